@@ -1,0 +1,24 @@
+#pragma once
+// Text files as the terminals, the wholesaler and the co-operative write them: Windows-1252, lines ended
+// by CR LF (CR alone and LF alone are accepted on reading).
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace codec {
+
+QString decode(const QByteArray& cp1252);
+QByteArray encode(const QString& text);  // characters outside Windows-1252 become '?'
+
+// Splits decoded text into lines ending in CR LF, LF or CR; a last line without an end is kept.
+QStringList splitLines(const QString& text);
+
+// Reads a whole file (real path) as lines; nullopt when it cannot be opened.
+std::optional<QStringList> readLines(const QString& realPath);
+
+// Writes lines each followed by CR LF, through a safe save (old file kept on failure).
+// Returns an empty string on success, otherwise the error text.
+QString writeLines(const QString& realPath, const QStringList& lines);
+
+}  // namespace codec

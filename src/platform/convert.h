@@ -1,0 +1,88 @@
+#pragma once
+// Value conversions of the old desktop runtime that the program's rules are written in.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <compare>
+
+namespace conv {
+
+// Numeric value of a text: blanks (and tabs) anywhere are skipped, then the leading number is read
+// ("+"/"-", digits, one "." as decimal mark, an exponent "E" with digits). No number gives 0.
+// "12abc" -> 12, " 1 2.5" -> 12.5, "abc" -> 0, "1,5" -> 1.
+double val(const QString& text);
+
+// Rounding to a whole number with halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+int64_t roundHalfEven(double v);
+// 16-bit and 32-bit conversions that round halves to even; out of range sets ok=false (and clamps).
+int16_t toInt16(double v, bool* ok = nullptr);
+int32_t toInt32(double v, bool* ok = nullptr);
+
+// Number formatting with a pattern of '0' (digit always), '#' (digit when significant), ',' (thousands
+// grouping), '.' (decimal mark). Output uses Italian separators: "." for thousands, "," for decimals.
+// format(1234.5, "#,###,###.00") == "1.234,50"; format(7, "000000") == "000007";
+// format(0.5, "##0.00") == "0,50"; format(-3.14159, "###,##0.0000") == "-3,1416".
+QString format(double v, const QString& pattern);
+
+// Dates as typed or stored: "dd/mm/yyyy", "d/m/yy", ... A two-digit year follows the runtime's window:
+// 00-29 are 2000-2029, 30-99 are 1930-1999. Invalid text gives an invalid QDate.
+QDate parseDate(const QString& text);
+int expandYear(int twoDigitYear);
+// "dd/mm/yyyy"
+QString formatDate(const QDate& d);
+// Database storage: ISO "yyyy-MM-dd" (or with time "yyyy-MM-dd HH:mm:ss").
+QString toIso(const QDate& d);
+QDate fromIso(const QString& iso);
+// A date read from the database (ISO text, dd/mm/yyyy text, QDate or QDateTime) as a QDate.
+QDate dateOf(const QVariant& v);
+
+// Text of a database value as the old runtime printed it: Null -> "", numbers without trailing ".0".
+QString str(const QVariant& v);
+
+}  // namespace conv
+
+// Fixed-width text: always exactly N characters; shorter values are padded with blanks on the right,
+// longer ones keep their first N characters. Before its first assignment it holds N NUL characters.
+template <int N>
+class FixedText {
+public:
+    FixedText() : text_(N, QChar(0)) {}
+    FixedText(const QString& s) { assign(s); }  // NOLINT: assignment from text is the point
+    FixedText(const char* s) { assign(QString::fromUtf8(s)); }
+    FixedText& operator=(const QString& s) { assign(s); return *this; }
+    FixedText& operator=(const char* s) { assign(QString::fromUtf8(s)); return *this; }
+    const QString& str() const { return text_; }
+    operator const QString&() const { return text_; }  // NOLINT
+    QString trimmed() const { return text_.trimmed(); }
+    static constexpr int width = N;
+    bool operator==(const QString& s) const { return text_ == s; }
+    bool operator==(const char* s) const { return text_ == QString::fromUtf8(s); }
+    bool operator==(const FixedText& o) const { return text_ == o.text_; }
+
+private:
+    void assign(const QString& s) { text_ = s.left(N).leftJustified(N, QLatin1Char(' ')); }
+    QString text_;
+};
+
+// Money: a 64-bit count of ten-thousandths, added up exactly.
+class Currency {
+public:
+    constexpr Currency() = default;
+    static constexpr Currency fromRaw(int64_t tenThousandths) { Currency c; c.raw_ = tenThousandths; return c; }
+    // Rounds to four decimals, halves to even.
+    static Currency fromDouble(double v);
+    static Currency fromVariant(const QVariant& v);
+    int64_t raw() const { return raw_; }
+    double toDouble() const { return double(raw_) / 10000.0; }
+    Currency operator+(Currency o) const { return fromRaw(raw_ + o.raw_); }
+    Currency operator-(Currency o) const { return fromRaw(raw_ - o.raw_); }
+    Currency& operator+=(Currency o) { raw_ += o.raw_; return *this; }
+    Currency& operator-=(Currency o) { raw_ -= o.raw_; return *this; }
+    Currency operator*(double f) const { return fromDouble(toDouble() * f); }
+    auto operator<=>(const Currency&) const = default;
+
+private:
+    int64_t raw_ = 0;
+};

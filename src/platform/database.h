@@ -1,0 +1,115 @@
+#pragma once
+// SQLite databases in the terms the program's rules use: one connection per database file, table
+// record sets with named indexes and exact seeks, query record sets with find-first, and add / edit /
+// update / delete on the current row. Values are always bound parameters.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+namespace database {
+
+// The connection for a database file given by its logical path ("c:\sorvel\dati.db"). One connection
+// per real file, reused by every caller; opened on first use. With mustExist the file is not created:
+// a missing file gives an invalid (closed) database and the error text.
+QSqlDatabase open(const QString& logicalPath, QString* error = nullptr, bool mustExist = true);
+// Closes and forgets the connection of that file (for tests, backups and re-creation).
+void close(const QString& logicalPath);
+void closeAll();
+
+// Runs a statement with bound values; returns false and fills error on failure.
+bool exec(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
+// Runs a SELECT with bound values; the query is positioned before its first row.
+QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
+
+bool tableExists(QSqlDatabase db, const QString& table);      // case-blind
+QStringList tableNames(QSqlDatabase db);
+QStringList columnNames(QSqlDatabase db, const QString& table);  // as stored, in table order
+
+// One transaction around a multi-row change: rolled back unless commit() is called.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase db);
+    ~Transaction();
+    bool commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    QSqlDatabase db_;
+    bool active_ = false;
+};
+
+}  // namespace database
+
+// A record set: either every row of one table (table type: choose an index by name, seek an exact key,
+// move in index order) or the rows of a SELECT (query type: find-first, columns may carry aliases).
+// Field names are matched without regard to case. Null is kept apart from empty text.
+// Every row remembers the table and rowid behind it, so rows of a query over one table can be edited
+// or deleted through their (aliased) columns.
+class Recordset {
+public:
+    Recordset();
+    ~Recordset();
+    Recordset(Recordset&&) noexcept;
+    Recordset& operator=(Recordset&&) noexcept;
+
+    // Table type. Rows in rowid order until an index is chosen.
+    static Recordset table(QSqlDatabase db, const QString& tableName);
+    // Query type: every row of the SELECT is read at once.
+    static Recordset query(QSqlDatabase db, const QString& sql, const QVariantList& params = {});
+
+    bool isOpen() const;         // false when the table or query failed; see lastError()
+    QString lastError() const;
+
+    // Table type: choose the index by name ("primary", "keyean", ...). False when the table has none.
+    bool setIndex(const QString& indexName);
+    QString index() const;
+    // Exact seek on the chosen index; positions on the first matching row in index order (ties by rowid).
+    // Returns true when found; noMatch() tells the same afterwards.
+    bool seek(const QVariantList& key);
+    bool seek(const QVariant& key) { return seek(QVariantList{key}); }
+    bool noMatch() const;
+
+    // Find-first: the first row (in the record set's order) for which the SQL criterion holds, the
+    // criterion naming the record set's columns (aliases for a query) with '?' for bound values.
+    bool findFirst(const QString& criterion, const QVariantList& params = {});
+    // Find-first with a C++ test on the row (the record set is positioned on each row in turn).
+    bool findFirst(const std::function<bool(const Recordset&)>& test);
+
+    // Navigation.
+    bool bof() const;
+    bool eof() const;
+    bool isEmpty() const;
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+    int recordCount();  // query type: number of rows; table type: rows in the table
+
+    // Columns of the current row.
+    QStringList fieldNames() const;
+    bool hasField(const QString& name) const;
+    QVariant value(const QString& field) const;  // invalid QVariant when no current row / no field
+    QVariant value(int column) const;
+    QVariant operator[](const QString& field) const { return value(field); }
+
+    // Changing rows: addNew() or edit(), setValue() for each field, then update().
+    void addNew();
+    bool edit();  // false with no current row
+    void setValue(const QString& field, const QVariant& v);
+    bool update();  // writes the pending add or edit; false on error (lastError())
+    void cancelUpdate();
+    bool remove();  // deletes the current row
+
+    // Reads the rows again (query type: runs the SELECT again; position moves to the first row).
+    bool requery();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

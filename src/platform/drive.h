@@ -1,0 +1,39 @@
+#pragma once
+// Logical Windows paths ("c:\sorvel\dati.db", "\windows\sorvel.txt") and the real files behind them.
+//
+// A drive letter "x:" is the folder $SORVEL_ROOT/x (default root ${XDG_DATA_HOME:-~/.local/share}/sorvel).
+// Backslashes become slashes; a component that does not exist as written is matched without regard to
+// case. A path without a drive letter ("\windows\sorvel.txt") is on the program's drive, "c:".
+// Wildcards "*" and "?" in the last component match as Windows does: "*.*" also matches names without a
+// dot, and a three-letter extension pattern such as "*.xls" also lists ".xlsx".
+#include <QString>
+#include <QStringList>
+
+namespace drive {
+
+// The folder that holds the drive folders.
+QString root();
+
+// The real path for a logical one. Existing components are found case-blind; the rest are kept as
+// written (lower-cased drive letter). A real absolute path (starting with '/') is returned unchanged.
+QString realPath(const QString& logical);
+
+// True when the last component holds '*' or '?'.
+bool isPattern(const QString& logical);
+
+// True when the file or folder exists, or, for a pattern, when at least one file matches it.
+bool exists(const QString& logicalPathOrPattern);
+
+// Real paths of the files matching a pattern (or the one file), sorted by name case-blind.
+QStringList list(const QString& logicalPathOrPattern);
+
+// Deletes the files matching a pattern (or the one file); returns how many were deleted.
+int remove(const QString& logicalPathOrPattern);
+
+// Creates the folder of a logical file path, and its parents, when missing.
+bool makeParent(const QString& logicalFile);
+
+// Matches a file name against a Windows wildcard pattern, case-blind.
+bool matches(const QString& pattern, const QString& fileName);
+
+}  // namespace drive

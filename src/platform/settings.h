@@ -1,0 +1,15 @@
+#pragma once
+// The program's own settings file, sorvel.ini beside the folder pointer file (c:\windows\sorvel.ini):
+// FTP accounts, the mail password, the printer, the mail client command, device identifiers.
+// The file is created with mode 0600 because it holds credentials.
+#include <QString>
+#include <QVariant>
+
+namespace settings {
+
+QString iniPath();  // real path
+QVariant value(const QString& key, const QVariant& defaultValue = {});  // key as "section/name"
+// Writes and syncs; returns false when the file cannot be written.
+bool setValue(const QString& key, const QVariant& v);
+
+}  // namespace settings

@@ -1,0 +1,67 @@
+#include "support/testenv.h"
+
+#include "app/modulo1.h"
+#include "db/schema.h"
+#include "platform/database.h"
+#include "platform/drive.h"
+#include "platform/forms/forms.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+TestRoot::TestRoot() {
+    oldRoot_ = qgetenv("SORVEL_ROOT");
+    qputenv("SORVEL_ROOT", dir_.path().toLocal8Bit());
+    Modulo1::reset();
+    dialogs_ = &dialogs::installScripted();
+}
+
+TestRoot::~TestRoot() {
+    forms::unloadAll();
+    database::closeAll();
+    Modulo1::reset();
+    if (oldRoot_.isNull())
+        qunsetenv("SORVEL_ROOT");
+    else
+        qputenv("SORVEL_ROOT", oldRoot_);
+}
+
+QString TestRoot::real(const QString& logical) const { return drive::realPath(logical); }
+
+void TestRoot::writeFile(const QString& logical, const QByteArray& data) const {
+    const QString path = real(logical);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(data);
+}
+
+QByteArray TestRoot::readFile(const QString& logical) const {
+    QFile f(real(logical));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void TestRoot::makeDataFolder() {
+    auto& m = M();
+    m.unita_disco = QStringLiteral("c:");
+    m.cartella_dati = QStringLiteral("\\sorvel\\");
+    m.percorso_dati = QStringLiteral("c:\\sorvel\\dati.db");
+    m.percorso_dao = m.percorso_dati;
+    m.percorso_datinv = QStringLiteral("C:\\sorvel\\datinv.db");
+    QDir().mkpath(real(QStringLiteral("c:\\sorvel")));
+    QString err;
+    QSqlDatabase d = db::openOrCreate(m.percorso_dati, &err);
+    ASSERT_TRUE(d.isOpen()) << err.toStdString();
+}
+
+QString sharedPath(const QString& relative) {
+    return QDir::cleanPath(QStringLiteral(SORVEL_SHARED_DIR) + QLatin1Char('/') + relative);
+}
+
+QString fixturePath(const QString& relative) {
+    return QDir::cleanPath(QStringLiteral(SORVEL_SOURCE_DIR) + QStringLiteral("/tests/fixtures/") + relative);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Isolation for tests: each TestRoot is a fresh temporary SORVEL_ROOT with the program-wide variables
+// reset, scripted dialogs installed and the forms registry emptied when it ends.
+#include "platform/dialogs.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+class TestRoot {
+public:
+    TestRoot();
+    ~TestRoot();
+    // The temporary root (real path).
+    QString root() const { return dir_.path(); }
+    // Real path of a logical path under this root.
+    QString real(const QString& logical) const;
+    // Writes a file (creating folders); data as given.
+    void writeFile(const QString& logical, const QByteArray& data) const;
+    QByteArray readFile(const QString& logical) const;
+    dialogs::ScriptedDialogs& dialogs() { return *dialogs_; }
+    // Sets the path variables as Main's load does for the default folder ("c:", "\sorvel\", ...) and
+    // creates c:\sorvel\dati.db with the full schema. Returns the database.
+    void makeDataFolder();
+
+private:
+    QTemporaryDir dir_;
+    QByteArray oldRoot_;
+    dialogs::ScriptedDialogs* dialogs_;
+};
+
+// Path of a file under ../shared (fixtures, tools), from the source tree.
+QString sharedPath(const QString& relative);
+// Path of a file under tests/fixtures.
+QString fixturePath(const QString& relative);
