@@ -1,0 +1,492 @@
+#include "platform/convert.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace conv {
+
+namespace {
+
+bool isBlank(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+}
+
+// A non-negative number as decimal digits, taken from its 15 significant digits the way the old runtime
+// printed doubles, so that 2.675 is "2.675" and not the binary value just below it.
+struct Decimal {
+    QString digits;  // no sign, no point
+    int intLen = 0;  // how many of `digits` are before the decimal point
+};
+
+Decimal toDecimal(double a) {
+    Decimal d;
+    if (a == 0.0) {
+        d.digits = QStringLiteral("0");
+        d.intLen = 1;
+        return d;
+    }
+    const QString e = QString::number(a, 'e', 14);  // d.dddddddddddddde+XX
+    const qsizetype ePos = e.indexOf(QLatin1Char('e'));
+    d.digits = e.left(ePos);
+    d.digits.remove(QLatin1Char('.'));
+    d.intLen = e.mid(ePos + 1).toInt() + 1;
+    if (d.intLen < 0) {
+        d.digits.prepend(QString(-d.intLen, QLatin1Char('0')));
+        d.intLen = 0;
+    }
+    if (d.intLen > d.digits.size())
+        d.digits.append(QString(d.intLen - d.digits.size(), QLatin1Char('0')));
+    return d;
+}
+
+enum class Halves { AwayFromZero, ToEven };
+
+// Rounds to `places` decimals. Returns the whole part (without leading zeros, empty for zero) and
+// exactly `places` decimal digits.
+void roundDecimal(double a, int places, Halves mode, QString* whole, QString* frac) {
+    Decimal d = toDecimal(a);
+    const qsizetype keep = d.intLen + places;
+    QString all = d.digits;
+    if (keep >= all.size()) {
+        all.append(QString(keep - all.size(), QLatin1Char('0')));
+    } else {
+        const int next = all.at(keep).digitValue();
+        bool up;
+        if (mode == Halves::AwayFromZero) {
+            up = next >= 5;
+        } else if (next != 5) {
+            up = next > 5;
+        } else {
+            bool rest = false;
+            for (qsizetype i = keep + 1; i < all.size(); ++i)
+                rest = rest || all.at(i) != QLatin1Char('0');
+            const int last = keep > 0 ? all.at(keep - 1).digitValue() : 0;
+            up = rest || (last % 2 == 1);
+        }
+        all.truncate(keep);
+        if (up) {
+            qsizetype i = keep - 1;
+            while (i >= 0 && all.at(i) == QLatin1Char('9')) {
+                all[i] = QLatin1Char('0');
+                --i;
+            }
+            if (i >= 0) {
+                all[i] = QChar(all.at(i).unicode() + 1);
+            } else {
+                all.prepend(QLatin1Char('1'));
+                ++d.intLen;
+            }
+        }
+    }
+    QString w = all.left(d.intLen);
+    qsizetype z = 0;
+    while (z < w.size() && w.at(z) == QLatin1Char('0'))
+        ++z;
+    *whole = w.mid(z);
+    *frac = all.mid(d.intLen, places);
+}
+
+struct Elem {
+    enum Kind { Zero, Hash, Literal } kind;
+    QString text;
+};
+
+bool isPlaceholder(const Elem& e) { return e.kind != Elem::Literal; }
+
+}  // namespace
+
+double val(const QString& text) {
+    QByteArray num;
+    num.reserve(text.size());
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    auto skip = [&] {
+        while (i < n && isBlank(text.at(i)))
+            ++i;
+    };
+    auto digitAt = [&](qsizetype k) { return k < n && text.at(k) >= QLatin1Char('0') && text.at(k) <= QLatin1Char('9'); };
+
+    skip();
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        if (text.at(i) == QLatin1Char('-'))
+            num.append('-');
+        ++i;
+    }
+    bool digits = false;
+    bool point = false;
+    for (;;) {
+        skip();
+        if (digitAt(i)) {
+            num.append(char(text.at(i).unicode()));
+            digits = true;
+            ++i;
+        } else if (!point && i < n && text.at(i) == QLatin1Char('.')) {
+            num.append('.');
+            point = true;
+            ++i;
+        } else {
+            break;
+        }
+    }
+    if (!digits)
+        return 0.0;
+    // An exponent counts only when digits follow it.
+    skip();
+    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        qsizetype k = i + 1;
+        QByteArray exp("e");
+        while (k < n && isBlank(text.at(k)))
+            ++k;
+        if (k < n && (text.at(k) == QLatin1Char('+') || text.at(k) == QLatin1Char('-'))) {
+            exp.append(char(text.at(k).unicode()));
+            ++k;
+        }
+        bool expDigits = false;
+        for (;;) {
+            while (k < n && isBlank(text.at(k)))
+                ++k;
+            if (!digitAt(k))
+                break;
+            exp.append(char(text.at(k).unicode()));
+            expDigits = true;
+            ++k;
+        }
+        if (expDigits)
+            num.append(exp);
+    }
+    bool ok = false;
+    const double v = num.toDouble(&ok);
+    return ok ? v : (num.startsWith('-') ? -std::numeric_limits<double>::infinity()
+                                         : std::numeric_limits<double>::infinity());
+}
+
+namespace {
+
+double roundHalfEvenDouble(double v) {
+    const double f = std::floor(v);
+    const double diff = v - f;
+    if (diff > 0.5)
+        return f + 1.0;
+    if (diff < 0.5)
+        return f;
+    return std::fmod(f, 2.0) == 0.0 ? f : f + 1.0;
+}
+
+template <typename T>
+T toIntChecked(double v, bool* ok) {
+    constexpr double lo = double(std::numeric_limits<T>::min());
+    constexpr double hi = double(std::numeric_limits<T>::max());
+    if (std::isnan(v)) {
+        if (ok)
+            *ok = false;
+        return 0;
+    }
+    const double r = roundHalfEvenDouble(v);
+    if (r < lo || r > hi) {
+        if (ok)
+            *ok = false;
+        return r < lo ? std::numeric_limits<T>::min() : std::numeric_limits<T>::max();
+    }
+    if (ok)
+        *ok = true;
+    return T(r);
+}
+
+}  // namespace
+
+int64_t roundHalfEven(double v) {
+    if (std::isnan(v))
+        return 0;
+    const double r = roundHalfEvenDouble(v);
+    if (r >= 9223372036854775807.0)
+        return std::numeric_limits<int64_t>::max();
+    if (r <= -9223372036854775808.0)
+        return std::numeric_limits<int64_t>::min();
+    return int64_t(r);
+}
+
+int16_t toInt16(double v, bool* ok) { return toIntChecked<int16_t>(v, ok); }
+int32_t toInt32(double v, bool* ok) { return toIntChecked<int32_t>(v, ok); }
+
+QString format(double v, const QString& pattern) {
+    if (pattern.isEmpty())
+        return str(QVariant(v));
+    if (!std::isfinite(v))
+        return {};
+
+    QList<Elem> intPart, decPart;
+    bool hasPoint = false, grouping = false, percent = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        QList<Elem>& part = hasPoint ? decPart : intPart;
+        if (c == QLatin1Char('0')) {
+            part.append(Elem{Elem::Zero, QString()});
+        } else if (c == QLatin1Char('#')) {
+            part.append(Elem{Elem::Hash, QString()});
+        } else if (c == QLatin1Char('.') && !hasPoint) {
+            hasPoint = true;
+        } else if (c == QLatin1Char(',')) {
+            if (!hasPoint)
+                grouping = true;
+        } else if (c == QLatin1Char('"')) {
+            const qsizetype end = pattern.indexOf(QLatin1Char('"'), i + 1);
+            const qsizetype stop = end < 0 ? pattern.size() : end;
+            part.append(Elem{Elem::Literal, pattern.mid(i + 1, stop - i - 1)});
+            i = stop;
+        } else if (c == QLatin1Char('\\') && i + 1 < pattern.size()) {
+            part.append(Elem{Elem::Literal, QString(pattern.at(++i))});
+        } else {
+            if (c == QLatin1Char('%'))
+                percent = true;
+            part.append(Elem{Elem::Literal, QString(c)});
+        }
+    }
+    if (percent)
+        v *= 100.0;
+
+    int decPlaces = 0;
+    for (const Elem& e : decPart)
+        decPlaces += isPlaceholder(e) ? 1 : 0;
+    QString whole, frac;
+    roundDecimal(std::fabs(v), decPlaces, Halves::AwayFromZero, &whole, &frac);
+
+    // Whole part: at least as many digits as placeholders from the first '0' on; digits that do not fit
+    // go in front of the leftmost placeholder.
+    int minDigits = 0;
+    qsizetype leftmost = -1;
+    bool seenZero = false;
+    for (qsizetype i = 0; i < intPart.size(); ++i) {
+        if (!isPlaceholder(intPart.at(i)))
+            continue;
+        if (leftmost < 0)
+            leftmost = i;
+        seenZero = seenZero || intPart.at(i).kind == Elem::Zero;
+        if (seenZero)
+            ++minDigits;
+    }
+    if (whole.size() < minDigits)
+        whole.prepend(QString(minDigits - whole.size(), QLatin1Char('0')));
+
+    QString intText;
+    qsizetype next = whole.size() - 1;
+    int emitted = 0;
+    auto emitDigit = [&] {
+        if (grouping && emitted > 0 && emitted % 3 == 0)
+            intText.prepend(QLatin1Char('.'));
+        intText.prepend(whole.at(next--));
+        ++emitted;
+    };
+    for (qsizetype i = intPart.size() - 1; i >= 0; --i) {
+        const Elem& e = intPart.at(i);
+        if (!isPlaceholder(e)) {
+            intText.prepend(e.text);
+            continue;
+        }
+        if (next >= 0)
+            emitDigit();
+        if (i == leftmost)
+            while (next >= 0)
+                emitDigit();
+    }
+    if (leftmost < 0 && next >= 0) {
+        // No whole-number placeholder at all: the digits still have to show.
+        QString rest;
+        while (next >= 0)
+            rest.prepend(whole.at(next--));
+        intText.prepend(rest);
+    }
+
+    QString decText;
+    if (hasPoint) {
+        // '#' decimals drop the trailing zeros they would show.
+        qsizetype lastShown = -1;
+        int k = 0;
+        for (const Elem& e : decPart) {
+            if (isPlaceholder(e)) {
+                if (e.kind == Elem::Zero || frac.at(k) != QLatin1Char('0'))
+                    lastShown = k;
+                ++k;
+            }
+        }
+        decText = QStringLiteral(",");
+        k = 0;
+        for (const Elem& e : decPart) {
+            if (!isPlaceholder(e)) {
+                decText += e.text;
+                continue;
+            }
+            if (k <= lastShown)
+                decText += frac.at(k);
+            ++k;
+        }
+    }
+
+    auto anyNonZero = [](const QString& digits) {
+        for (const QChar c : digits)
+            if (c != QLatin1Char('0'))
+                return true;
+        return false;
+    };
+    const bool nonZero = anyNonZero(whole) || anyNonZero(frac);
+    QString out = intText + decText;
+    if (v < 0 && nonZero)
+        out.prepend(QLatin1Char('-'));
+    return out;
+}
+
+int expandYear(int twoDigitYear) {
+    if (twoDigitYear >= 0 && twoDigitYear <= 29)
+        return 2000 + twoDigitYear;
+    if (twoDigitYear >= 30 && twoDigitYear <= 99)
+        return 1900 + twoDigitYear;
+    return twoDigitYear;
+}
+
+QDate parseDate(const QString& text) {
+    QString t = text.trimmed();
+    // A time after the date does not change the day.
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
+    if (blank > 0)
+        t.truncate(blank);
+    QStringList parts;
+    QString cur;
+    for (const QChar c : t) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('-') || c == QLatin1Char('.')) {
+            parts.append(cur);
+            cur.clear();
+        } else if (c.isDigit() && c.unicode() < 128) {
+            cur += c;
+        } else {
+            return {};
+        }
+    }
+    parts.append(cur);
+    if (parts.size() != 3)
+        return {};
+    const QString& d = parts.at(0);
+    const QString& m = parts.at(1);
+    const QString& y = parts.at(2);
+    if (d.isEmpty() || d.size() > 2 || m.isEmpty() || m.size() > 2 || y.isEmpty() || y.size() > 4)
+        return {};
+    int year = y.toInt();
+    if (y.size() <= 2)
+        year = expandYear(year);
+    else if (year < 100)
+        return {};
+    return QDate(year, m.toInt(), d.toInt());
+}
+
+QString formatDate(const QDate& d) {
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
+
+QString toIso(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString(); }
+
+QDate fromIso(const QString& iso) {
+    const QString t = iso.trimmed();
+    if (t.size() < 10)
+        return {};
+    if (t.size() > 10 && t.at(10) != QLatin1Char(' ') && t.at(10) != QLatin1Char('T'))
+        return {};
+    return QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
+QDate dateOf(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.metaType().id()) {
+    case QMetaType::QDate:
+        return v.toDate();
+    case QMetaType::QDateTime:
+        return v.toDateTime().date();
+    default:
+        break;
+    }
+    const QString s = v.toString();
+    const QDate iso = fromIso(s);
+    return iso.isValid() ? iso : parseDate(s);
+}
+
+QString str(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("Vero") : QStringLiteral("Falso");
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::SChar:
+        return QString::number(v.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UChar:
+        return QString::number(v.toULongLong());
+    case QMetaType::Float:
+    case QMetaType::Double: {
+        // Up to 15 significant digits (7 for single precision), with the Italian decimal comma as the
+        // regional settings write numbers.
+        const int digits = v.metaType().id() == QMetaType::Float ? 7 : 15;
+        QString s = QString::number(v.toDouble(), 'g', digits);
+        s.replace(QLatin1Char('.'), QLatin1Char(','));
+        s.replace(QLatin1Char('e'), QLatin1Char('E'));
+        return s;
+    }
+    case QMetaType::QDate:
+        return formatDate(v.toDate());
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return formatDate(dt.date());
+        return formatDate(dt.date()) + QLatin1Char(' ') + dt.time().toString(QStringLiteral("HH:mm:ss"));
+    }
+    default:
+        return v.toString();
+    }
+}
+
+}  // namespace conv
+
+Currency Currency::fromDouble(double v) {
+    if (!std::isfinite(v))
+        return {};
+    QString whole, frac;
+    conv::roundDecimal(std::fabs(v), 4, conv::Halves::ToEven, &whole, &frac);
+    const int64_t raw = (whole.isEmpty() ? 0 : whole.toLongLong()) * 10000 + frac.toLongLong();
+    return fromRaw(v < 0 ? -raw : raw);
+}
+
+Currency Currency::fromVariant(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return fromRaw(v.toLongLong() * 10000);
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return fromDouble(v.toDouble());
+    default:
+        break;
+    }
+    // Text: as the regional settings write it ("1.234,50"), else with a decimal point ("1234.5").
+    const QString s = v.toString().trimmed();
+    if (s.isEmpty())
+        return {};
+    bool ok = false;
+    double d = QLocale(QLocale::Italian, QLocale::Italy).toDouble(s, &ok);
+    if (!ok)
+        d = QLocale::c().toDouble(s, &ok);
+    return ok ? fromDouble(d) : Currency();
+}

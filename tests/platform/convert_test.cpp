@@ -1,0 +1,186 @@
+#include "platform/convert.h"
+
+#include <QDate>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(Convert, ValReadsTheLeadingNumber) {
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"", 0},         {"abc", 0},          {"12abc", 12},       {"  12 34", 1234},  {" 1 2.5", 12.5},
+        {"1,5", 1},      {"-3.5e2x", -350},   {"+7", 7},           {"- 4", -4},        {".5", 0.5},
+        {"1.2.3", 1.2},  {"1e", 1},           {"2E-2", 0.02},      {"1e+", 1},         {"0001250000", 1250000},
+        {"\t9\t", 9},    {"-", 0},            {".", 0},            {"--1", 0},         {"12-3", 12},
+        {"25,00", 25},   {"-18,75", -18},     {"0000000012500", 12500},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(conv::val(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(Convert, RoundingHalvesGoToEven) {
+    struct Case {
+        double v;
+        int64_t r;
+    } cases[] = {{2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2}, {2.4999, 2},
+                 {2.5001, 3}, {-0.4, 0}, {166.666, 167}, {333.333, 333}, {0, 0}, {1e6 + 0.5, 1000000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(conv::roundHalfEven(c.v), c.r) << c.v;
+}
+
+TEST(Convert, SixteenAndThirtyTwoBitConversionsReportOverflow) {
+    bool ok = false;
+    EXPECT_EQ(conv::toInt16(32767.4, &ok), 32767);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(conv::toInt16(32767.5, &ok), 32767);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(conv::toInt16(-32768.5, &ok), -32768);  // the half goes to the even -32768
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(conv::toInt16(-40000, &ok), -32768);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(conv::toInt16(1000.0 / 400, &ok), 2);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(conv::toInt32(2147483647.0, &ok), 2147483647);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(conv::toInt32(3e9, &ok), 2147483647);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(conv::toInt32(std::nan(""), &ok), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(conv::toInt32(-6.5), -6);
+}
+
+TEST(Convert, FormatPatternsUseItalianSeparators) {
+    struct Case {
+        double v;
+        const char* pattern;
+        const char* text;
+    } cases[] = {
+        {7, "000000", "000007"},
+        {110917, "000000", "110917"},
+        {1234567, "000000", "1234567"},
+        {3, "00", "03"},
+        {0, "0000", "0000"},
+        {12, "0000", "0012"},
+        {1234.5, "#,###,###.00", "1.234,50"},
+        {0.5, "#,###,###.00", ",50"},
+        {0, "#,###,###.00", ",00"},
+        {1234567.891, "#,###,###.00", "1.234.567,89"},
+        {0.5, "##0.00", "0,50"},
+        {1234.5, "##0.00", "1234,50"},
+        {2.675, "##0.00", "2,68"},
+        {2.665, "0.00", "2,67"},
+        {-2.675, "0.00", "-2,68"},
+        {-0.001, "0.00", "0,00"},
+        {-3.14159, "###,##0.0000", "-3,1416"},
+        {1234.5, "###,##0.0000", "1.234,5000"},
+        {1234.5, "#,##0.00", "1.234,50"},
+        {999.999, "#,##0.00", "1.000,00"},
+        {12500, "###,###", "12.500"},
+        {0, "###,###", ""},
+        {1234567, "###,###", "1.234.567"},
+        {2.44, "###,##0.000", "2,440"},
+        {15, "#0.00", "15,00"},
+        {-15, "#0.00", "-15,00"},
+        {0.2, "#0%", "20%"},
+        {-0.155, "#0%", "-16%"},
+        {1.5, "#.##", "1,5"},
+        {2, "#.##", "2,"},
+        {1234.5678, "#,###,##0.000", "1.234,568"},
+        {42, "\"N. \"000", "N. 042"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(conv::format(c.v, QString::fromUtf8(c.pattern)), QString::fromUtf8(c.text))
+            << c.v << " " << c.pattern;
+}
+
+TEST(Convert, TwoDigitYearsFollowTheWindow) {
+    EXPECT_EQ(conv::expandYear(0), 2000);
+    EXPECT_EQ(conv::expandYear(29), 2029);
+    EXPECT_EQ(conv::expandYear(30), 1930);
+    EXPECT_EQ(conv::expandYear(99), 1999);
+    struct Case {
+        const char* text;
+        QDate date;
+    } cases[] = {
+        {"01/02/2016", QDate(2016, 2, 1)},  {"1/2/16", QDate(2016, 2, 1)},    {"01/02/16  ", QDate(2016, 2, 1)},
+        {"31/12/29", QDate(2029, 12, 31)},  {"01/01/30", QDate(1930, 1, 1)},  {"5/6/99", QDate(1999, 6, 5)},
+        {"12/12/2026 10:30:00", QDate(2026, 12, 12)},                          {"12-12-2026", QDate(2026, 12, 12)},
+        {"31/02/2016", QDate()},            {"2016-02-01", QDate()},          {"", QDate()},
+        {"01/02", QDate()},                 {"aa/bb/cc", QDate()},            {"01/13/2016", QDate()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(conv::parseDate(QString::fromUtf8(c.text)), c.date) << c.text;
+}
+
+TEST(Convert, DatesForStorageAndDisplay) {
+    const QDate d(2026, 3, 7);
+    EXPECT_EQ(conv::formatDate(d), QStringLiteral("07/03/2026"));
+    EXPECT_EQ(conv::toIso(d), QStringLiteral("2026-03-07"));
+    EXPECT_EQ(conv::fromIso(QStringLiteral("2026-03-07")), d);
+    EXPECT_EQ(conv::fromIso(QStringLiteral("2026-03-07 12:00:00")), d);
+    EXPECT_EQ(conv::fromIso(QStringLiteral("07/03/2026")), QDate());
+    EXPECT_EQ(conv::formatDate(QDate()), QString());
+    EXPECT_EQ(conv::toIso(QDate()), QString());
+
+    EXPECT_EQ(conv::dateOf(QVariant(d)), d);
+    EXPECT_EQ(conv::dateOf(QVariant(QDateTime(d, QTime(9, 5)))), d);
+    EXPECT_EQ(conv::dateOf(QStringLiteral("2026-03-07")), d);
+    EXPECT_EQ(conv::dateOf(QStringLiteral("2026-03-07T08:00:00")), d);
+    EXPECT_EQ(conv::dateOf(QStringLiteral("7/3/26")), d);
+    EXPECT_EQ(conv::dateOf(QVariant()), QDate());
+    EXPECT_EQ(conv::dateOf(QStringLiteral("boh")), QDate());
+}
+
+TEST(Convert, StrOfDatabaseValues) {
+    EXPECT_EQ(conv::str(QVariant()), QString());
+    EXPECT_EQ(conv::str(QVariant(QMetaType(QMetaType::QString))), QString());
+    EXPECT_EQ(conv::str(5), QStringLiteral("5"));
+    EXPECT_EQ(conv::str(qlonglong(-1234567890123)), QStringLiteral("-1234567890123"));
+    EXPECT_EQ(conv::str(5.0), QStringLiteral("5"));
+    EXPECT_EQ(conv::str(2.5), QStringLiteral("2,5"));
+    EXPECT_EQ(conv::str(0.1 + 0.2), QStringLiteral("0,3"));
+    EXPECT_EQ(conv::str(1.1f), QStringLiteral("1,1"));
+    EXPECT_EQ(conv::str(QStringLiteral(" testo ")), QStringLiteral(" testo "));
+    EXPECT_EQ(conv::str(QDate(2026, 12, 12)), QStringLiteral("12/12/2026"));
+}
+
+TEST(Convert, FixedTextPadsCutsAndStartsAsNuls) {
+    FixedText<5> f;
+    EXPECT_EQ(f.str(), QString(5, QChar(0)));
+    f = "ab";
+    EXPECT_EQ(f.str(), QStringLiteral("ab   "));
+    f = QStringLiteral("abcdefg");
+    EXPECT_EQ(f.str(), QStringLiteral("abcde"));
+    f = "";
+    EXPECT_EQ(f.str(), QStringLiteral("     "));
+    EXPECT_EQ(FixedText<3>("xy").trimmed(), QStringLiteral("xy"));
+    EXPECT_TRUE(FixedText<3>("xy") == "xy ");
+    static_assert(FixedText<13>::width == 13);
+}
+
+TEST(Convert, CurrencyRoundsToFourDecimalsHalfEven) {
+    struct Case {
+        double v;
+        int64_t raw;
+    } cases[] = {{1.5, 15000},          {0.00005, 0},        {0.00015, 2},       {-0.00015, -2},
+                 {0.00025, 2},          {2.12345, 21234},    {2.12355, 21236},   {-18.75, -187500},
+                 {12.34567, 123457},    {0.1 + 0.2, 3000},   {1e10, 100000000000000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Currency::fromDouble(c.v).raw(), c.raw) << c.v;
+
+    Currency sum;
+    for (int i = 0; i < 10; ++i)
+        sum += Currency::fromDouble(0.1);
+    EXPECT_EQ(sum, Currency::fromDouble(1.0));
+    EXPECT_EQ((Currency::fromDouble(2) * 1.22).raw(), 24400);
+
+    EXPECT_EQ(Currency::fromVariant(QVariant()).raw(), 0);
+    EXPECT_EQ(Currency::fromVariant(3).raw(), 30000);
+    EXPECT_EQ(Currency::fromVariant(2.125).raw(), 21250);
+    EXPECT_EQ(Currency::fromVariant(QStringLiteral("1.234,50")).raw(), 12345000);
+    EXPECT_EQ(Currency::fromVariant(QStringLiteral("1234.5")).raw(), 12345000);
+    EXPECT_EQ(Currency::fromVariant(QStringLiteral(",50")).raw(), 5000);
+    EXPECT_EQ(Currency::fromVariant(QStringLiteral("")).raw(), 0);
+}

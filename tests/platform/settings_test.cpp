@@ -1,0 +1,70 @@
+#include "platform/settings.h"
+#include "support/testenv.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+unsigned modeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 0777;
+}
+
+}  // namespace
+
+TEST(Settings, FileBesideThePointerFileIsOwnerOnly) {
+    TestRoot t;
+    EXPECT_EQ(settings::iniPath(), t.root() + "/c/windows/sorvel.ini");
+    EXPECT_EQ(settings::value("ftp/host", "nessuno").toString(), QStringLiteral("nessuno"));
+    EXPECT_FALSE(QFileInfo::exists(settings::iniPath())) << "reading creates nothing";
+
+    EXPECT_TRUE(settings::setValue("ftp/host", "127.0.0.1"));
+    EXPECT_TRUE(settings::setValue("ftp/password", "s3gret;=x"));
+    EXPECT_TRUE(settings::setValue("smtp/port", 2525));
+    EXPECT_EQ(modeOf(settings::iniPath()), 0600u);
+
+    EXPECT_EQ(settings::value("ftp/host").toString(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(settings::value("ftp/password").toString(), QStringLiteral("s3gret;=x"));
+    EXPECT_EQ(settings::value("smtp/port").toInt(), 2525);
+    EXPECT_TRUE(t.readFile("c:\\windows\\sorvel.ini").contains("[ftp]"));
+}
+
+TEST(Settings, ExistingWindowsFolderInCapitalsIsUsed) {
+    TestRoot t;
+    t.writeFile(t.root() + "/c/WINDOWS/sorvel.txt", "sorvel\r\n");
+    EXPECT_TRUE(settings::setValue("mail/client", "xdg-email --attach"));
+    EXPECT_TRUE(QFileInfo::exists(t.root() + "/c/WINDOWS/sorvel.ini"));
+}
+
+TEST(Settings, EachRootHasItsOwnFile) {
+    {
+        TestRoot a;
+        EXPECT_TRUE(settings::setValue("printer/name", "A"));
+        EXPECT_EQ(settings::value("printer/name").toString(), QStringLiteral("A"));
+    }
+    TestRoot b;
+    EXPECT_FALSE(settings::value("printer/name").isValid());
+}
+
+TEST(Settings, WriteFailureIsReported) {
+    TestRoot t;
+    t.writeFile("c:\\windows", "not a folder");
+    EXPECT_FALSE(settings::setValue("ftp/host", "x"));
+}
+
+TEST(Settings, ExistingLooseFileIsTightenedOnWrite) {
+    TestRoot t;
+    t.writeFile("c:\\windows\\sorvel.ini", "[ftp]\nhost=old\n");
+    ::chmod(QFile::encodeName(t.real("c:\\windows\\sorvel.ini")).constData(), 0644);
+    ASSERT_EQ(modeOf(t.real("c:\\windows\\sorvel.ini")), 0644u);
+    EXPECT_EQ(settings::value("ftp/host").toString(), QStringLiteral("old"));
+    EXPECT_TRUE(settings::setValue("ftp/host", "new"));
+    EXPECT_EQ(modeOf(settings::iniPath()), 0600u);
+    EXPECT_EQ(settings::value("ftp/host").toString(), QStringLiteral("new"));
+}
