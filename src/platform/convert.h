@@ -21,7 +21,9 @@ int16_t toInt16(double v, bool* ok = nullptr);
 int32_t toInt32(double v, bool* ok = nullptr);
 
 // Number formatting with a pattern of '0' (digit always), '#' (digit when significant), ',' (thousands
-// grouping), '.' (decimal mark). Output uses Italian separators: "." for thousands, "," for decimals.
+// grouping), '.' (decimal mark), '%' (value times 100); other characters, and text in double quotes, are
+// copied. Output uses Italian separators: "." for thousands, "," for decimals. Halves round away from zero
+// on the value's 15 significant digits (2.675 -> "2,68"); a value that rounds to zero shows no sign.
 // format(1234.5, "#,###,###.00") == "1.234,50"; format(7, "000000") == "000007";
 // format(0.5, "##0.00") == "0,50"; format(-3.14159, "###,##0.0000") == "-3,1416".
 QString format(double v, const QString& pattern);
@@ -38,7 +40,9 @@ QDate fromIso(const QString& iso);
 // A date read from the database (ISO text, dd/mm/yyyy text, QDate or QDateTime) as a QDate.
 QDate dateOf(const QVariant& v);
 
-// Text of a database value as the old runtime printed it: Null -> "", numbers without trailing ".0".
+// Text of a database value as the old runtime printed it with Italian regional settings: Null -> "",
+// numbers with up to 15 significant digits (7 for float), a decimal comma and no trailing zeros ("2,5",
+// "5"), dates as dd/mm/yyyy, booleans "Vero"/"Falso".
 QString str(const QVariant& v);
 
 }  // namespace conv
@@ -71,8 +75,10 @@ class Currency {
 public:
     constexpr Currency() = default;
     static constexpr Currency fromRaw(int64_t tenThousandths) { Currency c; c.raw_ = tenThousandths; return c; }
-    // Rounds to four decimals, halves to even.
+    // Rounds to four decimals, halves to even (on the value's 15 significant digits).
     static Currency fromDouble(double v);
+    // Numbers as they are; text as the Italian regional settings write it ("1.234,50"), else with a
+    // decimal point ("1234.5"); Null, empty or unreadable text give 0.
     static Currency fromVariant(const QVariant& v);
     int64_t raw() const { return raw_; }
     double toDouble() const { return double(raw_) / 10000.0; }

@@ -5,7 +5,9 @@
 // Backslashes become slashes; a component that does not exist as written is matched without regard to
 // case. A path without a drive letter ("\windows\sorvel.txt") is on the program's drive, "c:".
 // Wildcards "*" and "?" in the last component match as Windows does: "*.*" also matches names without a
-// dot, and a three-letter extension pattern such as "*.xls" also lists ".xlsx".
+// dot, "name.*" also matches "name", "?" also matches nothing before a dot or at the end, and a
+// three-letter extension pattern such as "*.xls" also lists ".xlsx" (Windows matches the short 8.3 name
+// too). As on Windows, trailing blanks and dots of a name are dropped. ".." never leaves the drive folder.
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +26,8 @@ bool isPattern(const QString& logical);
 // True when the file or folder exists, or, for a pattern, when at least one file matches it.
 bool exists(const QString& logicalPathOrPattern);
 
-// Real paths of the files matching a pattern (or the one file), sorted by name case-blind.
+// Real paths of the files matching a pattern (or the one file), sorted by name case-blind. Folders are
+// never listed.
 QStringList list(const QString& logicalPathOrPattern);
 
 // Deletes the files matching a pattern (or the one file); returns how many were deleted.
