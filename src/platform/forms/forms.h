@@ -48,7 +48,9 @@ Form* show(const QString& name);
 // The loaded instance, or nullptr.
 Form* find(const QString& name);
 bool isLoaded(const QString& name);
-// Runs Form_Unload, closes and destroys the instance; nothing when it is not loaded.
+// Runs Form_Unload, closes and destroys the instance; nothing when it is not loaded. The instance leaves
+// the registry and is hidden at once, and is deleted when control is back in the event loop (tests:
+// QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete), as QTest::qWait does).
 void unload(const QString& name);
 void unloadAll();
 QStringList loadedNames();

@@ -1,0 +1,134 @@
+#include "platform/processes.h"
+
+#include "platform/drive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace processes {
+
+namespace {
+
+bool isProgramFile(const QString& path) {
+    const QFileInfo fi(path);
+    return fi.exists() && fi.isFile();
+}
+
+// The candidates for a logical program name: itself, then for ".bat"/".exe" the bare name and ".sh".
+QStringList candidates(const QString& logical) {
+    QStringList out{logical};
+    const QString lower = logical.toLower();
+    if (lower.endsWith(QLatin1String(".bat")) || lower.endsWith(QLatin1String(".exe"))) {
+        const QString stem = logical.left(logical.size() - 4);
+        out.append(stem);
+        out.append(stem + QStringLiteral(".sh"));
+    }
+    return out;
+}
+
+QString withoutExe(const QString& name) {
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        return name.left(name.size() - 4);
+    return name;
+}
+
+// The executable's file name of a process: from the link to its program file (the full name), else
+// the kernel's short command name.
+QString executableName(const QString& procDir) {
+    QString target = QFile::symLinkTarget(procDir + QStringLiteral("/exe"));
+    if (!target.isEmpty()) {
+        // A program replaced or removed while running still runs under its old name.
+        if (target.endsWith(QLatin1String(" (deleted)")))
+            target.chop(10);
+        return QFileInfo(target).fileName();
+    }
+    QFile comm(procDir + QStringLiteral("/comm"));
+    if (!comm.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLocal8Bit(comm.readAll()).trimmed();
+}
+
+}  // namespace
+
+QString resolveProgram(const QString& logicalProgram) {
+    if (logicalProgram.trimmed().isEmpty())
+        return {};
+    const QStringList names = candidates(logicalProgram);
+    for (const QString& c : names) {
+        const QString real = drive::realPath(c);
+        if (isProgramFile(real))
+            return QFileInfo(real).absoluteFilePath();
+    }
+    // A bare command name ("xdg-email") is a program of the system, found on the search path.
+    if (!logicalProgram.contains(QLatin1Char('/')) && !logicalProgram.contains(QLatin1Char('\\'))
+        && !logicalProgram.contains(QLatin1Char(':'))) {
+        for (const QString& c : names) {
+            const QString found = QStandardPaths::findExecutable(c);
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return {};
+}
+
+Started startDetached(const QString& logicalProgram, const QStringList& args, const QString& logicalWorkDir) {
+    Started r;
+    const QString program = resolveProgram(logicalProgram);
+    if (program.isEmpty()) {
+        r.error = QStringLiteral("Programma non trovato: ") + logicalProgram;
+        return r;
+    }
+    QString workDir;
+    if (!logicalWorkDir.isEmpty()) {
+        workDir = drive::realPath(logicalWorkDir);
+        if (!QFileInfo(workDir).isDir()) {
+            r.error = QStringLiteral("Cartella non trovata: ") + logicalWorkDir;
+            return r;
+        }
+    }
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, args, workDir, &pid)) {
+        r.error = QStringLiteral("Impossibile avviare il programma: ") + logicalProgram;
+        return r;
+    }
+    r.ok = true;
+    r.pid = pid;
+    return r;
+}
+
+int endByName(const QString& exeName) {
+    // ".exe" alone would leave nothing to match, and would end every process of the user.
+    const QString wanted = withoutExe(exeName);
+    if (wanted.isEmpty())
+        return 0;
+    const pid_t self = ::getpid();
+    const uid_t uid = ::getuid();
+    int count = 0;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        const qlonglong pid = entry.toLongLong(&isPid);
+        if (!isPid || pid <= 0 || pid == self)
+            continue;
+        const QString dir = QStringLiteral("/proc/") + entry;
+        struct stat st {};
+        if (::stat(QFile::encodeName(dir).constData(), &st) != 0 || st.st_uid != uid)
+            continue;
+        const QString name = withoutExe(executableName(dir));
+        if (name.isEmpty() || !name.endsWith(wanted, Qt::CaseInsensitive))
+            continue;
+        if (::kill(static_cast<pid_t>(pid), SIGTERM) == 0)
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace processes
