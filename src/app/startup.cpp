@@ -20,7 +20,15 @@ const QString kCartellaDefault = QStringLiteral("\\sorvel\\");
 // The old runtime's conversion of a stored value to a 16-bit integer: numbers are rounded half to even,
 // text goes through its numeric value. Out-of-range values are clamped rather than ending the program.
 int16_t intero16(const QVariant& v) {
-    return conv::toInt16(conv::val(conv::str(v)));
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return conv::toInt16(v.toDouble());
+    default:
+        return conv::toInt16(conv::val(v.toString()));
+    }
 }
 }  // namespace
 
@@ -100,7 +108,7 @@ void applicoCliente(const QSqlRecord& r) {
     const QString riferi = testo("riferi");
     m.riferi_modello = riferi.left(6);
     m.riferi_variante = riferi.mid(7, 4);
-    m.codice_fat = conv::toInt32(conv::val(testo("codfat")));
+    m.codice_fat = conv::toInt32(conv::val(campo("codfat").toString()));
     m.tipo_file_ord = intero16(campo("cedi"));
     m.modo_ftp = intero16(campo("iper"));
     m.desc_cliente = testo("dsccliente");
