@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
     forms::setQuitWhenLastUnloaded(false);
     return RUN_ALL_TESTS();
 }

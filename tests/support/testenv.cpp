@@ -6,6 +6,7 @@
 #include "platform/drive.h"
 #include "platform/forms/forms.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,8 @@ TestRoot::TestRoot() {
 
 TestRoot::~TestRoot() {
     forms::unloadAll();
+    // Unloaded forms are deleted from the event loop; let that happen before their connections close.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     database::closeAll();
     Modulo1::reset();
     if (oldRoot_.isNull())
