@@ -17,13 +17,15 @@ namespace database {
 // per real file, reused by every caller; opened on first use. With mustExist the file is not created:
 // a missing file gives an invalid (closed) database and the error text.
 QSqlDatabase open(const QString& logicalPath, QString* error = nullptr, bool mustExist = true);
+// True when the connection of that file is open.
+bool isOpen(const QString& logicalPath);
 // Closes and forgets the connection of that file (for tests, backups and re-creation).
 void close(const QString& logicalPath);
 void closeAll();
 
 // Runs a statement with bound values; returns false and fills error on failure.
 bool exec(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
-// Runs a SELECT with bound values; the query is positioned before its first row.
+// Runs a SELECT with bound values; the query is forward-only, positioned before its first row.
 QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
 
 bool tableExists(QSqlDatabase db, const QString& table);      // case-blind
@@ -41,6 +43,7 @@ public:
 
 private:
     QSqlDatabase db_;
+    QString name_;  // a savepoint, so transactions nest
     bool active_ = false;
 };
 
@@ -67,16 +70,21 @@ public:
     QString lastError() const;
 
     // Table type: choose the index by name ("primary", "keyean", ...). False when the table has none.
+    // SQLite index names are global to the database, so the schema names them "<table>_<name>"
+    // ("articolo_primary", "codean_keyean"); the name is looked up in that form first, then as given.
+    // Choosing an index moves to the first row in its order.
     bool setIndex(const QString& indexName);
     QString index() const;
     // Exact seek on the chosen index; positions on the first matching row in index order (ties by rowid).
-    // Returns true when found; noMatch() tells the same afterwards.
+    // The key may give fewer values than the index has columns (the leading ones are compared).
+    // Returns true when found; noMatch() tells the same afterwards. Not found leaves no current row.
     bool seek(const QVariantList& key);
     bool seek(const QVariant& key) { return seek(QVariantList{key}); }
     bool noMatch() const;
 
     // Find-first: the first row (in the record set's order) for which the SQL criterion holds, the
     // criterion naming the record set's columns (aliases for a query) with '?' for bound values.
+    // When nothing matches, noMatch() is true and the position does not change.
     bool findFirst(const QString& criterion, const QVariantList& params = {});
     // Find-first with a C++ test on the row (the record set is positioned on each row in turn).
     bool findFirst(const std::function<bool(const Recordset&)>& test);
@@ -98,7 +106,11 @@ public:
     QVariant value(int column) const;
     QVariant operator[](const QString& field) const { return value(field); }
 
-    // Changing rows: addNew() or edit(), setValue() for each field, then update().
+    // Changing rows: addNew() or edit(), setValue() for each field, then update(). After adding, the row
+    // that was current stays current (a query record set shows the new row at its end). After remove()
+    // there is no current row until the next move, which continues from the deleted row's place.
+    // Rows of a query are changeable when its columns come from one table (found again by rowid);
+    // otherwise edit/update/remove return false with lastError().
     void addNew();
     bool edit();  // false with no current row
     void setValue(const QString& field, const QVariant& v);
