@@ -1,0 +1,369 @@
+#include "platform/database.h"
+
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDb = QStringLiteral("c:\\sorvel\\prova.db");
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QDir().mkpath(root.real(QStringLiteral("c:\\sorvel")));
+        QString err;
+        db = database::open(kDb, &err, false);
+        ASSERT_TRUE(db.isOpen()) << err.toStdString();
+    }
+    void sql(const QString& text, const QVariantList& params = {}) {
+        QString err;
+        ASSERT_TRUE(database::exec(db, text, params, &err)) << text.toStdString() << ": " << err.toStdString();
+    }
+    QVariant scalar(const QString& text, const QVariantList& params = {}) {
+        QSqlQuery q = database::select(db, text, params);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    void makeSedi() {
+        sql("CREATE TABLE sedi (codcliente INTEGER, codsede INTEGER, dscsede TEXT(45) COLLATE NOCASE, "
+            "indirizzo TEXT COLLATE NOCASE, note TEXT COLLATE NOCASE, ric INTEGER)");
+        const QList<QPair<int, QString>> rows{{1, "Beta"}, {2, "alfa"}, {3, "Gamma"}, {4, "delta"}};
+        for (const auto& r : rows)
+            sql("INSERT INTO sedi (codcliente, codsede, dscsede, ric) VALUES (1, ?, ?, 10)", {r.first, r.second});
+        sql("INSERT INTO sedi (codcliente, codsede, dscsede) VALUES (2, 9, 'Beta')");
+    }
+
+    TestRoot root;
+    QSqlDatabase db;
+};
+
+// Every row's (key, rowid) in index order as SQLite sorts it, to compare a walk against.
+QList<qint64> expectedOrder(QSqlDatabase db, const QString& orderBy) {
+    QList<qint64> out;
+    QSqlQuery q = database::select(db, "SELECT rowid FROM t ORDER BY " + orderBy);
+    while (q.next())
+        out << q.value(0).toLongLong();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(DatabaseTest, OpenRefusesMissingFileAndReusesTheConnection) {
+    QString err;
+    QSqlDatabase missing = database::open(QStringLiteral("c:\\sorvel\\manca.db"), &err, true);
+    EXPECT_FALSE(missing.isOpen());
+    EXPECT_EQ(err, QStringLiteral("Impossibile aprire il database c:\\sorvel\\manca.db: il file non esiste"));
+    EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\manca.db"))));
+
+    // The same file under another spelling of its logical path is the same connection.
+    QSqlDatabase again = database::open(QStringLiteral("C:\\SORVEL\\PROVA.DB"), &err, true);
+    ASSERT_TRUE(again.isOpen()) << err.toStdString();
+    EXPECT_EQ(again.connectionName(), db.connectionName());
+    EXPECT_TRUE(database::isOpen(kDb));
+
+    database::close(kDb);
+    EXPECT_FALSE(database::isOpen(kDb));
+}
+
+TEST_F(DatabaseTest, OpenReportsFilesThatAreNoDatabase) {
+    root.writeFile(QStringLiteral("c:\\sorvel\\testo.db"), QByteArray("questo non e' un database\n").repeated(200));
+    QString err;
+    QSqlDatabase d = database::open(QStringLiteral("c:\\sorvel\\testo.db"), &err, true);
+    EXPECT_FALSE(d.isOpen());
+    EXPECT_EQ(err, QStringLiteral("Impossibile aprire il database c:\\sorvel\\testo.db: il file non è un database"));
+
+    d = database::open(QStringLiteral("c:\\altrove\\nuovo.db"), &err, false);
+    EXPECT_FALSE(d.isOpen());
+    EXPECT_EQ(err, QStringLiteral("Impossibile aprire il database c:\\altrove\\nuovo.db: la cartella non esiste"));
+}
+
+TEST_F(DatabaseTest, SeekFindsFirstRowInIndexOrderWithTiesByRowid) {
+    sql("CREATE TABLE codean (eanare TEXT(13) COLLATE NOCASE, codare INTEGER)");
+    sql("CREATE INDEX codean_keyean ON codean (eanare)");
+    sql("CREATE INDEX codare ON codean (codare)");  // found under its plain name too
+    const QList<QPair<QString, int>> rows{{"B", 1}, {"a", 2}, {"b", 3}, {"C", 4}, {"b", 5}, {"A", 6}};
+    for (const auto& r : rows)
+        sql("INSERT INTO codean VALUES (?, ?)", {r.first, r.second});
+
+    Recordset rs = Recordset::table(db, QStringLiteral("CODEAN"));
+    ASSERT_TRUE(rs.isOpen()) << rs.lastError().toStdString();
+    EXPECT_FALSE(rs.setIndex(QStringLiteral("nessuno")));
+    ASSERT_TRUE(rs.setIndex(QStringLiteral("keyean")));
+
+    ASSERT_TRUE(rs.seek(QStringLiteral("b")));
+    EXPECT_FALSE(rs.noMatch());
+    EXPECT_EQ(rs.value("CODARE").toInt(), 1);  // "B", "b", "b": the first inserted wins
+    rs.moveNext();
+    EXPECT_EQ(rs.value("codare").toInt(), 3);
+    rs.moveNext();
+    EXPECT_EQ(rs.value("codare").toInt(), 5);
+    rs.moveNext();
+    EXPECT_EQ(rs.value("codare").toInt(), 4);
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+    EXPECT_FALSE(rs.value("codare").isValid());
+
+    EXPECT_FALSE(rs.seek(QStringLiteral("Z")));
+    EXPECT_TRUE(rs.noMatch());
+
+    ASSERT_TRUE(rs.setIndex(QStringLiteral("codare")));
+    ASSERT_TRUE(rs.seek(6));
+    EXPECT_EQ(rs.value("eanare").toString(), "A");
+    rs.movePrevious();
+    EXPECT_EQ(rs.value("codare").toInt(), 5);
+}
+
+TEST_F(DatabaseTest, WalkFollowsIndexOrderWithNullsDuplicatesAndCase) {
+    sql("CREATE TABLE t (k TEXT COLLATE NOCASE, n INTEGER, v INTEGER)");
+    sql("CREATE INDEX t_primary ON t (k, n)");
+    {
+        database::Transaction tx(db);
+        for (int i = 0; i < 700; ++i) {
+            QVariant k = (i % 11 == 0) ? QVariant() : QVariant(QString(QChar('a' + (i * 7) % 5)).toUpper().repeated(1 + i % 2));
+            if (i % 3 == 0 && !k.isNull())
+                k = k.toString().toLower();
+            QVariant n = (i % 13 == 0) ? QVariant() : QVariant((i * 31) % 4);
+            sql("INSERT INTO t VALUES (?, ?, ?)", {k, n, i});
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    const QList<qint64> want = expectedOrder(db, "k, n, rowid");
+
+    Recordset rs = Recordset::table(db, "t");
+    ASSERT_TRUE(rs.setIndex("primary"));
+    EXPECT_EQ(rs.recordCount(), 700);
+    QList<qint64> got;
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        got << rs.value("v").toLongLong() + 1;  // v + 1 == rowid
+    EXPECT_EQ(got, want);
+
+    QList<qint64> back;
+    for (rs.moveLast(); !rs.bof(); rs.movePrevious())
+        back.prepend(rs.value("v").toLongLong() + 1);
+    EXPECT_EQ(back, want);
+
+    // A partial key seeks the leading column only.
+    ASSERT_TRUE(rs.seek(QVariantList{"bb"}));
+    EXPECT_EQ(rs.value("k").toString().toLower(), "bb");
+    EXPECT_EQ(rs.value("v").toLongLong() + 1, *std::find_if(want.begin(), want.end(), [&](qint64 r) {
+        return scalar("SELECT lower(k) FROM t WHERE rowid = ?", {r}).toString() == "bb";
+    }));
+}
+
+TEST_F(DatabaseTest, TableChangesKeepPositionAndOrder) {
+    sql("CREATE TABLE t (k INTEGER, s TEXT COLLATE NOCASE)");
+    sql("CREATE INDEX t_primary ON t (k)");
+    for (int k : {10, 20, 30})
+        sql("INSERT INTO t VALUES (?, ?)", {k, QString::number(k)});
+    Recordset rs = Recordset::table(db, "t");
+    ASSERT_TRUE(rs.setIndex("primary"));
+    ASSERT_TRUE(rs.seek(20));
+
+    rs.addNew();
+    rs.setValue("K", 25);
+    rs.setValue("s", "nuovo");
+    ASSERT_TRUE(rs.update()) << rs.lastError().toStdString();
+    EXPECT_EQ(rs.value("k").toInt(), 20);  // the current row stays current
+    rs.moveNext();
+    EXPECT_EQ(rs.value("k").toInt(), 25);
+
+    ASSERT_TRUE(rs.edit());
+    rs.setValue("k", 5);
+    EXPECT_EQ(rs.value("k").toInt(), 5);  // the pending value shows while editing
+    ASSERT_TRUE(rs.update());
+    EXPECT_EQ(rs.value("s").toString(), "nuovo");
+    rs.moveNext();
+    EXPECT_EQ(rs.value("k").toInt(), 10);  // the edited row moved to its new place in the index
+
+    ASSERT_TRUE(rs.remove());
+    EXPECT_FALSE(rs.value("k").isValid());
+    rs.moveNext();
+    EXPECT_EQ(rs.value("k").toInt(), 20);
+    EXPECT_EQ(scalar("SELECT count(*) FROM t").toInt(), 3);
+
+    // Deleting every row in a walk leaves an empty table with BOF and EOF both set.
+    for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+        ASSERT_TRUE(rs.remove());
+    EXPECT_EQ(rs.recordCount(), 0);
+    rs.moveFirst();
+    EXPECT_TRUE(rs.bof());
+    EXPECT_TRUE(rs.eof());
+
+    // Changing a field that does not exist fails the update and writes nothing.
+    rs.addNew();
+    rs.setValue("manca", 1);
+    EXPECT_FALSE(rs.update());
+    EXPECT_FALSE(rs.lastError().isEmpty());
+    EXPECT_EQ(rs.recordCount(), 0);
+}
+
+TEST_F(DatabaseTest, AliasedQueryFindFirstEditAndDelete) {
+    makeSedi();
+    Recordset rs = Recordset::query(
+        db, "SELECT [codsede] as Codice, [Dscsede] as Descrizione FROM sedi WHERE codcliente = ? ORDER BY [dscsede]", {1});
+    ASSERT_TRUE(rs.isOpen()) << rs.lastError().toStdString();
+    EXPECT_EQ(rs.fieldNames(), (QStringList{"Codice", "Descrizione"}));
+    EXPECT_EQ(rs.recordCount(), 4);
+    EXPECT_EQ(rs.value("descrizione").toString(), "alfa");
+
+    // The first row in the record set's order, not in table order; text compared without case.
+    ASSERT_TRUE(rs.findFirst("Codice >= ?", {3}));
+    EXPECT_EQ(rs.value("Descrizione").toString(), "delta");
+    ASSERT_TRUE(rs.findFirst("descrizione = ?", {"BETA"}));
+    EXPECT_EQ(rs.value("codice").toInt(), 1);
+    EXPECT_FALSE(rs.findFirst("Codice = ?", {9}));  // in the table, but not in this record set
+    EXPECT_TRUE(rs.noMatch());
+    EXPECT_EQ(rs.value("codice").toInt(), 1);  // position unchanged
+
+    ASSERT_TRUE(rs.edit());
+    rs.setValue("Descrizione", "Beta nuova");
+    ASSERT_TRUE(rs.update()) << rs.lastError().toStdString();
+    EXPECT_EQ(scalar("SELECT dscsede FROM sedi WHERE codcliente = 1 AND codsede = 1").toString(), "Beta nuova");
+    EXPECT_EQ(scalar("SELECT dscsede FROM sedi WHERE codcliente = 2").toString(), "Beta");
+    EXPECT_EQ(rs.value("Descrizione").toString(), "Beta nuova");
+    ASSERT_TRUE(rs.findFirst("Descrizione LIKE ?", {"beta n%"}));
+
+    ASSERT_TRUE(rs.remove());
+    EXPECT_EQ(scalar("SELECT count(*) FROM sedi WHERE codsede = 1").toInt(), 0);
+    EXPECT_EQ(rs.recordCount(), 3);
+    rs.moveNext();
+    EXPECT_EQ(rs.value("Descrizione").toString(), "delta");
+
+    rs.addNew();
+    rs.setValue("Codice", 7);
+    rs.setValue("Descrizione", "Zeta");
+    ASSERT_TRUE(rs.update()) << rs.lastError().toStdString();
+    EXPECT_EQ(rs.value("Descrizione").toString(), "delta");
+    ASSERT_TRUE(rs.findFirst("Codice = ?", {7}));
+    EXPECT_EQ(rs.value("descrizione").toString(), "Zeta");
+    EXPECT_TRUE(scalar("SELECT codcliente FROM sedi WHERE codsede = 7").isNull());
+}
+
+TEST_F(DatabaseTest, QueryWithComputedColumnsAndReadOnlyQueries) {
+    makeSedi();
+    Recordset rs = Recordset::query(db, "SELECT codsede, upper(dscsede) AS Nome FROM sedi ORDER BY codsede DESC");
+    ASSERT_TRUE(rs.isOpen());
+    ASSERT_TRUE(rs.findFirst("Nome LIKE ?", {"%ta"}));  // BETA (9) comes first in this order
+    EXPECT_EQ(rs.value("codsede").toInt(), 9);
+    ASSERT_TRUE(rs.findFirst([](const Recordset& r) { return r.value("nome").toString() == "ALFA"; }));
+    EXPECT_EQ(rs.value("codsede").toInt(), 2);
+    ASSERT_TRUE(rs.edit());
+    rs.setValue("codsede", 12);
+    ASSERT_TRUE(rs.update());
+    EXPECT_EQ(scalar("SELECT codsede FROM sedi WHERE dscsede = 'alfa'").toInt(), 12);
+    ASSERT_TRUE(rs.findFirst("codsede = ?", {12}));  // the find sees the changed row
+    ASSERT_TRUE(rs.edit());
+    rs.setValue("Nome", "x");  // a computed column cannot be written
+    EXPECT_FALSE(rs.update());
+
+    for (const char* text : {"SELECT codcliente, count(*) AS n FROM sedi GROUP BY codcliente",
+                             "SELECT DISTINCT dscsede FROM sedi"}) {
+        Recordset ro = Recordset::query(db, text);
+        ASSERT_TRUE(ro.isOpen()) << text;
+        EXPECT_FALSE(ro.edit()) << text;
+        EXPECT_FALSE(ro.remove()) << text;
+        EXPECT_FALSE(ro.lastError().isEmpty()) << text;
+    }
+
+    Recordset bad = Recordset::query(db, "SELECT * FROM manca");
+    EXPECT_FALSE(bad.isOpen());
+    EXPECT_FALSE(bad.lastError().isEmpty());
+}
+
+TEST_F(DatabaseTest, NullStaysApartFromEmptyText) {
+    makeSedi();
+    Recordset rs = Recordset::query(db, "SELECT * FROM sedi WHERE codsede = 1");
+    ASSERT_TRUE(rs.edit());
+    rs.setValue("note", QVariant());
+    rs.setValue("dscsede", QString(""));
+    rs.setValue("indirizzo", QString());  // a null QString is still text
+    ASSERT_TRUE(rs.update());
+    EXPECT_EQ(scalar("SELECT typeof(note) FROM sedi WHERE codsede = 1").toString(), "null");
+    EXPECT_EQ(scalar("SELECT typeof(dscsede) || typeof(indirizzo) FROM sedi WHERE codsede = 1").toString(), "texttext");
+    EXPECT_TRUE(rs.value("note").isNull());
+    EXPECT_FALSE(rs.value("dscsede").isNull());
+    EXPECT_EQ(rs.value("dscsede").toString(), "");
+
+    // Reads through a table record set and a fresh query see the same.
+    Recordset t = Recordset::table(db, "sedi");
+    ASSERT_TRUE(t.findFirst("codsede = ?", {1}));
+    EXPECT_TRUE(t.value("note").isNull());
+    EXPECT_FALSE(t.value("indirizzo").isNull());
+    EXPECT_TRUE(t.findFirst("note IS NULL AND indirizzo = ?", {""}));
+}
+
+TEST_F(DatabaseTest, TextComparesAndSortsWithoutCase) {
+    makeSedi();
+    QStringList order;
+    QSqlQuery q = database::select(db, "SELECT dscsede FROM sedi WHERE codcliente = 1 ORDER BY dscsede");
+    while (q.next())
+        order << q.value(0).toString();
+    EXPECT_EQ(order, (QStringList{"alfa", "Beta", "delta", "Gamma"}));
+    EXPECT_EQ(scalar("SELECT codsede FROM sedi WHERE dscsede = ?", {"GAMMA"}).toInt(), 3);
+    EXPECT_TRUE(database::tableExists(db, "SEDI"));
+    EXPECT_EQ(database::columnNames(db, "sedi").first(), "codcliente");
+}
+
+TEST_F(DatabaseTest, TransactionsRollBackUnlessCommittedAndNest) {
+    makeSedi();
+    {
+        database::Transaction tx(db);
+        sql("DELETE FROM sedi");
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM sedi").toInt(), 5);
+    {
+        database::Transaction outer(db);
+        sql("DELETE FROM sedi WHERE codsede = 1");
+        {
+            database::Transaction inner(db);
+            sql("DELETE FROM sedi");
+        }
+        EXPECT_EQ(scalar("SELECT count(*) FROM sedi").toInt(), 4);
+        ASSERT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM sedi").toInt(), 4);
+    // The change is on disk: a second connection sees it.
+    QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-reader");
+    other.setDatabaseName(root.real(kDb));
+    ASSERT_TRUE(other.open());
+    {
+        QSqlQuery q(other);
+        ASSERT_TRUE(q.exec("SELECT count(*) FROM sedi") && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 4);
+    }
+    other.close();
+    other = QSqlDatabase();
+    QSqlDatabase::removeDatabase("other-reader");
+}
+
+TEST_F(DatabaseTest, SeeksStayFastOnALargeTable) {
+    sql("CREATE TABLE articolo (codart INTEGER, desart TEXT(30) COLLATE NOCASE)");
+    sql("CREATE UNIQUE INDEX articolo_primary ON articolo (codart)");
+    {
+        database::Transaction tx(db);
+        QSqlQuery ins(db);
+        ASSERT_TRUE(ins.prepare("INSERT INTO articolo VALUES (?, ?)"));
+        for (int i = 0; i < 100000; ++i) {
+            ins.bindValue(0, 100000000 + i);
+            ins.bindValue(1, QStringLiteral("ARTICOLO %1").arg(i));
+            ASSERT_TRUE(ins.exec());
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    Recordset rs = Recordset::table(db, "articolo");
+    ASSERT_TRUE(rs.setIndex("primary"));
+    for (int i = 0; i < 2000; ++i) {
+        const int code = 100000000 + (i * 4999) % 100000;
+        ASSERT_TRUE(rs.seek(code));
+        ASSERT_EQ(rs.value("codart").toInt(), code);
+    }
+    Recordset all = Recordset::query(db, "SELECT * FROM articolo");
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(all.findFirst("codart = ?", {100000000 + i * 499}));
+    EXPECT_LT(timer.elapsed(), 3000);
+}
