@@ -1,0 +1,325 @@
+#pragma once
+// The page printer every print of the program draws on, and the PDF printer program that turns a print
+// into a PDF file at a chosen place.
+//
+// The model is the old system printer's: a page with a coordinate system (twips, 1440 to the inch, from
+// the top left of the printable area, or a user scale such as (0,0)-(450,650) spread over that area), a
+// current position, a font set piece by piece (name, size, bold, italic, underline), texts printed at the
+// current position with or without ending the line, lines and boxes, new page and end of document.
+//
+// Nothing is drawn while the document is being built: the calls are kept as a list of operations and the
+// whole document is drawn when it ends. A Printer in PDF mode then writes it as a PDF file under the data
+// folder's "stampe" folder (or an explicit path), and sends it to the system printer named in sorvel.ini
+// ("stampa/stampante") or, when none is named, opens it in the desktop viewer (unless "stampa/apri_pdf" is
+// false or SORVEL_NO_VIEWER is set). A Printer in recording mode only keeps the documents, for tests.
+//
+// Font names of the old system map to installed fonts with the same metrics (Liberation). The barcode font
+// "code ean13" is not a real font: text printed in it is drawn as EAN bars by the printer itself, from the
+// glyph string the barcode encoder makes (see eanModules()).
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QPagedPaintDevice;
+
+namespace printer {
+
+// One drawing call as the printer kept it. Positions are given twice: in the caller's scale at the time of
+// the call (x, y, x2, y2) and in twips from the top left of the printable area (tx, ty, tx2, ty2).
+struct Op {
+    enum Kind {
+        Text,     // a text (also a text in the barcode font, which draws nothing by itself)
+        Line,     // a straight line
+        Box,      // a rectangle, outlined or filled
+        NewPage,  // the start of a new page (page is the new page's number)
+        Bar,      // one bar of a barcode (a filled rectangle)
+        BarText,  // a human-readable digit of a barcode
+    };
+    Kind kind = Text;
+    int page = 1;
+    double x = 0, y = 0, x2 = 0, y2 = 0;
+    double tx = 0, ty = 0, tx2 = 0, ty2 = 0;
+    QString text;
+    bool endLine = false;  // Text: the print ended the line
+    // Font at the time of the call: the name as the caller gave it, the installed family drawn, size in
+    // points, style.
+    QString fontName;
+    QString family;
+    double fontSize = 0;
+    bool bold = false, italic = false, underline = false;
+    bool barcode = false;   // Text in the barcode font
+    int drawWidth = 1;      // Line and Box
+    QColor color = Qt::black;
+    bool filled = false;    // Box
+};
+
+struct Document {
+    QString name;  // the print's name, as given by setDocumentName()
+    int pages = 0;
+    QList<Op> ops;
+    // Operations of one kind, in order.
+    QList<Op> ofKind(Op::Kind kind) const;
+    // The texts printed (kind Text, not barcode), in order.
+    QStringList texts() const;
+};
+
+// The outcome of ending a document.
+struct EndResult {
+    bool printed = false;  // false when the document was empty: nothing is written or sent
+    bool ok = true;        // false when the PDF could not be written or sent
+    QString pdfPath;       // real path of the PDF written (PDF mode)
+    QString error;         // Italian text when ok is false
+};
+
+// The installed family drawn for a font name of the old system ("courier new" -> "Liberation Mono",
+// "Arial" -> "Liberation Sans", "times new roman" -> "Liberation Serif", ...), case-blind. Unknown names
+// get the sans family.
+QString fontFamilyFor(const QString& fontName);
+// True for the barcode font ("code ean13" in any case, surrounding blanks ignored).
+bool isBarcodeFont(const QString& fontName);
+
+// The bar modules ('1' bar, '0' space) that a glyph string of the barcode encoder draws, from the first
+// guard bar to the last, without the space the human-readable leading digit takes. 95 modules for an
+// EAN-13 string, 67 for an EAN-8 string. Characters outside the glyph alphabet draw no bars.
+QString eanModules(const QString& glyphs);
+
+// A number as the old printer printed a number: a blank (or the minus sign) in front, one blank after, the
+// decimal separator of the user's locale, no thousands separator, at most 15 significant digits.
+QString numberText(double v);
+
+// A colour value of the old system (24-bit, red in the low byte, as &HE9E9E9) as a colour.
+QColor rgbValue(quint32 value);
+
+// The real path of the folder prints are written to: the data folder's "stampe" folder
+// (unita_disco + cartella_dati + "stampe\"; "c:\sorvel\stampe\" when no data folder is set yet).
+QString printsFolder();
+
+// The device name under which the PDF printer program is listed among the printers.
+inline constexpr const char* kPdfDeviceName = "PDFCreator";
+
+// The installed printers' device names: the PDF printer program first, then the system's printers.
+QStringList deviceNames();
+
+class PdfPrinter;
+
+class Printer {
+public:
+    enum class Mode { Pdf, Recording };
+
+    Printer();
+    ~Printer();
+    Printer(const Printer&) = delete;
+    Printer& operator=(const Printer&) = delete;
+
+    Mode mode() const { return mode_; }
+    void setMode(Mode m) { mode_ = m; }
+
+    // The device this printer prints on: empty for the default (the PDF in "stampe", then the printer of
+    // sorvel.ini or the viewer), kPdfDeviceName for the PDF printer program, or a system printer's name.
+    QString deviceName() const { return device_; }
+    void setDeviceName(const QString& name) { device_ = name; }
+
+    // The name the next PDF file is given ("ordine" -> "ordine_20261212-153012.pdf"); reset to "stampa"
+    // when the document ends.
+    void setDocumentName(const QString& name) { docName_ = name; }
+    QString documentName() const { return docName_; }
+    // Writes the next document to this real path in place of the "stampe" folder (reset when it ends).
+    void setOutputPath(const QString& realPath) { outputPath_ = realPath; }
+
+    // Coordinate system. scale() spreads (x1,y1)-(x2,y2) over the printable area; scaleTwips() returns to
+    // twips from its top left. The current position keeps its place on the page across a change of scale.
+    void scale(double x1, double y1, double x2, double y2);
+    void scaleTwips();
+    double scaleLeft() const { return sl_; }
+    double scaleTop() const { return st_; }
+    double scaleWidth() const { return sw_; }
+    double scaleHeight() const { return sh_; }
+    // The printable area of an A4 page in twips.
+    static QRectF printableTwips();
+
+    double currentX() const { return cx_; }
+    double currentY() const { return cy_; }
+    void setCurrentX(double x) { cx_ = x; }
+    void setCurrentY(double y) { cy_ = y; }
+
+    QString fontName() const { return fontName_; }
+    void setFontName(const QString& n) { fontName_ = n; }
+    double fontSize() const { return fontSize_; }
+    void setFontSize(double s);
+    bool fontBold() const { return bold_; }
+    void setFontBold(bool b) { bold_ = b; }
+    bool fontItalic() const { return italic_; }
+    void setFontItalic(bool b) { italic_ = b; }
+    bool fontUnderline() const { return underline_; }
+    void setFontUnderline(bool b) { underline_ = b; }
+
+    // Line width of lines and boxes (device dots of a 600 dpi printer; 1 at start).
+    int drawWidth() const { return drawWidth_; }
+    void setDrawWidth(int w) { drawWidth_ = w < 1 ? 1 : w; }
+    // Colour of texts, lines and boxes drawn without a colour of their own.
+    QColor foreColor() const { return fore_; }
+    void setForeColor(const QColor& c) { fore_ = c; }
+
+    // Prints a text at the current position. print() ends the line: the position moves down one line of
+    // the current font and back to the left edge (scaleLeft). write() keeps the line: the position moves
+    // right by the text's width. A text holding line ends prints as several lines.
+    void print(const QString& text = {});
+    void write(const QString& text);
+
+    // Width and height of a text in the current font, in the current scale (the height of one line for a
+    // text without line ends).
+    double textWidth(const QString& text) const;
+    double textHeight(const QString& text = QStringLiteral("X")) const;
+
+    // A line from (x1,y1) to (x2,y2); the position moves to (x2,y2).
+    void line(double x1, double y1, double x2, double y2);
+    void line(double x1, double y1, double x2, double y2, const QColor& color);
+    // A line from the current position.
+    void lineTo(double x2, double y2);
+    // A box with corners (x1,y1) and (x2,y2), outlined, or filled with the colour; the position moves to
+    // (x2,y2).
+    void box(double x1, double y1, double x2, double y2);
+    void box(double x1, double y1, double x2, double y2, const QColor& color, bool filled = false);
+
+    // Ends the page and starts the next one; the position goes back to the top left.
+    void newPage();
+    // The number of the page being printed (1 on the first page).
+    int page() const { return page_; }
+
+    // Ends the document: draws and sends it as the mode and the device say. A document with nothing in it
+    // sends nothing. The position goes back to the top left and the page number to 1; scale, font and line
+    // width stay.
+    EndResult endDoc();
+
+    // True when something was printed since the last endDoc().
+    bool started() const { return started_; }
+    // The document being built.
+    const Document& pending() const { return doc_; }
+    // Documents ended in recording mode, in order, and the last document ended in any mode.
+    const QList<Document>& recorded() const { return recorded_; }
+    const Document& lastDocument() const { return last_; }
+    // Real path of the last PDF file written.
+    QString lastPdfPath() const { return lastPdf_; }
+    void clearRecorded() { recorded_.clear(); }
+
+private:
+    friend class PdfPrinter;
+    struct Twips {
+        double x, y;
+    };
+    Twips toTwips(double x, double y) const;
+    Op makeOp(Op::Kind kind) const;
+    void begin();
+    void printLine(const QString& text, bool endLine);
+    void addBarcode(const QString& glyphs, const Op& at);
+    double lineHeightTwips() const;
+    EndResult deliver(const Document& doc);
+    double fromTwipsX(double tx) const;
+    double fromTwipsY(double ty) const;
+
+    Mode mode_ = Mode::Pdf;
+    QString device_;
+    QString docName_;
+    QString outputPath_;
+    double sl_ = 0, st_ = 0, sw_ = 0, sh_ = 0;
+    double cx_ = 0, cy_ = 0;
+    QString fontName_;
+    double fontSize_ = 10;
+    bool bold_ = false, italic_ = false, underline_ = false;
+    int drawWidth_ = 1;
+    QColor fore_ = Qt::black;
+    int page_ = 1;
+    bool started_ = false;
+    Document doc_;
+    Document last_;
+    QList<Document> recorded_;
+    QString lastPdf_;
+    PdfPrinter* owner_ = nullptr;
+};
+
+// The program's current printer (the one the prints draw on).
+Printer& current();
+
+// Draws a document on a paged device (a PDF writer or a system printer), page by page, its twips mapped
+// onto the device's printable area. Returns false when the device could not be painted on.
+bool render(const Document& doc, QPagedPaintDevice& device);
+
+// Writes a document as a PDF file at a real path, through a temporary name renamed when the file is
+// whole. Returns an empty string, or an Italian error text naming the path.
+QString writePdf(const Document& doc, const QString& realPath);
+
+// The PDF printer program: a printer that writes each document it is given as a PDF file into the folder
+// and under the name of its options, when its printer-stop switch lets the job through. Its ready and
+// error events are the finished() and failed() signals, delivered from the event loop after the print
+// has returned, as the old program's events were.
+struct PdfOptions {
+    QString autosaveDirectory;  // logical or real folder
+    QString autosaveFilename;   // file name; ".pdf" is added when it has no extension
+    int useAutosave = 0;
+    int useAutosaveDirectory = 0;
+    int autosaveFormat = 0;     // 0: PDF, the only format written
+};
+
+struct PdfError {
+    qint32 number = 0;
+    QString description;
+};
+
+class PdfPrinter : public QObject {
+    Q_OBJECT
+public:
+    explicit PdfPrinter(QObject* parent = nullptr);
+    ~PdfPrinter() override;
+
+    // The program that receives documents printed on the device kPdfDeviceName (the last one made).
+    static PdfPrinter* active();
+
+    // Starts the program; it holds jobs until the printer-stop switch is released. True when it runs.
+    bool start(const QString& parameters = {}, bool forceInitialisation = false);
+    bool running() const { return running_; }
+
+    PdfOptions options() const { return options_; }
+    void setOptions(const PdfOptions& o) { options_ = o; }
+    // Writes the next documents to this real path (a shortcut for setting folder and file name).
+    void setOutputPath(const QString& realPath);
+
+    // Discards the jobs that are waiting.
+    void clearCache() { queue_.clear(); }
+    int waitingJobs() const { return int(queue_.size()); }
+
+    // true holds the jobs; false writes the waiting ones (and lets later ones through at once).
+    bool printerStop() const { return stop_; }
+    void setPrinterStop(bool stop);
+
+    // Full real path of the last file written.
+    QString outputFilename() const { return outputFile_; }
+    PdfError lastError() const { return error_; }
+
+    // A printer whose documents come to this program.
+    Printer& printer() { return printer_; }
+
+    // Takes a document ended on a printer of this program.
+    void submit(const Document& doc);
+
+signals:
+    void finished();
+    void failed();
+
+private:
+    void process();
+    QString targetPath() const;
+
+    Printer printer_;
+    PdfOptions options_;
+    QList<Document> queue_;
+    bool running_ = false;
+    bool stop_ = true;
+    QString outputFile_;
+    PdfError error_;
+};
+
+}  // namespace printer
