@@ -1,0 +1,171 @@
+#include "platform/mail.h"
+
+#include "platform/drive.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+#include <curl/curl.h>
+#include <mutex>
+
+namespace mail {
+
+namespace {
+
+constexpr int kDefaultTimeout = 30;
+
+// Header values come from settings and the user: a line end inside one would start a header of its own.
+QString oneLine(const QString& s) {
+    QString out = s;
+    out.replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]+")), QStringLiteral(" "));
+    return out.trimmed();
+}
+
+bool isAscii(const QString& s) {
+    for (const QChar c : s)
+        if (c.unicode() > 0x7e)
+            return false;
+    return true;
+}
+
+QByteArray encodedWord(const QString& s) {
+    if (isAscii(s))
+        return s.toLatin1();
+    return "=?UTF-8?B?" + s.toUtf8().toBase64() + "?=";
+}
+
+// The address inside "Name <addr>" or the text itself.
+QString address(const QString& s) {
+    const QString t = oneLine(s);
+    const qsizetype lt = t.lastIndexOf(QLatin1Char('<'));
+    const qsizetype gt = t.lastIndexOf(QLatin1Char('>'));
+    if (lt >= 0 && gt > lt)
+        return t.mid(lt + 1, gt - lt - 1).trimmed();
+    return t;
+}
+
+}  // namespace
+
+struct MailSender::Impl {
+    QString host;
+    int port = 25;
+    QString user;
+    QString password;
+    int timeout = kDefaultTimeout;
+    QString lastError;
+
+    QString scrub(QString text) const {
+        if (!password.isEmpty()) {
+            text.replace(password, QStringLiteral("****"));
+            text.replace(QString::fromLatin1(password.toUtf8().toBase64()), QStringLiteral("****"));
+        }
+        return text;
+    }
+};
+
+MailSender::MailSender() : d(std::make_unique<Impl>()) {}
+MailSender::~MailSender() = default;
+
+void MailSender::setHost(const QString& host) { d->host = host.trimmed(); }
+void MailSender::setPort(int port) { d->port = port > 0 ? port : 25; }
+void MailSender::setUser(const QString& user) { d->user = user; }
+void MailSender::setPassword(const QString& password) { d->password = password; }
+void MailSender::setTimeout(int seconds) { d->timeout = seconds > 0 ? seconds : kDefaultTimeout; }
+QString MailSender::lastErrorText() const { return d->lastError; }
+
+int MailSender::send(const QString& sender, const QStringList& recipients, const QString& subject,
+                     const QString& body, const QString& attachmentPath) {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    static const QRegularExpression hostRe(QStringLiteral("^[A-Za-z0-9._\\-]+$"));
+    if (d->host.isEmpty() || !hostRe.match(d->host).hasMatch()) {
+        d->lastError = QStringLiteral("Server di posta non impostato o non valido");
+        return 1;
+    }
+    QStringList to;
+    for (const QString& r : recipients)
+        if (!address(r).isEmpty())
+            to << oneLine(r);
+    if (address(sender).isEmpty() || to.isEmpty()) {
+        d->lastError = QStringLiteral("Mittente o destinatario mancante");
+        return 1;
+    }
+    QString attachment;
+    if (!attachmentPath.isEmpty()) {
+        attachment = drive::realPath(attachmentPath);
+        if (!QFileInfo(attachment).isFile()) {
+            d->lastError = QStringLiteral("Allegato non trovato: ") + attachmentPath;
+            return 1;
+        }
+    }
+
+    CURL* curl = curl_easy_init();
+    char errbuf[CURL_ERROR_SIZE] = {};
+    const QByteArray url = "smtp://" + d->host.toUtf8() + ':' + QByteArray::number(d->port);
+    const QByteArray from = '<' + address(sender).toUtf8() + '>';
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(d->timeout));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(d->timeout));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(d->timeout));
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    if (!d->user.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, d->user.toUtf8().constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, d->password.toUtf8().constData());
+    }
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.constData());
+    curl_slist* rcpt = nullptr;
+    for (const QString& r : to)
+        rcpt = curl_slist_append(rcpt, ('<' + address(r).toUtf8() + '>').constData());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
+
+    curl_slist* headers = nullptr;
+    const QByteArray date = "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1();
+    const QByteArray fromHeader = "From: " + oneLine(sender).toUtf8();
+    const QByteArray toHeader = "To: " + to.join(QStringLiteral(", ")).toUtf8();
+    const QByteArray subjectHeader = "Subject: " + encodedWord(oneLine(subject));
+    for (const QByteArray* h : {&date, &fromHeader, &toHeader, &subjectHeader})
+        headers = curl_slist_append(headers, h->constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    curl_mime* mime = curl_mime_init(curl);
+    curl_mimepart* text = curl_mime_addpart(mime);
+    QByteArray bodyText = body.toUtf8();
+    bodyText.replace("\r\n", "\n").replace('\n', "\r\n");
+    curl_mime_data(text, bodyText.constData(), size_t(bodyText.size()));
+    curl_mime_type(text, "text/plain; charset=utf-8");
+    curl_mime_encoder(text, "quoted-printable");
+    if (!attachment.isEmpty()) {
+        curl_mimepart* file = curl_mime_addpart(mime);
+        curl_mime_filedata(file, QFile::encodeName(attachment).constData());
+        curl_mime_filename(file, QFileInfo(attachment).fileName().toUtf8().constData());
+        curl_mime_type(file, "application/octet-stream");
+        curl_mime_encoder(file, "base64");
+    }
+    curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+
+    const CURLcode rc = curl_easy_perform(curl);
+    int result = 0;
+    if (rc != CURLE_OK) {
+        QString detail = QString::fromUtf8(errbuf).trimmed();
+        if (detail.isEmpty())
+            detail = QString::fromUtf8(curl_easy_strerror(rc));
+        d->lastError = d->scrub(QStringLiteral("Invio della posta non riuscito: ") + detail);
+        result = int(rc);
+    } else {
+        d->lastError.clear();
+    }
+    curl_mime_free(mime);
+    curl_slist_free_all(headers);
+    curl_slist_free_all(rcpt);
+    curl_easy_cleanup(curl);
+    return result;
+}
+
+}  // namespace mail

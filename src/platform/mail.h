@@ -1,0 +1,35 @@
+#pragma once
+// The mail-sending component: an SMTP account and one send call with a file attached.
+// The password is never part of a log line or of the error text.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace mail {
+
+class MailSender {
+public:
+    MailSender();
+    ~MailSender();
+    MailSender(const MailSender&) = delete;
+    MailSender& operator=(const MailSender&) = delete;
+
+    void setHost(const QString& host);
+    void setPort(int port);  // 25 unless set
+    void setUser(const QString& user);  // no login when empty
+    void setPassword(const QString& password);
+    void setTimeout(int seconds);
+
+    // Sends one message with a plain-text body and, when attachmentPath is not empty, that file
+    // (logical or real path) attached in base64. Returns 0 when the server accepted the message,
+    // otherwise a non-zero code with the reason in lastErrorText().
+    int send(const QString& sender, const QStringList& recipients, const QString& subject, const QString& body,
+             const QString& attachmentPath);
+    QString lastErrorText() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+}  // namespace mail

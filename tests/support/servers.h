@@ -1,0 +1,57 @@
+#pragma once
+// FTP (pyftpdlib) and SMTP (aiosmtpd) servers for tests, each a child process on 127.0.0.1 on a free
+// port with its own temporary folder, stopped when the object goes.
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+class TestServerProcess {
+public:
+    ~TestServerProcess();
+    int port() const { return port_; }
+    // Why start() failed.
+    QString error() const { return error_; }
+
+protected:
+    bool launch(const QString& script, const QStringList& args);
+
+private:
+    QProcess proc_;
+    int port_ = 0;
+    QString error_;
+};
+
+class FtpTestServer : public TestServerProcess {
+public:
+    FtpTestServer(const QString& user = QStringLiteral("ordini"), const QString& password = QStringLiteral("Pw-segreta_9"));
+    bool start();
+    // The account's login folder (real path).
+    QString home() const { return dir_.path(); }
+    QString user() const { return user_; }
+    QString password() const { return password_; }
+    // Writes a file below the login folder ("download/sorvel.rar"), creating folders.
+    void put(const QString& relative, const QByteArray& data) const;
+    QByteArray read(const QString& relative) const;
+    bool exists(const QString& relative) const;
+
+private:
+    QTemporaryDir dir_;
+    QString user_, password_;
+};
+
+class SmtpTestServer : public TestServerProcess {
+public:
+    // With a user, the server asks for that login.
+    explicit SmtpTestServer(const QString& user = {}, const QString& password = {});
+    bool start();
+    // Waits for message n (from 1) and returns its JSON summary (see smtpserver.py); "" on time-out.
+    QByteArray waitMessage(int n, int msecs = 5000) const;
+    QString folder() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+    QString user_, password_;
+};
+
+// A port on 127.0.0.1 where nothing listens (bound and released).
+int unusedPort();

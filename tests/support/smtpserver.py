@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""SMTP server for tests: 127.0.0.1 on a free port, every message received written to a folder.
+
+    smtpserver.py FOLDER [USER PASSWORD]
+With a user, AUTH (PLAIN/LOGIN, no TLS needed) is offered and required. Prints "PORT <n>" once it
+listens. For message n it writes msg-n.eml (the message as received) and msg-n.json (envelope, subject,
+plain-text body and attachments, their bytes in base64), the .json last.
+"""
+import asyncio
+import base64
+import email
+import email.policy
+import json
+import os
+import sys
+
+from aiosmtpd.smtp import SMTP, AuthResult
+
+
+class Handler:
+    def __init__(self, folder):
+        self.folder = folder
+        self.count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        base = os.path.join(self.folder, "msg-%d" % self.count)
+        raw = envelope.original_content
+        with open(base + ".eml", "wb") as f:
+            f.write(raw)
+        msg = email.message_from_bytes(raw, policy=email.policy.default)
+        body = msg.get_body(preferencelist=("plain",))
+        attachments = []
+        for part in msg.iter_attachments():
+            attachments.append({
+                "filename": part.get_filename(),
+                "content_type": part.get_content_type(),
+                "data": base64.b64encode(part.get_payload(decode=True) or b"").decode(),
+            })
+        info = {
+            "mail_from": envelope.mail_from,
+            "rcpt_tos": envelope.rcpt_tos,
+            "from": str(msg.get("From", "")),
+            "to": str(msg.get("To", "")),
+            "subject": str(msg.get("Subject", "")),
+            "body": body.get_content() if body is not None else "",
+            "attachments": attachments,
+        }
+        tmp = base + ".json.tmp"
+        with open(tmp, "w", encoding="utf-8") as f:
+            json.dump(info, f)
+        os.replace(tmp, base + ".json")
+        return "250 OK"
+
+
+def main():
+    folder = sys.argv[1]
+    user = sys.argv[2] if len(sys.argv) > 3 else None
+    password = sys.argv[3] if len(sys.argv) > 3 else None
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        ok = (auth_data.login.decode() == user and auth_data.password.decode() == password)
+        return AuthResult(success=ok)
+
+    handler = Handler(folder)
+    loop = asyncio.new_event_loop()
+    asyncio.set_event_loop(loop)
+
+    def factory():
+        if user is None:
+            return SMTP(handler)
+        return SMTP(handler, authenticator=authenticator, auth_require_tls=False, auth_required=True)
+
+    server = loop.run_until_complete(loop.create_server(factory, "127.0.0.1", 0))
+    print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
+    loop.add_reader(sys.stdin.fileno(), lambda: loop.stop() if not os.read(sys.stdin.fileno(), 4096) else None)
+    loop.run_forever()
+
+
+if __name__ == "__main__":
+    main()
