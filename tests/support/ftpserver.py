@@ -21,6 +21,7 @@ def main():
     handler = FTPHandler
     handler.authorizer = authorizer
     handler.passive_ports = None
+    handler.auth_failed_timeout = 0.1
     server = FTPServer(("127.0.0.1", 0), handler)
     print("PORT %d" % server.socket.getsockname()[1], flush=True)
 

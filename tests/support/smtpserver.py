@@ -13,6 +13,7 @@ import email.policy
 import json
 import os
 import sys
+import threading
 
 from aiosmtpd.smtp import SMTP, AuthResult
 
@@ -60,8 +61,10 @@ def main():
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (auth_data.login.decode() == user and auth_data.password.decode() == password)
-        return AuthResult(success=ok)
+        return AuthResult(success=ok, handled=False)
 
+    import warnings
+    warnings.simplefilter("ignore")
     handler = Handler(folder)
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
@@ -73,7 +76,12 @@ def main():
 
     server = loop.run_until_complete(loop.create_server(factory, "127.0.0.1", 0))
     print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
-    loop.add_reader(sys.stdin.fileno(), lambda: loop.stop() if not os.read(sys.stdin.fileno(), 4096) else None)
+
+    def watch_stdin():
+        sys.stdin.read()
+        loop.call_soon_threadsafe(loop.stop)
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
     loop.run_forever()
 
 
