@@ -19,7 +19,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTimer>
 #include <array>
 #include <cmath>
@@ -260,6 +259,39 @@ Printer::Printer() : docName_(QStringLiteral("stampa")), fontName_(QStringLitera
 
 Printer::~Printer() = default;
 
+void Printer::reset() {
+    mode_ = Mode::Pdf;
+    device_ = owner_ ? QString::fromLatin1(kPdfDeviceName) : QString();
+    docName_ = QStringLiteral("stampa");
+    outputPath_.clear();
+    sw_ = 0;
+    cx_ = cy_ = 0;
+    scaleTwips();
+    fontName_ = QStringLiteral("Arial");
+    fontSize_ = 10;
+    bold_ = italic_ = underline_ = false;
+    drawWidth_ = 1;
+    fore_ = Qt::black;
+    page_ = 1;
+    started_ = false;
+    doc_ = Document{};
+    last_ = Document{};
+    recorded_.clear();
+    lastPdf_.clear();
+}
+
+const QFontMetricsF& Printer::metrics() const {
+    const QString family = fontFamilyFor(fontName_);
+    const QString key = family + QLatin1Char('|') + QString::number(fontSize_) + QLatin1Char('|') +
+                        QLatin1Char(bold_ ? 'b' : '-') + QLatin1Char(italic_ ? 'i' : '-') +
+                        QLatin1Char(underline_ ? 'u' : '-');
+    if (!metrics_ || key != metricsKey_) {
+        metrics_ = std::make_unique<QFontMetricsF>(makeFont(family, fontSize_, bold_, italic_, underline_));
+        metricsKey_ = key;
+    }
+    return *metrics_;
+}
+
 QRectF Printer::printableTwips() {
     const QRectF r = a4Layout().paintRect(QPageLayout::Point);
     return QRectF(0, 0, r.width() * kTwipsPerPoint, r.height() * kTwipsPerPoint);
@@ -335,7 +367,7 @@ void Printer::begin() {
 double Printer::lineHeightTwips() const {
     if (isBarcodeFont(fontName_))
         return fontSize_ * kTwipsPerPoint * kBarcodeLine;
-    return QFontMetricsF(makeFont(fontFamilyFor(fontName_), fontSize_, bold_, italic_, underline_)).lineSpacing();
+    return metrics().lineSpacing();
 }
 
 double Printer::textWidth(const QString& text) const {
@@ -345,8 +377,7 @@ double Printer::textWidth(const QString& text) const {
         if (isBarcodeFont(fontName_)) {
             w = barcodeModules(line) * fontSize_ * kTwipsPerPoint / kModulesPerEm;
         } else {
-            const QFontMetricsF fm(makeFont(fontFamilyFor(fontName_), fontSize_, bold_, italic_, underline_));
-            w = fm.horizontalAdvance(line);
+            w = metrics().horizontalAdvance(line);
         }
         widest = std::max(widest, w);
     }
@@ -537,15 +568,10 @@ EndResult Printer::deliver(const Document& doc) {
         r.error = sendToSystemPrinter(doc, target);
         r.ok = r.error.isEmpty();
     } else if (viewerWanted()) {
-        const QString viewer = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-        if (viewer.isEmpty()) {
-            r.ok = false;
-            r.error = QStringLiteral("Nessun programma per aprire il file %1").arg(path);
-        } else {
-            const processes::Started s = processes::startDetached(viewer, {path});
-            r.ok = s.ok;
-            r.error = s.error;
-        }
+        const processes::Started s =
+            processes::startDetached(QStringLiteral("xdg-open"), {QFileInfo(path).absoluteFilePath()});
+        r.ok = s.ok;
+        r.error = s.error;
     }
     return r;
 }

@@ -17,6 +17,7 @@
 // "code ean13" is not a real font: text printed in it is drawn as EAN bars by the printer itself, from the
 // glyph string the barcode encoder makes (see eanModules()).
 #include <QColor>
+#include <QFontMetricsF>
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -114,6 +115,10 @@ public:
     ~Printer();
     Printer(const Printer&) = delete;
     Printer& operator=(const Printer&) = delete;
+
+    // Back to the state of a new printer (PDF mode, twips, "Arial" 10, nothing pending or recorded); a
+    // printer of the PDF printer program stays on its device.
+    void reset();
 
     Mode mode() const { return mode_; }
     void setMode(Mode m) { mode_ = m; }
@@ -217,6 +222,7 @@ private:
     void printLine(const QString& text, bool endLine);
     void addBarcode(const QString& glyphs, const Op& at);
     double lineHeightTwips() const;
+    const QFontMetricsF& metrics() const;
     EndResult deliver(const Document& doc);
     double fromTwipsX(double tx) const;
     double fromTwipsY(double ty) const;
@@ -239,6 +245,9 @@ private:
     QList<Document> recorded_;
     QString lastPdf_;
     PdfPrinter* owner_ = nullptr;
+    // Metrics of the current font, kept while the font stays the same (prints measure every text).
+    mutable std::unique_ptr<QFontMetricsF> metrics_;
+    mutable QString metricsKey_;
 };
 
 // The program's current printer (the one the prints draw on).

@@ -1,6 +1,7 @@
 #include "platform/printer.h"
 
 #include "app/modulo1.h"
+#include "platform/settings.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 
 using printer::Op;
@@ -217,6 +220,19 @@ TEST_F(PrinterTest, NewPageCountsPagesAndGoesBackToTheTopLeft) {
     const printer::EndResult r = p.endDoc();
     EXPECT_FALSE(r.printed);
     EXPECT_EQ(p.recorded().size(), 1);
+
+    // A reset printer is a new one.
+    p.setFontBold(true);
+    p.print(QStringLiteral("in sospeso"));
+    p.reset();
+    EXPECT_EQ(p.mode(), Printer::Mode::Pdf);
+    EXPECT_FALSE(p.started());
+    EXPECT_TRUE(p.recorded().isEmpty());
+    EXPECT_EQ(p.fontName(), QStringLiteral("Arial"));
+    EXPECT_EQ(p.fontSize(), 10);
+    EXPECT_FALSE(p.fontBold());
+    EXPECT_NEAR(p.scaleWidth(), Printer::printableTwips().width(), 1e-6);
+    EXPECT_EQ(p.currentY(), 0);
 }
 
 TEST(PrinterFonts, OldNamesMapToFontsWithTheSameMetrics) {
@@ -454,6 +470,53 @@ TEST_F(PrinterTest, PdfPrinterProgramWritesWhenReleased) {
     pdf.clearCache();
     EXPECT_EQ(pdf.waitingJobs(), 0);
     EXPECT_EQ(printer::deviceNames().first(), QStringLiteral("PDFCreator"));
+}
+
+TEST_F(PrinterTest, FinishedPdfGoesToTheViewerOrTheNamedPrinter) {
+    // A stand-in desktop viewer on the search path that notes the files it is asked to open.
+    QTemporaryDir bin;
+    const QString log = bin.path() + QStringLiteral("/aperti.txt");
+    {
+        QFile script(bin.path() + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(log).toUtf8());
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + oldPath);
+    qunsetenv("SORVEL_NO_VIEWER");
+
+    Printer p;
+    // Switched off in sorvel.ini: the file is written and not opened.
+    ASSERT_TRUE(settings::setValue(QStringLiteral("stampa/apri_pdf"), false));
+    p.print(QStringLiteral("non aperto"));
+    const printer::EndResult quiet = p.endDoc();
+    ASSERT_TRUE(quiet.ok) << quiet.error.toStdString();
+
+    // A printer named in sorvel.ini takes the print in place of the viewer; one that does not exist is
+    // reported, and the PDF stays.
+    ASSERT_TRUE(settings::setValue(QStringLiteral("stampa/apri_pdf"), true));
+    ASSERT_TRUE(settings::setValue(QStringLiteral("stampa/stampante"), QStringLiteral("StampanteInesistente")));
+    p.print(QStringLiteral("alla stampante"));
+    const printer::EndResult toPrinter = p.endDoc();
+    EXPECT_FALSE(toPrinter.ok);
+    EXPECT_TRUE(toPrinter.error.contains(QStringLiteral("StampanteInesistente"))) << toPrinter.error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(toPrinter.pdfPath));
+
+    ASSERT_TRUE(settings::setValue(QStringLiteral("stampa/stampante"), QString()));
+    p.print(QStringLiteral("aperto"));
+    const printer::EndResult shown = p.endDoc();
+    EXPECT_TRUE(shown.ok) << shown.error.toStdString();
+    QString opened;
+    for (int i = 0; i < 100 && opened.isEmpty(); ++i) {
+        QThread::msleep(20);
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly))
+            opened = QString::fromUtf8(f.readAll());
+    }
+    EXPECT_EQ(opened, shown.pdfPath + QLatin1Char('\n'));
+    qputenv("PATH", oldPath);
 }
 
 TEST(PrinterValues, NumbersAndColoursAsTheOldPrinterTookThem) {
