@@ -205,7 +205,7 @@ TEST(Dispatch, TableOfTerminalTypes) {
         if (c.finestra)
             EXPECT_EQ(aperte, QStringList{QString::fromLatin1(c.finestra)});
         else
-            EXPECT_TRUE(aperte.isEmpty());
+            EXPECT_TRUE(aperte.isEmpty()) << aperte.join(QLatin1Char(',')).toStdString();
         if (c.messaggio) {
             ASSERT_EQ(t.dialogs().messages.size(), 1);
             EXPECT_EQ(t.dialogs().messages[0].text, QString::fromLatin1(c.messaggio));

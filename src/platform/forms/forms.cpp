@@ -197,7 +197,7 @@ QStringList loadedNames() {
     QStringList out;
     for (auto it = instances().cbegin(); it != instances().cend(); ++it)
         if (it.value())
-            out.append(it.value()->formName());
+            out.append(factories().value(it.key(), Entry{it.value()->formName(), {}}).name);
     out.sort(Qt::CaseInsensitive);
     return out;
 }
