@@ -48,7 +48,7 @@ struct Modulo1 {
 
     // Outlet settings.
     int32_t cod_cliente = 0;
-    int16_t cod_sede = 0;
+    int32_t cod_sede = 0;
     int32_t codice_fat = 0;
     FixedText<4> codfat_breve;
     FixedText<35> desc_cliente;

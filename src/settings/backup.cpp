@@ -1,0 +1,168 @@
+#include "settings/backup.h"
+
+#include "platform/database.h"
+#include "platform/drive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QUuid>
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace backup {
+
+namespace {
+
+QString sqliteText(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("memoria insufficiente"); }
+
+Result failure(const QString& reason) {
+    return {false, QStringLiteral("Copia di Backup non riuscita: %1").arg(reason)};
+}
+
+}  // namespace
+
+QString checkTargetPath(const QString& logical) {
+    const QString p = logical.trimmed();
+    if (p.isEmpty())
+        return QStringLiteral("Indicare il Percorso del File di Backup");
+    const bool hasDrive = p.size() >= 3 && p.at(0).isLetter() && p.at(1) == QLatin1Char(':') && p.at(2) == QLatin1Char('\\');
+    if (!hasDrive && !p.startsWith(QLatin1Char('\\')))
+        return QStringLiteral("Percorso non valido: indicare un percorso completo, per esempio C:\\backup\\dati.db");
+    const QStringList parts = p.mid(hasDrive ? 3 : 1).split(QLatin1Char('\\'));
+    for (const QString& part : parts) {
+        if (part == QLatin1String(".") || part == QLatin1String("..") || part.contains(QLatin1Char('/')))
+            return QStringLiteral("Percorso non valido: %1").arg(p);
+    }
+    if (parts.isEmpty() || parts.last().isEmpty())
+        return QStringLiteral("Percorso non valido: manca il nome del File di Backup");
+    if (drive::isPattern(p))
+        return QStringLiteral("Percorso non valido: il nome del file non può contenere * o ?");
+    return {};
+}
+
+Result copyDatabase(const QString& sourceLogical, const QString& targetLogical) {
+    const QString bad = checkTargetPath(targetLogical);
+    if (!bad.isEmpty())
+        return {false, bad};
+    const QString target = drive::realPath(targetLogical.trimmed());
+    const QFileInfo targetInfo(target);
+    if (!targetInfo.dir().exists())
+        return failure(QStringLiteral("la cartella %1 non esiste").arg(folderOf(targetLogical.trimmed())));
+    if (targetInfo.isDir())
+        return failure(QStringLiteral("%1 è una cartella").arg(targetLogical.trimmed()));
+    const QString source = drive::realPath(sourceLogical);
+    if (QFileInfo(source).canonicalFilePath() == targetInfo.canonicalFilePath() && targetInfo.exists())
+        return failure(QStringLiteral("il File di Backup non può essere il database in uso"));
+
+    QString error;
+    QSqlDatabase db = database::open(sourceLogical, &error, true);
+    if (!db.isOpen())
+        return failure(error.isEmpty() ? QStringLiteral("impossibile aprire il database %1").arg(sourceLogical) : error);
+    const QVariant handle = db.driver()->handle();
+    sqlite3* src = nullptr;
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        src = *static_cast<sqlite3* const*>(handle.constData());
+    if (!src)
+        return failure(QStringLiteral("il database non è un file SQLite"));
+
+    const QString temp = targetInfo.dir().filePath(
+        QStringLiteral(".%1.%2.tmp").arg(targetInfo.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+    sqlite3* dst = nullptr;
+    int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = sqliteText(dst);
+        sqlite3_close(dst);
+        QFile::remove(temp);
+        return failure(why);
+    }
+    sqlite3_backup* job = sqlite3_backup_init(dst, "main", src, "main");
+    if (!job) {
+        const QString why = sqliteText(dst);
+        sqlite3_close(dst);
+        QFile::remove(temp);
+        return failure(why);
+    }
+    // Copy in steps so a writer elsewhere in the program never waits long on the lock.
+    do {
+        rc = sqlite3_backup_step(job, 256);
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+            sqlite3_sleep(20);
+    } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+    sqlite3_backup_finish(job);
+    const int finalRc = rc == SQLITE_DONE ? sqlite3_errcode(dst) : rc;
+    const QString why = sqliteText(dst);
+    const int closeRc = sqlite3_close(dst);
+    if (rc != SQLITE_DONE || finalRc != SQLITE_OK || closeRc != SQLITE_OK) {
+        QFile::remove(temp);
+        return failure(why);
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(temp);
+        return failure(QStringLiteral("impossibile scrivere %1").arg(targetLogical.trimmed()));
+    }
+    return {true, QStringLiteral("Operazione eseguita con successo")};
+}
+
+QStringList drives() {
+    QStringList out;
+    const QDir root(drive::root());
+    for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase)) {
+        if (name.size() == 1 && name.at(0).isLetter())
+            out << name.toUpper() + QLatin1Char(':');
+    }
+    out.removeDuplicates();
+    return out;
+}
+
+QString driveRoot(const QString& d) { return d.left(1).toUpper() + QStringLiteral(":\\"); }
+
+QStringList folders(const QString& logicalFolder) {
+    const QDir dir(drive::realPath(logicalFolder));
+    return dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+}
+
+QStringList files(const QString& logicalFolder, const QString& pattern) {
+    const QDir dir(drive::realPath(logicalFolder));
+    QStringList out;
+    for (const QString& name : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        if (drive::matches(pattern, name))
+            out << name;
+    }
+    return out;
+}
+
+QString parentFolder(const QString& logicalFolder) {
+    QString f = logicalFolder;
+    if (f.size() <= 3)
+        return f;
+    const int cut = f.lastIndexOf(QLatin1Char('\\'));
+    if (cut <= 2)
+        return f.left(3);
+    return f.left(cut);
+}
+
+QString childFolder(const QString& logicalFolder, const QString& name) {
+    return logicalFolder.endsWith(QLatin1Char('\\')) ? logicalFolder + name : logicalFolder + QLatin1Char('\\') + name;
+}
+
+QString pickedPath(const QString& logicalFolder, const QString& fileName) {
+    return logicalFolder.size() < 4 ? logicalFolder + fileName : logicalFolder + QLatin1Char('\\') + fileName;
+}
+
+QString folderOf(const QString& logicalFile) {
+    QString p = logicalFile;
+    if (p.startsWith(QLatin1Char('\\')))
+        p = QStringLiteral("C:") + p;
+    if (p.size() < 3 || p.at(1) != QLatin1Char(':'))
+        return QStringLiteral("C:\\");
+    p[0] = p.at(0).toUpper();
+    const int cut = p.lastIndexOf(QLatin1Char('\\'));
+    if (cut <= 2)
+        return p.left(3);
+    return p.left(cut);
+}
+
+}  // namespace backup
