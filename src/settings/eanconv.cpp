@@ -2,6 +2,8 @@
 
 #include "platform/database.h"
 
+#include <QLocale>
+
 
 namespace {
 
@@ -121,8 +123,11 @@ bool EanConvModel::setData(const QModelIndex& index, const QVariant& value, int 
             v = QVariant();
         } else if (isNumericColumn(index.column())) {
             // The engine would keep letters in a numeric column; refuse them as the typed field would.
+            // Typed the local way ("2,5") or with a point.
             bool ok = false;
-            const double d = text.trimmed().toDouble(&ok);
+            double d = QLocale().toDouble(text.trimmed(), &ok);
+            if (!ok)
+                d = QLocale::c().toDouble(text.trimmed(), &ok);
             if (!ok)
                 return fail(QStringLiteral("Il valore \"%1\" non è valido per il campo %2").arg(text, fields_[index.column()]));
             if (types_[index.column()].contains(QLatin1String("INT"))) {

@@ -94,11 +94,11 @@ TEST(EanConversion, RowsAreAddedChangedAndDeletedThroughTheGrid) {
     // Typing on the new-row line adds a row, again written on leaving it.
     ASSERT_TRUE(m->setData(m->index(1, 0), QStringLiteral("3")));
     ASSERT_TRUE(m->setData(m->index(1, 1), QStringLiteral("0000000000017")));
-    ASSERT_TRUE(m->setData(m->index(1, 2), QStringLiteral("2.5")));
+    ASSERT_TRUE(m->setData(m->index(1, 2), QStringLiteral("2,5")));
     ASSERT_TRUE(m->setData(m->index(1, 3), QStringLiteral("D")));
     EXPECT_EQ(m->rowCount(), 3);
     grid->setCurrentIndex(m->index(0, 0));
-    EXPECT_EQ(rows(), (QStringList{"3|0000000000017|2.5|D", "1|8000000000002|4|M"}));
+    EXPECT_EQ(rows(), (QStringList{"3|0000000000017|2,5|D", "1|8000000000002|4|M"}));
     // A row of another supplier stays in view until the list is read again.
     EXPECT_EQ(column(m, 1), (QStringList{"8000000000002", "0000000000017"}));
     w->findChild<QRadioButton*>(QStringLiteral("f03"))->click();
