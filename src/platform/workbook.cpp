@@ -1,0 +1,1345 @@
+#include "platform/workbook.h"
+
+#include "platform/codec.h"
+#include "platform/safefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTime>
+
+#include <freexl.h>
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+namespace workbook {
+
+namespace {
+
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxCols = 16384;
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
+
+const char* const kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+quint64 cellKey(int row, int col) { return (quint64(row) << 16) | quint64(col); }
+
+// Element and attribute names without their namespace prefix: some writers prefix the spreadsheet
+// namespace ("x:row"), most do not.
+const char* localName(const char* name)
+{
+    const char* colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+bool isNamed(const pugi::xml_node& n, const char* local) { return std::strcmp(localName(n.name()), local) == 0; }
+
+pugi::xml_node child(const pugi::xml_node& parent, const char* local)
+{
+    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element && isNamed(n, local))
+            return n;
+    return {};
+}
+
+pugi::xml_attribute attr(const pugi::xml_node& n, const char* local)
+{
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+        if (std::strcmp(localName(a.name()), local) == 0)
+            return a;
+    return {};
+}
+
+// "AB12" -> column 28, row 12. False when the text is not a cell reference.
+bool parseRef(const char* ref, int* row, int* col)
+{
+    int c = 0;
+    const char* p = ref;
+    while (*p >= 'A' && *p <= 'Z') {
+        c = c * 26 + (*p - 'A' + 1);
+        if (c > kMaxCols)
+            return false;
+        ++p;
+    }
+    int r = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9') {
+        r = r * 10 + (*p - '0');
+        if (r > kMaxRows)
+            return false;
+        ++p;
+    }
+    if (*p != 0 || p == digits)
+        return false;
+    if (row)
+        *row = r;
+    if (col)
+        *col = c;
+    return true;
+}
+
+QByteArray columnLetters(int col)
+{
+    QByteArray letters;
+    while (col > 0) {
+        const int rem = (col - 1) % 26;
+        letters.prepend(char('A' + rem));
+        col = (col - 1) / 26;
+    }
+    return letters;
+}
+
+QByteArray cellRef(int row, int col) { return columnLetters(col) + QByteArray::number(row); }
+
+double parseNumber(const char* text, bool* ok)
+{
+    while (*text == ' ')
+        ++text;
+    double v = 0;
+    const char* end = text + std::strlen(text);
+    const auto res = std::from_chars(text, end, v);
+    *ok = res.ec == std::errc() && res.ptr != text;
+    return v;
+}
+
+QByteArray numberText(double v)
+{
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return QByteArray(buf, int(res.ptr - buf));
+}
+
+// Office Open XML escapes characters XML cannot carry as "_xHHHH_".
+QString decodeEscapes(const QString& s)
+{
+    if (!s.contains(QLatin1String("_x")))
+        return s;
+    QString out;
+    out.reserve(s.size());
+    for (int i = 0; i < s.size(); ++i) {
+        if (s[i] == QLatin1Char('_') && i + 6 < s.size() && s[i + 1] == QLatin1Char('x') && s[i + 6] == QLatin1Char('_')) {
+            bool ok = false;
+            const uint code = QStringView(s).mid(i + 2, 4).toUInt(&ok, 16);
+            if (ok) {
+                out += QChar(char16_t(code));
+                i += 6;
+                continue;
+            }
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+QByteArray encodeEscapes(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (int i = 0; i < s.size(); ++i) {
+        const QChar ch = s[i];
+        const bool control = ch.unicode() < 0x20 && ch != QLatin1Char('\t') && ch != QLatin1Char('\n') && ch != QLatin1Char('\r');
+        const bool looksEscaped = ch == QLatin1Char('_') && i + 6 < s.size() && s[i + 1] == QLatin1Char('x') && s[i + 6] == QLatin1Char('_');
+        if (control || ch.unicode() == 0xFFFE || ch.unicode() == 0xFFFF || looksEscaped)
+            out += QStringLiteral("_x%1_").arg(ch.unicode(), 4, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("_X"), QLatin1String("_x"));
+        else
+            out += ch;
+    }
+    return out.toUtf8();
+}
+
+// All the text of an <si> or <is>: its own <t> and the <t> of its rich-text runs, not the phonetic
+// guides.
+QString richText(const pugi::xml_node& n)
+{
+    QByteArray text;
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+        if (isNamed(c, "t")) {
+            text += c.text().get();
+        } else if (isNamed(c, "r")) {
+            if (pugi::xml_node t = child(c, "t"))
+                text += t.text().get();
+        }
+    }
+    return decodeEscapes(QString::fromUtf8(text));
+}
+
+bool isDateFormat(int id, const QString& code)
+{
+    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47))
+        return true;
+    bool quoted = false;
+    int bracket = 0;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i];
+        if (ch == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (quoted) {
+        } else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) {
+            ++i;
+        } else if (ch == QLatin1Char('[')) {
+            ++bracket;
+        } else if (ch == QLatin1Char(']')) {
+            --bracket;
+        } else if (bracket == 0) {
+            const QChar l = ch.toLower();
+            if (l == QLatin1Char('d') || l == QLatin1Char('m') || l == QLatin1Char('y') || l == QLatin1Char('h')
+                || l == QLatin1Char('s'))
+                return true;
+            if (ch == QLatin1Char(';'))
+                return false;
+        }
+    }
+    return false;
+}
+
+QString builtinFormat(int id)
+{
+    switch (id) {
+    case 1: return QStringLiteral("0");
+    case 2: return QStringLiteral("0.00");
+    case 3: return QStringLiteral("#,##0");
+    case 4: return QStringLiteral("#,##0.00");
+    case 9: return QStringLiteral("0%");
+    case 10: return QStringLiteral("0.00%");
+    case 14: return QStringLiteral("dd/mm/yyyy");
+    case 20: return QStringLiteral("h:mm");
+    case 21: return QStringLiteral("h:mm:ss");
+    case 22: return QStringLiteral("dd/mm/yyyy h:mm");
+    case 37: return QStringLiteral("#,##0 ;(#,##0)");
+    case 38: return QStringLiteral("#,##0 ;(#,##0)");
+    case 39: return QStringLiteral("#,##0.00;(#,##0.00)");
+    case 40: return QStringLiteral("#,##0.00;(#,##0.00)");
+    case 49: return QStringLiteral("@");
+    default: return QStringLiteral("General");
+    }
+}
+
+// A number as the General format shows it on an Italian system: whole numbers in full, others with
+// up to 15 significant digits and a decimal comma.
+QString generalText(double v)
+{
+    if (std::isnan(v) || std::isinf(v))
+        return QStringLiteral("#NUM!");
+    if (v == std::floor(v) && std::fabs(v) < 1e15)
+        return QString::number(qint64(v));
+    QString s = QString::number(v, 'g', 15);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+// Numbers through the digit part of a number format: "0", "0.00", "#,##0.00", "0000000000000", "0%".
+QString formatNumber(double v, const QString& code)
+{
+    QString section = code.section(QLatin1Char(';'), v < 0 && code.contains(QLatin1Char(';')) ? 1 : 0, v < 0 && code.contains(QLatin1Char(';')) ? 1 : 0);
+    const bool ownSign = v < 0 && code.contains(QLatin1Char(';'));
+    if (section.isEmpty() || section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || section == QLatin1String("@"))
+        return generalText(v);
+    int intZeros = 0, decimals = 0;
+    bool grouping = false, inDecimals = false, percent = false, any = false;
+    QString prefix, suffix;
+    bool quoted = false;
+    for (int i = 0; i < section.size(); ++i) {
+        const QChar ch = section[i];
+        QString* literal = any ? &suffix : &prefix;
+        if (ch == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (quoted) {
+            *literal += ch;
+        } else if (ch == QLatin1Char('\\') && i + 1 < section.size()) {
+            *literal += section[++i];
+        } else if (ch == QLatin1Char('_') || ch == QLatin1Char('*')) {
+            ++i;
+        } else if (ch == QLatin1Char('[')) {
+            while (i < section.size() && section[i] != QLatin1Char(']'))
+                ++i;
+        } else if (ch == QLatin1Char('0') || ch == QLatin1Char('#') || ch == QLatin1Char('?')) {
+            any = true;
+            if (inDecimals)
+                ++decimals;
+            else if (ch == QLatin1Char('0'))
+                ++intZeros;
+        } else if (ch == QLatin1Char('.') && !inDecimals) {
+            inDecimals = true;
+            any = true;
+        } else if (ch == QLatin1Char(',')) {
+            if (!inDecimals)
+                grouping = true;
+        } else if (ch == QLatin1Char('%')) {
+            percent = true;
+            *literal += ch;
+        } else if (ch == QLatin1Char('E') || ch == QLatin1Char('e') || ch == QLatin1Char('/')) {
+            return generalText(v);
+        } else {
+            *literal += ch;
+        }
+    }
+    if (!any)
+        return prefix + suffix;
+    double x = percent ? v * 100 : v;
+    if (ownSign)
+        x = std::fabs(x);
+    QString digits = QString::number(std::fabs(x), 'f', decimals);
+    QString intPart = digits.section(QLatin1Char('.'), 0, 0);
+    const QString decPart = digits.section(QLatin1Char('.'), 1, 1);
+    if (intPart == QLatin1String("0") && intZeros == 0)
+        intPart.clear();
+    while (intPart.size() < intZeros)
+        intPart.prepend(QLatin1Char('0'));
+    if (grouping)
+        for (int i = intPart.size() - 3; i > 0; i -= 3)
+            intPart.insert(i, QLatin1Char('.'));
+    QString out = intPart;
+    if (decimals > 0)
+        out += QLatin1Char(',') + decPart;
+    const bool negative = x < 0 && std::any_of(out.cbegin(), out.cend(), [](QChar ch) { return ch >= QLatin1Char('1') && ch <= QLatin1Char('9'); });
+    return (negative ? QStringLiteral("-") : QString()) + prefix + out + suffix;
+}
+
+// One cell as read: the value and the style index (-1 for cells read from .xls or text).
+struct CellData {
+    QVariant value;
+    int style = -1;
+    bool date = false;
+};
+
+class ZipReader {
+public:
+    ~ZipReader() { close(); }
+    bool open(const QByteArray& bytes)
+    {
+        close();
+        data_ = bytes;
+        zip_error_t err;
+        zip_error_init(&err);
+        zip_source_t* src = zip_source_buffer_create(data_.constData(), zip_uint64_t(data_.size()), 0, &err);
+        if (!src) {
+            zip_error_fini(&err);
+            return false;
+        }
+        zip_ = zip_open_from_source(src, ZIP_RDONLY, &err);
+        if (!zip_)
+            zip_source_free(src);
+        zip_error_fini(&err);
+        return zip_ != nullptr;
+    }
+    void close()
+    {
+        if (zip_)
+            zip_discard(zip_);
+        zip_ = nullptr;
+    }
+    bool has(const QString& name) const { return zip_ && zip_name_locate(zip_, name.toUtf8().constData(), 0) >= 0; }
+    // nullopt when the entry is missing or cannot be read whole.
+    std::optional<QByteArray> read(const QString& name) const
+    {
+        if (!zip_)
+            return std::nullopt;
+        const QByteArray utf8 = name.toUtf8();
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(zip_, utf8.constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > 1024u * 1024u * 1024u)
+            return std::nullopt;
+        zip_file_t* f = zip_fopen(zip_, utf8.constData(), 0);
+        if (!f)
+            return std::nullopt;
+        QByteArray out(qsizetype(st.size), Qt::Uninitialized);
+        const zip_int64_t n = zip_fread(f, out.data(), st.size);
+        zip_fclose(f);
+        if (n < 0 || zip_uint64_t(n) != st.size)
+            return std::nullopt;
+        return out;
+    }
+    const QByteArray& bytes() const { return data_; }
+
+private:
+    QByteArray data_;
+    zip_t* zip_ = nullptr;
+};
+
+// Resolves a relationship target against the folder of the part that owns it.
+QString resolvePart(const QString& baseFolder, const QString& target)
+{
+    QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1) : baseFolder + target;
+    QStringList parts;
+    for (const QString& p : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (p == QLatin1String(".."))
+        {
+            if (!parts.isEmpty())
+                parts.removeLast();
+        } else if (p != QLatin1String(".")) {
+            parts << p;
+        }
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+QByteArray saveXml(const pugi::xml_document& doc)
+{
+    struct Writer : pugi::xml_writer {
+        QByteArray out;
+        void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
+    } writer;
+    const bool hasDeclaration = doc.first_child().type() == pugi::node_declaration;
+    unsigned flags = pugi::format_raw;
+    if (hasDeclaration)
+        flags |= pugi::format_no_declaration;
+    doc.save(writer, "", flags, pugi::encoding_utf8);
+    return writer.out;
+}
+
+const char* const kNewContentTypes =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    "\n"
+    R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+    R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+    R"(<Default Extension="xml" ContentType="application/xml"/>)"
+    R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+    R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"
+    R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"
+    R"(</Types>)";
+const char* const kNewRootRels =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    "\n"
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>)"
+    R"(</Relationships>)";
+const char* const kNewWorkbook =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    "\n"
+    R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+    R"(<bookViews><workbookView activeTab="0"/></bookViews>)"
+    R"(<sheets><sheet name="Foglio1" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+const char* const kNewWorkbookRels =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    "\n"
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+    R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+    R"(</Relationships>)";
+const char* const kNewStyles =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    "\n"
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/><family val="2"/></font></fonts>)"
+    R"(<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>)"
+    R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)"
+    R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)"
+    R"(<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>)"
+    R"(<cellStyles count="1"><cellStyle name="Normal" xfId="0" builtinId="0"/></cellStyles>)"
+    R"(</styleSheet>)";
+const char* const kNewSheet =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    "\n"
+    R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+    R"(<dimension ref="A1"/><sheetViews><sheetView workbookViewId="0"/></sheetViews><sheetFormatPr defaultRowHeight="15"/>)"
+    R"(<sheetData/></worksheet>)";
+
+}  // namespace
+
+struct SheetData {
+    QString name;
+    QString part;  // the worksheet's entry in the package; empty for sheets read from .xls or text
+    bool loaded = false;
+    bool dirty = false;
+    std::unordered_map<quint64, CellData> cells;
+    int lastRow = 0, lastCol = 0;
+    bool boundsKnown = true;
+
+    // The worksheet XML, kept once loaded so a save can write it back with only the changed cells.
+    pugi::xml_document doc;
+    QByteArray prefix;  // namespace prefix of the worksheet's elements ("x:" or empty)
+    bool nodesIndexed = false;
+    std::map<int, pugi::xml_node> rowNodes;
+    std::unordered_map<quint64, pugi::xml_node> cellNodes;
+};
+
+struct WorkbookData {
+    QString path;
+    bool readOnly = false;
+    bool date1904 = false;
+    int activeSheet = 0;
+    ZipReader zip;                     // the package as opened (empty for a new workbook)
+    std::map<QString, QByteArray> newParts;  // parts of a new workbook, not in zip
+    QString workbookPart, workbookRelsPart, contentTypesPart = QStringLiteral("[Content_Types].xml");
+    QString calcChainPart;
+    bool formulaRemoved = false;
+    std::vector<QString> sharedStrings;
+    std::vector<QString> styleFormats;  // number format code per cell style
+    std::vector<bool> dateStyles;
+    std::vector<std::unique_ptr<SheetData>> sheets;
+
+    std::optional<QByteArray> part(const QString& name) const
+    {
+        const auto it = newParts.find(name);
+        if (it != newParts.end())
+            return it->second;
+        return zip.read(name);
+    }
+    bool loadSheet(SheetData& s);
+};
+
+namespace {
+
+void noteBounds(SheetData& s, int row, int col)
+{
+    if (row > s.lastRow)
+        s.lastRow = row;
+    if (col > s.lastCol)
+        s.lastCol = col;
+}
+
+}  // namespace
+
+bool WorkbookData::loadSheet(SheetData& s)
+{
+    if (s.loaded)
+        return true;
+    s.loaded = true;
+    const auto bytes = part(s.part);
+    if (!bytes || !s.doc.load_buffer(bytes->constData(), size_t(bytes->size()), kParseFlags, pugi::encoding_utf8))
+        return false;
+    pugi::xml_node root = s.doc.document_element();
+    if (const char* colon = std::strchr(root.name(), ':'))
+        s.prefix = QByteArray(root.name(), int(colon - root.name()) + 1);
+    pugi::xml_node sheetData = child(root, "sheetData");
+    s.cells.reserve(1024);
+    int rowNumber = 0;
+    for (pugi::xml_node row = sheetData.first_child(); row; row = row.next_sibling()) {
+        if (!isNamed(row, "row"))
+            continue;
+        const pugi::xml_attribute rAttr = row.attribute("r");
+        rowNumber = rAttr ? rAttr.as_int() : rowNumber + 1;
+        if (rowNumber < 1 || rowNumber > kMaxRows)
+            continue;
+        int colNumber = 0;
+        for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
+            if (!isNamed(c, "c"))
+                continue;
+            int r = rowNumber, col = colNumber + 1;
+            if (const pugi::xml_attribute ref = c.attribute("r"))
+                if (!parseRef(ref.value(), &r, &col))
+                    continue;
+            colNumber = col;
+            CellData cell;
+            cell.style = c.attribute("s").as_int(0);
+            const char* type = c.attribute("t").value();
+            pugi::xml_node v;
+            pugi::xml_node is;
+            for (pugi::xml_node k = c.first_child(); k; k = k.next_sibling()) {
+                const char* ln = localName(k.name());
+                if (ln[0] == 'v' && ln[1] == 0)
+                    v = k;
+                else if (ln[0] == 'i' && ln[1] == 's' && ln[2] == 0)
+                    is = k;
+            }
+            if (std::strcmp(type, "s") == 0) {
+                const int idx = v.text().as_int(-1);
+                if (v && idx >= 0 && size_t(idx) < sharedStrings.size())
+                    cell.value = sharedStrings[size_t(idx)];
+            } else if (std::strcmp(type, "inlineStr") == 0) {
+                if (is)
+                    cell.value = richText(is);
+            } else if (std::strcmp(type, "str") == 0 || std::strcmp(type, "e") == 0) {
+                if (v)
+                    cell.value = decodeEscapes(QString::fromUtf8(v.text().get()));
+            } else if (std::strcmp(type, "b") == 0) {
+                if (v)
+                    cell.value = std::strcmp(v.text().get(), "1") == 0 || std::strcmp(v.text().get(), "true") == 0;
+            } else if (std::strcmp(type, "d") == 0) {
+                if (v) {
+                    const QDateTime dt = QDateTime::fromString(QString::fromUtf8(v.text().get()), Qt::ISODate);
+                    if (dt.isValid()) {
+                        const double day = serialFromDate(dt.date(), date1904);
+                        cell.value = day + dt.time().msecsSinceStartOfDay() / 86400000.0;
+                        cell.date = true;
+                    } else {
+                        cell.value = QString::fromUtf8(v.text().get());
+                    }
+                }
+            } else if (v) {
+                bool ok = false;
+                const double d = parseNumber(v.text().get(), &ok);
+                if (ok) {
+                    cell.value = d;
+                    cell.date = cell.style >= 0 && size_t(cell.style) < dateStyles.size() && dateStyles[size_t(cell.style)];
+                }
+            }
+            if (cell.value.isValid() || cell.style > 0) {
+                if (cell.value.isValid())
+                    noteBounds(s, r, col);
+                s.cells[cellKey(r, col)] = std::move(cell);
+            }
+        }
+    }
+    return true;
+}
+
+// ---- Sheet ----
+
+SheetData& Sheet::data() const
+{
+    SheetData& s = *book_->sheets[size_t(index_)];
+    if (!s.loaded)
+        book_->loadSheet(s);
+    return s;
+}
+
+QString Sheet::name() const { return book_->sheets[size_t(index_)]->name; }
+
+QVariant Sheet::value(int row, int col) const
+{
+    const SheetData& s = data();
+    const auto it = s.cells.find(cellKey(row, col));
+    return it == s.cells.end() ? QVariant() : it->second.value;
+}
+
+bool Sheet::isDate(int row, int col) const
+{
+    const SheetData& s = data();
+    const auto it = s.cells.find(cellKey(row, col));
+    return it != s.cells.end() && it->second.date && it->second.value.typeId() == QMetaType::Double;
+}
+
+QString Sheet::text(int row, int col) const
+{
+    const SheetData& s = data();
+    const auto it = s.cells.find(cellKey(row, col));
+    if (it == s.cells.end() || !it->second.value.isValid())
+        return {};
+    const CellData& cell = it->second;
+    switch (cell.value.typeId()) {
+    case QMetaType::Bool:
+        return cell.value.toBool() ? QStringLiteral("VERO") : QStringLiteral("FALSO");
+    case QMetaType::Double: {
+        const double v = cell.value.toDouble();
+        if (cell.date) {
+            const QDate d = book_->date1904 ? dateFromSerial(v, true) : dateFromSerial(v);
+            const double fraction = v - std::floor(v);
+            const QTime t = QTime::fromMSecsSinceStartOfDay(int(std::lround(fraction * 86400.0)) * 1000 % 86400000);
+            QString code;
+            if (cell.style >= 0 && size_t(cell.style) < book_->styleFormats.size())
+                code = book_->styleFormats[size_t(cell.style)].toLower();
+            const bool hasTime = code.contains(QLatin1Char('h')) || code.contains(QLatin1Char('s'));
+            const bool hasDay = code.isEmpty() || code.contains(QLatin1Char('d')) || code.contains(QLatin1Char('y'));
+            if (!hasDay)
+                return t.toString(code.contains(QLatin1Char('s')) ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+            if (!d.isValid())
+                return generalText(v);
+            QString out = d.toString(QStringLiteral("dd/MM/yyyy"));
+            if (hasTime)
+                out += QLatin1Char(' ') + t.toString(code.contains(QLatin1Char('s')) ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+            return out;
+        }
+        if (cell.style >= 0 && size_t(cell.style) < book_->styleFormats.size())
+            return formatNumber(v, book_->styleFormats[size_t(cell.style)]);
+        return generalText(v);
+    }
+    default:
+        return cell.value.toString();
+    }
+}
+
+int Sheet::lastRow() const
+{
+    SheetData& s = data();
+    if (!s.boundsKnown) {
+        s.lastRow = s.lastCol = 0;
+        for (const auto& [key, cell] : s.cells)
+            if (cell.value.isValid())
+                noteBounds(s, int(key >> 16), int(key & 0xFFFF));
+        s.boundsKnown = true;
+    }
+    return s.lastRow;
+}
+
+int Sheet::lastColumn() const
+{
+    lastRow();
+    return book_->sheets[size_t(index_)]->lastCol;
+}
+
+namespace {
+
+void indexNodes(SheetData& s)
+{
+    if (s.nodesIndexed)
+        return;
+    s.nodesIndexed = true;
+    pugi::xml_node sheetData = child(s.doc.document_element(), "sheetData");
+    int rowNumber = 0;
+    for (pugi::xml_node row = sheetData.first_child(); row; row = row.next_sibling()) {
+        if (!isNamed(row, "row"))
+            continue;
+        const pugi::xml_attribute rAttr = row.attribute("r");
+        rowNumber = rAttr ? rAttr.as_int() : rowNumber + 1;
+        if (!rAttr)
+            row.append_attribute("r") = rowNumber;
+        s.rowNodes[rowNumber] = row;
+        int colNumber = 0;
+        for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
+            if (!isNamed(c, "c"))
+                continue;
+            int r = rowNumber, col = colNumber + 1;
+            if (const pugi::xml_attribute ref = c.attribute("r")) {
+                if (!parseRef(ref.value(), &r, &col))
+                    continue;
+            } else {
+                c.append_attribute("r") = cellRef(r, col).constData();
+            }
+            colNumber = col;
+            s.cellNodes[cellKey(r, col)] = c;
+        }
+    }
+}
+
+pugi::xml_node cellNode(SheetData& s, int row, int col)
+{
+    const auto found = s.cellNodes.find(cellKey(row, col));
+    if (found != s.cellNodes.end())
+        return found->second;
+    pugi::xml_node root = s.doc.document_element();
+    pugi::xml_node sheetData = child(root, "sheetData");
+    if (!sheetData) {
+        // A worksheet always has sheetData; one without it gets it before anything that must follow.
+        pugi::xml_node after;
+        for (const char* name : {"sheetFormatPr", "cols", "sheetViews", "dimension", "sheetPr"})
+            if ((after = child(root, name)))
+                break;
+        const QByteArray name = s.prefix + "sheetData";
+        sheetData = after ? root.insert_child_after(name.constData(), after) : root.prepend_child(name.constData());
+    }
+    pugi::xml_node rowNode;
+    const auto rowIt = s.rowNodes.find(row);
+    if (rowIt != s.rowNodes.end()) {
+        rowNode = rowIt->second;
+    } else {
+        const QByteArray name = s.prefix + "row";
+        const auto next = s.rowNodes.upper_bound(row);
+        rowNode = next == s.rowNodes.end() ? sheetData.append_child(name.constData())
+                                           : sheetData.insert_child_before(name.constData(), next->second);
+        rowNode.append_attribute("r") = row;
+        s.rowNodes[row] = rowNode;
+    }
+    // The row's column span hint would no longer hold once a cell is added outside it.
+    rowNode.remove_attribute("spans");
+    pugi::xml_node before;
+    for (pugi::xml_node c = rowNode.last_child(); c; c = c.previous_sibling()) {
+        if (!isNamed(c, "c"))
+            continue;
+        int col2 = 0;
+        parseRef(c.attribute("r").value(), nullptr, &col2);
+        if (col2 < col)
+            break;
+        before = c;
+    }
+    const QByteArray name = s.prefix + "c";
+    pugi::xml_node c;
+    if (before)
+        c = rowNode.insert_child_before(name.constData(), before);
+    else if (pugi::xml_node ext = child(rowNode, "extLst"))
+        c = rowNode.insert_child_before(name.constData(), ext);
+    else
+        c = rowNode.append_child(name.constData());
+    c.append_attribute("r") = cellRef(row, col).constData();
+    s.cellNodes[cellKey(row, col)] = c;
+    return c;
+}
+
+}  // namespace
+
+bool Sheet::setValue(int row, int col, const QVariant& value)
+{
+    if (book_->readOnly || row < 1 || row > kMaxRows || col < 1 || col > kMaxCols)
+        return false;
+    SheetData& s = data();
+    indexNodes(s);
+    CellData cell;
+    const auto existing = s.cells.find(cellKey(row, col));
+    if (existing != s.cells.end())
+        cell.style = existing->second.style;
+
+    pugi::xml_node c = cellNode(s, row, col);
+    for (pugi::xml_node k = c.first_child(); k;) {
+        pugi::xml_node next = k.next_sibling();
+        if (isNamed(k, "f"))
+            book_->formulaRemoved = true;
+        if (!isNamed(k, "extLst"))
+            c.remove_child(k);
+        k = next;
+    }
+    c.remove_attribute("t");
+    c.remove_attribute("cm");
+    c.remove_attribute("vm");
+
+    const QByteArray v = s.prefix + "v";
+    const int type = value.typeId();
+    if (!value.isValid() || value.isNull() || (type == QMetaType::QString && value.toString().isEmpty())) {
+        if (!c.attribute("s")) {
+            c.parent().remove_child(c);
+            s.cellNodes.erase(cellKey(row, col));
+        }
+    } else if (type == QMetaType::Bool) {
+        c.append_attribute("t") = "b";
+        c.append_child(v.constData()).text() = value.toBool() ? "1" : "0";
+        cell.value = value.toBool();
+    } else if (type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
+               || type == QMetaType::ULongLong || type == QMetaType::Double || type == QMetaType::Float
+               || type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long
+               || type == QMetaType::ULong || type == QMetaType::QDate) {
+        const double d = type == QMetaType::QDate ? serialFromDate(value.toDate(), book_->date1904) : value.toDouble();
+        c.append_child(v.constData()).text() = numberText(d).constData();
+        cell.value = d;
+        cell.date = type == QMetaType::QDate
+                    || (cell.style >= 0 && size_t(cell.style) < book_->dateStyles.size() && book_->dateStyles[size_t(cell.style)]);
+    } else {
+        const QString text = value.toString();
+        c.append_attribute("t") = "inlineStr";
+        pugi::xml_node t = c.append_child((s.prefix + "is").constData()).append_child((s.prefix + "t").constData());
+        if (text.front().isSpace() || text.back().isSpace() || text.contains(QLatin1Char('\n')))
+            t.append_attribute("xml:space") = "preserve";
+        t.text() = encodeEscapes(text).constData();
+        cell.value = text;
+    }
+
+    if (cell.value.isValid() || cell.style > 0)
+        s.cells[cellKey(row, col)] = cell;
+    else
+        s.cells.erase(cellKey(row, col));
+    if (cell.value.isValid())
+        noteBounds(s, row, col);
+    else if (row >= s.lastRow || col >= s.lastCol)
+        s.boundsKnown = false;
+    s.dirty = true;
+    return true;
+}
+
+// ---- Workbook ----
+
+Workbook::Workbook() : d_(std::make_unique<WorkbookData>()) {}
+Workbook::~Workbook() = default;
+
+void Workbook::makeSheets()
+{
+    sheets_.clear();
+    for (size_t i = 0; i < d_->sheets.size(); ++i)
+        sheets_.push_back(std::unique_ptr<Sheet>(new Sheet(d_.get(), int(i))));
+}
+
+std::unique_ptr<Workbook> Workbook::create()
+{
+    std::unique_ptr<Workbook> wb(new Workbook());
+    WorkbookData& d = *wb->d_;
+    d.newParts[QStringLiteral("[Content_Types].xml")] = kNewContentTypes;
+    d.newParts[QStringLiteral("_rels/.rels")] = kNewRootRels;
+    d.newParts[QStringLiteral("xl/workbook.xml")] = kNewWorkbook;
+    d.newParts[QStringLiteral("xl/_rels/workbook.xml.rels")] = kNewWorkbookRels;
+    d.newParts[QStringLiteral("xl/styles.xml")] = kNewStyles;
+    d.newParts[QStringLiteral("xl/worksheets/sheet1.xml")] = kNewSheet;
+    d.workbookPart = QStringLiteral("xl/workbook.xml");
+    d.workbookRelsPart = QStringLiteral("xl/_rels/workbook.xml.rels");
+    d.styleFormats = {QStringLiteral("General")};
+    d.dateStyles = {false};
+    auto sheet = std::make_unique<SheetData>();
+    sheet->name = QStringLiteral("Foglio1");
+    sheet->part = QStringLiteral("xl/worksheets/sheet1.xml");
+    d.sheets.push_back(std::move(sheet));
+    wb->makeSheets();
+    return wb;
+}
+
+namespace {
+
+bool loadXml(pugi::xml_document& doc, const std::optional<QByteArray>& bytes)
+{
+    return bytes && doc.load_buffer(bytes->constData(), size_t(bytes->size()), kParseFlags, pugi::encoding_utf8);
+}
+
+// Relationship id -> (type, resolved part name) of a .rels part.
+std::map<QString, std::pair<QString, QString>> readRels(const WorkbookData& d, const QString& relsPart, const QString& baseFolder)
+{
+    std::map<QString, std::pair<QString, QString>> rels;
+    pugi::xml_document doc;
+    if (!loadXml(doc, d.part(relsPart)))
+        return rels;
+    for (pugi::xml_node r = doc.document_element().first_child(); r; r = r.next_sibling()) {
+        if (!isNamed(r, "Relationship") || QByteArray(r.attribute("TargetMode").value()) == "External")
+            continue;
+        rels[QString::fromUtf8(r.attribute("Id").value())] = {QString::fromUtf8(r.attribute("Type").value()),
+                                                               resolvePart(baseFolder, QString::fromUtf8(r.attribute("Target").value()))};
+    }
+    return rels;
+}
+
+bool openXlsx(WorkbookData& d)
+{
+    // The package's start part is named by the root relationships.
+    for (const auto& [id, rel] : readRels(d, QStringLiteral("_rels/.rels"), QString())) {
+        Q_UNUSED(id);
+        if (rel.first.endsWith(QLatin1String("/officeDocument")))
+            d.workbookPart = rel.second;
+    }
+    if (d.workbookPart.isEmpty())
+        return false;
+    const QString folder = d.workbookPart.contains(QLatin1Char('/')) ? d.workbookPart.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/') : QString();
+    d.workbookRelsPart = folder + QStringLiteral("_rels/") + d.workbookPart.section(QLatin1Char('/'), -1) + QStringLiteral(".rels");
+
+    pugi::xml_document wbDoc;
+    if (!loadXml(wbDoc, d.part(d.workbookPart)))
+        return false;
+    const pugi::xml_node wb = wbDoc.document_element();
+    if (!isNamed(wb, "workbook"))
+        return false;
+    const auto rels = readRels(d, d.workbookRelsPart, folder);
+    if (pugi::xml_node pr = child(wb, "workbookPr"))
+        d.date1904 = pr.attribute("date1904").as_bool();
+    if (pugi::xml_node views = child(wb, "bookViews"))
+        if (pugi::xml_node view = child(views, "workbookView"))
+            d.activeSheet = view.attribute("activeTab").as_int(0);
+    for (pugi::xml_node sh = child(child(wb, "sheets"), "sheet"); sh; sh = sh.next_sibling()) {
+        if (!isNamed(sh, "sheet"))
+            continue;
+        const auto rel = rels.find(QString::fromUtf8(attr(sh, "id").value()));
+        // Chart sheets and dialog sheets have no cells; only worksheets are offered.
+        if (rel == rels.end() || !rel->second.first.endsWith(QLatin1String("/worksheet")))
+            continue;
+        auto s = std::make_unique<SheetData>();
+        s->name = QString::fromUtf8(sh.attribute("name").value());
+        s->part = rel->second.second;
+        d.sheets.push_back(std::move(s));
+    }
+    if (d.sheets.empty())
+        return false;
+    if (d.activeSheet < 0 || size_t(d.activeSheet) >= d.sheets.size())
+        d.activeSheet = 0;
+
+    for (const auto& [id, rel] : rels) {
+        Q_UNUSED(id);
+        if (rel.first.endsWith(QLatin1String("/sharedStrings"))) {
+            pugi::xml_document sst;
+            if (loadXml(sst, d.part(rel.second))) {
+                for (pugi::xml_node si = sst.document_element().first_child(); si; si = si.next_sibling())
+                    if (isNamed(si, "si"))
+                        d.sharedStrings.push_back(richText(si));
+            }
+        } else if (rel.first.endsWith(QLatin1String("/styles"))) {
+            pugi::xml_document styles;
+            if (loadXml(styles, d.part(rel.second))) {
+                const pugi::xml_node root = styles.document_element();
+                std::map<int, QString> custom;
+                for (pugi::xml_node f = child(child(root, "numFmts"), "numFmt"); f; f = f.next_sibling())
+                    custom[f.attribute("numFmtId").as_int()] = QString::fromUtf8(f.attribute("formatCode").value());
+                for (pugi::xml_node xf = child(child(root, "cellXfs"), "xf"); xf; xf = xf.next_sibling()) {
+                    if (!isNamed(xf, "xf"))
+                        continue;
+                    const int id = xf.attribute("numFmtId").as_int(0);
+                    const auto c = custom.find(id);
+                    const QString code = c != custom.end() ? c->second : builtinFormat(id);
+                    d.styleFormats.push_back(code);
+                    d.dateStyles.push_back(isDateFormat(c != custom.end() ? -1 : id, code));
+                }
+            }
+        } else if (rel.first.endsWith(QLatin1String("/calcChain"))) {
+            d.calcChainPart = rel.second;
+        }
+    }
+    return true;
+}
+
+bool openXls(WorkbookData& d, const QString& path)
+{
+    const void* handle = nullptr;
+    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
+        if (handle)
+            freexl_close(handle);
+        return false;
+    }
+    unsigned int count = 0;
+    bool ok = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) == FREEXL_OK && count > 0;
+    for (unsigned short i = 0; ok && i < count; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(handle, i, &name) != FREEXL_OK || freexl_select_active_worksheet(handle, i) != FREEXL_OK) {
+            ok = false;
+            break;
+        }
+        auto s = std::make_unique<SheetData>();
+        s->name = QString::fromUtf8(name ? name : "");
+        s->loaded = true;
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
+            ok = false;
+            break;
+        }
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
+                    continue;
+                CellData cell;
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                    cell.value = double(v.value.int_value);
+                    break;
+                case FREEXL_CELL_DOUBLE:
+                    cell.value = v.value.double_value;
+                    break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                    cell.value = QString::fromUtf8(v.value.text_value);
+                    break;
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME: {
+                    const QString text = QString::fromUtf8(v.value.text_value);
+                    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+                    const QTime time = text.size() > 10 ? QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")) : QTime(0, 0);
+                    if (date.isValid()) {
+                        cell.value = serialFromDate(date) + (time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
+                        cell.date = true;
+                    } else {
+                        cell.value = text;
+                    }
+                    break;
+                }
+                case FREEXL_CELL_TIME: {
+                    const QTime time = QTime::fromString(QString::fromUtf8(v.value.text_value), QStringLiteral("HH:mm:ss"));
+                    cell.value = time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0;
+                    break;
+                }
+                default:
+                    continue;
+                }
+                noteBounds(*s, int(r) + 1, int(c) + 1);
+                s->cells[cellKey(int(r) + 1, int(c) + 1)] = std::move(cell);
+            }
+        }
+        d.sheets.push_back(std::move(s));
+    }
+    freexl_close(handle);
+    return ok && !d.sheets.empty();
+}
+
+// Semicolon-separated fields, double quotes around fields that hold a separator, a quote or a line end.
+std::vector<QStringList> parseCsv(const QString& text)
+{
+    std::vector<QStringList> rows;
+    QStringList fields;
+    QString field;
+    bool quoted = false, fieldStarted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (quoted) {
+            if (ch == QLatin1Char('"')) {
+                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                    field += ch;
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            } else {
+                field += ch;
+            }
+        } else if (ch == QLatin1Char('"') && field.isEmpty()) {
+            quoted = true;
+            fieldStarted = true;
+        } else if (ch == QLatin1Char(';')) {
+            fields << field;
+            field.clear();
+            fieldStarted = true;
+        } else if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
+            if (ch == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            fields << field;
+            rows.push_back(fields);
+            fields.clear();
+            field.clear();
+            fieldStarted = false;
+        } else {
+            field += ch;
+            fieldStarted = true;
+        }
+    }
+    if (fieldStarted || !field.isEmpty()) {
+        fields << field;
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+QString csvField(const QVariant& v)
+{
+    if (!v.isValid())
+        return {};
+    QString text;
+    if (v.typeId() == QMetaType::Double)
+        text = generalText(v.toDouble());
+    else if (v.typeId() == QMetaType::Bool)
+        text = v.toBool() ? QStringLiteral("VERO") : QStringLiteral("FALSO");
+    else
+        text = v.toString();
+    if (text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n'))
+        || text.contains(QLatin1Char('\r'))) {
+        text.replace(QLatin1String("\""), QLatin1String("\"\""));
+        text = QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    return text;
+}
+
+}  // namespace
+
+std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error)
+{
+    auto fail = [&](const QString& message) -> std::unique_ptr<Workbook> {
+        if (error)
+            *error = message;
+        return nullptr;
+    };
+    const QFileInfo info(realPath);
+    if (!info.isFile())
+        return fail(QStringLiteral("Il file %1 non esiste").arg(realPath));
+    QFile file(realPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Impossibile aprire il file %1").arg(realPath));
+    const QByteArray head = file.peek(8);
+    const QString notWorkbook = QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(realPath);
+
+    if (head.startsWith("PK")) {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        std::unique_ptr<Workbook> wb(new Workbook());
+        if (!wb->d_->zip.open(bytes) || !openXlsx(*wb->d_))
+            return fail(notWorkbook);
+        wb->d_->path = realPath;
+        wb->makeSheets();
+        return wb;
+    }
+    if (head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))) {
+        file.close();
+        std::unique_ptr<Workbook> wb(new Workbook());
+        if (!openXls(*wb->d_, realPath))
+            return fail(notWorkbook);
+        wb->d_->path = realPath;
+        wb->d_->readOnly = true;
+        wb->makeSheets();
+        return wb;
+    }
+    if (info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        if (bytes.contains('\0'))
+            return fail(notWorkbook);
+        std::unique_ptr<Workbook> wb = create();
+        Sheet* sheet = wb->sheet(0);
+        static const QRegularExpression number(QStringLiteral("^-?[0-9]+(,[0-9]+)?$"));
+        const auto rows = parseCsv(codec::decode(bytes));
+        for (size_t r = 0; r < rows.size() && r < size_t(kMaxRows); ++r) {
+            for (int c = 0; c < rows[r].size() && c < kMaxCols; ++c) {
+                const QString& field = rows[r][c];
+                if (field.isEmpty())
+                    continue;
+                if (number.match(field).hasMatch())
+                    sheet->setValue(int(r) + 1, c + 1, QString(field).replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
+                else
+                    sheet->setValue(int(r) + 1, c + 1, field);
+            }
+        }
+        wb->d_->path = realPath;
+        return wb;
+    }
+    return fail(notWorkbook);
+}
+
+QString Workbook::path() const { return d_->path; }
+bool Workbook::isReadOnly() const { return d_->readOnly; }
+
+QStringList Workbook::sheetNames() const
+{
+    QStringList names;
+    for (const auto& s : d_->sheets)
+        names << s->name;
+    return names;
+}
+
+int Workbook::sheetCount() const { return int(d_->sheets.size()); }
+
+Sheet* Workbook::sheet(const QString& name)
+{
+    for (size_t i = 0; i < d_->sheets.size(); ++i)
+        if (d_->sheets[i]->name.compare(name, Qt::CaseInsensitive) == 0)
+            return sheets_[i].get();
+    return nullptr;
+}
+
+Sheet* Workbook::sheet(int index)
+{
+    return index >= 0 && size_t(index) < sheets_.size() ? sheets_[size_t(index)].get() : nullptr;
+}
+
+Sheet* Workbook::activeSheet() { return sheet(d_->activeSheet); }
+
+QDate Workbook::toDate(double serial) const { return dateFromSerial(serial, d_->date1904); }
+
+QString Workbook::save()
+{
+    if (d_->path.isEmpty())
+        return QStringLiteral("La cartella di lavoro non ha ancora un nome");
+    return saveAs(d_->path);
+}
+
+QString Workbook::saveAs(const QString& realPath)
+{
+    if (QFileInfo(realPath).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+        Sheet* s = activeSheet();
+        QStringList lines;
+        const int rows = s->lastRow(), cols = s->lastColumn();
+        for (int r = 1; r <= rows; ++r) {
+            QStringList fields;
+            for (int c = 1; c <= cols; ++c)
+                fields << csvField(s->value(r, c));
+            lines << fields.join(QLatin1Char(';'));
+        }
+        const QString err = codec::writeLines(realPath, lines);
+        if (err.isEmpty())
+            d_->path = realPath;
+        return err;
+    }
+    if (d_->readOnly)
+        return QStringLiteral("La cartella di lavoro %1 è aperta in sola lettura").arg(d_->path);
+
+    // Parts that change: the edited worksheets, new parts of a created workbook, and, once a formula
+    // has been overwritten, the calculation chain (dropped: the spreadsheet program rebuilds it, while
+    // a chain naming a cell without formula makes it report the file as damaged).
+    std::map<QString, QByteArray> changed = d_->newParts;
+    std::set<QString> removed;
+    for (size_t i = 0; i < d_->sheets.size(); ++i) {
+        SheetData* s = d_->sheets[i].get();
+        if (!s->dirty)
+            continue;
+        pugi::xml_node root = s->doc.document_element();
+        if (pugi::xml_node dim = child(root, "dimension")) {
+            Sheet* view = sheets_[i].get();
+            const int rows = view->lastRow(), cols = view->lastColumn();
+            dim.attribute("ref").set_value(rows && cols ? (QByteArray("A1:") + cellRef(rows, cols)).constData() : "A1");
+        }
+        changed[s->part] = saveXml(s->doc);
+    }
+    if (d_->formulaRemoved && !d_->calcChainPart.isEmpty() && d_->zip.has(d_->calcChainPart)) {
+        removed.insert(d_->calcChainPart);
+        pugi::xml_document rels;
+        if (loadXml(rels, d_->part(d_->workbookRelsPart))) {
+            for (pugi::xml_node r = rels.document_element().first_child(); r;) {
+                pugi::xml_node next = r.next_sibling();
+                if (QByteArray(r.attribute("Type").value()).endsWith("/calcChain"))
+                    r.parent().remove_child(r);
+                r = next;
+            }
+            changed[d_->workbookRelsPart] = saveXml(rels);
+        }
+        pugi::xml_document types;
+        if (loadXml(types, d_->part(d_->contentTypesPart))) {
+            const QByteArray partName = "/" + d_->calcChainPart.toUtf8();
+            for (pugi::xml_node o = types.document_element().first_child(); o;) {
+                pugi::xml_node next = o.next_sibling();
+                if (isNamed(o, "Override") && partName == o.attribute("PartName").value())
+                    o.parent().remove_child(o);
+                o = next;
+            }
+            changed[d_->contentTypesPart] = saveXml(types);
+        }
+    }
+
+    // The package is rebuilt in memory from the one opened: untouched entries are copied as they are.
+    zip_error_t err;
+    zip_error_init(&err);
+    const QByteArray& original = d_->zip.bytes();
+    zip_source_t* src = original.isEmpty() ? zip_source_buffer_create(nullptr, 0, 0, &err)
+                                           : zip_source_buffer_create(original.constData(), zip_uint64_t(original.size()), 0, &err);
+    const QString failure = QStringLiteral("Impossibile scrivere la cartella di lavoro %1").arg(realPath);
+    if (!src) {
+        zip_error_fini(&err);
+        return failure;
+    }
+    zip_t* za = zip_open_from_source(src, original.isEmpty() ? ZIP_TRUNCATE | ZIP_CREATE : 0, &err);
+    zip_error_fini(&err);
+    if (!za) {
+        zip_source_free(src);
+        return failure;
+    }
+    zip_source_keep(src);
+    bool ok = true;
+    for (const QString& name : removed) {
+        const zip_int64_t idx = zip_name_locate(za, name.toUtf8().constData(), 0);
+        if (idx >= 0)
+            ok = ok && zip_delete(za, zip_uint64_t(idx)) == 0;
+    }
+    for (const auto& [name, bytes] : changed) {
+        zip_source_t* s = zip_source_buffer(za, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        if (!s) {
+            ok = false;
+            break;
+        }
+        const QByteArray utf8 = name.toUtf8();
+        const zip_int64_t idx = zip_name_locate(za, utf8.constData(), 0);
+        if ((idx >= 0 ? zip_file_replace(za, zip_uint64_t(idx), s, ZIP_FL_ENC_UTF_8)
+                      : zip_file_add(za, utf8.constData(), s, ZIP_FL_ENC_UTF_8)) < 0) {
+            zip_source_free(s);
+            ok = false;
+            break;
+        }
+    }
+    if (!ok || zip_close(za) != 0) {
+        zip_discard(za);
+        zip_source_free(src);
+        return failure;
+    }
+    QByteArray out;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(src, &st) == 0 && zip_source_open(src) == 0) {
+        out.resize(qsizetype(st.size));
+        const zip_int64_t n = zip_source_read(src, out.data(), st.size);
+        zip_source_close(src);
+        if (n < 0 || zip_uint64_t(n) != st.size)
+            out.clear();
+    }
+    zip_source_free(src);
+    if (out.isEmpty())
+        return failure;
+    const QString writeError = safefile::write(realPath, out);
+    if (writeError.isEmpty())
+        d_->path = realPath;
+    return writeError;
+}
+
+QDate dateFromSerial(double serial, bool date1904)
+{
+    if (std::isnan(serial) || serial < (date1904 ? 0 : 1) || serial > 2958465)
+        return {};
+    const qint64 day = qint64(std::floor(serial));
+    if (date1904)
+        return QDate(1904, 1, 1).addDays(day);
+    if (day == 60)
+        return {};  // 29 February 1900, a day that never was
+    return day < 60 ? QDate(1899, 12, 31).addDays(day) : QDate(1899, 12, 30).addDays(day);
+}
+
+double serialFromDate(const QDate& date, bool date1904)
+{
+    if (!date.isValid())
+        return 0;
+    if (date1904)
+        return double(QDate(1904, 1, 1).daysTo(date));
+    const qint64 days = QDate(1899, 12, 30).daysTo(date);
+    return double(days < 61 ? days - 1 : days);
+}
+
+}  // namespace workbook

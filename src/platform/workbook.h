@@ -1,0 +1,101 @@
+#pragma once
+// Spreadsheet workbooks: .xlsx read and written in place (libzip + pugixml), .xls read through FreeXL,
+// and the semicolon-separated text that Italian spreadsheet programs write under a ".csv" name.
+//
+// Saving an .xlsx rewrites only the worksheets whose cells changed; every other part of the package
+// (styles, other sheets, drawings, the template's own cells) is carried over as it was.
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace workbook {
+
+class Workbook;
+struct SheetData;
+struct WorkbookData;
+
+// One worksheet. Rows and columns count from 1 (A = 1).
+class Sheet {
+public:
+    QString name() const;
+
+    // The cell's value: an invalid QVariant for an empty cell, double for numbers (dates are serial
+    // numbers, see toDate), QString for text (shared, inline, or a formula's text result), bool.
+    // A formula gives its last computed value.
+    QVariant value(int row, int col) const;
+    // The value as the spreadsheet program would show it: numbers through the cell's number format
+    // (general, fixed decimals, zero-padded codes, dates as dd/mm/yyyy), text as it is.
+    QString text(int row, int col) const;
+    bool isEmpty(int row, int col) const { return !value(row, col).isValid(); }
+    // True when the cell holds a number whose format shows it as a date.
+    bool isDate(int row, int col) const;
+
+    // The last row and column that hold a value (0 when the sheet is empty).
+    int lastRow() const;
+    int lastColumn() const;
+
+    // Numbers (int, double, ...) are stored as numbers, QString as text, bool as a boolean; an invalid
+    // QVariant or an empty text empties the cell. The cell keeps its style. False on a read-only
+    // workbook (.xls) or a position outside the sheet's limits.
+    bool setValue(int row, int col, const QVariant& value);
+
+private:
+    friend class Workbook;
+    explicit Sheet(WorkbookData* book, int index) : book_(book), index_(index) {}
+    SheetData& data() const;
+    WorkbookData* book_;
+    int index_;
+};
+
+class Workbook {
+public:
+    ~Workbook();
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    // A new workbook with one empty sheet "Foglio1".
+    static std::unique_ptr<Workbook> create();
+    // Opens an .xlsx, an .xls (read only) or, under a ".csv" name, a semicolon-separated text file.
+    // The kind is told by the content, not the name. nullptr with an Italian error text when the file
+    // is missing or is not a workbook.
+    static std::unique_ptr<Workbook> open(const QString& realPath, QString* error = nullptr);
+
+    // The path it was opened from or last saved to (empty for a new, unsaved workbook).
+    QString path() const;
+    bool isReadOnly() const;
+
+    QStringList sheetNames() const;
+    int sheetCount() const;
+    // A sheet by name, letter case ignored; nullptr when there is none.
+    Sheet* sheet(const QString& name);
+    Sheet* sheet(int index);  // 0-based
+    // The sheet the workbook opens on; what a save as text writes.
+    Sheet* activeSheet();
+
+    // Saves to path(). Empty string on success, otherwise the Italian error text.
+    QString save();
+    // Saves under another name and keeps that name. A name ending ".csv" (any case) writes the active
+    // sheet as text: fields separated by ";", decimal comma, Windows-1252, CR LF line ends. Any other
+    // name writes an .xlsx. The file is replaced only when the whole new content has been written.
+    QString saveAs(const QString& realPath);
+
+    // Serial day number of the workbook (1900 or 1904 system) as a date.
+    QDate toDate(double serial) const;
+
+private:
+    Workbook();
+    std::unique_ptr<WorkbookData> d_;
+    std::vector<std::unique_ptr<Sheet>> sheets_;
+    void makeSheets();
+};
+
+// Serial day numbers of the 1900 date system: 1 = 1 January 1900, with the spreadsheet programs'
+// phantom 29 February 1900 (serial 60) counted. Invalid for serials below 1 or the phantom day.
+QDate dateFromSerial(double serial, bool date1904 = false);
+double serialFromDate(const QDate& date, bool date1904 = false);
+
+}  // namespace workbook
