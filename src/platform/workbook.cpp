@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -1118,6 +1119,10 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         std::unique_ptr<Workbook> wb(new Workbook());
         if (!wb->d_->zip.open(bytes) || !openXlsx(*wb->d_))
             return fail(notWorkbook);
+        // Every worksheet is read now, so a damaged one is reported here rather than read as empty.
+        for (auto& sheet : wb->d_->sheets)
+            if (!wb->d_->loadSheet(*sheet))
+                return fail(notWorkbook);
         wb->d_->path = realPath;
         wb->makeSheets();
         return wb;
@@ -1261,10 +1266,19 @@ QString Workbook::saveAs(const QString& realPath)
     zip_error_t err;
     zip_error_init(&err);
     const QByteArray& original = d_->zip.bytes();
-    zip_source_t* src = original.isEmpty() ? zip_source_buffer_create(nullptr, 0, 0, &err)
-                                           : zip_source_buffer_create(original.constData(), zip_uint64_t(original.size()), 0, &err);
+    // The source gets its own copy of the package: libzip frees the buffer it was given once it has
+    // written the new archive over it.
+    void* copy = nullptr;
+    if (!original.isEmpty()) {
+        copy = std::malloc(size_t(original.size()));
+        if (!copy)
+            return QStringLiteral("Impossibile scrivere la cartella di lavoro %1").arg(realPath);
+        std::memcpy(copy, original.constData(), size_t(original.size()));
+    }
+    zip_source_t* src = zip_source_buffer_create(copy, zip_uint64_t(original.size()), 1, &err);
     const QString failure = QStringLiteral("Impossibile scrivere la cartella di lavoro %1").arg(realPath);
     if (!src) {
+        std::free(copy);
         zip_error_fini(&err);
         return failure;
     }

@@ -1,0 +1,144 @@
+#include "platform/archive.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// RAR 4 archives come from the shared packer script (stored entries, base names only).
+void makeRar(const QString& out, const QStringList& files)
+{
+    QProcess p;
+    p.start(QStringLiteral("python3"), QStringList{sharedPath(QStringLiteral("tools/make-rar")), out} + files);
+    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+}
+
+void makeZip(const QString& out, const std::vector<std::pair<QByteArray, QByteArray>>& entries)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(out).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, data] : entries) {
+        if (name.endsWith('/')) {
+            zip_dir_add(z, name.constData(), 0);
+            continue;
+        }
+        zip_source_t* s = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+        ASSERT_GE(zip_file_add(z, name.constData(), s, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+QStringList visibleFiles(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+}  // namespace
+
+TEST(Archive, RarEntriesAreExtractedOverExistingFiles)
+{
+    QTemporaryDir tmp;
+    const QString src = tmp.filePath(QStringLiteral("src"));
+    const QByteArray listino = QByteArray("LISTINO;1;2\r\n").repeated(500);
+    writeAll(src + QStringLiteral("/LISTINO.TXT"), listino);
+    writeAll(src + QStringLiteral("/promo.dat"), QByteArray("\x00\x01\xff binary", 10));
+    const QString rar = tmp.filePath(QStringLiteral("arrivo.rar"));
+    makeRar(rar, {src + QStringLiteral("/LISTINO.TXT"), src + QStringLiteral("/promo.dat")});
+
+    const QString dest = tmp.filePath(QStringLiteral("dest"));
+    writeAll(dest + QStringLiteral("/LISTINO.TXT"), "vecchio contenuto");
+    QStringList written;
+    EXPECT_EQ(archive::extractAll(rar, dest, &written), QString());
+    EXPECT_EQ(readAll(dest + QStringLiteral("/LISTINO.TXT")), listino);
+    EXPECT_EQ(readAll(dest + QStringLiteral("/promo.dat")), QByteArray("\x00\x01\xff binary", 10));
+    EXPECT_EQ(written.size(), 2);
+    // No temporary file is left behind.
+    EXPECT_EQ(visibleFiles(dest), (QStringList{QStringLiteral("LISTINO.TXT"), QStringLiteral("promo.dat")}));
+}
+
+TEST(Archive, ZipFolderNamesAreDropped)
+{
+    QTemporaryDir tmp;
+    const QString zip = tmp.filePath(QStringLiteral("ordini.zip"));
+    makeZip(zip, {{"cartella/", {}},
+                  {"cartella/sotto/ORD001.TXT", "riga 1\r\nriga 2\r\n"},
+                  {"LEGGIMI.txt", QByteArray("x").repeated(100000)},
+                  {"../fuori.txt", "non deve uscire"}});
+    const QString dest = tmp.filePath(QStringLiteral("dest"));
+    writeAll(dest + QStringLiteral("/ORD001.TXT"), "vecchio");
+    EXPECT_EQ(archive::extractAll(zip, dest), QString());
+    EXPECT_EQ(readAll(dest + QStringLiteral("/ORD001.TXT")), QByteArray("riga 1\r\nriga 2\r\n"));
+    EXPECT_EQ(readAll(dest + QStringLiteral("/LEGGIMI.txt")).size(), 100000);
+    EXPECT_EQ(readAll(dest + QStringLiteral("/fuori.txt")), QByteArray("non deve uscire"));
+    EXPECT_FALSE(QFile::exists(tmp.filePath(QStringLiteral("fuori.txt"))));
+    EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/cartella")));
+}
+
+TEST(Archive, DamagedArchiveLeavesExistingFilesAlone)
+{
+    QTemporaryDir tmp;
+    const QString src = tmp.filePath(QStringLiteral("src"));
+    writeAll(src + QStringLiteral("/A.TXT"), QByteArray("primo file\r\n").repeated(50));
+    writeAll(src + QStringLiteral("/B.TXT"), QByteArray("secondo file\r\n").repeated(400));
+    const QString rar = tmp.filePath(QStringLiteral("pieno.rar"));
+    makeRar(rar, {src + QStringLiteral("/A.TXT"), src + QStringLiteral("/B.TXT")});
+    const QByteArray whole = readAll(rar);
+    const QString zip = tmp.filePath(QStringLiteral("pieno.zip"));
+    makeZip(zip, {{"A.TXT", QByteArray("primo file\r\n").repeated(50)}, {"B.TXT", QByteArray("secondo\r\n").repeated(400)}});
+    const QByteArray wholeZip = readAll(zip);
+
+    QByteArray flipped = whole;
+    flipped[flipped.size() - 200] = char(flipped[flipped.size() - 200] ^ 0x55);  // inside B.TXT's data: CRC fails
+    struct Case {
+        const char* name;
+        QByteArray data;
+    };
+    QByteArray zipFlipped = wholeZip;
+    zipFlipped[40] = char(zipFlipped[40] ^ 0x55);  // inside A.TXT's compressed data
+    const std::vector<Case> cases = {
+        {"zip with a changed byte", zipFlipped},
+        {"rar cut in the second file", whole.left(whole.size() - 300)},
+        {"rar with a changed byte", flipped},
+        {"zip cut short", wholeZip.left(wholeZip.size() / 2)},
+        {"not an archive", QByteArray("solo testo, nessun archivio\r\n")},
+        {"empty file", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        const QString bad = tmp.filePath(QStringLiteral("bad.rar"));
+        writeAll(bad, c.data);
+        const QString dest = tmp.filePath(QStringLiteral("dest"));
+        QDir(dest).removeRecursively();
+        writeAll(dest + QStringLiteral("/A.TXT"), "vecchio A");
+        writeAll(dest + QStringLiteral("/B.TXT"), "vecchio B");
+        const QString error = archive::extractAll(bad, dest);
+        EXPECT_EQ(error, QStringLiteral("Archivio danneggiato o non leggibile: ") + bad) << c.name;
+        EXPECT_EQ(readAll(dest + QStringLiteral("/A.TXT")), QByteArray("vecchio A")) << c.name;
+        EXPECT_EQ(readAll(dest + QStringLiteral("/B.TXT")), QByteArray("vecchio B")) << c.name;
+        EXPECT_EQ(visibleFiles(dest).size(), 2) << c.name;
+    }
+    EXPECT_FALSE(archive::extractAll(tmp.filePath(QStringLiteral("manca.rar")), tmp.filePath(QStringLiteral("d"))).isEmpty());
+}

@@ -1,0 +1,102 @@
+#include "platform/mdb.h"
+#include "support/testenv.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return h.result();
+}
+
+}  // namespace
+
+TEST(Mdb, ReadsTablesByColumnName)
+{
+    const QString path = sharedPath(QStringLiteral("fixtures/nwind.mdb"));
+    const QByteArray before = fileHash(path);
+    ASSERT_FALSE(before.isEmpty());
+    QString error;
+    auto db = mdb::Database::open(path, &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    const QStringList tables = db->tables();
+    EXPECT_TRUE(tables.contains(QStringLiteral("Products")));
+    EXPECT_TRUE(tables.contains(QStringLiteral("Customers")));
+    for (const QString& t : tables)
+        EXPECT_FALSE(t.startsWith(QLatin1String("MSys"))) << t.toStdString();
+
+    auto products = db->read(QStringLiteral("products"), &error);  // names are case-blind
+    ASSERT_TRUE(products) << error.toStdString();
+    EXPECT_EQ(products->name, QStringLiteral("Products"));
+    EXPECT_EQ(products->rowCount(), 77);
+    EXPECT_GE(products->columnIndex(QStringLiteral("productname")), 0);
+    EXPECT_EQ(products->columnIndex(QStringLiteral("NoSuchColumn")), -1);
+    const int chai = products->find(QStringLiteral("ProductID"), 1).value(0, -1);
+    ASSERT_GE(chai, 0);
+    EXPECT_EQ(products->value(chai, QStringLiteral("ProductName")), QVariant(QStringLiteral("Chai")));
+    EXPECT_EQ(products->value(chai, QStringLiteral("ProductID")).typeId(), QMetaType::LongLong);
+    EXPECT_DOUBLE_EQ(products->value(chai, QStringLiteral("UnitPrice")).toDouble(), 18.0);
+    EXPECT_EQ(products->value(chai, QStringLiteral("Discontinued")), QVariant(qlonglong(0)));
+    EXPECT_EQ(products->row(chai).value(QStringLiteral("ProductName")), QVariant(QStringLiteral("Chai")));
+    EXPECT_FALSE(products->value(500, QStringLiteral("ProductName")).isValid());
+
+    auto orders = db->read(QStringLiteral("Orders"));
+    ASSERT_TRUE(orders);
+    ASSERT_GT(orders->rowCount(), 0);
+    EXPECT_EQ(orders->value(0, QStringLiteral("OrderDate")).typeId(), QMetaType::QDateTime);
+    EXPECT_TRUE(orders->value(0, QStringLiteral("OrderDate")).toDateTime().isValid());
+
+    EXPECT_FALSE(db->read(QStringLiteral("Nessuna"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    db.reset();
+    EXPECT_EQ(fileHash(path), before);  // opened read only, never written
+}
+
+TEST(Mdb, FindsRowsByColumnValue)
+{
+    auto db = mdb::Database::open(sharedPath(QStringLiteral("fixtures/nwind.mdb")));
+    ASSERT_TRUE(db);
+    auto found = db->find(QStringLiteral("Customers"), QStringLiteral("CustomerID"), QStringLiteral("alfki"));
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->rowCount(), 1);
+    EXPECT_EQ(found->value(0, QStringLiteral("CompanyName")), QVariant(QStringLiteral("Alfreds Futterkiste")));
+
+    auto seafood = db->find(QStringLiteral("Products"), QStringLiteral("CategoryID"), 8);
+    ASSERT_TRUE(seafood);
+    EXPECT_EQ(seafood->rowCount(), 12);
+    auto asText = db->find(QStringLiteral("Products"), QStringLiteral("CategoryID"), QStringLiteral("8"));
+    ASSERT_TRUE(asText);
+    EXPECT_EQ(asText->rowCount(), 12);
+
+    auto none = db->find(QStringLiteral("Products"), QStringLiteral("ProductName"), QStringLiteral("Inesistente"));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->rowCount(), 0);
+    QString error;
+    EXPECT_FALSE(db->find(QStringLiteral("Products"), QStringLiteral("Nessuno"), 1, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(Mdb, FilesThatAreNotDatabasesGiveAnError)
+{
+    QTemporaryDir dir;
+    const QString fake = dir.filePath(QStringLiteral("dati.mdb"));
+    QFile f(fake);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(8192, 'x'));
+    f.close();
+    QString error;
+    EXPECT_EQ(mdb::Database::open(fake, &error), nullptr);
+    EXPECT_EQ(error, QStringLiteral("Il file %1 non è un database leggibile").arg(fake));
+    EXPECT_EQ(mdb::Database::open(dir.filePath(QStringLiteral("manca.mdb")), &error), nullptr);
+    EXPECT_EQ(error, QStringLiteral("Il file %1 non esiste").arg(dir.filePath(QStringLiteral("manca.mdb"))));
+}

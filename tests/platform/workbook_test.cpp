@@ -1,0 +1,432 @@
+#include "platform/workbook.h"
+#include "platform/codec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <map>
+
+using workbook::Sheet;
+using workbook::Workbook;
+
+namespace {
+
+using Entries = std::map<QByteArray, QByteArray>;
+
+void writeZip(const QString& out, const Entries& entries)
+{
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(out).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, data] : entries) {
+        zip_source_t* s = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+        ASSERT_GE(zip_file_add(z, name.constData(), s, 0), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+Entries readZip(const QString& path)
+{
+    Entries out;
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+    if (!z)
+        return out;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(z, zip_uint64_t(i), 0, &st);
+        QByteArray data(qsizetype(st.size), '\0');
+        zip_file_t* f = zip_fopen_index(z, zip_uint64_t(i), 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        out[QByteArray(st.name)] = data;
+    }
+    zip_discard(z);
+    return out;
+}
+
+const char* const kHead = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                          "\n";
+
+// A template as the spreadsheet program saves one: two sheets, shared strings, styles with a bold
+// font and number formats, a formula with its calculation chain and a picture.
+Entries templateEntries()
+{
+    Entries e;
+    e["[Content_Types].xml"] = QByteArray(kHead) +
+        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+        R"(<Default Extension="xml" ContentType="application/xml"/><Default Extension="png" ContentType="image/png"/>)"
+        R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+        R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"
+        R"(<Override PartName="/xl/worksheets/sheet2.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"
+        R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"
+        R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)"
+        R"(<Override PartName="/xl/calcChain.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/>)"
+        R"(</Types>)";
+    e["_rels/.rels"] = QByteArray(kHead) +
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>)"
+        R"(</Relationships>)";
+    e["xl/workbook.xml"] = QByteArray(kHead) +
+        R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+        R"(<bookViews><workbookView activeTab="0"/></bookViews>)"
+        R"(<sheets><sheet name="Foglio1" sheetId="1" r:id="rId1"/><sheet name="Note" sheetId="2" r:id="rId2"/></sheets></workbook>)";
+    e["xl/_rels/workbook.xml.rels"] = QByteArray(kHead) +
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+        R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="/xl/worksheets/sheet2.xml"/>)"
+        R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+        R"(<Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)"
+        R"(<Relationship Id="rId5" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/>)"
+        R"(</Relationships>)";
+    e["xl/styles.xml"] = QByteArray(kHead) +
+        R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<numFmts count="2"><numFmt numFmtId="164" formatCode="dd/mm/yyyy"/><numFmt numFmtId="165" formatCode="0000000000000"/></numFmts>)"
+        R"(<fonts count="2"><font><sz val="11"/><name val="Calibri"/></font><font><b/><sz val="14"/><name val="Calibri"/></font></fonts>)"
+        R"(<fills count="2"><fill><patternFill patternType="none"/></fill><fill><patternFill patternType="gray125"/></fill></fills>)"
+        R"(<borders count="1"><border><left/><right/><top/><bottom/><diagonal/></border></borders>)"
+        R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)"
+        R"(<cellXfs count="5"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)"
+        R"(<xf numFmtId="0" fontId="1" fillId="0" borderId="0" xfId="0" applyFont="1"/>)"
+        R"(<xf numFmtId="164" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>)"
+        R"(<xf numFmtId="165" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/>)"
+        R"(<xf numFmtId="4" fontId="0" fillId="0" borderId="0" xfId="0" applyNumberFormat="1"/></cellXfs>)"
+        R"(</styleSheet>)";
+    e["xl/sharedStrings.xml"] = QByteArray(kHead) +
+        R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="3" uniqueCount="3">)"
+        R"(<si><t>CODICE</t></si><si><r><rPr><b/></rPr><t>Prezzo </t></r><r><t xml:space="preserve">unitario</t></r></si>)"
+        R"(<si><t>Perché_x000D_</t></si></sst>)";
+    e["xl/worksheets/sheet1.xml"] = QByteArray(kHead) +
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+        R"(<dimension ref="A1:H8"/><sheetViews><sheetView workbookViewId="0"/></sheetViews><sheetFormatPr defaultRowHeight="15"/>)"
+        R"(<cols><col min="1" max="1" width="20" customWidth="1"/></cols><sheetData>)"
+        R"(<row r="1" spans="1:3"><c r="A1" s="1" t="s"><v>0</v></c><c r="B1" s="1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c></row>)"
+        R"(<row r="2" spans="1:8"><c r="A2"><v>3.5</v></c><c r="B2" s="2"><v>45000</v></c><c r="C2" s="3"><v>8001234567890</v></c>)"
+        R"(<c r="D2"><f>A2*2</f><v>7</v></c><c r="E2" t="inlineStr"><is><t>in linea</t></is></c><c r="F2" t="b"><v>1</v></c>)"
+        R"(<c r="G2" t="str"><f>"ab"&amp;"c"</f><v>abc</v></c><c r="H2" s="4"><v>1234.5</v></c></row>)"
+        R"(<row r="5"><c r="A5" s="1"/><c r="C5"><v>-2</v></c></row>)"
+        R"(<row r="8"><c r="H8" t="e"><v>#N/A</v></c></row>)"
+        R"(</sheetData><pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/><drawing r:id="rId1"/></worksheet>)";
+    e["xl/worksheets/_rels/sheet1.xml.rels"] = QByteArray(kHead) +
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing" Target="../drawings/drawing1.xml"/>)"
+        R"(</Relationships>)";
+    e["xl/drawings/drawing1.xml"] = QByteArray(kHead) + R"(<xdr:wsDr xmlns:xdr="http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing"/>)";
+    e["xl/media/image1.png"] = QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    e["xl/worksheets/sheet2.xml"] = QByteArray(kHead) +
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>nota</t></is></c><c r="B1"><v>42</v></c></row></sheetData></worksheet>)";
+    e["xl/calcChain.xml"] = QByteArray(kHead) +
+        R"(<calcChain xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><c r="D2" i="1"/><c r="G2"/></calcChain>)";
+    return e;
+}
+
+QString makeTemplate(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("origine.xlsx"));
+    writeZip(path, templateEntries());
+    return path;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(Workbook, ReadsEveryKindOfCell)
+{
+    QTemporaryDir dir;
+    QString error;
+    auto wb = Workbook::open(makeTemplate(dir), &error);
+    ASSERT_TRUE(wb) << error.toStdString();
+    EXPECT_EQ(wb->sheetNames(), (QStringList{QStringLiteral("Foglio1"), QStringLiteral("Note")}));
+    Sheet* s = wb->sheet(QStringLiteral("foglio1"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(wb->activeSheet(), s);
+    EXPECT_EQ(wb->sheet(QStringLiteral("Foglio2")), nullptr);
+
+    EXPECT_EQ(s->value(1, 1), QVariant(QStringLiteral("CODICE")));
+    EXPECT_EQ(s->value(1, 2), QVariant(QStringLiteral("Prezzo unitario")));  // rich text runs joined
+    EXPECT_EQ(s->value(1, 3), QVariant(QStringLiteral("Perché\r")));
+    EXPECT_EQ(s->value(2, 1).typeId(), QMetaType::Double);
+    EXPECT_EQ(s->value(2, 1).toDouble(), 3.5);
+    EXPECT_TRUE(s->isDate(2, 2));
+    EXPECT_FALSE(s->isDate(2, 1));
+    EXPECT_EQ(wb->toDate(s->value(2, 2).toDouble()), QDate(2023, 3, 15));
+    EXPECT_EQ(s->value(2, 3).toDouble(), 8001234567890.0);
+    EXPECT_EQ(s->value(2, 4).toDouble(), 7.0);  // a formula's last computed value
+    EXPECT_EQ(s->value(2, 5), QVariant(QStringLiteral("in linea")));
+    EXPECT_EQ(s->value(2, 6), QVariant(true));
+    EXPECT_EQ(s->value(2, 7), QVariant(QStringLiteral("abc")));
+    EXPECT_EQ(s->value(8, 8), QVariant(QStringLiteral("#N/A")));
+    EXPECT_FALSE(s->value(5, 1).isValid());  // styled but empty
+    EXPECT_TRUE(s->isEmpty(3, 1));
+    EXPECT_EQ(s->lastRow(), 8);
+    EXPECT_EQ(s->lastColumn(), 8);
+
+    // What the spreadsheet program would show.
+    EXPECT_EQ(s->text(2, 1), QStringLiteral("3,5"));
+    EXPECT_EQ(s->text(2, 2), QStringLiteral("15/03/2023"));
+    EXPECT_EQ(s->text(2, 3), QStringLiteral("8001234567890"));
+    EXPECT_EQ(s->text(2, 8), QStringLiteral("1.234,50"));
+    EXPECT_EQ(s->text(5, 3), QStringLiteral("-2"));
+    EXPECT_EQ(s->text(2, 6), QStringLiteral("VERO"));
+    EXPECT_EQ(s->text(3, 3), QString());
+
+    Sheet* note = wb->sheet(1);
+    EXPECT_EQ(note->value(1, 1), QVariant(QStringLiteral("nota")));
+    EXPECT_EQ(note->value(1, 2).toDouble(), 42.0);
+}
+
+TEST(Workbook, WritingFromTemplateKeepsEverythingElse)
+{
+    QTemporaryDir dir;
+    const QString origin = makeTemplate(dir);
+    const QByteArray originBytes = readAll(origin);
+    auto wb = Workbook::open(origin);
+    ASSERT_TRUE(wb);
+    Sheet* s = wb->sheet(QStringLiteral("Foglio1"));
+    ASSERT_TRUE(s->setValue(1, 1, QStringLiteral("ARTICOLO")));  // over a shared string, keeps bold
+    ASSERT_TRUE(s->setValue(12, 3, 4));
+    ASSERT_TRUE(s->setValue(12, 1, QStringLiteral("00123")));  // text stays text
+    ASSERT_TRUE(s->setValue(10, 2, 2.25));
+    ASSERT_TRUE(s->setValue(2, 2, QDate(2024, 6, 15)));  // keeps its date format
+    ASSERT_TRUE(s->setValue(1, 20, QStringLiteral(" spazi ")));
+    ASSERT_TRUE(s->setValue(2, 5, QVariant()));  // emptied
+    const QString out = dir.filePath(QStringLiteral("000052ordexc.xlsx"));
+    ASSERT_EQ(wb->saveAs(out), QString());
+    EXPECT_EQ(wb->path(), out);
+    EXPECT_EQ(readAll(origin), originBytes);  // the template is never written
+
+    const Entries before = templateEntries();
+    const Entries after = readZip(out);
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto& [name, data] : before) {
+        ASSERT_TRUE(after.count(name)) << name.constData();
+        if (name != "xl/worksheets/sheet1.xml") {
+            EXPECT_EQ(after.at(name), data) << name.constData();
+        }
+    }
+
+    // The rewritten sheet keeps its rows and cells in order, its styles, its other elements.
+    pugi::xml_document doc;
+    const QByteArray sheetXml = after.at("xl/worksheets/sheet1.xml");
+    ASSERT_TRUE(doc.load_buffer(sheetXml.constData(), size_t(sheetXml.size())));
+    const pugi::xml_node root = doc.document_element();
+    EXPECT_TRUE(root.child("drawing"));
+    EXPECT_TRUE(root.child("cols"));
+    EXPECT_STREQ(root.child("dimension").attribute("ref").value(), "A1:T12");
+    int lastRow = 0;
+    for (pugi::xml_node row : root.child("sheetData").children("row")) {
+        EXPECT_GT(row.attribute("r").as_int(), lastRow);
+        lastRow = row.attribute("r").as_int();
+    }
+    EXPECT_EQ(lastRow, 12);
+    EXPECT_STREQ(root.child("sheetData").find_child_by_attribute("row", "r", "12").first_child().attribute("r").value(), "A12");
+    EXPECT_STREQ(root.child("sheetData").first_child().find_child_by_attribute("c", "r", "A1").attribute("s").value(), "1");
+
+    auto back = Workbook::open(out);
+    ASSERT_TRUE(back);
+    Sheet* b = back->sheet(QStringLiteral("Foglio1"));
+    EXPECT_EQ(b->value(1, 1), QVariant(QStringLiteral("ARTICOLO")));
+    EXPECT_EQ(b->value(1, 2), QVariant(QStringLiteral("Prezzo unitario")));
+    EXPECT_EQ(b->value(12, 3).typeId(), QMetaType::Double);
+    EXPECT_EQ(b->value(12, 3).toDouble(), 4.0);
+    EXPECT_EQ(b->value(12, 1), QVariant(QStringLiteral("00123")));
+    EXPECT_EQ(b->value(10, 2).toDouble(), 2.25);
+    EXPECT_EQ(b->text(2, 2), QStringLiteral("15/06/2024"));
+    EXPECT_EQ(b->value(1, 20), QVariant(QStringLiteral(" spazi ")));
+    EXPECT_FALSE(b->value(2, 5).isValid());
+    EXPECT_EQ(b->value(2, 4).toDouble(), 7.0);
+    EXPECT_EQ(b->text(2, 3), QStringLiteral("8001234567890"));
+    EXPECT_EQ(back->sheet(QStringLiteral("Note"))->value(1, 2).toDouble(), 42.0);
+}
+
+TEST(Workbook, OverwrittenFormulaDropsTheCalculationChain)
+{
+    QTemporaryDir dir;
+    auto wb = Workbook::open(makeTemplate(dir));
+    ASSERT_TRUE(wb);
+    ASSERT_TRUE(wb->sheet(0)->setValue(2, 4, 10));
+    const QString out = dir.filePath(QStringLiteral("out.xlsx"));
+    ASSERT_EQ(wb->saveAs(out), QString());
+    const Entries after = readZip(out);
+    EXPECT_EQ(after.count("xl/calcChain.xml"), 0u);
+    EXPECT_FALSE(after.at("xl/_rels/workbook.xml.rels").contains("calcChain"));
+    EXPECT_FALSE(after.at("[Content_Types].xml").contains("calcChain"));
+    EXPECT_EQ(after.at("xl/styles.xml"), templateEntries().at("xl/styles.xml"));
+    auto back = Workbook::open(out);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->sheet(0)->value(2, 4).toDouble(), 10.0);
+    EXPECT_EQ(back->sheet(0)->value(2, 7), QVariant(QStringLiteral("abc")));
+}
+
+TEST(Workbook, NewWorkbookSavedAsXlsxAndAsCsv)
+{
+    QTemporaryDir dir;
+    auto wb = Workbook::create();
+    EXPECT_EQ(wb->sheetNames(), QStringList{QStringLiteral("Foglio1")});
+    EXPECT_TRUE(wb->path().isEmpty());
+    Sheet* s = wb->sheet(QStringLiteral("Foglio1"));
+    EXPECT_EQ(s->lastRow(), 0);
+    s->setValue(1, 1, QStringLiteral("ORDINE NORMALE DEL  15/06/24"));
+    s->setValue(3, 1, QStringLiteral("CODICE"));
+    s->setValue(3, 2, QStringLiteral("DESCRIZIONE; \"SPECIALE\""));
+    s->setValue(4, 1, 1234);
+    s->setValue(4, 2, QStringLiteral("CAFFÈ €"));
+    s->setValue(4, 4, 2.5);
+    s->setValue(4, 8, 3);
+    EXPECT_FALSE(s->setValue(0, 1, 1));
+    EXPECT_FALSE(s->setValue(1, 16385, 1));
+
+    const QString xlsx = dir.filePath(QStringLiteral("nuovo.xlsx"));
+    ASSERT_EQ(wb->saveAs(xlsx), QString());
+    const QString csv = dir.filePath(QStringLiteral("ordine.CSV"));
+    ASSERT_EQ(wb->saveAs(csv), QString());
+    EXPECT_EQ(wb->path(), csv);
+    const QByteArray expected = codec::encode(QStringLiteral(
+        "ORDINE NORMALE DEL  15/06/24;;;;;;;\r\n"
+        ";;;;;;;\r\n"
+        "CODICE;\"DESCRIZIONE; \"\"SPECIALE\"\"\";;;;;;\r\n"
+        "1234;CAFFÈ €;;2,5;;;;3\r\n"));
+    EXPECT_EQ(readAll(csv), expected);
+
+    auto x = Workbook::open(xlsx);
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->sheetNames(), QStringList{QStringLiteral("Foglio1")});
+    EXPECT_EQ(x->sheet(0)->value(4, 2), QVariant(QStringLiteral("CAFFÈ €")));
+    EXPECT_EQ(x->sheet(0)->value(4, 4).toDouble(), 2.5);
+
+    // A later build reopens the text file, changes it and saves it again under its own name.
+    auto c = Workbook::open(csv);
+    ASSERT_TRUE(c);
+    Sheet* cs = c->sheet(QStringLiteral("Foglio1"));
+    ASSERT_TRUE(cs);
+    EXPECT_EQ(cs->value(3, 2), QVariant(QStringLiteral("DESCRIZIONE; \"SPECIALE\"")));
+    EXPECT_EQ(cs->value(4, 4).toDouble(), 2.5);
+    EXPECT_EQ(cs->value(4, 1).typeId(), QMetaType::Double);
+    EXPECT_EQ(cs->value(4, 2), QVariant(QStringLiteral("CAFFÈ €")));
+    cs->setValue(4, 8, QVariant());
+    cs->setValue(1, 1, QString());
+    ASSERT_EQ(c->save(), QString());
+    EXPECT_EQ(readAll(csv), codec::encode(QStringLiteral(
+        ";;;\r\n"
+        ";;;\r\n"
+        "CODICE;\"DESCRIZIONE; \"\"SPECIALE\"\"\";;\r\n"
+        "1234;CAFFÈ €;;2,5\r\n")));
+}
+
+TEST(Workbook, WritesKeepRowAndCellOrder)
+{
+    QTemporaryDir dir;
+    auto wb = Workbook::create();
+    Sheet* s = wb->sheet(0);
+    s->setValue(5, 3, 1);
+    s->setValue(2, 2, 2);
+    s->setValue(5, 1, 3);
+    s->setValue(5, 28, 4);
+    s->setValue(2, 2, QStringLiteral("due"));
+    const QString out = dir.filePath(QStringLiteral("ordine.xlsx"));
+    ASSERT_EQ(wb->saveAs(out), QString());
+    const QByteArray xml = readZip(out).at("xl/worksheets/sheet1.xml");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size())));
+    QStringList refs;
+    for (pugi::xml_node row : doc.document_element().child("sheetData").children("row"))
+        for (pugi::xml_node c : row.children("c"))
+            refs << QString::fromUtf8(c.attribute("r").value());
+    EXPECT_EQ(refs, (QStringList{"B2", "A5", "C5", "AB5"}));
+    auto back = Workbook::open(out);
+    EXPECT_EQ(back->sheet(0)->value(2, 2), QVariant(QStringLiteral("due")));
+    EXPECT_EQ(back->sheet(0)->value(5, 28).toDouble(), 4.0);
+    EXPECT_EQ(back->sheet(0)->lastColumn(), 28);
+}
+
+TEST(Workbook, FilesThatAreNotWorkbooksGiveAnError)
+{
+    QTemporaryDir dir;
+    const QByteArray good = [&] {
+        QTemporaryDir t;
+        return readAll(makeTemplate(t));
+    }();
+    Entries noWorkbook = templateEntries();
+    noWorkbook.erase("xl/workbook.xml");
+    const QString noWorkbookPath = dir.filePath(QStringLiteral("senza.xlsx"));
+    writeZip(noWorkbookPath, noWorkbook);
+    Entries badXml = templateEntries();
+    badXml["xl/worksheets/sheet1.xml"] = "<worksheet><sheetData><row r=\"1\"><c r=";
+    const QString badXmlPath = dir.filePath(QStringLiteral("rotto.xlsx"));
+    writeZip(badXmlPath, badXml);
+
+    struct Case {
+        const char* name;
+        QByteArray data;
+    };
+    const std::vector<Case> cases = {
+        {"testo.xlsx", "non sono una cartella di lavoro"},
+        {"vuoto.xlsx", ""},
+        {"tagliato.xlsx", good.left(good.size() / 2)},
+        {"finto.xls", QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(600, 'x')},
+        {"testo.xls", "ID;PWXL\r\nC;Y1;X1;K\"a\"\r\n"},
+        {"binario.csv", QByteArray("a;b\0c", 5)},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.data);
+        f.close();
+        QString error;
+        EXPECT_EQ(Workbook::open(path, &error), nullptr) << c.name;
+        EXPECT_EQ(error, QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path)) << c.name;
+    }
+    QString error;
+    for (const QString& path : {noWorkbookPath, badXmlPath}) {
+        EXPECT_EQ(Workbook::open(path, &error), nullptr);
+        EXPECT_EQ(error, QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path));
+    }
+    EXPECT_EQ(Workbook::open(dir.filePath(QStringLiteral("manca.xlsx")), &error), nullptr);
+    EXPECT_EQ(error, QStringLiteral("Il file %1 non esiste").arg(dir.filePath(QStringLiteral("manca.xlsx"))));
+
+}
+
+TEST(Workbook, FailedSaveLeavesTheOldFile)
+{
+    QTemporaryDir dir;
+    auto wb = Workbook::create();
+    wb->sheet(0)->setValue(1, 1, 1);
+    const QString folder = dir.filePath(QStringLiteral("cartella.xlsx"));
+    QDir().mkpath(folder);
+    EXPECT_FALSE(wb->saveAs(folder).isEmpty());
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(wb->path().isEmpty());
+    EXPECT_FALSE(wb->save().isEmpty());
+}
+
+TEST(Workbook, SerialDates)
+{
+    struct Case {
+        double serial;
+        QDate date;
+    };
+    const Case cases[] = {
+        {1, QDate(1900, 1, 1)},     {59, QDate(1900, 2, 28)}, {61, QDate(1900, 3, 1)},
+        {45000, QDate(2023, 3, 15)}, {45000.75, QDate(2023, 3, 15)}, {2958465, QDate(9999, 12, 31)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(workbook::dateFromSerial(c.serial), c.date) << c.serial;
+        EXPECT_EQ(workbook::serialFromDate(c.date), std::floor(c.serial)) << c.serial;
+    }
+    EXPECT_FALSE(workbook::dateFromSerial(60).isValid());  // 29/02/1900 never existed
+    EXPECT_FALSE(workbook::dateFromSerial(0).isValid());
+    EXPECT_EQ(workbook::dateFromSerial(0, true), QDate(1904, 1, 1));
+    EXPECT_EQ(workbook::serialFromDate(QDate(1904, 1, 2), true), 1.0);
+}
