@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <sqlite3.h>
@@ -347,6 +348,9 @@ struct Recordset::Impl {
     QList<KeyColumn> keys;
     Cursor cur;
     std::deque<TableRow> ahead;  // rows after the current one, read ahead in index order
+    // Rows changed on the connection when `ahead` was read: any other change since makes it stale.
+    sqlite3_int64 aheadStamp = -1;
+    int pageSize = 64;
 
     // Query type.
     QString sql;
@@ -520,6 +524,25 @@ struct Recordset::Impl {
         cur.bof = !atEnd || empty;
     }
 
+    sqlite3_int64 changes() const {
+        sqlite3* h = sqliteHandle(db);
+        return h ? sqlite3_total_changes64(h) : -1;
+    }
+
+    void keepAhead(std::deque<TableRow>&& rows) {
+        ahead = std::move(rows);
+        aheadStamp = changes();
+    }
+
+    // After this record set changed only its current row (stamp taken just before), rows read ahead
+    // are still what the table holds.
+    void aheadSurvives(sqlite3_int64 before) {
+        if (aheadStamp == before && before >= 0)
+            aheadStamp = changes();
+        else
+            ahead.clear();
+    }
+
     void tableFirst(bool last) {
         ahead.clear();
         std::deque<TableRow> got;
@@ -532,7 +555,7 @@ struct Recordset::Impl {
         setOn(std::move(got.front()));
         got.pop_front();
         if (!last)
-            ahead = std::move(got);
+            keepAhead(std::move(got));
     }
 
     void tableStep(bool forward) {
@@ -547,16 +570,22 @@ struct Recordset::Impl {
             return;
         }
         if (forward && !ahead.empty()) {
-            setOn(std::move(ahead.front()));
-            ahead.pop_front();
-            return;
+            if (aheadStamp == changes()) {
+                setOn(std::move(ahead.front()));
+                ahead.pop_front();
+                return;
+            }
+            // Something else wrote to the database during the walk: read less ahead from now on.
+            pageSize = 1;
+        } else if (forward) {
+            pageSize = std::min(256, pageSize * 2);
         }
         ahead.clear();
         QVariantList binds;
         const QString where = beyond(keyOf(cur.values), cur.rowid, forward, binds);
         std::deque<TableRow> got;
         // Reading ahead in pages keeps a walk over a large table to one statement per page.
-        if (!fetch(where, binds, !forward, forward ? 256 : 1, got))
+        if (!fetch(where, binds, !forward, forward ? pageSize : 1, got))
             return;
         if (got.empty()) {
             setEnd(forward);
@@ -565,7 +594,7 @@ struct Recordset::Impl {
         setOn(std::move(got.front()));
         got.pop_front();
         if (forward)
-            ahead = std::move(got);
+            keepAhead(std::move(got));
     }
 
     bool reloadCurrent() {
@@ -1279,6 +1308,8 @@ bool Recordset::update() {
         }
         rowid = m.rowids[m.pos];
     }
+    const sqlite3_int64 before = m.changes();
+    const QVariantList oldKey = m.kind == Kind::Table ? m.keyOf(m.cur.values) : QVariantList();
     if (!names.isEmpty()) {
         QStringList sets;
         for (const QString& n : names)
@@ -1294,11 +1325,16 @@ bool Recordset::update() {
     }
     m.resetEdit();
     if (m.kind == Kind::Table) {
-        m.ahead.clear();
         if (!m.reloadCurrent()) {
+            m.ahead.clear();
             m.error = QStringLiteral("il record non esiste più");
             return false;
         }
+        // A changed key moves the row elsewhere in the index; otherwise the walk goes on as read.
+        if (m.keyOf(m.cur.values) == oldKey)
+            m.aheadSurvives(before);
+        else
+            m.ahead.clear();
     } else {
         if (!m.refreshQueryRow(m.pos)) {
             m.error = QStringLiteral("il record non esiste più");
@@ -1320,6 +1356,7 @@ bool Recordset::remove() {
             m.error = QStringLiteral("nessun record corrente");
             return false;
         }
+        const sqlite3_int64 before = m.changes();
         if (!database::exec(m.db, QStringLiteral("DELETE FROM ") + quoteIdent(m.table) + QStringLiteral(" WHERE rowid = ?"),
                             {m.cur.rowid}, &err)) {
             m.error = err;
@@ -1327,7 +1364,7 @@ bool Recordset::remove() {
         }
         // Keep the key and rowid: the next move continues from where the row was.
         m.cur.state = Cursor::Deleted;
-        m.ahead.clear();
+        m.aheadSurvives(before);
         return true;
     }
     if (!m.queryHasRow()) {

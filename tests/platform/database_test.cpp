@@ -367,3 +367,50 @@ TEST_F(DatabaseTest, SeeksStayFastOnALargeTable) {
         ASSERT_TRUE(all.findFirst("codart = ?", {100000000 + i * 499}));
     EXPECT_LT(timer.elapsed(), 3000);
 }
+
+TEST_F(DatabaseTest, WalkSeesChangesMadeElsewhereAndStaysFastWhenWriting) {
+    sql("CREATE TABLE t (k INTEGER, s TEXT COLLATE NOCASE)");
+    sql("CREATE INDEX t_primary ON t (k)");
+    {
+        database::Transaction tx(db);
+        for (int k = 1; k <= 20000; ++k)
+            sql("INSERT INTO t VALUES (?, ?)", {k, "Si"});
+        ASSERT_TRUE(tx.commit());
+    }
+    Recordset rs = Recordset::table(db, "t");
+    ASSERT_TRUE(rs.setIndex("primary"));
+    QList<int> seen;
+    for (rs.moveFirst(); !rs.eof() && rs.value("k").toInt() < 12; rs.moveNext()) {
+        seen << rs.value("k").toInt();
+        if (rs.value("k").toInt() == 3) {
+            sql("DELETE FROM t WHERE k = 5");
+            sql("UPDATE t SET s = 'altro' WHERE k = 8");
+        }
+        if (rs.value("k").toInt() == 8) {
+            EXPECT_EQ(rs.value("s").toString(), "altro");
+        }
+    }
+    EXPECT_EQ(seen, (QList<int>{1, 2, 3, 4, 6, 7, 8, 9, 10, 11}));
+
+    // Marking every row, then deleting every other row, in one walk each.
+    QElapsedTimer timer;
+    timer.start();
+    {
+        database::Transaction tx(db);
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            ASSERT_TRUE(rs.edit());
+            rs.setValue("s", "DD");
+            ASSERT_TRUE(rs.update());
+        }
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            if (rs.value("k").toInt() % 2 == 0) {
+                ASSERT_TRUE(rs.remove());
+            }
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_LT(timer.elapsed(), 2000);
+    // 19,999 rows (5 went earlier), 10,000 of them even.
+    EXPECT_EQ(scalar("SELECT count(*) FROM t WHERE s = 'DD'").toInt(), 9999);
+    EXPECT_EQ(scalar("SELECT count(*) FROM t").toInt(), 9999);
+}
