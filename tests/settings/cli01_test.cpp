@@ -1,3 +1,4 @@
+#include "app/forms/Main.h"
 #include "app/modulo1.h"
 #include "platform/database.h"
 #include "platform/settings.h"
@@ -297,4 +298,18 @@ TEST(OutletEditor, SitesButtonOpensTheSiteList) {
     click(w, "Command5");
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("sed02")));
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("cli01")));
+}
+
+TEST(OutletEditor, MainWindowEntriesOpenTheSettingsWindows) {
+    TestRoot t;
+    t.makeDataFolder();
+    writeOutlet();
+    Main* main = forms::show<Main>();
+    ASSERT_NE(main, nullptr);
+    main->datiazi_Click();
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("cli01")));
+    main->ges_tab_fil_Click();
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("ali01")));
+    for (const char* name : {"cli01", "sed01", "sed02", "sed03", "back01", "back02", "ali01"})
+        EXPECT_TRUE(forms::isRegistered(QString::fromLatin1(name))) << name;
 }
