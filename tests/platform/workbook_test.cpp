@@ -1,5 +1,6 @@
 #include "platform/workbook.h"
 #include "platform/codec.h"
+#include "support/testenv.h"
 
 #include <QDir>
 #include <QFile>
@@ -429,4 +430,30 @@ TEST(Workbook, SerialDates)
     EXPECT_FALSE(workbook::dateFromSerial(0).isValid());
     EXPECT_EQ(workbook::dateFromSerial(0, true), QDate(1904, 1, 1));
     EXPECT_EQ(workbook::serialFromDate(QDate(1904, 1, 2), true), 1.0);
+}
+
+TEST(Workbook, ReadsXlsWorkbooks)
+{
+    QString error;
+    auto wb = Workbook::open(fixturePath(QStringLiteral("listino.xls")), &error);
+    ASSERT_TRUE(wb) << error.toStdString();
+    EXPECT_TRUE(wb->isReadOnly());
+    EXPECT_EQ(wb->sheetNames(), (QStringList{QStringLiteral("Foglio1"), QStringLiteral("Altro")}));
+    Sheet* s = wb->sheet(QStringLiteral("FOGLIO1"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->value(1, 1), QVariant(QStringLiteral("CODICE")));
+    EXPECT_EQ(s->value(2, 1).toDouble(), 1234.0);
+    EXPECT_EQ(s->text(2, 2), QStringLiteral("2,5"));
+    EXPECT_TRUE(s->isDate(2, 3));
+    EXPECT_EQ(wb->toDate(s->value(2, 3).toDouble()), QDate(2023, 3, 15));
+    EXPECT_EQ(s->text(2, 3), QStringLiteral("15/03/2023"));
+    EXPECT_EQ(s->value(3, 1), QVariant(QStringLiteral("CAFFÈ")));
+    EXPECT_EQ(s->value(3, 2).toDouble(), -0.75);
+    EXPECT_FALSE(s->value(1, 3).isValid());
+    EXPECT_EQ(s->lastRow(), 3);
+    EXPECT_EQ(s->lastColumn(), 3);
+    EXPECT_EQ(wb->sheet(QStringLiteral("Altro"))->value(1, 1).toDouble(), 7.0);
+
+    EXPECT_FALSE(s->setValue(1, 1, 1));
+    EXPECT_FALSE(wb->save().isEmpty());
 }
