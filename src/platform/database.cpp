@@ -621,39 +621,33 @@ struct Recordset::Impl {
         rowIndex.clear();
         rowIndexValid = false;
         ++version;
+        open = false;
+        // Prepared only, to learn where each column comes from; it runs only when the rows cannot
+        // be traced to a table, so a large selection is read once.
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        QString err;
-        if (!run(q, sql, params, &err)) {
-            error = err;
-            open = false;
+        if (!q.prepare(sql)) {
+            error = reasonText(q.lastError());
             return false;
         }
         sqlite3* h = sqliteHandle(db);
         sqlite3_stmt* st = statementHandle(q);
-        const QSqlRecord rec = q.record();
-        const int n = rec.count();
+        if (!st) {
+            error = QStringLiteral("interrogazione non valida");
+            return false;
+        }
+        const int n = sqlite3_column_count(st);
         QStringList names;
         QStringList tables;
-        QStringList dbNames;
         for (int i = 0; i < n; ++i) {
-            names << rec.fieldName(i);
-            QString t, c, d, dt;
-            if (st) {
-                if (const char* s = sqlite3_column_table_name(st, i))
-                    t = QString::fromUtf8(s);
-                if (const char* s = sqlite3_column_origin_name(st, i))
-                    c = QString::fromUtf8(s);
-                if (const char* s = sqlite3_column_database_name(st, i))
-                    d = QString::fromUtf8(s);
-                if (const char* s = sqlite3_column_decltype(st, i))
-                    dt = QString::fromUtf8(s);
-            }
+            const auto text = [](const char* s) { return s ? QString::fromUtf8(s) : QString(); };
+            names << text(sqlite3_column_name(st, i)).remove(QLatin1Char('"'));
+            const QString t = text(sqlite3_column_table_name(st, i));
+            const QString c = text(sqlite3_column_origin_name(st, i));
             tables << t;
             originColumns << c;
-            dbNames << d;
-            declTypes << dt;
-            collations << (t.isEmpty() ? QString() : columnCollation(h, d, t, c));
+            declTypes << text(sqlite3_column_decltype(st, i));
+            collations << (t.isEmpty() ? QString() : columnCollation(h, text(sqlite3_column_database_name(st, i)), t, c));
         }
         setFields(names);
 
@@ -667,16 +661,20 @@ struct Recordset::Impl {
             static const QRegularExpression lead(QStringLiteral("^\\s*select\\b"),
                                                  QRegularExpression::CaseInsensitiveOption);
             const QRegularExpressionMatch m = lead.match(sql);
-            const QString traced_sql = m.captured(0) + QLatin1Char(' ') + quoteIdent(distinct[0]) +
-                                       QStringLiteral(".rowid AS \"sorvel_rowid\", ") + sql.mid(m.capturedEnd());
+            const QString tracedSql = m.captured(0) + QLatin1Char(' ') + quoteIdent(distinct[0]) +
+                                      QStringLiteral(".rowid AS \"sorvel_rowid\", ") + sql.mid(m.capturedEnd());
             QSqlQuery t(db);
             t.setForwardOnly(true);
-            QString terr;
-            if (run(t, traced_sql, params, &terr) && t.record().count() == n + 1) {
+            if (t.prepare(tracedSql)) {
                 sqlite3_stmt* ts = statementHandle(t);
-                const char* tn = ts ? sqlite3_column_table_name(ts, 0) : nullptr;
+                const char* tn = ts && sqlite3_column_count(ts) == n + 1 ? sqlite3_column_table_name(ts, 0) : nullptr;
                 if (tn && QString::fromUtf8(tn).compare(distinct[0], Qt::CaseInsensitive) == 0) {
-                    q.finish();
+                    for (const QVariant& p : params)
+                        t.addBindValue(bindable(p));
+                    if (!t.exec()) {
+                        error = reasonText(t.lastError());
+                        return false;
+                    }
                     while (t.next()) {
                         rowids << t.value(0).toLongLong();
                         QVariantList r;
@@ -692,6 +690,12 @@ struct Recordset::Impl {
             }
         }
         if (!traced) {
+            for (const QVariant& p : params)
+                q.addBindValue(bindable(p));
+            if (!q.exec()) {
+                error = reasonText(q.lastError());
+                return false;
+            }
             while (q.next()) {
                 QVariantList r;
                 r.reserve(n);
