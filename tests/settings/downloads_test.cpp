@@ -142,6 +142,19 @@ TEST_F(Downloads, ProgramDownloadUnpacksTheArchiveIntoTheUpdateFolderAndRunsNoth
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("Main")));  // the run ends here
 }
 
+TEST_F(Downloads, ADamagedArchiveIsReportedAndTheMainWindowComesBack) {
+    server.put(QStringLiteral("www.sito.it/download/sorvel.rar"), "Rar! non un archivio");
+    root.dialogs().answers = {Answer::Yes};
+    click(forms::show<agg_software>(), "Command1");
+    ASSERT_EQ(root.dialogs().messages.size(), 2);
+    EXPECT_EQ(root.dialogs().messages.at(1).icon, dialogs::Icon::Critical);
+    EXPECT_FALSE(root.dialogs().messages.at(1).text.isEmpty());
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("agg_software")));
+    if (forms::isRegistered(QStringLiteral("Main"))) {
+        EXPECT_TRUE(forms::isLoaded(QStringLiteral("Main")));
+    }
+}
+
 TEST_F(Downloads, TheUpdateFolderIsASiblingOfTheDataFolder) {
     M().unita_disco = QStringLiteral("d:");
     M().cartella_dati = QStringLiteral("\\negozi\\sorvel\\");
