@@ -47,10 +47,10 @@ const QString kNothingToFetch = QStringLiteral("Non ci sono documenti da scarica
 const QString kWait = QStringLiteral("Attendere...");
 const QString kLastError = QStringLiteral("%{error}");
 
-QList<CallerSpec> buildCallers() {
-    QList<CallerSpec> list;
+QList<CallerInfo> buildCallers() {
+    QList<CallerInfo> list;
 
-    CallerSpec c1;
+    CallerInfo c1;
     c1.caller = Caller::AggSoftware;
     c1.procedure = QStringLiteral("agg_software");
     c1.server = Server::Distribuzione;
@@ -63,7 +63,7 @@ QList<CallerSpec> buildCallers() {
     c1.steps = {{QString(), message(msg(kLastError))}};
     list << c1;
 
-    CallerSpec c2;
+    CallerInfo c2;
     c2.caller = Caller::TrxManuale;
     c2.procedure = QStringLiteral("trxManuale");
     c2.server = Server::Distribuzione;
@@ -82,7 +82,7 @@ QList<CallerSpec> buildCallers() {
                           Icon::Information, QStringLiteral("Avviso")));
     list << c2;
 
-    CallerSpec c3;
+    CallerInfo c3;
     c3.caller = Caller::ScaricoVosk;
     c3.procedure = QStringLiteral("TrxLis.scarico_vosk");
     c3.server = Server::Distribuzione;
@@ -102,13 +102,13 @@ QList<CallerSpec> buildCallers() {
     c3.done = status(kReceived);
     list << c3;
 
-    CallerSpec c4 = c3;
+    CallerInfo c4 = c3;
     c4.caller = Caller::ScaricoRar;
     c4.procedure = QStringLiteral("TrxLis.scarico_rar");
     c4.connectFailure = message(msg(QStringLiteral("Errore: %{error}"), Icon::Critical), kConnectFailed, true);
     list << c4;
 
-    CallerSpec c5;
+    CallerInfo c5;
     c5.caller = Caller::ScaricoFatture;
     c5.procedure = QStringLiteral("TrxLis.scarico_fatture");
     c5.server = Server::Cooperativa;
@@ -125,7 +125,7 @@ QList<CallerSpec> buildCallers() {
     c5.done = status(kReceived);
     list << c5;
 
-    CallerSpec c6;
+    CallerInfo c6;
     c6.caller = Caller::ScrivoFattura;
     c6.procedure = QStringLiteral("TrxLis.scrivo_fattura");
     c6.server = Server::Cooperativa;
@@ -138,7 +138,7 @@ QList<CallerSpec> buildCallers() {
     c6.done = status(QStringLiteral("Procedura terminata con successo ....."));
     list << c6;
 
-    CallerSpec c7;
+    CallerInfo c7;
     c7.caller = Caller::ViaFtp;
     c7.procedure = QStringLiteral("Trxvar.via_ftp");
     c7.server = Server::Cooperativa;
@@ -149,7 +149,7 @@ QList<CallerSpec> buildCallers() {
     c7.disconnects = false;  // the window disconnects when the user leaves it
     list << c7;
 
-    CallerSpec c8;
+    CallerInfo c8;
     c8.caller = Caller::Exce;
     c8.procedure = QStringLiteral("ord02.exce");
     c8.server = Server::Distribuzione;
@@ -163,7 +163,7 @@ QList<CallerSpec> buildCallers() {
     c8.done = message(msg(QStringLiteral("FILE INVIATO CON SUCCESSO"), Icon::Information));
     list << c8;
 
-    CallerSpec c9;
+    CallerInfo c9;
     c9.caller = Caller::ScaricoOrdine;
     c9.procedure = QStringLiteral("lis06b.scarico_ordine");
     c9.server = Server::Distribuzione;
@@ -232,12 +232,12 @@ Account account(Server server) {
     return a;
 }
 
-const QList<CallerSpec>& callers() {
-    static const QList<CallerSpec> list = buildCallers();
+const QList<CallerInfo>& callers() {
+    static const QList<CallerInfo> list = buildCallers();
     return list;
 }
 
-const CallerSpec& callerSpec(Caller caller) { return callers().at(int(caller) - 1); }
+const CallerInfo& callerInfo(Caller caller) { return callers().at(int(caller) - 1); }
 
 QString remoteFolder(Folder folder, const QString& cartella) {
     QString base = cartella;
@@ -300,40 +300,40 @@ Step Step::remove(const QString& remote, int text) {
 }
 
 Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const StatusFn& status) {
-    const CallerSpec& spec = callerSpec(caller);
-    const Account acc = account(spec.server);
+    const CallerInfo& info = callerInfo(caller);
+    const Account acc = account(info.server);
     const auto show = [&](const QString& text) {
         if (!text.isEmpty() && status)
             status(text);
     };
     Outcome out;
 
-    show(spec.connecting);
+    show(info.connecting);
     ftp.setHost(acc.host);
     ftp.setUser(acc.user);
     ftp.setPassword(acc.password);
     // A port written in the account wins over the caller's, which is only ever the standard one.
-    ftp.setPort(acc.port > 0 ? acc.port : spec.port);
+    ftp.setPort(acc.port > 0 ? acc.port : info.port);
 
     out.connectResult = ftp.connect();
     out.lastResult = out.connectResult;
-    if (spec.recordsEsito)
+    if (info.recordsEsito)
         M().esito_ftp = out.connectResult;
-    const bool connected = spec.rule == ConnectRule::OnlyOne ? out.connectResult == 1 : out.connectResult != 0;
+    const bool connected = info.rule == ConnectRule::OnlyOne ? out.connectResult == 1 : out.connectResult != 0;
     if (!connected) {
         out.stage = Outcome::Stage::Connect;
-        out.reaction = filled(spec.connectFailure, acc.host, out.connectResult, ftp.lastErrorText());
+        out.reaction = filled(info.connectFailure, acc.host, out.connectResult, ftp.lastErrorText());
         show(out.reaction.status);
         return out;
     }
-    show(spec.connected);
+    show(info.connected);
 
-    if (spec.folder != Folder::None) {
-        const int r = ftp.changeRemoteDir(remoteFolder(spec.folder, acc.cartella));
+    if (info.folder != Folder::None) {
+        const int r = ftp.changeRemoteDir(remoteFolder(info.folder, acc.cartella));
         out.lastResult = r;
-        if (r == 0 && spec.folderTested) {
+        if (r == 0 && info.folderTested) {
             out.stage = Outcome::Stage::Folder;
-            out.reaction = filled(spec.folderFailure, acc.host, out.connectResult, ftp.lastErrorText());
+            out.reaction = filled(info.folderFailure, acc.host, out.connectResult, ftp.lastErrorText());
             show(out.reaction.status);
             return out;
         }
@@ -341,7 +341,7 @@ Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const 
 
     for (int i = 0; i < steps.size(); ++i) {
         const Step& step = steps.at(i);
-        const StepText text = spec.steps.value(step.text);
+        const StepText text = info.steps.value(step.text);
         show(text.status);
         int r = 0;
         switch (step.kind) {
@@ -367,7 +367,7 @@ Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const 
             break;
         }
         out.lastResult = r;
-        if (spec.recordsEsito && step.kind != Step::Kind::List)
+        if (info.recordsEsito && step.kind != Step::Kind::List)
             M().esito_ftp = r;
         if (!stepSucceeded(step.kind, r)) {
             out.stage = Outcome::Stage::Step;
@@ -378,11 +378,11 @@ Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const 
         }
     }
 
-    if (spec.disconnects)
+    if (info.disconnects)
         ftp.disconnect();
     out.ok = true;
     out.stage = Outcome::Stage::Done;
-    out.reaction = filled(spec.done, acc.host, out.connectResult, ftp.lastErrorText());
+    out.reaction = filled(info.done, acc.host, out.connectResult, ftp.lastErrorText());
     show(out.reaction.status);
     return out;
 }

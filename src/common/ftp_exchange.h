@@ -66,7 +66,7 @@ struct StepText {
     Reaction failure;
 };
 
-struct CallerSpec {
+struct CallerInfo {
     Caller caller;
     QString procedure;  // the window and procedure that make the exchange
     Server server;
@@ -85,8 +85,8 @@ struct CallerSpec {
 };
 
 // The table of the nine callers.
-const CallerSpec& callerSpec(Caller caller);
-const QList<CallerSpec>& callers();
+const CallerInfo& callerInfo(Caller caller);
+const QList<CallerInfo>& callers();
 
 // The remote folder of a caller, from the login folder ("" for Folder::None).
 QString remoteFolder(Folder folder, const QString& cartella);

@@ -63,7 +63,7 @@ TEST(FtpExchangeAccounts, RemoteFoldersHangBelowTheDownloadFolder) {
     EXPECT_EQ(ftpx::remoteFolder(ftpx::Folder::DownloadManuals, QStringLiteral("www.sito.it")),
               QStringLiteral("www.sito.it/download/manuali"));
     for (int c = 1; c <= 9; ++c)
-        EXPECT_EQ(int(ftpx::callerSpec(Caller(c)).caller), c);
+        EXPECT_EQ(int(ftpx::callerInfo(Caller(c)).caller), c);
 }
 
 TEST(FtpExchangeConnect, AnUnsetAccountFailsWithTheCallersMessage) {
@@ -121,7 +121,7 @@ TEST(FtpExchangeConnect, RefusedConnectionGivesEachCallersReaction) {
         EXPECT_EQ(out.connectResult, 0);
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_EQ(out.reaction.enableExit, c.enableExit);
-        EXPECT_EQ(M().esito_ftp, ftpx::callerSpec(c.caller).recordsEsito ? 0 : 7);
+        EXPECT_EQ(M().esito_ftp, ftpx::callerInfo(c.caller).recordsEsito ? 0 : 7);
         if (c.message.isEmpty()) {
             EXPECT_FALSE(out.reaction.message.has_value());
             continue;
