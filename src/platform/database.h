@@ -23,6 +23,10 @@ bool isOpen(const QString& logicalPath);
 void close(const QString& logicalPath);
 void closeAll();
 
+// Bound values: an invalid or null QVariant is written as Null; any text, even a null QString, as
+// text (so "" stays ''); QDate/QDateTime as ISO text ("2026-12-12", "2026-12-12 10:30:00"); bool as 1/0.
+// Error texts are the engine's reason in Italian where one is known.
+
 // Runs a statement with bound values; returns false and fills error on failure.
 bool exec(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
 // Runs a SELECT with bound values; the query is forward-only, positioned before its first row.
