@@ -1200,9 +1200,12 @@ QString Workbook::save()
     return saveAs(d_->path);
 }
 
-QString Workbook::saveAs(const QString& realPath)
+QString Workbook::saveAs(const QString& realPath, Format format)
 {
-    if (QFileInfo(realPath).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+    const bool asText = format == Format::Csv ||
+                        (format == Format::ByName &&
+                         QFileInfo(realPath).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0);
+    if (asText) {
         Sheet* s = activeSheet();
         QStringList lines;
         const int rows = s->lastRow(), cols = s->lastColumn();

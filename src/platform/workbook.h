@@ -78,10 +78,15 @@ public:
 
     // Saves to path(). Empty string on success, otherwise the Italian error text.
     QString save();
-    // Saves under another name and keeps that name. A name ending ".csv" (any case) writes the active
-    // sheet as text: fields separated by ";", decimal comma, Windows-1252, CR LF line ends. Any other
-    // name writes an .xlsx. The file is replaced only when the whole new content has been written.
-    QString saveAs(const QString& realPath);
+    // How saveAs writes the file: by the name's ending (".csv" as text, anything else as .xlsx), or
+    // always one of the two whatever the name (a spreadsheet program saving a new workbook under
+    // "ordine.CSV" still writes a workbook).
+    enum class Format { ByName, Xlsx, Csv };
+
+    // Saves under another name and keeps that name. As text, the active sheet is written with fields
+    // separated by ";", decimal comma, Windows-1252, CR LF line ends. The file is replaced only when the
+    // whole new content has been written.
+    QString saveAs(const QString& realPath, Format format = Format::ByName);
 
     // Serial day number of the workbook (1900 or 1904 system) as a date.
     QDate toDate(double serial) const;

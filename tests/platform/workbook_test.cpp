@@ -300,6 +300,15 @@ TEST(Workbook, NewWorkbookSavedAsXlsxAndAsCsv)
         "1234;CAFFÈ €;;2,5;;;;3\r\n"));
     EXPECT_EQ(readAll(csv), expected);
 
+    // Asked for a workbook, a ".CSV" name still gets one; asked for text, any name gets text.
+    const QString wbCsv = dir.filePath(QStringLiteral("cartella.CSV"));
+    ASSERT_EQ(wb->saveAs(wbCsv, Workbook::Format::Xlsx), QString());
+    EXPECT_TRUE(readAll(wbCsv).startsWith("PK"));
+    const QString textXlsx = dir.filePath(QStringLiteral("testo.xlsx"));
+    ASSERT_EQ(wb->saveAs(textXlsx, Workbook::Format::Csv), QString());
+    EXPECT_EQ(readAll(textXlsx), expected);
+    ASSERT_EQ(wb->saveAs(csv), QString());
+
     auto x = Workbook::open(xlsx);
     ASSERT_TRUE(x);
     EXPECT_EQ(x->sheetNames(), QStringList{QStringLiteral("Foglio1")});
