@@ -148,6 +148,32 @@ TEST(MainWindow, UnreadableDatabaseEndsInOrderWithAMessage) {
     EXPECT_TRUE(t.dialogs().lastText().contains(QStringLiteral("c:\\sorvel\\dati.db")));
 }
 
+TEST(MainWindow, LockedDatabaseEndsInOrderWithAMessage) {
+    TestRoot t;
+    t.makeDataFolder();
+    database::closeAll();
+    {
+        // Another program holds the database with an exclusive lock for the whole start-up.
+        QSqlDatabase altro = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("altro_programma"));
+        altro.setDatabaseName(t.real(QStringLiteral("c:\\sorvel\\dati.db")));
+        ASSERT_TRUE(altro.open());
+        QSqlQuery q(altro);
+        ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE clienti SET dsccliente = 'x'")));
+        Main* w = avvio();
+        ASSERT_NE(w, nullptr);
+        EXPECT_TRUE(w->caricamentoFallito());
+        QApplication::processEvents();
+        EXPECT_FALSE(forms::isLoaded(QStringLiteral("Main")));
+        ASSERT_EQ(t.dialogs().messages.size(), 1);
+        EXPECT_EQ(t.dialogs().messages[0].icon, dialogs::Icon::Critical);
+        EXPECT_TRUE(t.dialogs().lastText().contains(QStringLiteral("bloccato"))) << t.dialogs().lastText().toStdString();
+        q.exec(QStringLiteral("ROLLBACK"));
+        altro.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("altro_programma"));
+}
+
 struct CasoDispatch {
     const char* tipo;
     const char* riferi;
