@@ -141,6 +141,10 @@ bool EanConvModel::setData(const QModelIndex& index, const QVariant& value, int 
         }
     }
     const int row = index.row();
+    // Passing over a cell commits what it shows: nothing typed on the new-row line starts no row, and an
+    // unchanged value leaves its row as it is.
+    if (row == int(rows_.size()) ? v.isNull() : rows_[size_t(row)].values.value(index.column()) == v)
+        return true;
     if (row == int(rows_.size())) {
         // First edit on the new-row line: the line becomes a pending row and a fresh new-row line follows.
         beginInsertRows({}, row + 1, row + 1);

@@ -4,6 +4,7 @@
 #include "settings/forms/ali01.h"
 #include "support/testenv.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -126,4 +127,24 @@ TEST(EanConversion, LettersInANumericFieldAreRefusedAndPendingEditsSurviveClosin
     ASSERT_TRUE(m->setData(m->index(0, 3), QStringLiteral("X'); DROP TABLE eanconv; --")));
     forms::unload(QStringLiteral("ali01"));
     EXPECT_EQ(rows(), QStringList{"|9||X'); DROP TABLE eanconv; --"});
+}
+
+TEST(EanConversion, PassingOverTheNewRowLineAddsNoRow) {
+    TestRoot t;
+    t.makeDataFolder();
+    addRow(1, QStringLiteral("8000000000002"), 6, QStringLiteral("M"));
+    ali01* w = forms::show<ali01>();
+    w->show();
+    auto* grid = w->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    QAbstractItemModel* m = grid->model();
+    grid->setFocus();
+    // Moving onto a cell opens its editor; moving away commits the editor's (empty) text.
+    grid->setCurrentIndex(m->index(1, 1));
+    QApplication::processEvents();
+    grid->setCurrentIndex(m->index(0, 1));
+    QApplication::processEvents();
+    EXPECT_EQ(m->rowCount(), 2);
+    forms::unload(QStringLiteral("ali01"));
+    EXPECT_EQ(rows(), QStringList{"1|8000000000002|6|M"});
+    EXPECT_TRUE(t.dialogs().messages.isEmpty());
 }

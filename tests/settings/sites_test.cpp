@@ -243,6 +243,30 @@ TEST(DeliverySites, ListChoosesAndOpensSites) {
     EXPECT_EQ(box(card, "desedew")->text(), QStringLiteral("Bravo"));
 }
 
+TEST(DeliverySites, CardSavesTheSiteItOpenedOnAfterAnotherClickInTheList) {
+    TestRoot t;
+    setup(t);
+    addSite(1, QStringLiteral("Alfa"));
+    addSite(2, QStringLiteral("Bravo"));
+    sed02* list = forms::show<sed02>();
+    auto* grid = list->findChild<QTableView*>(QStringLiteral("flex1"));
+    const QModelIndex alfa = grid->model()->index(0, 1);
+    const QModelIndex bravo = grid->model()->index(1, 1);
+    grid->setCurrentIndex(bravo);
+    emit grid->doubleClicked(bravo);
+    sed01* card = forms::find<sed01>();
+    ASSERT_NE(card, nullptr);
+    // The list stays open behind the card: a click there moves cod_sede, not the card.
+    grid->setCurrentIndex(alfa);
+    emit grid->clicked(alfa);
+    ASSERT_EQ(M().cod_sede, 1);
+    box(card, "desedew")->setText(QStringLiteral("Bravo Nuova"));
+    click(card, "saveButton");
+    EXPECT_TRUE(t.dialogs().messages.isEmpty()) << t.dialogs().lastText().toStdString();
+    EXPECT_EQ(site(1).value(QStringLiteral("dscsede")).toString(), QStringLiteral("Alfa"));
+    EXPECT_EQ(site(2).value(QStringLiteral("dscsede")).toString(), QStringLiteral("Bravo Nuova"));
+}
+
 TEST(DeliverySites, DeleteAsksYesByDefaultAndRefusesUnknownSites) {
     TestRoot t;
     setup(t);

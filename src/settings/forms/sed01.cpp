@@ -185,6 +185,7 @@ void sed01::Form_Load() {
             m.cod_sede = decltype(m.cod_sede)(next);
         }
     }
+    codSede_ = m.cod_sede;
     desclw->setText(outlet::blanksForNuls(m.desc_cliente.str()));
     codcliw->setText(QString::number(m.cod_cliente));
     codsedw->setText(QString::number(m.cod_sede));
@@ -240,7 +241,7 @@ bool sed01::creo() {
         return false;
     }
     QString error;
-    if (!sites::save(database::open(m.percorso_dati), m.cod_cliente, m.cod_sede, card, &error)) {
+    if (!sites::save(database::open(m.percorso_dati), m.cod_cliente, codSede_, card, &error)) {
         dialogs::critical(QStringLiteral("Impossibile registrare la Sede: %1").arg(error));
         return false;
     }

@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <cstdint>
+
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -38,4 +40,7 @@ private:
     QHash<QObject*, QWidget*> enterNext;  // Enter in a control moves the focus to the next one
     QList<QObject*> lightOnFocus, lightOnClick;
     bool codeTooLarge_ = false;           // no code is left for a new site
+    // The site this card edits, fixed when it opens: cod_sede can change behind it (the list stays
+    // open after a double click) and the card must not write over another site.
+    int32_t codSede_ = 0;
 };
