@@ -274,6 +274,22 @@ TEST(OutletEditor, StoredSearchModeZeroOpensOnComeListinoAndSavesTwo) {
     EXPECT_EQ(stored("cash").toInt(), 0);
 }
 
+TEST(OutletEditor, StoredFractionsAreRoundedToWholeNumbers) {
+    TestRoot t;
+    t.makeDataFolder();
+    writeOutlet();
+    // A decimal value in a numeric field is rounded, not cut at its decimal mark.
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("UPDATE clienti SET arro = 0.6, iper = 0.7, cash = 1.8")));
+    cli01* w = forms::show<cli01>();
+    for (const char* on : {"libe", "FtpB", "manu"})
+        EXPECT_TRUE(opt(w, on)->isChecked()) << on;
+    click(w, "Command4");
+    QApplication::processEvents();
+    EXPECT_EQ(stored("arro").toInt(), 1);
+    EXPECT_EQ(stored("iper").toInt(), 1);
+    EXPECT_EQ(stored("cash").toInt(), 2);
+}
+
 TEST(OutletEditor, PasswordLeftInTheRowMovesToTheSettingsFile) {
     TestRoot t;
     t.makeDataFolder();

@@ -29,7 +29,12 @@ QRadioButton* option(const char* name, const QString& caption, QWidget* parent) 
     return r;
 }
 
-int16_t rounded16(const QVariant& v) { return conv::toInt16(double(conv::roundHalfEven(conv::val(conv::str(v))))); }
+// A stored number as a whole number. Numbers are read as they are (their text would carry a decimal
+// comma, which the text reading stops at); text goes through its leading number.
+int16_t rounded16(const QVariant& v) {
+    const double d = v.typeId() == QMetaType::QString ? conv::val(v.toString()) : v.toDouble();
+    return conv::toInt16(double(conv::roundHalfEven(d)));
+}
 
 // Unchecks every option of a group (auto-exclusive buttons refuse to uncheck one by one).
 void clearOptions(std::initializer_list<QRadioButton*> group) {
