@@ -7,6 +7,7 @@
 #include "support/testenv.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -241,6 +242,10 @@ TEST(DeliverySites, ListChoosesAndOpensSites) {
     sed01* card = forms::find<sed01>();
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(box(card, "desedew")->text(), QStringLiteral("Bravo"));
+
+    // The fixed first column chooses its row too.
+    emit grid->verticalHeader()->sectionClicked(0);
+    EXPECT_EQ(M().cod_sede, 1);
 }
 
 TEST(DeliverySites, CardSavesTheSiteItOpenedOnAfterAnotherClickInTheList) {

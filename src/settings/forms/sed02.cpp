@@ -51,6 +51,17 @@ sed02::sed02() {
     outer->addWidget(flex1, 1);
     connect(flex1, &QTableView::clicked, this, &sed02::flex1_Click);
     connect(flex1, &QTableView::doubleClicked, this, &sed02::flex1_DblClick);
+    // The narrow first column picks its row like any cell: a row shown as chosen must be the one that
+    // "Elimina" and "Visualizza/Modifica" act on.
+    const auto atRow = [this](int row) { flex1->setCurrentIndex(model->index(row, 0)); };
+    connect(flex1->verticalHeader(), &QHeaderView::sectionClicked, this, [this, atRow](int row) {
+        atRow(row);
+        flex1_Click();
+    });
+    connect(flex1->verticalHeader(), &QHeaderView::sectionDoubleClicked, this, [this, atRow](int row) {
+        atRow(row);
+        flex1_DblClick();
+    });
 
     auto* buttons = new QHBoxLayout;
     const auto button = [&](const char* name, const QString& caption) {
