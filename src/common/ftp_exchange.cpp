@@ -90,7 +90,8 @@ QList<CallerInfo> buildCallers() {
     c3.connecting = kConnecting;
     c3.connected = kConnected;
     c3.rule = ConnectRule::OnlyOne;
-    c3.recordsEsito = true;
+    c3.recordsConnect = true;
+    c3.recordsSteps = true;
     c3.connectFailure = status(kConnectFailed, true);
     c3.folder = Folder::Download;
     c3.folderTested = false;
@@ -115,7 +116,8 @@ QList<CallerInfo> buildCallers() {
     c5.connecting = QStringLiteral("Mi sto connettendo al server per le fatture ....");
     c5.connected = kConnected;
     c5.rule = ConnectRule::OnlyOne;
-    c5.recordsEsito = true;
+    c5.recordsConnect = true;
+    c5.recordsSteps = true;
     c5.connectFailure = status(kConnectFailedR);
     c5.folder = Folder::None;
     c5.steps = {
@@ -130,7 +132,8 @@ QList<CallerInfo> buildCallers() {
     c6.procedure = QStringLiteral("TrxLis.scrivo_fattura");
     c6.server = Server::Cooperativa;
     c6.rule = ConnectRule::OnlyOne;
-    c6.recordsEsito = true;
+    // Only the deletions are recorded: a failed connect leaves the fetch's count in esito_ftp.
+    c6.recordsSteps = true;
     c6.connectFailure = status(kConnectFailed, true);
     c6.folder = Folder::None;
     c6.steps = {{QString(), status(QStringLiteral("Cancellazione files  NON RIUSCITO ...."))}};
@@ -154,13 +157,17 @@ QList<CallerInfo> buildCallers() {
     c8.procedure = QStringLiteral("ord02.exce");
     c8.server = Server::Distribuzione;
     c8.rule = ConnectRule::AnyButZero;
-    c8.recordsEsito = true;
-    c8.connectFailure = message(msg(QStringLiteral("ATTENZIONE !!! CONNESSIONE NON DISPONIBILE ...."), Icon::Critical));
+    c8.recordsConnect = true;
+    c8.recordsSteps = true;
+    // The order editor's messages carry their own titles, the connect failure a different one.
+    c8.connectFailure = message(msg(QStringLiteral("ATTENZIONE !!! CONNESSIONE NON DISPONIBILE ...."), Icon::Critical,
+                                    QStringLiteral("Calve")));
     c8.folder = Folder::Download;
     c8.folderTested = false;
-    c8.steps = {{QString(), message(msg(QStringLiteral("ATTENZIONE !!! Invio file non riuscito ...."), Icon::Critical))}};
+    c8.steps = {{QString(), message(msg(QStringLiteral("ATTENZIONE !!! Invio file non riuscito ...."), Icon::Critical,
+                                        QStringLiteral("sorvel")))}};
     c8.disconnects = false;
-    c8.done = message(msg(QStringLiteral("FILE INVIATO CON SUCCESSO"), Icon::Information));
+    c8.done = message(msg(QStringLiteral("FILE INVIATO CON SUCCESSO"), Icon::Information, QStringLiteral("sorvel")));
     list << c8;
 
     CallerInfo c9;
@@ -170,7 +177,8 @@ QList<CallerInfo> buildCallers() {
     c9.connecting = QStringLiteral("Mi sto connettendo al server per l'ordine ....");
     c9.connected = kConnected;
     c9.rule = ConnectRule::OnlyOne;
-    c9.recordsEsito = true;
+    c9.recordsConnect = true;
+    c9.recordsSteps = true;
     c9.connectFailure = status(kConnectFailedR);
     c9.folder = Folder::Download;
     c9.folderTested = false;
@@ -317,7 +325,7 @@ Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const 
 
     out.connectResult = ftp.connect();
     out.lastResult = out.connectResult;
-    if (info.recordsEsito)
+    if (info.recordsConnect)
         M().esito_ftp = out.connectResult;
     const bool connected = info.rule == ConnectRule::OnlyOne ? out.connectResult == 1 : out.connectResult != 0;
     if (!connected) {
@@ -367,7 +375,7 @@ Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const 
             break;
         }
         out.lastResult = r;
-        if (info.recordsEsito && step.kind != Step::Kind::List)
+        if (info.recordsSteps && step.kind != Step::Kind::List)
             M().esito_ftp = r;
         if (!stepSucceeded(step.kind, r)) {
             out.stage = Outcome::Stage::Step;

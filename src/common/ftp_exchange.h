@@ -74,7 +74,8 @@ struct CallerInfo {
     QString connecting;  // first status text, shown before connecting
     QString connected;   // shown after a connect; "" when the caller has no status label
     ConnectRule rule = ConnectRule::OnlyOne;
-    bool recordsEsito = false;  // results go to esito_ftp
+    bool recordsConnect = false;  // the connect result goes to esito_ftp
+    bool recordsSteps = false;    // the transfer results go to esito_ftp
     Reaction connectFailure;
     Folder folder = Folder::None;
     bool folderTested = false;  // a missing folder ends the exchange

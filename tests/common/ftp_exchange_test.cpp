@@ -92,6 +92,7 @@ TEST(FtpExchangeConnect, RefusedConnectionGivesEachCallersReaction) {
         QString message;  // "" for none; "*" for the last error text after the prefix
         dialogs::Icon icon;
         bool enableExit;
+        QString title = {};
     };
     const QString failed = QStringLiteral("Connessione al server non riuscita.Riprovare più tardi....");
     const QString failedR = QStringLiteral("Connessione al server non riuscita.Rprovare più tardi....");
@@ -99,7 +100,8 @@ TEST(FtpExchangeConnect, RefusedConnectionGivesEachCallersReaction) {
         {Caller::AggSoftware, {QStringLiteral("Attendere...")},
          QStringLiteral("Impossibile connettersi al server 127.0.0.1. Riprovare più tardi0"), dialogs::Icon::None, false},
         {Caller::TrxManuale, {QStringLiteral("Attendere...")},
-         QStringLiteral("Impossibile connettersi al server 127.0.0.1. Riprovare più tardi"), dialogs::Icon::Exclamation, false},
+         QStringLiteral("Impossibile connettersi al server 127.0.0.1. Riprovare più tardi"), dialogs::Icon::Exclamation, false,
+         QStringLiteral("Attenzione")},
         {Caller::ScaricoVosk, {QStringLiteral("Mi sto connettendo al server...."), failed}, {}, dialogs::Icon::None, true},
         {Caller::ScaricoRar, {QStringLiteral("Mi sto connettendo al server...."), failed}, QStringLiteral("Errore: *"),
          dialogs::Icon::Critical, true},
@@ -107,7 +109,8 @@ TEST(FtpExchangeConnect, RefusedConnectionGivesEachCallersReaction) {
          dialogs::Icon::None, false},
         {Caller::ScrivoFattura, {failed}, {}, dialogs::Icon::None, true},
         {Caller::ViaFtp, {}, QStringLiteral("Collegamento non riuscito,riprovare .... "), dialogs::Icon::Critical, false},
-        {Caller::Exce, {}, QStringLiteral("ATTENZIONE !!! CONNESSIONE NON DISPONIBILE ...."), dialogs::Icon::Critical, false},
+        {Caller::Exce, {}, QStringLiteral("ATTENZIONE !!! CONNESSIONE NON DISPONIBILE ...."), dialogs::Icon::Critical, false,
+         QStringLiteral("Calve")},
         {Caller::ScaricoOrdine, {QStringLiteral("Mi sto connettendo al server per l'ordine ...."), failedR}, {},
          dialogs::Icon::None, false},
     };
@@ -121,7 +124,11 @@ TEST(FtpExchangeConnect, RefusedConnectionGivesEachCallersReaction) {
         EXPECT_EQ(out.connectResult, 0);
         EXPECT_EQ(statuses, c.statuses);
         EXPECT_EQ(out.reaction.enableExit, c.enableExit);
-        EXPECT_EQ(M().esito_ftp, ftpx::callerInfo(c.caller).recordsEsito ? 0 : 7);
+        // The deletion records only its deletions, so a failed connect leaves the fetch's count.
+        const bool records = c.caller == Caller::ScaricoVosk || c.caller == Caller::ScaricoRar ||
+                             c.caller == Caller::ScaricoFatture || c.caller == Caller::Exce ||
+                             c.caller == Caller::ScaricoOrdine;
+        EXPECT_EQ(M().esito_ftp, records ? 0 : 7);
         if (c.message.isEmpty()) {
             EXPECT_FALSE(out.reaction.message.has_value());
             continue;
@@ -136,6 +143,8 @@ TEST(FtpExchangeConnect, RefusedConnectionGivesEachCallersReaction) {
         }
         EXPECT_FALSE(text.contains(QStringLiteral("Pass-Nascosta")));
         EXPECT_EQ(out.reaction.message->icon, c.icon);
+        EXPECT_EQ(out.reaction.message->title, c.title);
+        EXPECT_EQ(out.reaction.message->buttons, dialogs::Buttons::Ok);
     }
 }
 
@@ -242,6 +251,7 @@ TEST_F(FtpExchange, WorkbookUploadReportsSuccessAndStaysConnected) {
     ASSERT_TRUE(out.reaction.message.has_value());
     EXPECT_EQ(out.reaction.message->text, QStringLiteral("FILE INVIATO CON SUCCESSO"));
     EXPECT_EQ(out.reaction.message->icon, dialogs::Icon::Information);
+    EXPECT_EQ(out.reaction.message->title, QStringLiteral("sorvel"));
     EXPECT_NE(M().esito_ftp, 0);
     EXPECT_TRUE(ftp.isConnected());
     EXPECT_EQ(server.read(QStringLiteral("www.sito.it/123456ordexc.xlsx")), QByteArray("PK-workbook"));
@@ -250,6 +260,7 @@ TEST_F(FtpExchange, WorkbookUploadReportsSuccessAndStaysConnected) {
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(M().esito_ftp, 0);
     EXPECT_EQ(out.reaction.message->text, QStringLiteral("ATTENZIONE !!! Invio file non riuscito ...."));
+    EXPECT_EQ(out.reaction.message->title, QStringLiteral("sorvel"));
 }
 
 TEST_F(FtpExchange, ReceiptsListingKeepsTheConnectionOpenAndRecordsNothing) {
