@@ -46,19 +46,23 @@ QString cartellaDaRighe(const QStringList& righe) {
 QString leggoPuntatore(const QString& unita, QString* error) {
     const QString logico = unita + QStringLiteral("\\windows\\sorvel.txt");
     const QString reale = drive::realPath(logico);
+    // Messages name the file as the user knows it, never the folder behind the drive letter.
     if (!QFileInfo::exists(reale)) {
-        QDir().mkpath(QFileInfo(reale).absolutePath());
-        const QString err = codec::writeLines(reale, {QStringLiteral("sorvel")});
-        if (!err.isEmpty()) {
+        QString motivo;
+        if (!QDir().mkpath(QFileInfo(reale).absolutePath()))
+            motivo = QStringLiteral("la cartella %1 non può essere creata").arg(unita + QStringLiteral("\\windows"));
+        else if (!codec::writeLines(reale, {QStringLiteral("sorvel")}).isEmpty())
+            motivo = QStringLiteral("scrittura non riuscita");
+        if (!motivo.isEmpty()) {
             if (error)
-                *error = QStringLiteral("Impossibile creare il file %1: %2").arg(logico, err);
+                *error = QStringLiteral("ATTENZIONE !!! Impossibile creare il file %1: %2.").arg(logico, motivo);
             return kCartellaDefault;
         }
     }
     const auto righe = codec::readLines(reale);
     if (!righe) {
         if (error)
-            *error = QStringLiteral("Impossibile leggere il file %1").arg(logico);
+            *error = QStringLiteral("ATTENZIONE !!! Impossibile leggere il file %1.").arg(logico);
         return kCartellaDefault;
     }
     return cartellaDaRighe(*righe);
@@ -91,7 +95,7 @@ QString preparoDatabase() {
     QString err;
     QSqlDatabase db = db::openOrCreate(m.percorso_dati, &err);
     if (!db.isOpen())
-        return QStringLiteral("ATTENZIONE !!! Il database %1 non può essere aperto.\n%2").arg(m.percorso_dati, err);
+        return QStringLiteral("ATTENZIONE !!! ") + err;
     const db::UpgradeResult esito = db::inserisco_nuovi_campi(m.percorso_dati);
     if (!esito.ok)
         return QStringLiteral("ATTENZIONE !!! Aggiornamento del database %1 non riuscito.\n%2").arg(m.percorso_dati, esito.error);

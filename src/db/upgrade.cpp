@@ -72,7 +72,7 @@ UpgradeResult inserisco_nuovi_campi(const QString& percorsoDati) {
         QString reason;
         if (!database::exec(d, statement, {}, &reason)) {
             result.ok = false;
-            result.error = QStringLiteral("Aggiornamento del database non riuscito.\nIstruzione: %1\nErrore: %2")
+            result.error = QStringLiteral("Istruzione: %1\nErrore: %2")
                                .arg(statement, reason);
             return false;
         }

@@ -389,3 +389,43 @@ TEST(MainWindow, StartsFastOnAHundredThousandArticles) {
     EXPECT_FALSE(w->caricamentoFallito());
     EXPECT_LT(ms, 1000);
 }
+
+TEST(MainWindow, PointerFileThatCannotBeCreatedEndsInOrderWithAMessage) {
+    TestRoot t;
+    // "c:\windows" is a file, so no pointer file can be made inside it.
+    t.writeFile(QStringLiteral("c:\\windows"), "non una cartella");
+    Main* w = avvio();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->caricamentoFallito());
+    QApplication::processEvents();
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("Main")));
+    ASSERT_EQ(t.dialogs().messages.size(), 1);
+    EXPECT_EQ(t.dialogs().messages[0].icon, dialogs::Icon::Critical);
+    // The file is named as the user knows it, not by the folder behind the drive letter.
+    EXPECT_TRUE(t.dialogs().lastText().contains(QStringLiteral("c:\\windows\\sorvel.txt"))) << t.dialogs().lastText().toStdString();
+    EXPECT_FALSE(t.dialogs().lastText().contains(t.root())) << t.dialogs().lastText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(t.root() + QStringLiteral("/c/sorvel/dati.db")));
+}
+
+TEST(MainWindow, FailingUpgradeStatementEndsInOrderWithAMessage) {
+    TestRoot t;
+    t.makeDataFolder();
+    {
+        QSqlDatabase db = database::open(M().percorso_dati);
+        ASSERT_TRUE(database::exec(db, QStringLiteral("DROP TABLE gruppi")));
+        ASSERT_TRUE(database::exec(db, QStringLiteral("CREATE VIEW gruppi AS SELECT 1 AS codice")));
+    }
+    database::closeAll();
+    Main* w = avvio();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->caricamentoFallito());
+    QApplication::processEvents();
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("Main")));
+    ASSERT_EQ(t.dialogs().messages.size(), 1);
+    EXPECT_EQ(t.dialogs().messages[0].icon, dialogs::Icon::Critical);
+    const QString testo = t.dialogs().lastText();
+    EXPECT_TRUE(testo.startsWith(QStringLiteral("ATTENZIONE !!! Aggiornamento del database c:\\sorvel\\dati.db non riuscito.")))
+        << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("create table [gruppi] ([ricarica] single) "))) << testo.toStdString();
+    EXPECT_EQ(testo.count(QStringLiteral("non riuscito")), 1) << testo.toStdString();
+}

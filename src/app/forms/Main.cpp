@@ -369,8 +369,7 @@ void Main::scrivo_call_tc() {
     const QString logico = M().unita_disco + QStringLiteral("\\Morviant\\call_tc.vbd");
     drive::makeParent(logico);
     const QString riga = QStringLiteral("Se esiste questo file puo lanciare il tcom201").left(20);
-    const QString err = codec::writeLines(drive::realPath(logico), {riga});
-    if (!err.isEmpty())
-        dialogs::critical(err);
+    if (!codec::writeLines(drive::realPath(logico), {riga}).isEmpty())
+        dialogs::critical(QStringLiteral("ATTENZIONE !!! Impossibile scrivere il file %1.").arg(logico));
     forms::unload(QStringLiteral("Main"));
 }
