@@ -139,9 +139,7 @@ TEST(MainWindow, OrderFileListShowsOrdFilesOfTheDataFolder) {
 TEST(MainWindow, UnreadableDatabaseEndsInOrderWithAMessage) {
     TestRoot t;
     t.writeFile(QStringLiteral("c:\\sorvel\\dati.db"), QByteArray("this is not a database at all, just text").repeated(200));
-    Main* w = avvio();
-    ASSERT_NE(w, nullptr);
-    QApplication::processEvents();
+    EXPECT_EQ(avvio(), nullptr);
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("Main")));
     ASSERT_EQ(t.dialogs().messages.size(), 1);
     EXPECT_EQ(t.dialogs().messages[0].icon, dialogs::Icon::Critical);
@@ -160,10 +158,7 @@ TEST(MainWindow, LockedDatabaseEndsInOrderWithAMessage) {
         QSqlQuery q(altro);
         ASSERT_TRUE(q.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         ASSERT_TRUE(q.exec(QStringLiteral("UPDATE clienti SET dsccliente = 'x'")));
-        Main* w = avvio();
-        ASSERT_NE(w, nullptr);
-        EXPECT_TRUE(w->caricamentoFallito());
-        QApplication::processEvents();
+        EXPECT_EQ(avvio(), nullptr);
         EXPECT_FALSE(forms::isLoaded(QStringLiteral("Main")));
         ASSERT_EQ(t.dialogs().messages.size(), 1);
         EXPECT_EQ(t.dialogs().messages[0].icon, dialogs::Icon::Critical);
@@ -394,10 +389,7 @@ TEST(MainWindow, PointerFileThatCannotBeCreatedEndsInOrderWithAMessage) {
     TestRoot t;
     // "c:\windows" is a file, so no pointer file can be made inside it.
     t.writeFile(QStringLiteral("c:\\windows"), "non una cartella");
-    Main* w = avvio();
-    ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->caricamentoFallito());
-    QApplication::processEvents();
+    EXPECT_EQ(avvio(), nullptr);
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("Main")));
     ASSERT_EQ(t.dialogs().messages.size(), 1);
     EXPECT_EQ(t.dialogs().messages[0].icon, dialogs::Icon::Critical);
@@ -416,10 +408,7 @@ TEST(MainWindow, FailingUpgradeStatementEndsInOrderWithAMessage) {
         ASSERT_TRUE(database::exec(db, QStringLiteral("CREATE VIEW gruppi AS SELECT 1 AS codice")));
     }
     database::closeAll();
-    Main* w = avvio();
-    ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(w->caricamentoFallito());
-    QApplication::processEvents();
+    EXPECT_EQ(avvio(), nullptr);
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("Main")));
     ASSERT_EQ(t.dialogs().messages.size(), 1);
     EXPECT_EQ(t.dialogs().messages[0].icon, dialogs::Icon::Critical);

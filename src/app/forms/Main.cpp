@@ -21,7 +21,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 SORVEL_REGISTER_FORM(Main);
@@ -233,10 +232,11 @@ void Main::Form_Load() {
     if (errore.isEmpty())
         errore = startup::preparoDatabase();
     if (!errore.isEmpty()) {
-        // Nothing can work without the database: say why and end in order.
+        // Nothing can work without the database: say why and end in order. The window is never shown;
+        // with no other window open the run ends here.
         fallito_ = true;
         dialogs::msgBox(errore, dialogs::Buttons::Ok, dialogs::Icon::Critical);
-        QTimer::singleShot(0, [] { forms::unload(QStringLiteral("Main")); });
+        forms::unload(QStringLiteral("Main"));
         return;
     }
 
