@@ -469,11 +469,16 @@ void Printer::addBarcode(const QString& glyphs, const Op& at) {
 void Printer::line(double x1, double y1, double x2, double y2) { line(x1, y1, x2, y2, fore_); }
 
 void Printer::line(double x1, double y1, double x2, double y2, const QColor& color) {
+    addShape(Op::Line, x1, y1, x2, y2, color, false);
+}
+
+void Printer::addShape(Op::Kind kind, double x1, double y1, double x2, double y2, const QColor& color, bool filled) {
     begin();
     cx_ = x1;
     cy_ = y1;
-    Op op = makeOp(Op::Line);
+    Op op = makeOp(kind);
     op.color = color;
+    op.filled = filled;
     op.x2 = x2;
     op.y2 = y2;
     const Twips end = toTwips(x2, y2);
@@ -489,20 +494,7 @@ void Printer::lineTo(double x2, double y2) { line(cx_, cy_, x2, y2); }
 void Printer::box(double x1, double y1, double x2, double y2) { box(x1, y1, x2, y2, fore_, false); }
 
 void Printer::box(double x1, double y1, double x2, double y2, const QColor& color, bool filled) {
-    begin();
-    cx_ = x1;
-    cy_ = y1;
-    Op op = makeOp(Op::Box);
-    op.color = color;
-    op.filled = filled;
-    op.x2 = x2;
-    op.y2 = y2;
-    const Twips end = toTwips(x2, y2);
-    op.tx2 = end.x;
-    op.ty2 = end.y;
-    doc_.ops.append(op);
-    cx_ = x2;
-    cy_ = y2;
+    addShape(Op::Box, x1, y1, x2, y2, color, filled);
 }
 
 void Printer::newPage() {

@@ -218,6 +218,8 @@ private:
     };
     Twips toTwips(double x, double y) const;
     Op makeOp(Op::Kind kind) const;
+    // A line or box from (x1,y1) to (x2,y2); the position ends at its far corner.
+    void addShape(Op::Kind kind, double x1, double y1, double x2, double y2, const QColor& color, bool filled);
     void begin();
     void printLine(const QString& text, bool endLine);
     void addBarcode(const QString& glyphs, const Op& at);

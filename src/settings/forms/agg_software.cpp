@@ -5,14 +5,12 @@
 #include "platform/archive.h"
 #include "platform/dialogs.h"
 #include "platform/drive.h"
+#include "settings/forms/finestra_scarico.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
 
 SORVEL_REGISTER_FORM(agg_software);
 
@@ -30,39 +28,12 @@ agg_software::agg_software(QWidget* parent) : forms::Form(parent) {
     heading.setPointSizeF(heading.pointSizeF() * 1.4);
     Label2->setFont(heading);
 
-    Label3 = new QLabel(QStringLiteral("Questo programma procederà al download e all' aggiornamento del software Tesk"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setWordWrap(true);
-
-    Label4 = new QLabel(QStringLiteral("Attendere..."), this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setStyleSheet(QStringLiteral("color: red;"));
-    Label4->setVisible(false);
-
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(48, 48));
-
-    Command1 = new QPushButton(QStringLiteral("&Scarica"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command2 = new QPushButton(QStringLiteral("&Annulla"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-
-    auto* text = new QVBoxLayout;
-    text->addWidget(Label2);
-    text->addWidget(Label3);
-    text->addWidget(Label4);
-    auto* top = new QHBoxLayout;
-    top->addWidget(Image1, 0, Qt::AlignTop);
-    top->addLayout(text, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(buttons);
-    setMinimumWidth(420);
+    Label3 = finestra_scarico::testo(this, "Label3", QStringLiteral("Questo programma procederà al download e all' aggiornamento del software Tesk"));
+    const finestra_scarico::Controlli c = finestra_scarico::componi(this, {Label2, Label3}, "Label4", QStyle::SP_BrowserReload);
+    Label4 = c.attendere;
+    Image1 = c.immagine;
+    Command1 = c.scarica;
+    Command2 = c.annulla;
 
     connect(Command1, &QPushButton::clicked, this, &agg_software::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &agg_software::Command2_Click);

@@ -2,13 +2,11 @@
 
 #include "common/ftp_exchange.h"
 #include "platform/dialogs.h"
+#include "settings/forms/finestra_scarico.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
-#include <QVBoxLayout>
 
 SORVEL_REGISTER_FORM(trxManuale);
 
@@ -24,39 +22,13 @@ trxManuale::trxManuale(QWidget* parent) : forms::Form(parent) {
     brand.setPointSize(22);
     Label1->setFont(brand);
 
-    Label2 = new QLabel(QStringLiteral("Questo programma permette di scaricare il Manuale Gestione Ordini: una guida pratica per imparare ad usare Tesk"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setWordWrap(true);
-
-    Label3 = new QLabel(QStringLiteral("Attendere..."), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setStyleSheet(QStringLiteral("color: red;"));
-    Label3->setVisible(false);
-
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(48, 48));
-
-    Command1 = new QPushButton(QStringLiteral("&Scarica"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command2 = new QPushButton(QStringLiteral("&Annulla"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-
-    auto* text = new QVBoxLayout;
-    text->addWidget(Label1);
-    text->addWidget(Label2);
-    text->addWidget(Label3);
-    auto* top = new QHBoxLayout;
-    top->addWidget(Image1, 0, Qt::AlignTop);
-    top->addLayout(text, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(buttons);
-    setMinimumWidth(420);
+    Label2 = finestra_scarico::testo(this, "Label2", QStringLiteral("Questo programma permette di scaricare il Manuale Gestione Ordini: una guida pratica per imparare ad usare Tesk"));
+    const finestra_scarico::Controlli c =
+        finestra_scarico::componi(this, {Label1, Label2}, "Label3", QStyle::SP_FileDialogDetailedView);
+    Label3 = c.attendere;
+    Image1 = c.immagine;
+    Command1 = c.scarica;
+    Command2 = c.annulla;
 
     connect(Command1, &QPushButton::clicked, this, &trxManuale::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &trxManuale::Command2_Click);
