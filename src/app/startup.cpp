@@ -10,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlField>
 
 namespace startup {
 
@@ -102,7 +101,8 @@ QString preparoDatabase() {
     return {};
 }
 
-void applicoCliente(const QSqlRecord& r) {
+// Applies the current clienti row to the settings variables.
+static void applicoCliente(const Recordset& r) {
     auto& m = M();
     auto campo = [&r](const char* nome) { return r.value(QString::fromLatin1(nome)); };
     auto testo = [&](const char* nome) { return conv::str(campo(nome)); };
@@ -141,12 +141,7 @@ Impostazioni leggoCliente() {
     Recordset rs = Recordset::query(db, QStringLiteral("SELECT * FROM clienti ORDER BY [Dsccliente]"));
     if (!rs.isOpen() || !rs.findFirst(QStringLiteral("codcliente = ?"), {m.cod_cliente}))
         return esito;
-    QSqlRecord riga;
-    for (const QString& nome : rs.fieldNames())
-        riga.append(QSqlField(nome));
-    for (int i = 0; i < riga.count(); ++i)
-        riga.setValue(i, rs.value(i));
-    applicoCliente(riga);
+    applicoCliente(rs);
     esito.trovato = true;
     esito.codfat = conv::str(rs.value(QStringLiteral("codfat")));
     esito.dsccliente = conv::str(rs.value(QStringLiteral("dsccliente")));

@@ -1,7 +1,6 @@
 #pragma once
 // What the main window's load routine does that needs no window: the folder pointer file, the program
 // paths, the database with its upgrade, and the outlet's settings read into the program-wide variables.
-#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -36,8 +35,6 @@ struct Impostazioni {
 // first). A field left empty (Null) takes the default of its setting.
 Impostazioni leggoCliente();
 
-// Applies one clienti row (as read) to the settings variables.
-void applicoCliente(const QSqlRecord& riga);
 
 // Reads the outlet's own delivery-site row (codsede = cod_sede) into desc_sede, or resets cod_sede.
 void leggoSede();

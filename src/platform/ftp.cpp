@@ -165,6 +165,19 @@ struct FtpClient::Impl {
         lastError = QStringLiteral("Non connesso al server FTP");
         return false;
     }
+
+    // A remote file name of a transfer, split into its folder (relative to the current one) and its
+    // name; false, with the error set, when not connected or the name is not acceptable.
+    bool remoteFile(const QString& remoteName, QStringList* folder, QString* file) {
+        if (!requireConnection())
+            return false;
+        if (!normalisedComponents(remoteName, folder) || folder->isEmpty()) {
+            lastError = QStringLiteral("Nome di file remoto non valido: ") + remoteName;
+            return false;
+        }
+        *file = folder->takeLast();
+        return true;
+    }
 };
 
 FtpClient::FtpClient() : d(std::make_unique<Impl>()) {}
@@ -223,14 +236,10 @@ int FtpClient::changeRemoteDir(const QString& dir) {
 }
 
 int FtpClient::getFile(const QString& remoteName, const QString& localPath) {
-    if (!d->requireConnection())
-        return 0;
     QStringList parts;
-    if (!normalisedComponents(remoteName, &parts) || parts.isEmpty()) {
-        d->lastError = QStringLiteral("Nome di file remoto non valido: ") + remoteName;
+    QString file;
+    if (!d->remoteFile(remoteName, &parts, &file))
         return 0;
-    }
-    const QString file = parts.takeLast();
     const QString real = drive::realPath(localPath);
     QDir().mkpath(QFileInfo(real).absolutePath());
     QSaveFile out(real);
@@ -255,14 +264,10 @@ int FtpClient::getFile(const QString& remoteName, const QString& localPath) {
 }
 
 int FtpClient::putFile(const QString& localPath, const QString& remoteName) {
-    if (!d->requireConnection())
-        return 0;
     QStringList parts;
-    if (!normalisedComponents(remoteName, &parts) || parts.isEmpty()) {
-        d->lastError = QStringLiteral("Nome di file remoto non valido: ") + remoteName;
+    QString file;
+    if (!d->remoteFile(remoteName, &parts, &file))
         return 0;
-    }
-    const QString file = parts.takeLast();
     QFile in(drive::realPath(localPath));
     if (!in.open(QIODevice::ReadOnly)) {
         d->lastError = QStringLiteral("Impossibile leggere il file ") + localPath + QStringLiteral(": ") +
