@@ -83,7 +83,10 @@ bool FtpTestServer::exists(const QString& relative) const {
 SmtpTestServer::SmtpTestServer(const QString& user, const QString& password) : user_(user), password_(password) {}
 
 bool SmtpTestServer::start() {
-    QStringList args{dir_.path()};
+    QStringList args;
+    if (startTls_)
+        args << QStringLiteral("--starttls");
+    args << dir_.path();
     if (!user_.isEmpty())
         args << user_ << password_;
     return launch(QStringLiteral("smtpserver.py"), args);

@@ -43,6 +43,8 @@ class SmtpTestServer : public TestServerProcess {
 public:
     // With a user, the server asks for that login.
     explicit SmtpTestServer(const QString& user = {}, const QString& password = {});
+    // Before start(): offer STARTTLS with a self-signed certificate (one no client should trust).
+    void setStartTls(bool on) { startTls_ = on; }
     bool start();
     // Waits for message n (from 1) and returns its JSON summary (see smtpserver.py); "" on time-out.
     QByteArray waitMessage(int n, int msecs = 5000) const;
@@ -51,6 +53,7 @@ public:
 private:
     QTemporaryDir dir_;
     QString user_, password_;
+    bool startTls_ = false;
 };
 
 // A port on 127.0.0.1 where nothing listens (bound and released).
