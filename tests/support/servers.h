@@ -24,6 +24,8 @@ private:
 class FtpTestServer : public TestServerProcess {
 public:
     FtpTestServer(const QString& user = QStringLiteral("ordini"), const QString& password = QStringLiteral("Pw-segreta_9"));
+    // Before start(): send file data and listings at this many bytes a second (0: as fast as it can).
+    void setTrickle(int bytesPerSecond) { trickle_ = bytesPerSecond; }
     bool start();
     // The account's login folder (real path).
     QString home() const { return dir_.path(); }
@@ -37,6 +39,7 @@ public:
 private:
     QTemporaryDir dir_;
     QString user_, password_;
+    int trickle_ = 0;
 };
 
 class SmtpTestServer : public TestServerProcess {
