@@ -209,6 +209,8 @@ TEST(Archive, AnArchiveThatExpandsPastTheLimitsIsRefusedAndChangesNothing)
     EXPECT_TRUE(error.contains(QStringLiteral("oltre il limite"))) << error.toStdString();
     EXPECT_EQ(readAll(dest + QStringLiteral("/LISTINO.TXT")).size(), 600 * 1024);
     EXPECT_EQ(visibleFiles(dest).size(), 2) << visibleFiles(dest).join(QLatin1Char(',')).toStdString();
+    // Nothing of the refused unpack stays behind.
+    EXPECT_TRUE(QDir(dest).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST(Archive, NamesWithControlCharactersAreRefused)
