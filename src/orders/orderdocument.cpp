@@ -401,8 +401,12 @@ double round2(double v) {
 
 bool storeTotals(QSqlDatabase db, const OrderKey& key, const Totals& t, QString* error) {
     QString reason;
-    if (!database::exec(db, QStringLiteral("UPDATE testa SET Totale = ?, Impon = ?, iva = ? WHERE Anno = ? AND Numero = ?"),
-                        {round2(t.totale), round2(t.imponibile), round2(t.imposta), key.anno, key.numero}, &reason)) {
+    // Unchanged totals are not written again: looking at an order leaves its header as it was.
+    const double tot = round2(t.totale), imp = round2(t.imponibile), iva = round2(t.imposta);
+    if (!database::exec(db,
+                        QStringLiteral("UPDATE testa SET Totale = ?, Impon = ?, iva = ? WHERE Anno = ? AND Numero = ? "
+                                       "AND (Totale IS NOT ? OR Impon IS NOT ? OR iva IS NOT ?)"),
+                        {tot, imp, iva, key.anno, key.numero, tot, imp, iva}, &reason)) {
         fail(error, reason);
         return false;
     }
