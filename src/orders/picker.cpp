@@ -60,7 +60,8 @@ GridQuery supplierQuery(const QString& text, const QString& group, const QString
                         const QString& tipges) {
     GridQuery q{QStringLiteral(" WHERE desfor ") + kLike + QStringLiteral(" and tipges= ?"),
                 {containing(text), tipges},
-                QStringLiteral(" ORDER BY [desgru],[desfor],[desart]"),
+                // Sorted after the match: walking the group index row by row costs more than sorting.
+                QStringLiteral(" ORDER BY +[desgru],[desfor],[desart]"),
                 3};
     if (!group.isEmpty()) {
         q.filtro += QStringLiteral(" and desgru = ?");

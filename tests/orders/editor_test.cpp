@@ -15,22 +15,6 @@ namespace {
 
 int thisYear() { return QDate::currentDate().year(); }
 
-QTableView* grid(QWidget* w) { return w->findChild<QTableView*>(QStringLiteral("flex1")); }
-
-// Clicks (or double-clicks) the cell the user sees at row r, column c (both from 1, past the fixed column).
-void clickCell(QWidget* w, int r, int c, bool twice = false) {
-    QTableView* g = grid(w);
-    ASSERT_NE(g, nullptr);
-    const QModelIndex i = g->model()->index(r - 1, c - 1);
-    ASSERT_TRUE(i.isValid()) << r << "," << c;
-    g->scrollTo(i);
-    const QPoint at = g->visualRect(i).center();
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
-    if (twice)
-        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
-    QApplication::processEvents();
-}
-
 ord02* openEditor(int anno, int numero) {
     M().anno_ord = anno;
     M().numero_ord = numero;

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
 #include <QVariant>
 #include <gtest/gtest.h>
 
@@ -74,6 +76,22 @@ void click(W* w, const char* name) {
     ASSERT_NE(b, nullptr) << name;
     ASSERT_TRUE(b->isEnabled()) << name;
     b->click();
+    QApplication::processEvents();
+}
+
+inline QTableView* grid(QWidget* w) { return w->findChild<QTableView*>(QStringLiteral("flex1")); }
+
+// Clicks (or double-clicks) the cell the user sees at row r, column c (both from 1, past the fixed column).
+inline void clickCell(QWidget* w, int r, int c, bool twice = false) {
+    QTableView* g = grid(w);
+    ASSERT_NE(g, nullptr);
+    const QModelIndex i = g->model()->index(r - 1, c - 1);
+    ASSERT_TRUE(i.isValid()) << r << "," << c;
+    g->scrollTo(i);
+    const QPoint at = g->visualRect(i).center();
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+    if (twice)
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
     QApplication::processEvents();
 }
 
