@@ -415,6 +415,15 @@ bool ord02::moveTo(int row) {
     return true;
 }
 
+std::optional<ord02::RigaDb> ord02::leggoRiga(int bns) const {
+    QSqlQuery q = database::select(db(), QStringLiteral("SELECT quantita, imballo, prezzo, unitam FROM movimenti "
+                                                        "WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
+                                   {key_.anno, key_.numero, bns});
+    if (!q.next())
+        return std::nullopt;
+    return RigaDb{q.value(0).toDouble(), q.value(1), q.value(2).toDouble(), q.value(3).toString()};
+}
+
 void ord02::flex1_Click() {
     auto& m = M();
     int row = 0, col = 0;
@@ -431,9 +440,7 @@ void ord02::flex1_Click() {
         quanw->blockSignals(false);
         quanw->setFocus();
     } else if (col == kColEan) {
-        QSqlQuery q = database::select(db(), QStringLiteral("SELECT 1 FROM movimenti WHERE bnumer = ? and bannoc = ? and bns = ?"),
-                                       {key_.numero, key_.anno, m.riga_ord});
-        if (!q.next())
+        if (!leggoRiga(m.riga_ord))
             return;
         // Quick line entry rewrites the chosen line of this order.
         orders::setCurrentOrder(key_);
@@ -466,13 +473,11 @@ void ord02::flex1_DblClick() {
     flex1->viewport()->update();
     m.riga_ord = int16_t(conv::val(cella(row, kColBns)));
     QSqlDatabase d = db();
-    QSqlQuery q = database::select(d, QStringLiteral("SELECT quantita, imballo, prezzo FROM movimenti "
-                                                     "WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
-                                   {key_.anno, key_.numero, m.riga_ord});
-    if (!q.next())
+    const auto riga = leggoRiga(m.riga_ord);
+    if (!riga)
         return;
     if (unit != QStringLiteral("  ")) {
-        const double quantita = q.value(0).toDouble(), imballo = q.value(1).toDouble(), prezzo = q.value(2).toDouble();
+        const double quantita = riga->quantita, imballo = riga->imballo.toDouble(), prezzo = riga->prezzo;
         QString err;
         bool ok = database::exec(d, QStringLiteral("UPDATE movimenti SET unitam = ? WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
                                  {unit, key_.anno, key_.numero, m.riga_ord}, &err);
@@ -506,9 +511,7 @@ void ord02::flex1_KeyDown(int key) {
         if (row <= 0)
             return;
         m.riga_ord = int16_t(conv::val(cella(row, kColBns)));
-        if (!database::select(db(), QStringLiteral("SELECT 1 FROM movimenti WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
-                              {key_.anno, key_.numero, m.riga_ord})
-                 .next())
+        if (!leggoRiga(m.riga_ord))
             return;
         QString err;
         if (!orders::removeLines(db(), key_, {m.riga_ord}, &err)) {
@@ -532,22 +535,18 @@ void ord02::quanw_Change() {
     setCella(riga_, kColQuantita, text);
     flex1->viewport()->update();
     m.riga_ord = int16_t(conv::val(cella(riga_, kColBns)));
-    QSqlDatabase d = db();
-    QSqlQuery q = database::select(d, QStringLiteral("SELECT unitam, imballo, prezzo FROM movimenti "
-                                                     "WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
-                                   {key_.anno, key_.numero, m.riga_ord});
-    if (!q.next())
+    const auto riga = leggoRiga(m.riga_ord);
+    if (!riga)
         return;
     const double qty = conv::val(text);
     if (qty != 0) {
-        const double prezzo = q.value(2).toDouble();
+        const double prezzo = riga->prezzo;
         // The quantity box prices "CT" per package, with the package size read back through its text,
         // and every other unit per piece.
-        const double totrig = q.value(0).toString() == QStringLiteral("CT")
-                                  ? qty * (conv::val(conv::str(q.value(1))) * prezzo)
-                                  : qty * prezzo;
+        const double totrig = riga->unitam == QStringLiteral("CT") ? qty * (conv::val(conv::str(riga->imballo)) * prezzo)
+                                                                    : qty * prezzo;
         QString err;
-        if (!database::exec(d, QStringLiteral("UPDATE movimenti SET quantita = ?, totrig = ? WHERE bannoc = ? AND bnumer = ? "
+        if (!database::exec(db(), QStringLiteral("UPDATE movimenti SET quantita = ?, totrig = ? WHERE bannoc = ? AND bnumer = ? "
                                               "AND bns = ?"),
                             {qty, totrig, key_.anno, key_.numero, m.riga_ord}, &err))
             dialogs::critical(err);

@@ -7,7 +7,9 @@
 #include "orders/orderdocument.h"
 #include "platform/forms/forms.h"
 
+#include <QVariant>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QGroupBox;
@@ -63,6 +65,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The stored values of a line of this order that the gestures recompute from.
+    struct RigaDb {
+        double quantita;
+        QVariant imballo;
+        double prezzo;
+        QString unitam;
+    };
+    std::optional<RigaDb> leggoRiga(int bns) const;
     void showQuery(const orders::LineQuery& q);
     void setWidths();
     bool moveTo(int row);
