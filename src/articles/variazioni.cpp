@@ -95,7 +95,7 @@ void testata(printer::Printer& p, QChar modo) {
 
 QString sqlCampi() {
     return QStringLiteral(
-        "SELECT [codart] as Codice,[desart] as Descrizione,[umart] as UnitaM,[Przvec],[przart] as Prezzo,[Perc],"
+        "SELECT [codart] as Codice,[desart] as Descrizione,[umart] as UnitaM,[Przvec] as Przvec,[przart] as Prezzo,[Perc] as Perc,"
         "[ea1art] as Ean,[desfor] as Fornitore,[desgru] FROM variazioni ");
 }
 
