@@ -1,5 +1,6 @@
 #include "articles/stampavar.h"
 
+#include "import/records.h"
 #include "platform/convert.h"
 
 #include <QDate>
@@ -25,6 +26,29 @@ void riga(printer::Printer& p, double fino) {
 }
 
 }  // namespace
+
+std::optional<QStringList> leggoFile(const QString& path, QString* error) {
+    static const imports::Layout layout = imports::Layout{
+        {.name = "codice", .start = 1, .length = 6},
+        {.name = "descrizione", .start = 7, .length = 30},
+        {.name = "um", .start = 37, .length = 2},
+        {.name = "imballo", .start = 39, .length = 3},
+        {.name = "iva", .start = 42, .length = 2},
+        {.name = "prezzo", .start = 44, .length = 7},
+        {.name = "ean", .start = 51, .length = 13},
+    }.width(63).keepBlankLines();
+    imports::RecordReader reader(layout);
+    if (!reader.open(path)) {
+        if (error)
+            *error = reader.error();
+        return std::nullopt;
+    }
+    QStringList out;
+    imports::Record r;
+    while (reader.next(r))
+        out << r.raw();
+    return out;
+}
 
 QString rigaStampata(const QString& record) {
     const QString r = record.left(63).leftJustified(63, QLatin1Char(' '));

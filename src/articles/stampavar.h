@@ -6,8 +6,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace stampavar {
+
+// The records of an article variation file (logical or real path), each filled or cut to 63
+// characters, blank lines included; nullopt with error when the file cannot be read.
+std::optional<QStringList> leggoFile(const QString& path, QString* error = nullptr);
 
 // The printed line of one record (the record read into a 63-character buffer), 130 characters.
 QString rigaStampata(const QString& record);

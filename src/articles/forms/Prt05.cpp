@@ -2,7 +2,6 @@
 
 #include "app/modulo1.h"
 #include "articles/stampavar.h"
-#include "platform/codec.h"
 #include "platform/dialogs.h"
 #include "platform/drive.h"
 #include "platform/printer.h"
@@ -51,9 +50,10 @@ void Prt05::Command1_Click() {
         dialogs::exclamation(QStringLiteral("Nessun file delle variazioni articoli scelto"), QStringLiteral("Stampa Variazioni Articoli"));
         return;
     }
-    const std::optional<QStringList> righe = codec::readLines(file_);
+    QString error;
+    const std::optional<QStringList> righe = stampavar::leggoFile(file_, &error);
     if (!righe) {
-        dialogs::critical(QStringLiteral("Impossibile leggere il file %1").arg(file_), QStringLiteral("Stampa Variazioni Articoli"));
+        dialogs::critical(error, QStringLiteral("Stampa Variazioni Articoli"));
         return;
     }
     Label3->setVisible(true);
