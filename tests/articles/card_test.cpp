@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/printer.h"
 #include "support/testenv.h"
+#include "fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,17 +88,7 @@ QString decodeEan13(const QList<printer::Op>& bars) {
     return QString::number(parity.indexOf(sets)) + digits;
 }
 
-class ArticleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        qputenv("SORVEL_NO_VIEWER", "1");
-        t.makeDataFolder();
-        printer::current().reset();
-        printer::current().setMode(printer::Printer::Mode::Recording);
-    }
-    void TearDown() override { printer::current().reset(); }
-    TestRoot t;
-};
+using ArticleTest = PrintTest;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/printer.h"
 #include "support/testenv.h"
+#include "fixture.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -73,14 +74,6 @@ QStringList indice() {
         out << QStringLiteral("%1|%2|%3|%4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString().trimmed(),
                                                  q.value(3).toString());
     return out;
-}
-
-QString pdfText(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 class CatalogueTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/printer.h"
 #include "support/testenv.h"
+#include "fixture.h"
 
 #include <QDate>
 #include <QLineEdit>
@@ -49,24 +50,8 @@ QStringList printedCodes(const printer::Document& d) {
     return out;
 }
 
-QString pdfText(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(20000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-class VariationsTest : public ::testing::Test {
+class VariationsTest : public PrintTest {
 protected:
-    void SetUp() override {
-        qputenv("SORVEL_NO_VIEWER", "1");
-        t.makeDataFolder();
-        printer::current().reset();
-        printer::current().setMode(printer::Printer::Mode::Recording);
-    }
-    void TearDown() override { printer::current().reset(); }
-
     art08* open() {
         art08* w = forms::show<art08>();
         grid = w->findChild<QTableView*>(QStringLiteral("DBGrid1"))->model();
@@ -78,7 +63,6 @@ protected:
     }
     QLineEdit* edit(art08* w, const char* name) { return w->findChild<QLineEdit*>(QString::fromLatin1(name)); }
 
-    TestRoot t;
     QAbstractItemModel* grid = nullptr;
 };
 
