@@ -60,7 +60,7 @@ QString rigaStampata(const QString& record) {
     return out.leftJustified(130, QLatin1Char(' '));
 }
 
-printer::EndResult stampa(printer::Printer& p, const QStringList& records, const std::function<void(int, int)>& progress) {
+printer::EndResult stampa(printer::Printer& p, const QStringList& records, const imports::Progress& progress) {
     p.scaleTwips();
     p.setFontSize(12);
     p.setFontName(QStringLiteral("Courier"));
@@ -73,7 +73,7 @@ printer::EndResult stampa(printer::Printer& p, const QStringList& records, const
     p.print();
 
     int conta = 0;
-    int fatti = 0;
+    imports::ProgressTicker ticker(progress, records.size());
     for (const QString& record : records) {
         ++conta;
         p.print(rigaStampata(record));
@@ -86,9 +86,7 @@ printer::EndResult stampa(printer::Printer& p, const QStringList& records, const
             p.print();
             conta = 0;
         }
-        ++fatti;
-        if (progress && (fatti % 100 == 0 || fatti == records.size()))
-            progress(fatti, int(records.size()));
+        ticker.step();
     }
     riga(p, kFineRiga);
     return p.endDoc();

@@ -4,9 +4,9 @@
 #include "articles/stampavar.h"
 #include "platform/dialogs.h"
 #include "platform/drive.h"
+#include "platform/forms/progress.h"
 #include "platform/printer.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -57,15 +57,12 @@ void Prt05::Command1_Click() {
         return;
     }
     Label3->setVisible(true);
-    ProgressBar1->setVisible(true);
     Label3->repaint();
+    Command1->setEnabled(false);
+    Command2->setEnabled(false);
     printer::Printer& p = printer::current();
     p.setDocumentName(QStringLiteral("variazioni_articoli"));
-    const printer::EndResult r = stampavar::stampa(p, *righe, [this](int done, int total) {
-        ProgressBar1->setMaximum(total);
-        ProgressBar1->setValue(done);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    const printer::EndResult r = stampavar::stampa(p, *righe, forms::progressOn(ProgressBar1));
     if (!r.ok)
         dialogs::critical(r.error);
     forms::unload(QStringLiteral("Prt05"));

@@ -4,8 +4,8 @@
 #include "articles/catalogo.h"
 #include "common/pdf.h"
 #include "platform/database.h"
+#include "platform/forms/progress.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -107,17 +107,18 @@ void prt02::Command1_Click() {
 
     printer::Printer& p = pdf_->iniziaLavoro(nomefile->text());
     setCursor(Qt::WaitCursor);
+    Command1->setEnabled(false);
+    Command2->setEnabled(false);
     cntw->setText(QStringLiteral("0"));
-    int shown = 0;
+    const imports::Progress painted = forms::progressOn(nullptr);
     const catalogo::Esito esito =
-        catalogo::stampa(p, db, catalogo::fileListino(), tipo_settore, [this, &shown](qint64 done, qint64, const QString&) {
+        catalogo::stampa(p, db, catalogo::fileListino(), tipo_settore, [this, painted](qint64 done, qint64 total, const QString& s) {
             cntw->setText(QString::number(done));
-            // Let the window repaint now and then, not at every row.
-            if (++shown % 64 == 0)
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            return true;
+            return painted(done, total, s);
         });
     cntw->setText(QString::number(esito.righe));
+    Command1->setEnabled(true);
+    Command2->setEnabled(true);
     if (!esito.ok) {
         scrivo_stato(esito.errore);
         unsetCursor();
