@@ -135,8 +135,9 @@ public:
         testo(p_, 222, top + 5, 10, r.text(col_.iva));
         testo(p_, 237, top + 5, 12, QStringLiteral("€") + conv::format(prezzo, QStringLiteral("#,##0.0000")));
         p_.setFontBold(false);
-        // The article's EAN, as plain text like the other article prints show it.
-        testo(p_, 287, top + 2, 10, r.text(col_.ean));
+        // The article's EAN, as plain text like the other article prints show it; at 8 points its
+        // thirteen digits stay inside the column and leave the quantity columns free for writing.
+        testo(p_, 287, top + 2, 8, r.text(col_.ean));
         p_.setFontName(QStringLiteral("Palatino linotype"));
         p_.setFontSize(12);
         for (const Colonna& c : kColonne)
