@@ -2,6 +2,7 @@
 // each beside the same work done straight on the sqlite3 C API.
 #include "app/modulo1.h"
 #include "articles/articoli.h"
+#include "articles/variazioni.h"
 #include "db/schema.h"
 #include "platform/database.h"
 #include "platform/drive.h"
@@ -120,6 +121,39 @@ int main(int argc, char** argv) {
     line("art01 search (card of a code)", search);
     line("art01 search sqlite3 floor", searchFloor);
     ratio("art01 search", search, searchFloor);
+    // The new and re-priced articles list: a search by description over as many variations.
+    {
+        database::Transaction tx(db);
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO variazioni (codart, desart, umart, przvec, przart, perc, ea1art, desfor, desgru) "
+                                 "SELECT codart, desart, umart, przart, przart * 1.1, 10, ea1art, desfor, desgru FROM articolo"));
+        q.exec();
+        tx.commit();
+    }
+    t.restart();
+    QSqlQueryModel list;
+    const variazioni::Filtro f = variazioni::ricerca(variazioni::Ricerca::Descrizione, QStringLiteral("ARTICOLO 5"));
+    articoli::interrogo(&list, db, variazioni::sqlCampi() + f.sql_filtro + f.sql_ordina, f.valori);
+    const int shown = list.rowCount();
+    const double art08 = t.nsecsElapsed() / 1e6;
+    sqlite3_open_v2(real.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    t.restart();
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "SELECT codart, desart, umart, przvec, przart, perc, ea1art, desfor, desgru FROM variazioni "
+                                "WHERE desart >= ? ORDER BY desart", -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, "ARTICOLO 5", -1, SQLITE_STATIC);
+        int n = 0;
+        while (n < shown && sqlite3_step(st) == SQLITE_ROW)
+            ++n;
+        sqlite3_finalize(st);
+    }
+    const double art08Floor = t.nsecsElapsed() / 1e6;
+    sqlite3_close(raw);
+    line("art08 search by description over 100000 variations", art08);
+    line("art08 search sqlite3 floor", art08Floor);
+    ratio("art08 search", art08, art08Floor);
+
     if (found != kSearches) {
         std::fprintf(stderr, "found %d of %d\n", found, kSearches);
         return 1;
