@@ -1,11 +1,9 @@
 #include "downloads/documenti.h"
 
 #include "app/modulo1.h"
-#include "downloads/lettore.h"
 #include "platform/archive.h"
 #include "platform/codec.h"
 #include "platform/convert.h"
-#include "platform/database.h"
 #include "platform/drive.h"
 #include "platform/safefile.h"
 
@@ -17,13 +15,6 @@
 namespace documenti {
 
 namespace {
-
-QString campo(const QString& b, int start, int width) { return b.mid(start - 1, width); }
-
-bool intero(const QString& t) {
-    static const QRegularExpression re(QStringLiteral("^\\s*\\d+\\s*$"));
-    return re.match(t).hasMatch();
-}
 
 QStringList fileDocumenti(const QString& dataFolder) {
     QDir dir(dataFolder);
@@ -39,35 +30,59 @@ QStringList fileDocumenti(const QString& dataFolder) {
 
 QString code6(int32_t codiceFat) { return conv::format(codiceFat, QStringLiteral("000000")); }
 
-bool isFattura(const QString& line) { return !line.isEmpty() && line.at(0) == QLatin1Char('C'); }
+const imports::Layout& layout() {
+    using imports::Kind;
+    static const imports::Layout l = imports::Layout{
+        {.name = QStringLiteral("tipo"), .start = 1, .length = 1},
+        {.name = QStringLiteral("campo2"), .start = 2, .length = 5, .kind = Kind::Number},
+        {.name = QStringLiteral("anno"), .start = 7, .length = 4},
+        {.name = QStringLiteral("anno2"), .start = 9, .length = 2},
+        {.name = QStringLiteral("mese"), .start = 11, .length = 2},
+        {.name = QStringLiteral("giorno"), .start = 13, .length = 2},
+        {.name = QStringLiteral("numero"), .start = 16, .length = 5},
+        {.name = QStringLiteral("articolo"), .start = 26, .length = 6, .kind = Kind::Whole},
+        {.name = QStringLiteral("descrizione"), .start = 38, .length = 30},
+        {.name = QStringLiteral("campo9"), .start = 68, .length = 2},
+        {.name = QStringLiteral("iva"), .start = 70, .length = 2, .kind = Kind::Number},
+        {.name = QStringLiteral("importo"), .start = 78, .length = 6, .kind = Kind::Whole},
+        {.name = QStringLiteral("campo13"), .start = 86, .length = 9},
+        {.name = QStringLiteral("quantita"), .start = 134, .length = 6, .kind = Kind::Number},
+    }.width(139);
+    return l;
+}
 
-QString rigaExport(const QString& record, const QString& ean) {
-    const QString b = record.leftJustified(139, QLatin1Char(' '));
-    const QString codice = campo(b, 26, 6);
-    const QString importo = campo(b, 78, 6);
-    if (!intero(codice) || !intero(importo))
+QString rigaExport(const imports::Record& r, const QString& ean) {
+    if (r.check())
         return {};
-    const double valore = conv::val(importo) / 100.0;
-    const double quantita = conv::val(campo(b, 134, 6));
-    M().codart_lavoro = int32_t(conv::val(codice));
+    const auto num = [&](const char* f) { return imports::numericValue(r.fieldView(r.layout().col(f))); };
+    const double valore = num("importo") / 100.0;
+    const double quantita = num("quantita");
+    M().codart_lavoro = int32_t(num("articolo"));
     M().valore_lavoro = float(valore);
-    M().iva_lavoro = campo(b, 70, 2);
+    M().iva_lavoro = r.text("iva");
     QStringList f;
-    f << campo(b, 7, 4);
-    f << conv::format(conv::val(campo(b, 2, 5)), QStringLiteral("000000"));
-    f << campo(b, 16, 5);
-    f << campo(b, 13, 2) + QLatin1Char('/') + campo(b, 11, 2) + QLatin1Char('/') + campo(b, 9, 2);
-    f << conv::format(conv::val(codice), QStringLiteral("000000"));
+    f << r.text("anno");
+    f << conv::format(num("campo2"), QStringLiteral("000000"));
+    f << r.text("numero");
+    f << r.text("giorno") + QLatin1Char('/') + r.text("mese") + QLatin1Char('/') + r.text("anno2");
+    f << conv::format(num("articolo"), QStringLiteral("000000"));
     f << ean.left(13).leftJustified(13, QLatin1Char(' '));
-    f << campo(b, 38, 30);
+    f << r.text("descrizione");
     f << (quantita == 0 ? QStringLiteral("0000") : conv::format(valore / quantita, QStringLiteral("0000")));
-    f << campo(b, 68, 2);
-    f << conv::format(conv::val(campo(b, 70, 2)), QStringLiteral("00"));
-    f << campo(b, 134, 6);
-    f << importo + QLatin1Char('0');
-    f << campo(b, 86, 9);
+    f << r.text("campo9");
+    f << conv::format(num("iva"), QStringLiteral("00"));
+    f << r.text("quantita");
+    f << r.text("importo") + QLatin1Char('0');
+    f << r.text("campo13");
     f << QString(40, QLatin1Char('0'));
     return f.join(QLatin1Char(';'));
+}
+
+QString rigaExport(const QString& line, const QString& ean) {
+    imports::RecordReader reader(layout());
+    reader.setData(codec::encode(line), kTotale);
+    imports::Record r;
+    return reader.next(r) ? rigaExport(r, ean) : QString();
 }
 
 QString unisci(const QString& dataFolder) {
@@ -103,17 +118,16 @@ QString estrai(const QString& dataFolder, const QString& c6, bool* nessuno) {
 
 Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& unita) {
     Conversione c;
-    const QString totale = QDir(dataFolder).filePath(kTotale);
-    lettore::Righe in(totale);
-    if (!in.isOpen()) {
-        c.errore = QStringLiteral("Impossibile leggere il file %1").arg(kTotale);
+    imports::RecordReader reader(layout(), &c.report);
+    if (!reader.open(QDir(dataFolder).filePath(kTotale))) {
+        c.errore = reader.error();
         return c;
     }
-    QString line;
+    imports::Record r;
     QString numero;
-    while (in.next(&line)) {
-        if (isFattura(line)) {
-            numero = campo(line.leftJustified(20, QLatin1Char(' ')), 16, 5).trimmed();
+    while (reader.next(r)) {
+        if (r.text("tipo") == QStringLiteral("C")) {
+            numero = r.trimmed("numero");
             break;
         }
     }
@@ -124,30 +138,21 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
     }
     c.file = unita + QStringLiteral("\\programmi\\calve\\F") + numero + QStringLiteral(".txt");
 
-    QSqlQuery look(db);
-    look.prepare(QStringLiteral("SELECT eanare FROM codean WHERE codare = ? ORDER BY rowid LIMIT 1"));
+    imports::ArticleLookup lookup(db);
     QByteArray out;
-    in.rewind();
-    while (in.next(&line)) {
-        if (!isFattura(line))
+    reader.rewind();
+    while (reader.next(r)) {
+        if (r.text("tipo") != QStringLiteral("C"))
             continue;
-        const QString b = line.leftJustified(139, QLatin1Char(' '));
-        const QString codice = campo(b, 26, 6);
-        QString ean;
-        if (intero(codice)) {
-            look.addBindValue(qint64(conv::val(codice)));
-            if (look.exec() && look.next())
-                ean = look.value(0).toString();
-            look.finish();
-        }
-        const QString riga = rigaExport(line, ean);
-        if (riga.isEmpty()) {
-            ++c.scartate;
+        if (const auto problem = r.check()) {
+            c.report.reject(r, problem->field, problem->reason);
             continue;
         }
-        out.append(codec::encode(riga));
+        const QString ean = lookup.firstEanOf(r.whole("articolo").value).value_or(QString());
+        out.append(codec::encode(rigaExport(r, ean)));
         out.append("\r\n");
         ++c.righe;
+        ++c.report.rowsWritten;
     }
     drive::makeParent(c.file);
     const QString err = safefile::write(drive::realPath(c.file), out);

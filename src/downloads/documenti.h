@@ -3,6 +3,7 @@
 // unpacked and joined into "totfatture.txt" in-process, converted into the invoice export lines of the
 // other store program, and deleted on the server once the export file is written whole.
 #include "common/ftp_exchange.h"
+#include "import/import.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -14,11 +15,12 @@ namespace documenti {
 // The outlet's customer code as six digits.
 QString code6(int32_t codiceFat);
 
+// The invoice record as the conversion reads it (139 characters).
+const imports::Layout& layout();
 // The export line of one invoice record (a line with "C" in column 1), with its EAN already looked up
-// ("" when none). nullopt-like: empty when the record's article code or amount is not a number.
-QString rigaExport(const QString& record, const QString& ean);
-// True for a line that is an invoice record.
-bool isFattura(const QString& line);
+// ("" when none). Empty when the record's article code or amount is not a number.
+QString rigaExport(const imports::Record& record, const QString& ean);
+QString rigaExport(const QString& line, const QString& ean);
 
 inline const QString kTotale = QStringLiteral("totfatture.txt");
 
@@ -35,7 +37,7 @@ struct Conversione {
     QString errore;       // Italian message: refused document number, unwritable file
     QString file;         // logical path of the export file written
     int righe = 0;
-    int scartate = 0;     // invoice records whose code or amount is not a number
+    imports::ImportReport report;  // invoice records whose code or amount is not a number
 };
 // Converts "totfatture.txt" of the data folder (real path) into the export file
 // unita & "\programmi\calve\F" & document number & ".txt", written whole.

@@ -4,6 +4,7 @@
 // The whole update (marking, rebuild of articolo, codean and variazioni, listini dates, promotions,
 // sweep of withdrawn articles) is one transaction: it either completes or leaves every table as it
 // was. The file is read twice, a line at a time, so memory does not grow with its length.
+#include "import/import.h"
 #include "platform/convert.h"
 
 #include <QSqlDatabase>
@@ -28,11 +29,11 @@ struct Record {
     QString settore;      // column 182
 };
 
-// A line cut or padded to the 256 characters the update holds.
-QString buffer(const QString& line);
-// True when the first nine characters read as a number.
-bool valido(const QString& line);
-// The record of a line; nullopt for a heading, a blank line or any line whose code is not a number.
+// The layout of a line as the update reads it (256 characters).
+const imports::Layout& layout();
+// The record of a line of the layout; nullopt when its code is not a (32-bit) whole number.
+std::optional<Record> record(const imports::Record& r);
+// The same for a line given as text (a heading, a blank line: nullopt).
 std::optional<Record> parse(const QString& line);
 
 // "lisrusel.txt", or "agelisrusel.txt" for the agent price list "33".
@@ -44,25 +45,22 @@ int32_t percentuale(Currency vecchio, Currency nuovo);
 
 enum class Variante { Aggiornamento, Manuale };
 
-// What the update tells the window while it runs. progress() receives 0..20000 and returns false to
-// stop the update (nothing is then changed).
-struct Callbacks {
-    std::function<void(const QString&)> status;
-    std::function<bool(int)> progress;
-};
+// Progress of the update: done goes from 0 to 20000 on a total of 20100 (the bar's range), wrapping
+// as the bar does; each status text comes with it. Returning false stops the update (nothing changes).
+inline constexpr int kTotale = 20100;
 
 // The promotion import run inside the update's transaction. It returns false when it failed in a way
-// that must undo the whole update (a database error); missing promotion files are not a failure.
-using PromotionStep = std::function<bool(QSqlDatabase, const Callbacks&, QString* error)>;
+// that must undo the whole update (a database error, a stop); missing promotion files are not a failure.
+using PromotionStep = std::function<bool(QSqlDatabase, const imports::Progress&, QString* error)>;
 
 struct Result {
     enum class Esito { Completato, Vuoto, Interrotto, Errore };
     Esito esito = Esito::Errore;
     QString stato;       // the last status text shown
     QString errore;      // database or file error, for Errore
+    imports::ImportReport report;  // lines read, rejected (headings, trailers) and rows written
     int righe = 0;       // lines of the file
     int record = 0;      // valid records applied
-    int scartate = 0;    // lines that were not records
     int nuovi = 0;
     int variati = 0;
     int eliminati = 0;   // articles removed by the sweep
@@ -71,13 +69,14 @@ struct Result {
 };
 
 struct Options {
-    QString file;        // real path of the price-list file
+    QString file;        // the price-list file (logical or real path); the manual import deletes it
+                         // once the change is kept
     Variante variante = Variante::Aggiornamento;
     QString codListino;  // the outlet's price-list code, whose listini row gets the dates
     PromotionStep promozioni;  // run after the records (Aggiornamento only)
 };
 
-Result aggiorna(QSqlDatabase db, const Options& options, const Callbacks& cb);
+Result aggiorna(QSqlDatabase db, const Options& options, const imports::Progress& progress);
 
 // Status texts of the update.
 inline const QString kNonRiuscita = QStringLiteral("Elaborazione non riuscita,riprovare più tardi ... ");

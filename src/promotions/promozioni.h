@@ -6,6 +6,7 @@
 // Both files are read and checked before anything changes; the change is one transaction (nested in
 // the caller's, when there is one). The import keeps its counters to itself: the variables of an order
 // open in the editor (numero_ord, riga_ord, cod_cliente, ricarico) are never touched.
+#include "import/import.h"
 #include "platform/convert.h"
 
 #include <QDate>
@@ -42,13 +43,14 @@ struct Record {
     double reparto = 0;   // 236-238
 };
 
-// The record of a line, or the reason it cannot be taken (an article code, cost or public price that
-// is not a number).
-struct Parsed {
-    std::optional<Record> record;
-    QString motivo;
-};
-Parsed parse(const QString& line);
+// The layouts of the two files.
+const imports::Layout& layoutPromozioni();
+const imports::Layout& layoutAssegnazioni();
+
+// The record of a line; a line whose article code, cost or public price is not a number gives nullopt
+// and, with a report, a rejected line naming the field.
+std::optional<Record> record(const imports::Record& r, imports::ImportReport* report = nullptr);
+std::optional<Record> parse(const QString& line);
 
 struct Assegnazione {
     int32_t anno = 0;
@@ -56,6 +58,7 @@ struct Assegnazione {
     std::optional<int64_t> cliente;  // nullopt when not a number
     bool flagS = false;
 };
+Assegnazione assegnazione(const imports::Record& r);
 Assegnazione parseAssegnazione(const QString& line);
 
 // Margin of a promotion line, in percent of the public price over the cost with VAT.
@@ -67,32 +70,23 @@ inline const QString kAssegnazioni = QStringLiteral("abiprorusel.txt");
 inline const QString kMancanti = QStringLiteral(
     "ATTENZIONE !!! Le offerte non sono state scaricate.Occorre prima scaricare le offerte dal sito");
 
-struct Scarto {
-    int riga = 0;
-    QString motivo;
-};
-
 struct Result {
     bool fileMancanti = false;  // nothing was changed; show kMancanti
     bool ok = false;
-    QString errore;
+    imports::ImportReport report;  // records read, rejected (not numbers) and lines written
     int lette = 0;      // promotion records read
     int accettate = 0;  // lines added to locmo
     int escluse = 0;    // records not assigned to the outlet
-    QList<Scarto> scarti;  // records that could not be read
     int testate = 0;
     int nuoviEan = 0;
     int nuoviArticoli = 0;
     int offerte = 0;    // articles given an offer
 };
 
-struct Callbacks {
-    std::function<bool(int)> progress;  // 0..20000; false stops (nothing changes)
-};
-
-// dataFolder: real path of the data folder. ricarico: the markup the lines carry (25 when it is 0).
-// descFornitore: supplier text written into the lines.
+// dataFolder: the data folder (logical, ending in "\\"). ricarico: the markup the lines carry (25 when
+// it is 0). descFornitore: supplier text written into the lines. Progress goes from 0 to 20000 (on a
+// total of totale, the host's bar); false from it stops the import and nothing changes.
 Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const QString& descFornitore,
-               const Callbacks& cb = {});
+               const imports::Progress& progress = {}, qint64 totale = 20100);
 
 }  // namespace promozioni

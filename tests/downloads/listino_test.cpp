@@ -59,7 +59,11 @@ TEST(PriceListRecord, ValidityAndEdgeValues) {
     EXPECT_EQ(corta->validoDal, QString(10, QLatin1Char(' ')));
 
     // Beyond column 256 nothing is read.
-    EXPECT_EQ(listino::buffer(QString(300, QLatin1Char('x'))).size(), 256);
+    imports::RecordReader reader(listino::layout());
+    reader.setData(QByteArray(300, 'x'), QStringLiteral("lungo"));
+    imports::Record r;
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r.raw().size(), 256);
 }
 
 TEST(PriceListRecord, PercentageIsTheWholePartOfTheChange) {
@@ -117,10 +121,11 @@ protected:
         o.variante = v;
         o.codListino = QStringLiteral("01");
         o.promozioni = std::move(promo);
-        listino::Callbacks cb;
-        cb.status = [this](const QString& s) { statuses << s; };
-        cb.progress = std::move(progress);
-        return listino::aggiorna(db, o, cb);
+        return listino::aggiorna(db, o, [this, progress](qint64 done, qint64, const QString& s) {
+            if (!s.isEmpty())
+                statuses << s;
+            return !progress || progress(int(done));
+        });
     }
 
     QVariant value(const QString& sql, const QVariantList& params = {}) {
@@ -154,6 +159,8 @@ TEST_F(PriceListUpdate, RebuildsArticlesEanCodesVariationsAndDates) {
     ASSERT_TRUE(r.ok()) << r.errore.toStdString();
     EXPECT_EQ(r.righe, 11);
     EXPECT_EQ(r.record, 8);
+    EXPECT_EQ(r.report.rejections.size(), 2);  // the heading and the trailer
+    EXPECT_EQ(r.report.rowsWritten, 8);
     EXPECT_EQ(r.eliminati, 1);
     EXPECT_EQ(statuses.constLast(), listino::kTerminata);
     EXPECT_TRUE(statuses.contains(QStringLiteral("Pulizia Listini ...")));
@@ -248,7 +255,7 @@ TEST_F(PriceListUpdate, AnUpdateStoppedPartWayLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(fixture::snapshot(db), before);
 
     // A promotion import that fails after its own changes undoes the whole update.
-    r = run(write(standardFile()), listino::Variante::Aggiornamento, [](QSqlDatabase d, const listino::Callbacks&, QString* e) {
+    r = run(write(standardFile()), listino::Variante::Aggiornamento, [](QSqlDatabase d, const imports::Progress&, QString* e) {
         database::exec(d, QStringLiteral("DELETE FROM articolo"));
         *e = QStringLiteral("disco pieno");
         return false;
@@ -265,7 +272,7 @@ TEST_F(PriceListUpdate, NoListiniRowForTheOutletStoresNoDates) {
 }
 
 TEST_F(PriceListUpdate, PromotionArticlesSurviveTheSweep) {
-    const auto promo = [](QSqlDatabase d, const listino::Callbacks&, QString*) {
+    const auto promo = [](QSqlDatabase d, const imports::Progress&, QString*) {
         return database::exec(d, QStringLiteral("INSERT INTO articolo (codart, fl3art, stato) VALUES (77, 'Si', 'PROM')"));
     };
     ASSERT_TRUE(run(write(standardFile()), listino::Variante::Aggiornamento, promo).ok());

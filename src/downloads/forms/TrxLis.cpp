@@ -139,14 +139,14 @@ void TrxLis::Form_Load() {
 }
 
 void TrxLis::Form_Unload() {
-    fermare_ = true;
+    fermare_->requested = true;
     ftp.disconnect();
 }
 
 void TrxLis::closeEvent(QCloseEvent* e) {
     // Closing the window while an import runs stops it; the transaction leaves the articles as they were.
     if (inCorso_) {
-        fermare_ = true;
+        fermare_->requested = true;
         e->ignore();
         return;
     }
@@ -229,17 +229,26 @@ bool TrxLis::attendiFile(const QString& logico) {
     return true;
 }
 
-bool TrxLis::promozioni(QSqlDatabase db, const listino::Callbacks& cb, QString* error) {
+imports::Progress TrxLis::avanzamento() {
+    imports::Progress p = forms::progressOn(ProgressBar1, Label3, fermare_);
+    return [this, p](qint64 done, qint64 total, const QString& status) {
+        if (!status.isEmpty())
+            Label3->setVisible(true);
+        return p(done, total, status);
+    };
+}
+
+bool TrxLis::promozioni(QSqlDatabase db, const imports::Progress& progress, QString* error) {
     ProgressBar1->setVisible(true);
-    const promozioni::Result r = promozioni::importa(db, drive::realPath(cartellaDati()), M().ricarico, M().desc_fornitore.str(),
-                                                     {cb.progress});
+    const promozioni::Result r = promozioni::importa(db, cartellaDati(), M().ricarico, M().desc_fornitore.str(), progress,
+                                                     ProgressBar1->maximum());
     ProgressBar1->setVisible(false);
     if (r.fileMancanti) {
         dialogs::critical(promozioni::kMancanti);
         return true;
     }
     if (!r.ok && error)
-        *error = r.errore;
+        *error = r.report.cancelled ? QString() : r.report.error;
     return r.ok;
 }
 
@@ -250,13 +259,11 @@ void TrxLis::elabora() {
         dialogs::critical(err);
         return;
     }
-    listino::Callbacks cb;
-    cb.progress = [this](int v) {
-        ProgressBar1->setValue(v);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return !fermare_;
-    };
-    if (!promozioni(db, cb, &err))
+    forms::ImportGuard guard(this);
+    inCorso_ = true;
+    const bool ok = promozioni(db, avanzamento(), &err);
+    inCorso_ = false;
+    if (!ok && !err.isEmpty())
         dialogs::critical(QStringLiteral("Importazione delle promozioni non riuscita: ") + err);
 }
 
@@ -271,32 +278,23 @@ void TrxLis::importa(const QString& logico, listino::Variante variante) {
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
     listino::Options o;
-    o.file = drive::realPath(logico);
+    o.file = logico;
     o.variante = variante;
     o.codListino = M().cod_listino.str();
     if (variante == listino::Variante::Aggiornamento)
-        o.promozioni = [this](QSqlDatabase d, const listino::Callbacks& cb, QString* e) {
-            const bool ok = promozioni(d, cb, e);
+        o.promozioni = [this](QSqlDatabase d, const imports::Progress& p, QString* e) {
+            const bool ok = promozioni(d, p, e);
             ProgressBar1->setVisible(true);
             return ok;
         };
-    listino::Callbacks cb;
-    cb.status = [this](const QString& s) { stato(s); };
-    cb.progress = [this](int v) {
-        ProgressBar1->setValue(v);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        return !fermare_;
-    };
+    forms::ImportGuard guard(this);
     inCorso_ = true;
-    ultimo_ = listino::aggiorna(db, o, cb);
+    ultimo_ = listino::aggiorna(db, o, avanzamento());
     inCorso_ = false;
+    stato(ultimo_.stato);
     ProgressBar1->setVisible(false);
-    if (ultimo_.ok()) {
+    if (ultimo_.ok())
         M().codart_lavoro = ultimo_.ultimoCodice;
-        // The manual import consumes its file; a downloaded one stays for the catalogue print.
-        if (variante == listino::Variante::Manuale)
-            drive::remove(logico);
-    }
 }
 
 void TrxLis::Cmd_ric_Click() {

@@ -3,6 +3,7 @@
 // master from them; "Manuale" imports a price list already in the data folder.
 #include "downloads/listino.h"
 #include "platform/forms/forms.h"
+#include "platform/forms/progress.h"
 #include "platform/ftp.h"
 
 #include <QSqlDatabase>
@@ -46,7 +47,8 @@ private:
     void stato(const QString& testo);
     bool attendiFile(const QString& logico);
     void importa(const QString& logico, listino::Variante variante);
-    bool promozioni(QSqlDatabase db, const listino::Callbacks& cb, QString* error);
+    bool promozioni(QSqlDatabase db, const imports::Progress& progress, QString* error);
+    imports::Progress avanzamento();
     QString cartellaDati() const;
 
     QGroupBox* Frame1;
@@ -66,5 +68,5 @@ private:
     QStringList scaricati_;  // documents fetched in this run
     listino::Result ultimo_;
     bool inCorso_ = false;
-    bool fermare_ = false;
+    std::shared_ptr<forms::StopFlag> fermare_ = std::make_shared<forms::StopFlag>();
 };
