@@ -1,9 +1,9 @@
 #include "platform/archive.h"
+#include "support/rar.h"
 #include "support/testenv.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -27,13 +27,11 @@ void writeAll(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
-// RAR 4 archives come from the shared packer script (stored entries, base names only).
+// RAR 4 archives as the wholesaler packs them (stored entries, base names only).
 void makeRar(const QString& out, const QStringList& files)
 {
-    QProcess p;
-    p.start(QStringLiteral("python3"), QStringList{sharedPath(QStringLiteral("tools/make-rar")), out} + files);
-    ASSERT_TRUE(p.waitForFinished(20000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    const QString error = rar4::write(out, files);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 void makeZip(const QString& out, const std::vector<std::pair<QByteArray, QByteArray>>& entries)

@@ -61,10 +61,12 @@ void TestRoot::makeDataFolder() {
     ASSERT_TRUE(d.isOpen()) << err.toStdString();
 }
 
-QString sharedPath(const QString& relative) {
-    return QDir::cleanPath(QStringLiteral(SORVEL_SHARED_DIR) + QLatin1Char('/') + relative);
-}
-
 QString fixturePath(const QString& relative) {
     return QDir::cleanPath(QStringLiteral(SORVEL_SOURCE_DIR) + QStringLiteral("/tests/fixtures/") + relative);
+}
+
+::testing::AssertionResult fixtureExists(const QString& relative) {
+    if (QFileInfo::exists(fixturePath(relative)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the fixture tests/fixtures/" << relative.toStdString() << " is missing";
 }
