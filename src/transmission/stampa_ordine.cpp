@@ -1,6 +1,7 @@
 #include "transmission/stampa_ordine.h"
 
 #include "platform/convert.h"
+#include "orders/linequery.h"
 #include "platform/database.h"
 
 #include <cmath>
@@ -44,12 +45,10 @@ QString pagina(int n, int di) {
     return QStringLiteral("Pagina  ") + printer::numberText(n) + QStringLiteral(" di ") + printer::numberText(di);
 }
 
-// The order's lines, in line order.
+// The order's lines, in line order, through the order editor's line query.
 Recordset righeOrdine(QSqlDatabase db, const DatiStampa& d) {
-    return Recordset::query(db,
-                            QStringLiteral("SELECT articoli, quantita AS Colli, descrizione, unitam AS UM, note FROM movimenti "
-                                           "WHERE bnumer = ? AND bannoc = ? ORDER BY bannoc, bnumer, bns"),
-                            {d.numero, d.anno});
+    const orders::LineQuery q = orders::lineQuery({d.anno, d.numero}, orders::LineView::Whole);
+    return Recordset::query(db, q.sql(), q.params);
 }
 
 QString colli(const QVariant& v) {

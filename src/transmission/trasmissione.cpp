@@ -86,15 +86,19 @@ QStringList fileVecchi(const QString& pattern) {
     return out;
 }
 
-QString totaleRighe(const QList<Riga>& righe) {
-    // As the order editor totals an order: taxable sum plus the VAT of every line, nothing rounded per line.
-    double imponibile = 0, iva = 0;
-    for (const Riga& r : righe) {
-        const double t = r.totrig.toDouble();
-        imponibile += t;
-        iva += t * r.iva.toDouble() / 100.0;
-    }
-    return conv::format(Currency::fromDouble(imponibile + iva).toDouble(), QStringLiteral("###,###,##0.00"));
+QList<Ordine> ordiniDi(const QList<Riga>& righe) {
+    QList<Ordine> out;
+    for (const Riga& r : righe)
+        if (!out.contains(r.ordine))
+            out.append(r.ordine);
+    return out;
+}
+
+QString totaleOrdini(QSqlDatabase db, const QList<Ordine>& ordini) {
+    double totale = 0;
+    for (const Ordine& o : ordini)
+        totale += orders::computeTotals(db, o).totale;
+    return conv::format(Currency::fromDouble(totale).toDouble(), QStringLiteral("###,###,##0.00"));
 }
 
 EsitoFoglio scrivoFoglio(const QString& logicalPath, const Intestazione& testa, const QList<Riga>& righe) {
@@ -124,13 +128,11 @@ EsitoFoglio scrivoFoglio(const QString& logicalPath, const Intestazione& testa, 
         s->setValue(riga, 5, r.iva);
         s->setValue(riga, 6, r.imballo);
         esito.colli += r.quantita.toDouble();
-        if (!esito.ordini.contains(r.ordine))
-            esito.ordini.append(r.ordine);
     }
+    esito.ordini = ordiniDi(righe);
     esito.righe = int(righe.size());
-    esito.totale = totaleRighe(righe);
     riga += 3;
-    s->setValue(riga, 2, QStringLiteral("TOTALE IMPONIBILE ORDINE = €  ") + esito.totale + QStringLiteral(" TOTALE COLLI = ")
+    s->setValue(riga, 2, QStringLiteral("TOTALE IMPONIBILE ORDINE = €  ") + testa.totale + QStringLiteral(" TOTALE COLLI = ")
                              + conv::str(QVariant(esito.colli)));
 
     drive::makeParent(logicalPath);
@@ -243,11 +245,9 @@ bool invioOrdine(QSqlDatabase db, const Invio& invio, const Log& log, const std:
 bool segnoInviati(QSqlDatabase db, const QList<Ordine>& ordini, bool righe, QString* errore) {
     database::Transaction tx(db);
     for (const Ordine& o : ordini) {
-        if (!database::exec(db, QStringLiteral("UPDATE testa SET fl3ts = ? WHERE Anno = ? AND Numero = ?"),
-                            {QStringLiteral("T"), o.anno, o.numero}, errore))
-            return false;
-        if (righe && !database::exec(db, QStringLiteral("UPDATE movimenti SET bflag3 = 1 WHERE bannoc = ? AND bnumer = ?"),
-                                     {o.anno, o.numero}, errore))
+        const bool ok = righe ? orders::markSent(db, o, errore)
+                              : orders::setState(db, o, QString::fromLatin1(orders::kStateSent), errore);
+        if (!ok)
             return false;
     }
     if (!tx.commit()) {

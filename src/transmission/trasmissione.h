@@ -3,6 +3,8 @@
 // order, the order mail with the workbook (or the PDF print) attached, the marks of what was sent, and
 // the hand-over to the desktop mail client. The windows trxord and trxord2 drive these and show their
 // results; nothing here shows a window.
+#include "orders/orderdocument.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QSqlDatabase>
@@ -18,11 +20,7 @@ namespace trasmissione {
 using Log = std::function<void(const QString&)>;
 
 // An order by its key.
-struct Ordine {
-    int32_t anno = 0;
-    int32_t numero = 0;
-    bool operator==(const Ordine&) const = default;
-};
+using Ordine = orders::OrderKey;
 
 // One line of an open order as the workbook carries it; values as stored (Null stays Null).
 struct Riga {
@@ -56,6 +54,7 @@ struct Intestazione {
     int32_t codiceFat = 0;
     QString descCliente;   // padded to 35
     QString distributore;
+    QString totale;        // the total of the orders carried, for the totals row
 };
 
 struct EsitoFoglio {
@@ -63,12 +62,14 @@ struct EsitoFoglio {
     QList<Ordine> ordini;    // the orders the workbook carries, in order of first appearance
     int righe = 0;
     double colli = 0;        // the packages of every line carried
-    QString totale;          // the total text of the totals row
 };
 
-// The total of the lines carried, as the order editor totals an order (taxable amount plus VAT),
-// formatted "###,###,##0.00".
-QString totaleRighe(const QList<Riga>& righe);
+// The orders the lines belong to, in order of first appearance.
+QList<Ordine> ordiniDi(const QList<Riga>& righe);
+
+// The total of the orders carried, each totalled as the order editor totals it (taxable amount plus
+// VAT), formatted "###,###,##0.00".
+QString totaleOrdini(QSqlDatabase db, const QList<Ordine>& ordini);
 
 // Writes the workbook afresh (sheet "Foglio1": title, customer row, header, one row per line, totals)
 // in the spreadsheet's own format whatever the ".CSV" name says; the old file is replaced only when the
@@ -115,8 +116,8 @@ struct Invio {
 // when the main recipient accepted the mail.
 bool invioOrdine(QSqlDatabase db, const Invio& invio, const Log& log, const std::function<bool(QString*)>& marca);
 
-// Marks the orders sent in one transaction: state "T" on their headers and, with righe, bflag3 on
-// their lines.
+// Marks the orders sent, all or none: state "T" on their headers and, with righe, bflag3 on their
+// lines.
 bool segnoInviati(QSqlDatabase db, const QList<Ordine>& ordini, bool righe, QString* errore = nullptr);
 
 // ---- The desktop mail client ----

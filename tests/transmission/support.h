@@ -12,15 +12,6 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-// Readable failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-    *os << "{";
-    for (const QString& s : l)
-        *os << "\n  \"" << s.toStdString() << '"';
-    *os << " }";
-}
-
 namespace tx {
 
 inline QSqlDatabase db() { return database::open(M().percorso_dati); }

@@ -1,6 +1,7 @@
 #include "transmission/forms/trxord.h"
 
 #include "app/modulo1.h"
+#include "orders/linequery.h"
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
@@ -289,8 +290,10 @@ void trxord::unico_EXE() {
         return;
     m.tipo_ord = trasmissione::tipoDaRighe(righe);
 
+    QSqlDatabase db = database::open(m.percorso_dati);
     const trasmissione::Intestazione testa{datcow->text(), m.codice_fat, outlet::blanksForNuls(m.desc_cliente.str()),
-                                          m.distributore};
+                                          m.distributore,
+                                          trasmissione::totaleOrdini(db, trasmissione::ordiniDi(righe))};
     const QString percorso = trasmissione::percorsoFoglio();
     const trasmissione::EsitoFoglio esito = trasmissione::scrivoFoglio(percorso, testa, righe);
     if (!esito.errore.isEmpty()) {
@@ -402,6 +405,10 @@ trasmissione::DatiStampa trxord::datiStampa() {
     d.descCliente = outlet::blanksForNuls(m.desc_cliente.str());
     d.distributore = m.distributore;
     d.indirizzo = trasmissione::leggoIndirizzo(database::open(m.percorso_dati), m.cod_sede);
+    const orders::LineQuery righe = orders::lineQuery({d.anno, d.numero}, orders::LineView::Whole);
+    m.sql_campi = orders::lineColumns();
+    m.sql_filtro = righe.filtro;
+    m.sql_ordina = righe.ordina;
     if (!d.indirizzo.trovato)
         d.indirizzo = {};
     // The site's own customer code heads the print; the outlet's code in codice_fat stays as it is.
