@@ -4,6 +4,7 @@
 
 #include "support.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 
@@ -225,4 +226,23 @@ TEST(TransmissionForm, SendingWithoutAFileSaysSoAndEndsThePress) {
     EXPECT_EQ(t.dialogs().messages.last().icon, dialogs::Icon::Critical);
     EXPECT_FALSE(button(f, "Command3")->isEnabled());
     EXPECT_TRUE(button(f, "Command2")->isEnabled());
+}
+
+TEST(TransmissionForm, TheEditorsTrasmettiOrdineOpensItOnTheOrderShown) {
+    TestRoot t;
+    t.makeDataFolder();
+    twoOpenOrders();
+    M().numero_ord = 7;
+    forms::show(QStringLiteral("ord02"));
+    ASSERT_TRUE(forms::isLoaded(QStringLiteral("ord02")));
+    M().numero_ord = 3;  // another window moved on meanwhile
+    button(forms::find(QStringLiteral("ord02")), "Command7")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("ord02")));
+    trxord* f = forms::find<trxord>();
+    ASSERT_NE(f, nullptr);
+    f->Form_Activate();
+    EXPECT_EQ(box(f, "numerw")->text(), QStringLiteral("7"));
+    // The editor's total box (taxable amount plus VAT) comes over as the order total.
+    EXPECT_EQ(box(f, "totordw")->text(), QStringLiteral("231,00"));
 }
