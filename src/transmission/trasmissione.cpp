@@ -1,6 +1,7 @@
 #include "transmission/trasmissione.h"
 
 #include "app/modulo1.h"
+#include "orders/linequery.h"
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/drive.h"
@@ -33,30 +34,35 @@ bool fileProprio(const QString& nome) {
 QList<Riga> righeAperte(QSqlDatabase db, QString* error) {
     QList<Riga> out;
     // No table here holds an order type per line, so every row's type is Null: sorted by it, the rows
-    // keep the orders' own order.
-    Recordset rs = Recordset::query(
-        db, QStringLiteral("SELECT testa.Anno AS anno_t, testa.Numero AS numero_t, movimenti.* FROM testa, movimenti "
-                           "WHERE testa.Anno = movimenti.bannoc AND testa.Numero = movimenti.bnumer AND testa.fl3ts = ? "
-                           "ORDER BY movimenti.bannoc, movimenti.bnumer, movimenti.bns"),
-        {QStringLiteral("I")});
-    if (!rs.isOpen()) {
+    // keep the orders' own order. Each order's lines come through the order editor's line query.
+    Recordset aperti = Recordset::query(db, QStringLiteral("SELECT Anno, Numero FROM testa WHERE fl3ts = ? ORDER BY Anno, Numero"),
+                                        {QString::fromLatin1(orders::kStateOpen)});
+    if (!aperti.isOpen()) {
         if (error)
-            *error = rs.lastError();
+            *error = aperti.lastError();
         return out;
     }
-    for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        Riga r;
-        r.ordine.anno = rs.value(QStringLiteral("anno_t")).toInt();
-        r.ordine.numero = rs.value(QStringLiteral("numero_t")).toInt();
-        r.articoli = rs.value(QStringLiteral("articoli"));
-        r.descrizione = rs.value(QStringLiteral("descrizione"));
-        r.eanrig = rs.value(QStringLiteral("eanrig"));
-        r.prezzo = rs.value(QStringLiteral("prezzo"));
-        r.iva = rs.value(QStringLiteral("iva"));
-        r.imballo = rs.value(QStringLiteral("imballo"));
-        r.quantita = rs.value(QStringLiteral("quantita"));
-        r.totrig = rs.value(QStringLiteral("totrig"));
-        out.append(r);
+    for (aperti.moveFirst(); !aperti.eof(); aperti.moveNext()) {
+        const Ordine ordine{aperti.value(QStringLiteral("Anno")).toInt(), aperti.value(QStringLiteral("Numero")).toInt()};
+        const orders::LineQuery q = orders::lineQuery(ordine, orders::LineView::Whole);
+        Recordset rs = Recordset::query(db, q.sql(), q.params);
+        if (!rs.isOpen()) {
+            if (error)
+                *error = rs.lastError();
+            return {};
+        }
+        for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
+            Riga r;
+            r.ordine = ordine;
+            r.articoli = rs.value(QStringLiteral("Articoli"));
+            r.descrizione = rs.value(QStringLiteral("Descrizione"));
+            r.eanrig = rs.value(QStringLiteral("CodiceEan"));
+            r.prezzo = rs.value(QStringLiteral("Prezzo_C"));
+            r.iva = rs.value(QStringLiteral("Iva"));
+            r.imballo = rs.value(QStringLiteral("Imb"));
+            r.quantita = rs.value(QStringLiteral("Colli"));
+            out.append(r);
+        }
     }
     if (error)
         error->clear();

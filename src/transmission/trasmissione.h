@@ -25,7 +25,7 @@ using Ordine = orders::OrderKey;
 // One line of an open order as the workbook carries it; values as stored (Null stays Null).
 struct Riga {
     Ordine ordine;
-    QVariant articoli, descrizione, eanrig, prezzo, iva, imballo, quantita, totrig;
+    QVariant articoli, descrizione, eanrig, prezzo, iva, imballo, quantita;
     QVariant tipart;  // the type the join supplies; no table here holds one, so it is always Null
 };
 
