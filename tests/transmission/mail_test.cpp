@@ -301,3 +301,22 @@ TEST(SecondTransmissionForm, MailsThePdfMarksTheHeaderOnlyAndStopsAfterASuccess)
     EXPECT_EQ(state(2026, 3), QStringLiteral("I"));
     EXPECT_FALSE(button(f, "Command3")->isEnabled());
 }
+
+TEST(OrderMail, AServerWithoutEncryptionGetsNothingUnlessTheSettingsAllowIt) {
+    TestRoot t;
+    t.makeDataFolder();
+    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPassword);
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    outlet();
+    account(server.port());
+    settings::setValue(QStringLiteral("posta/smtp_in_chiaro"), 0);
+    openOrders();
+    trxord* f = built();
+    button(f, "Command3")->click();
+    const QStringList log = logLines(f);
+    ASSERT_GE(log.size(), 2);
+    EXPECT_TRUE(log[log.size() - 2].contains(QStringLiteral("STARTTLS"))) << log[log.size() - 2].toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("ATTENZIONE.... L'ORDINE NON E' STATO INVIATO "));
+    EXPECT_TRUE(server.waitMessage(1, 300).isEmpty());
+    EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
+}
