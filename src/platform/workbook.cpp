@@ -499,6 +499,8 @@ struct WorkbookData {
     bool sharedStringsBroken = false;
     std::vector<QString> styleFormats;  // number format code per cell style
     std::vector<bool> dateStyles;
+    std::vector<int> styleFormatIds;    // number format id per cell style
+    QString stylesPart;
     std::vector<std::unique_ptr<SheetData>> sheets;
     // Worksheets read from the package stay loaded while together they hold no more than this many bytes
     // of XML; beyond it, unchanged ones are let go (oldest first) and read again when asked for.
@@ -519,6 +521,7 @@ struct WorkbookData {
     }
     void release(SheetData& s);
     void keepWithinBudget(const SheetData& justLoaded);
+    int shortDateStyle();
 };
 
 namespace {
@@ -829,6 +832,42 @@ pugi::xml_node cellNode(SheetData& s, int row, int col)
 
 }  // namespace
 
+namespace {
+bool loadXml(pugi::xml_document& doc, const std::optional<QByteArray>& bytes);
+}
+
+// The cell style of the short date format (built-in 14, the user's short date), added to the
+// workbook's styles when it has none; -1 when the workbook has no styles to add it to.
+int WorkbookData::shortDateStyle()
+{
+    for (size_t i = 0; i < styleFormatIds.size(); ++i)
+        if (styleFormatIds[i] == 14)
+            return int(i);
+    pugi::xml_document doc;
+    if (stylesPart.isEmpty() || !loadXml(doc, part(stylesPart)))
+        return -1;
+    pugi::xml_node xfs = child(doc.document_element(), "cellXfs");
+    pugi::xml_node first = child(xfs, "xf");
+    if (!first)
+        return -1;
+    pugi::xml_node xf = xfs.append_copy(first);
+    xf.remove_attribute("numFmtId");
+    xf.remove_attribute("applyNumberFormat");
+    xf.append_attribute("numFmtId") = 14;
+    xf.append_attribute("applyNumberFormat") = 1;
+    int count = 0;
+    for (pugi::xml_node n = child(xfs, "xf"); n; n = n.next_sibling())
+        if (isNamed(n, "xf"))
+            ++count;
+    xfs.remove_attribute("count");
+    xfs.append_attribute("count") = count;
+    newParts[stylesPart] = saveXml(doc);
+    styleFormats.push_back(builtinFormat(14));
+    dateStyles.push_back(true);
+    styleFormatIds.push_back(14);
+    return count - 1;
+}
+
 bool Sheet::setValue(int row, int col, const QVariant& value)
 {
     if (book_->readOnly || row < 1 || row > kMaxRows || col < 1 || col > kMaxCols)
@@ -869,6 +908,16 @@ bool Sheet::setValue(int row, int col, const QVariant& value)
                || type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long
                || type == QMetaType::ULong || type == QMetaType::QDate) {
         const double d = type == QMetaType::QDate ? serialFromDate(value.toDate(), book_->date1904) : value.toDouble();
+        // A date without a date format would show as its serial number in a spreadsheet program.
+        const bool dateStyled = cell.style >= 0 && size_t(cell.style) < book_->dateStyles.size() && book_->dateStyles[size_t(cell.style)];
+        if (type == QMetaType::QDate && !dateStyled) {
+            const int style = book_->shortDateStyle();
+            if (style > 0) {
+                cell.style = style;
+                c.remove_attribute("s");
+                c.append_attribute("s") = style;
+            }
+        }
         c.append_child(v.constData()).text() = numberText(d).constData();
         cell.value = d;
         cell.date = type == QMetaType::QDate
@@ -921,6 +970,8 @@ std::unique_ptr<Workbook> Workbook::create()
     d.workbookRelsPart = QStringLiteral("xl/_rels/workbook.xml.rels");
     d.styleFormats = {QStringLiteral("General")};
     d.dateStyles = {false};
+    d.styleFormatIds = {0};
+    d.stylesPart = QStringLiteral("xl/styles.xml");
     auto sheet = std::make_unique<SheetData>();
     sheet->name = QStringLiteral("Foglio1");
     sheet->part = QStringLiteral("xl/worksheets/sheet1.xml");
@@ -1014,6 +1065,7 @@ bool openXlsx(WorkbookData& d)
                 if (isNamed(si, "si"))
                     d.sharedStrings.push_back(richText(si));
         } else if (rel.first.endsWith(QLatin1String("/styles"))) {
+            d.stylesPart = rel.second;
             pugi::xml_document styles;
             if (loadXml(styles, d.part(rel.second))) {
                 const pugi::xml_node root = styles.document_element();
@@ -1028,6 +1080,7 @@ bool openXlsx(WorkbookData& d)
                     const QString code = c != custom.end() ? c->second : builtinFormat(id);
                     d.styleFormats.push_back(code);
                     d.dateStyles.push_back(isDateFormat(c != custom.end() ? -1 : id, code));
+                    d.styleFormatIds.push_back(id);
                 }
             }
         } else if (rel.first.endsWith(QLatin1String("/calcChain"))) {
