@@ -4,7 +4,9 @@
 #include "platform/dialogs.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <ostream>
 
 class TestRoot {
 public:
@@ -32,3 +34,12 @@ private:
 QString sharedPath(const QString& relative);
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString& relative);
+
+// Readable test failures for Qt texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << "{\n";
+    for (const QString& s : l)
+        *os << "  \"" << s.toStdString() << "\"\n";
+    *os << "}";
+}
