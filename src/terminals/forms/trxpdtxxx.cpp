@@ -21,7 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
+#include <QKeyEvent>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
@@ -121,8 +121,6 @@ trxpdtxxx::trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent) : forms
     bottoni->addWidget(Annulla);
     layout->addLayout(bottoni);
 
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(esc, &QShortcut::activated, Annulla, &QPushButton::click);
     connect(Check1, &QCheckBox::clicked, this, &trxpdtxxx::Check1_Click);
     connect(Check2, &QCheckBox::clicked, this, &trxpdtxxx::Check2_Click);
     connect(Command1, &QPushButton::clicked, this, &trxpdtxxx::Command1_Click);
@@ -298,6 +296,15 @@ void trxpdtxxx::Command5_Click() {
 }
 
 void trxpdtxxx::Annulla_Click() { chiudo(); }
+
+void trxpdtxxx::keyPressEvent(QKeyEvent* e) {
+    // "Uscita" is the window's cancel button.
+    if (e->key() == Qt::Key_Escape) {
+        Annulla->click();
+        return;
+    }
+    forms::Form::keyPressEvent(e);
+}
 
 // --- Models ---------------------------------------------------------------------------------------
 

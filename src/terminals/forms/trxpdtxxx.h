@@ -32,6 +32,7 @@ protected:
     virtual int regola() const { return 0; }
     // Runs first in the load (before anything else is set).
     virtual void primaDelCaricamento() {}
+    void keyPressEvent(QKeyEvent* e) override;
 
     const terminali::Profilo& profilo_;
     QLabel* Label3;
