@@ -23,7 +23,8 @@ QByteArray fileHash(const QString& path)
 
 TEST(Mdb, ReadsTablesByColumnName)
 {
-    const QString path = sharedPath(QStringLiteral("fixtures/nwind.mdb"));
+    ASSERT_TRUE(fixtureExists(QStringLiteral("nwind.mdb")));
+    const QString path = fixturePath(QStringLiteral("nwind.mdb"));
     const QByteArray before = fileHash(path);
     ASSERT_FALSE(before.isEmpty());
     QString error;
@@ -64,7 +65,8 @@ TEST(Mdb, ReadsTablesByColumnName)
 
 TEST(Mdb, FindsRowsByColumnValue)
 {
-    auto db = mdb::Database::open(sharedPath(QStringLiteral("fixtures/nwind.mdb")));
+    ASSERT_TRUE(fixtureExists(QStringLiteral("nwind.mdb")));
+    auto db = mdb::Database::open(fixturePath(QStringLiteral("nwind.mdb")));
     ASSERT_TRUE(db);
     auto found = db->find(QStringLiteral("Customers"), QStringLiteral("CustomerID"), QStringLiteral("alfki"));
     ASSERT_TRUE(found);
