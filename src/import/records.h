@@ -179,7 +179,7 @@ public:
 private:
     void index();
 
-    const Layout& layout_;
+    const Layout layout_;  // a copy: a reader may be given a layout made on the spot
     ImportReport* report_;
     QString name_;
     QString text_;
