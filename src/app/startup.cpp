@@ -3,13 +3,16 @@
 #include "app/modulo1.h"
 #include "db/schema.h"
 #include "db/upgrade.h"
+#include "platform/printer.h"
 #include "platform/codec.h"
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/drive.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 namespace startup {
 
@@ -83,9 +86,21 @@ void costruiscoPercorsi() {
     m.bat_aggt = QStringLiteral("C:") + c + QStringLiteral("aggt.bat");
     m.bat_aggo = QStringLiteral("C:") + c + QStringLiteral("aggo.bat");
     m.percorso_datinv = QStringLiteral("C:") + c + QStringLiteral("datinv.db");
+    printer::setPrintsFolder(printer::printsFolderOf(d.isEmpty() ? QString() : d + c));
 }
 
-QString preparoDatabase() {
+bool soloLettura(const QString& percorso) {
+    const QString reale = drive::realPath(percorso);
+    // The engine writes its journal beside the file, so the folder must take new files as well.
+    const QByteArray file = QFile::encodeName(reale);
+    const QByteArray cartella = QFile::encodeName(QFileInfo(reale).absolutePath());
+    if (::access(file.constData(), W_OK) != 0 || ::access(cartella.constData(), W_OK) != 0)
+        return true;
+    QSqlDatabase db = database::open(percorso);
+    return database::isReadOnly(db);
+}
+
+QString preparoDatabase(QStringList* avvisi) {
     const auto& m = M();
     const QString reale = drive::realPath(m.percorso_dati);
     const QString cartella = QFileInfo(reale).absolutePath();
@@ -95,9 +110,24 @@ QString preparoDatabase() {
     QSqlDatabase db = db::openOrCreate(m.percorso_dati, &err);
     if (!db.isOpen())
         return QStringLiteral("ATTENZIONE !!! ") + err;
+    const bool bloccato = soloLettura(m.percorso_dati);
     const db::UpgradeResult esito = db::inserisco_nuovi_campi(m.percorso_dati);
     if (!esito.ok)
         return QStringLiteral("ATTENZIONE !!! Aggiornamento del database %1 non riuscito.\n%2").arg(m.percorso_dati, esito.error);
+    if (bloccato && avvisi)
+        *avvisi << QStringLiteral("ATTENZIONE !!! Il database %1 è in sola lettura: nessuna modifica potrà essere salvata.")
+                       .arg(m.percorso_dati);
+
+    // The inventory counts live in a file of their own; without it only the inventory windows fail,
+    // so the start goes on with a warning.
+    const QString inventario = drive::realPath(m.percorso_datinv);
+    QString errInv;
+    if (!QDir().mkpath(QFileInfo(inventario).absolutePath()))
+        errInv = QStringLiteral("Impossibile creare la cartella del database %1").arg(m.percorso_datinv);
+    else if (!db::openOrCreate(m.percorso_datinv, db::File::Inventario, &errInv).isOpen() && errInv.isEmpty())
+        errInv = QStringLiteral("Impossibile aprire il database %1").arg(m.percorso_datinv);
+    if (!errInv.isEmpty() && avvisi)
+        *avvisi << QStringLiteral("ATTENZIONE !!! ") + errInv;
     return {};
 }
 

@@ -20,9 +20,16 @@ QString leggoPuntatore(const QString& unita, QString* error);
 // Sets every path variable from unita_disco and cartella_dati.
 void costruiscoPercorsi();
 
-// Makes sure the data folder and the database exist (a missing database is created with every table),
-// then runs the upgrade. Returns an Italian message on failure, empty on success.
-QString preparoDatabase();
+// Makes sure the data folder and the database exist (a missing database is created with every table,
+// an older one brought up to date), then runs the upgrade; the inventory database is made the same
+// way. Returns an Italian message on failure, empty on success. Conditions the start goes on with
+// (a database that cannot be saved to, an inventory database that cannot be used) are added to
+// avvisi, each a message for the user.
+QString preparoDatabase(QStringList* avvisi = nullptr);
+
+// True when nothing can be written to the database file at the logical path (the file or its folder
+// is read-only).
+bool soloLettura(const QString& percorso);
 
 // The outlet's settings as the main window reads them from the clienti row.
 struct Impostazioni {

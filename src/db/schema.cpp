@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
 
 // Conventions of the tables below. Text columns compare and sort without regard to case (COLLATE
 // NOCASE) and carry the width the program writes, as documentation: SQLite keeps whatever it is
@@ -16,102 +19,229 @@ namespace db {
 
 namespace {
 
-#define T(n) "TEXT(" #n ") COLLATE NOCASE"
-#define MEMO "TEXT COLLATE NOCASE"
+QString txt(int width) { return QStringLiteral("TEXT(%1) COLLATE NOCASE").arg(width); }
+const QString kMemo = QStringLiteral("TEXT COLLATE NOCASE");
+const QString kInt = QStringLiteral("INTEGER");
+const QString kReal = QStringLiteral("REAL");
+const QString kDate = QStringLiteral("TEXT");
 
-QStringList buildStatements() {
-    QStringList s;
+IndexDef index(const char* name, std::initializer_list<const char*> cols, bool unique = false) {
+    IndexDef i;
+    i.name = QString::fromLatin1(name);
+    i.unique = unique;
+    for (const char* c : cols)
+        i.columns << QString::fromLatin1(c);
+    return i;
+}
+
+QList<TableDef> datiTables() {
+    QList<TableDef> t;
 
     // The outlet's own record: exactly the row with codcliente = 1 matters.
-    QString clienti = QStringLiteral(
-        "CREATE TABLE clienti ("
-        "codcliente INTEGER, dsccliente " T(35) ", codfat " T(10) ", codfis " T(35) ", piva " T(35)
-        ", indirizzo " T(45) ", cap " T(5) ", citta " T(20) ", provincia " T(2) ", nazione " T(20)
-        ", telefono1 " T(50) ", telefono2 " T(50) ", fax " T(16) ", codpagamento INTEGER, listino " T(2)
-        ", cc " T(10) ", riferi " T(80) ", distri " T(20) ", cedi INTEGER, arro INTEGER, iper INTEGER"
-        ", cash INTEGER, bofa INTEGER, tiposcarico " T(1) ", server " T(50) ", postam " T(50) ", passm " T(50)
-        ", postad " T(50) ", super INTEGER, superette INTEGER");
+    TableDef clienti{QStringLiteral("clienti"),
+                     {{"codcliente", kInt}, {"dsccliente", txt(35)}, {"codfat", txt(10)}, {"codfis", txt(35)},
+                      {"piva", txt(35)}, {"indirizzo", txt(45)}, {"cap", txt(5)}, {"citta", txt(20)},
+                      {"provincia", txt(2)}, {"nazione", txt(20)}, {"telefono1", txt(50)}, {"telefono2", txt(50)},
+                      {"fax", txt(16)}, {"codpagamento", kInt}, {"listino", txt(2)}, {"cc", txt(10)},
+                      {"riferi", txt(80)}, {"distri", txt(20)}, {"cedi", kInt}, {"arro", kInt}, {"iper", kInt},
+                      {"cash", kInt}, {"bofa", kInt}, {"tiposcarico", txt(1)}, {"server", txt(50)},
+                      {"postam", txt(50)}, {"passm", txt(50)}, {"postad", txt(50)}, {"super", kInt},
+                      {"superette", kInt}},
+                     {index("primary", {"codcliente"}, true)},
+                     {}};
     for (int i = 1; i <= 12; ++i)
-        clienti += QStringLiteral(", posiz%1 " T(1)).arg(i);
-    clienti += QStringLiteral(", dec INTEGER)");
-    s << clienti;
-    s << QStringLiteral("CREATE UNIQUE INDEX clienti_primary ON clienti (codcliente)");
+        clienti.columns.append({QStringLiteral("posiz%1").arg(i), txt(1)});
+    clienti.columns.append({QStringLiteral("dec"), kInt});
+    t << clienti;
 
-    s << QStringLiteral(
-        "CREATE TABLE sedi ("
-        "codcliente INTEGER, codsede INTEGER, dscsede " T(45) ", indirizzo " T(45) ", cap " T(5)
-        ", citta " T(20) ", provincia " T(2) ", telefono1 " T(16) ", telefono2 " T(16) ", fax " T(16)
-        ", note " MEMO ", codpagamento INTEGER, ric INTEGER, codfat INTEGER)");
-    s << QStringLiteral("CREATE UNIQUE INDEX sedi_primary ON sedi (codcliente, codsede)");
+    t << TableDef{QStringLiteral("sedi"),
+                  {{"codcliente", kInt}, {"codsede", kInt}, {"dscsede", txt(45)}, {"indirizzo", txt(45)},
+                   {"cap", txt(5)}, {"citta", txt(20)}, {"provincia", txt(2)}, {"telefono1", txt(16)},
+                   {"telefono2", txt(16)}, {"fax", txt(16)}, {"note", kMemo}, {"codpagamento", kInt},
+                   {"ric", kInt}, {"codfat", kInt}},
+                  {index("primary", {"codcliente", "codsede"}, true)},
+                  {}};
 
     // The article fields the price list fills; variazioni repeats them.
-    const QString articleFields = QStringLiteral(
-        "codart INTEGER, desart " T(30) ", umart " T(2) ", imbart REAL, przart REAL, ivart INTEGER"
-        ", ea1art " T(13) ", desgru " T(20) ", dessot " T(20) ", desfor " T(35) ", tipges " T(1)
-        ", tipart " T(1) ", stato " T(10) ", przpub REAL, marchio " T(1) ", codrep INTEGER"
-        ", przoff REAL, data1 TEXT, data2 TEXT, fl1art INTEGER, fl3art " T(2) ", Colli REAL, quantiuo REAL");
-    s << QStringLiteral("CREATE TABLE articolo (") + articleFields + QStringLiteral(")");
-    s << QStringLiteral("CREATE UNIQUE INDEX articolo_primary ON articolo (codart)");
-    s << QStringLiteral("CREATE INDEX articolo_desart ON articolo (desart)");
+    const QList<ColumnDef> articleFields{
+        {"codart", kInt},     {"desart", txt(30)}, {"umart", txt(2)},   {"imbart", kReal},   {"przart", kReal},
+        {"ivart", kInt},      {"ea1art", txt(13)}, {"desgru", txt(20)}, {"dessot", txt(20)}, {"desfor", txt(35)},
+        {"tipges", txt(1)},   {"tipart", txt(1)},  {"stato", txt(10)},  {"przpub", kReal},   {"marchio", txt(1)},
+        {"codrep", kInt},     {"przoff", kReal},   {"data1", kDate},    {"data2", kDate},    {"fl1art", kInt},
+        {"fl3art", txt(2)},   {"Colli", kReal},    {"quantiuo", kReal}};
+    t << TableDef{QStringLiteral("articolo"), articleFields,
+                  {index("primary", {"codart"}, true), index("desart", {"desart"})}, {}};
 
-    s << QStringLiteral("CREATE TABLE codean (eanare " T(13) ", codare INTEGER, statoe " T(10) ")");
-    s << QStringLiteral("CREATE INDEX codean_keyean ON codean (eanare)");
-    s << QStringLiteral("CREATE INDEX codean_codare ON codean (codare)");
+    t << TableDef{QStringLiteral("codean"),
+                  {{"eanare", txt(13)}, {"codare", kInt}, {"statoe", txt(10)}},
+                  {index("keyean", {"eanare"}), index("codare", {"codare"})},
+                  {}};
 
-    // A code may occur twice here, and nothing seeks it: no index.
-    s << QStringLiteral("CREATE TABLE variazioni (") + articleFields + QStringLiteral(", przvec REAL, perc INTEGER)");
+    // A code may occur twice here, so its "primary" (sought by the order print) is not unique.
+    t << TableDef{QStringLiteral("variazioni"),
+                  articleFields + QList<ColumnDef>{{"przvec", kReal}, {"perc", kInt}},
+                  {index("primary", {"codart"})},
+                  {}};
 
-    s << QStringLiteral("CREATE TABLE listini (codlis " T(2) ", dsclistino " T(50) ", note " T(10) ", datafine " T(10) ")");
-    s << QStringLiteral("CREATE INDEX listini_codlis ON listini (codlis)");
+    t << TableDef{QStringLiteral("listini"),
+                  {{"codlis", txt(2)}, {"dsclistino", txt(50)}, {"note", txt(10)}, {"datafine", txt(10)}},
+                  {index("codlis", {"codlis"})},
+                  {}};
 
-    s << QStringLiteral(
-        "CREATE TABLE testa ("
-        "Anno INTEGER, Numero INTEGER, DataOr TEXT, cliente INTEGER, dsccliente " T(35)
-        ", codsede INTEGER, dscsede " T(35) ", codlis " T(2) ", fl3ts " T(1) ", fl1ts " T(1)
-        ", Impon REAL, iva REAL, Totale REAL, ordine_tipo " T(15) ", data1 " T(10) ", data2 " T(10) ")");
-    s << QStringLiteral("CREATE UNIQUE INDEX testa_primary ON testa (Anno, Numero)");
+    t << TableDef{QStringLiteral("testa"),
+                  {{"Anno", kInt}, {"Numero", kInt}, {"DataOr", kDate}, {"cliente", kInt}, {"dsccliente", txt(35)},
+                   {"codsede", kInt}, {"dscsede", txt(35)}, {"codlis", txt(2)}, {"fl3ts", txt(1)},
+                   {"fl1ts", txt(1)}, {"Impon", kReal}, {"iva", kReal}, {"Totale", kReal},
+                   {"ordine_tipo", txt(15)}, {"data1", txt(10)}, {"data2", txt(10)}},
+                  {index("primary", {"Anno", "Numero"}, true)},
+                  {}};
 
-    s << QStringLiteral(
-        "CREATE TABLE movimenti ("
-        "bannoc INTEGER, bnumer INTEGER, bns INTEGER, bdator TEXT, articoli INTEGER, eanrig " T(13)
-        ", descrizione " T(35) ", unitam " T(2) ", imballo REAL, quantita REAL, colli REAL, prezzo REAL"
-        ", iva INTEGER, totrig REAL, desgru " T(20) ", note " T(255) ", des50 " T(50)
-        ", bflag1 INTEGER, bflag3 INTEGER)");
-    s << QStringLiteral("CREATE INDEX movimenti_primary ON movimenti (bannoc, bnumer, bns)");
+    t << TableDef{QStringLiteral("movimenti"),
+                  {{"bannoc", kInt}, {"bnumer", kInt}, {"bns", kInt}, {"bdator", kDate}, {"articoli", kInt},
+                   {"eanrig", txt(13)}, {"descrizione", txt(35)}, {"unitam", txt(2)}, {"imballo", kReal},
+                   {"quantita", kReal}, {"colli", kReal}, {"prezzo", kReal}, {"iva", kInt}, {"totrig", kReal},
+                   {"desgru", txt(20)}, {"note", txt(255)}, {"des50", txt(50)}, {"bflag1", kInt},
+                   {"bflag3", kInt}, {"desfor", txt(35)}, {"bflag2", txt(1)}},
+                  {index("primary", {"bannoc", "bnumer", "bns"})},
+                  {}};
 
-    s << QStringLiteral("CREATE TABLE unita (codice " T(2) ", descrizione " T(20) ")");
-    s << QStringLiteral("CREATE INDEX unita_codice ON unita (codice)");
+    t << TableDef{QStringLiteral("unita"), {{"codice", txt(2)}, {"descrizione", txt(20)}}, {index("codice", {"codice"})}, {}};
+    t << TableDef{QStringLiteral("gruppi"), {{"codice", kInt}, {"descrizione", txt(35)}, {"ricarica", kReal}}, {}, {}};
+    t << TableDef{QStringLiteral("tabsca"), {{"tcod", kInt}, {"tdsc", txt(50)}}, {index("tcod", {"tcod"})}, {}};
+    t << TableDef{QStringLiteral("eanconv"),
+                  {{"CodFor", kInt}, {"Ean", txt(13)}, {"fatconv", kReal}, {"Azione", txt(1)},
+                   {"EanAlternativo", txt(13)}},
+                  {},
+                  {}};
 
-    s << QStringLiteral("CREATE TABLE gruppi (codice INTEGER, descrizione " T(35) ", ricarica REAL)");
+    // Promotion headers and lines, rebuilt by every promotion import; found by criteria, no index.
+    t << TableDef{QStringLiteral("locte"),
+                  {{"Anno", kInt}, {"Numero", kInt}, {"codutente", kInt}, {"dataor", txt(8)},
+                   {"dsccliente", txt(45)}, {"cliente", kInt}, {"Data1", txt(8)}, {"Data2", txt(8)},
+                   {"tipo", txt(1)}},
+                  {},
+                  {}};
+    t << TableDef{QStringLiteral("locmo"),
+                  {{"bnumer", kInt},      {"bannoc", kInt},      {"bdator", txt(8)},   {"bns", kInt},
+                   {"articoli", kInt},    {"codafo", txt(9)},    {"eanrig", txt(13)},  {"descrizione", txt(35)},
+                   {"desa100", txt(100)}, {"imballo", kReal},    {"unitam", txt(2)},   {"iva", txt(2)},
+                   {"costof", kReal},     {"przpub", kReal},     {"przpro", kReal},    {"marg", kReal},
+                   {"ric", kInt},         {"taglia", txt(15)},   {"codrep", kInt},     {"dsccolore", txt(20)},
+                   {"desfor", txt(45)},   {"codute", kInt},      {"tipmov", txt(2)},   {"bflag1", kInt},
+                   {"bflag2", txt(1)},    {"quantita", kReal},   {"colli", kReal},     {"sconto", kReal},
+                   {"scopro", kReal},     {"commesso", kReal},   {"prezzo", kReal},    {"cosmp", kReal},
+                   {"codpro", kInt},      {"desgru", txt(20)},   {"Sel", kReal},       {"codfor", kInt}},
+                  {},
+                  {}};
 
-    s << QStringLiteral("CREATE TABLE tabsca (tcod INTEGER, tdsc " T(50) ")");
-    s << QStringLiteral("CREATE INDEX tabsca_tcod ON tabsca (tcod)");
+    // The group index of the price-list catalogue: one row per group opened during a print.
+    t << TableDef{QStringLiteral("indice"),
+                  {{"gruppo", kInt}, {"sottogruppo", kInt}, {"descrizione", txt(20)}, {"descrizioneb", txt(20)},
+                   {"pagine", kInt}},
+                  {},
+                  {}};
 
-    s << QStringLiteral(
-        "CREATE TABLE eanconv (CodFor INTEGER, Ean " T(13) ", fatconv REAL, Azione " T(1)
-        ", EanAlternativo " T(13) ")");
+    // Promotion prices by EAN for the Telxon import; several rows may carry one EAN.
+    t << TableDef{QStringLiteral("promozioni"),
+                  {{"eanarp", txt(13)}, {"dalarp", kDate}, {"allarp", kDate}, {"przarp", kReal}},
+                  {index("eanpro", {"eanarp"})},
+                  {}};
 
-    // Private tables of later windows are appended here.
+    // The other store program's article list, read by two promotion imports.
+    t << TableDef{QStringLiteral("listi01"),
+                  {{"codart", kInt}, {"Desart", txt(50)}, {"desgru", txt(20)}, {"desfor", txt(35)},
+                   {"imbart", kReal}, {"umart", txt(2)}, {"ivart", kInt}, {"cofart", kReal}, {"cobart", kReal},
+                   {"cosmp", kReal}, {"codafo", txt(6)}, {"przpub", kReal}},
+                  {index("primary", {"codart"}), index("codafo", {"codafo"})},
+                  {}};
+
+    // One row per article and EAN code for the second price-list picker. A view, so it always shows
+    // the article master; a quantity typed into its Colli is stored in the article's own Colli.
+    TableDef doppio;
+    doppio.name = QStringLiteral("doppio");
+    doppio.viewStatements = QStringList{
+        QStringLiteral("CREATE VIEW doppio AS SELECT articolo.Colli AS Colli, articolo.codart AS codart, "
+                       "codean.codare AS codare, codean.eanare AS eanare, codean.eanare AS \"codean.eanare\", "
+                       "articolo.ea1art AS ea1art, articolo.desgru AS desgru, articolo.dessot AS dessot, "
+                       "articolo.desart AS desart, articolo.umart AS umart, articolo.imbart AS imbart, "
+                       "articolo.przart AS przart, articolo.ivart AS ivart, articolo.desfor AS desfor, "
+                       "articolo.stato AS stato, articolo.tipges AS tipges "
+                       "FROM articolo JOIN codean ON codean.codare = articolo.codart"),
+        QStringLiteral("CREATE TRIGGER doppio_colli INSTEAD OF UPDATE OF Colli ON doppio BEGIN "
+                       "UPDATE articolo SET Colli = NEW.Colli WHERE codart = OLD.codart; END"),
+    };
+    t << doppio;
+    return t;
+}
+
+QList<TableDef> inventarioTables() {
+    // Counted lines by year and month; rows are only ever added. ns is numbered by one import only,
+    // so the others leave it at 0.
+    return {TableDef{QStringLiteral("Inventario"),
+                     {{"anno", kInt}, {"mese", kInt}, {"articolo", kInt}, {"ean", txt(13)}, {"imballo", kInt},
+                      {"prezzo", kReal}, {"quantita", kReal}, {"Colli", kReal}, {"descrizione", txt(30)},
+                      {"iva", kInt}, {"unitam", txt(2)}, {"totrig", kReal}, {"ns", QStringLiteral("INTEGER DEFAULT 0")}},
+                     {},
+                     {}}};
+}
+
+QString quote(const QString& name) {
+    QString n = name;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+QString createTable(const TableDef& t) {
+    QStringList cols;
+    for (const ColumnDef& c : t.columns)
+        cols << c.name + QLatin1Char(' ') + c.type;
+    return QStringLiteral("CREATE TABLE ") + t.name + QStringLiteral(" (") + cols.join(QStringLiteral(", ")) +
+           QLatin1Char(')');
+}
+
+QString indexName(const TableDef& t, const IndexDef& i) { return t.name + QLatin1Char('_') + i.name; }
+
+QString createIndex(const TableDef& t, const IndexDef& i, bool unique) {
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), indexName(t, i), t.name, i.columns.join(QStringLiteral(", ")));
+}
+
+QStringList statementsOf(const TableDef& t) {
+    if (t.isView())
+        return t.viewStatements;
+    QStringList s{createTable(t)};
+    for (const IndexDef& i : t.indexes)
+        s << createIndex(t, i, i.unique);
     return s;
 }
 
-#undef T
-#undef MEMO
-
 }  // namespace
 
-QStringList schemaStatements() {
-    static const QStringList statements = buildStatements();
-    return statements;
+const QList<TableDef>& tables(File file) {
+    static const QList<TableDef> dati = datiTables();
+    static const QList<TableDef> inventario = inventarioTables();
+    return file == File::Dati ? dati : inventario;
 }
 
-bool createSchema(QSqlDatabase db, QString* error) {
+QStringList schemaStatements(File file) {
+    QStringList s;
+    for (const TableDef& t : tables(file))
+        s << statementsOf(t);
+    return s;
+}
+
+bool createSchema(QSqlDatabase db, QString* error) { return createSchema(db, File::Dati, error); }
+
+bool createSchema(QSqlDatabase db, File file, QString* error) {
     database::Transaction tx(db);
-    for (const QString& st : schemaStatements()) {
+    QStringList statements = schemaStatements(file);
+    statements << QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion);
+    for (const QString& st : statements) {
         QString reason;
         if (!database::exec(db, st, {}, &reason)) {
+            // The statement stays out of the message: it means nothing to the user.
             if (error)
-                *error = QStringLiteral("creazione delle tabelle non riuscita (%1): %2").arg(st, reason);
+                *error = QStringLiteral("creazione delle tabelle non riuscita: %1").arg(reason);
             return false;
         }
     }
@@ -123,9 +253,126 @@ bool createSchema(QSqlDatabase db, QString* error) {
     return true;
 }
 
+int schemaVersion(QSqlDatabase db) {
+    QString err;
+    QSqlQuery q = database::select(db, QStringLiteral("PRAGMA user_version"), {}, &err);
+    if (!err.isEmpty() || !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
+
+MigrationResult migrate(QSqlDatabase db, File file) {
+    MigrationResult r;
+    const int version = schemaVersion(db);
+    r.fromVersion = version;
+    if (version < 0) {
+        r.ok = false;
+        r.error = QStringLiteral("impossibile leggere la versione del database");
+        return r;
+    }
+    if (version > kSchemaVersion) {
+        r.ok = false;
+        r.error = QStringLiteral("il database è stato creato da una versione più recente del programma "
+                                 "(versione %1 del database, questo programma arriva alla %2): "
+                                 "il file non è stato modificato, aggiornare il programma prima di usarlo")
+                      .arg(version)
+                      .arg(kSchemaVersion);
+        return r;
+    }
+    if (version == kSchemaVersion)
+        return r;
+
+    database::Transaction tx(db);
+    const auto fail = [&](const QString& reason) {
+        r.ok = false;
+        r.error = QStringLiteral("aggiornamento della struttura del database non riuscito: %1").arg(reason);
+        r.executed.clear();
+        return r;
+    };
+    const auto execute = [&](const QString& st) {
+        QString reason;
+        if (!database::exec(db, st, {}, &reason)) {
+            r.error = reason;
+            return false;
+        }
+        r.executed << st;
+        return true;
+    };
+
+    // What the file holds: every named object by lower-case name and type.
+    QHash<QString, QString> objects;
+    {
+        QString err;
+        QSqlQuery q = database::select(db, QStringLiteral("SELECT lower(name), type FROM sqlite_master"), {}, &err);
+        if (!err.isEmpty())
+            return fail(err);
+        while (q.next())
+            objects.insert(q.value(0).toString(), q.value(1).toString());
+    }
+
+    for (const TableDef& t : tables(file)) {
+        const QString existing = objects.value(t.name.toLower());
+        if (t.isView()) {
+            // Whatever the user keeps under that name (a table of his own) stays as it is.
+            if (!existing.isEmpty())
+                continue;
+            for (const QString& st : t.viewStatements)
+                if (!execute(st))
+                    return fail(r.error);
+            continue;
+        }
+        if (existing.isEmpty()) {
+            for (const QString& st : statementsOf(t))
+                if (!execute(st))
+                    return fail(r.error);
+            continue;
+        }
+        if (existing != QLatin1String("table"))
+            continue;  // a view of the same name: not ours to change
+        QSet<QString> have;
+        for (const QString& c : database::columnNames(db, t.name))
+            have.insert(c.toLower());
+        for (const ColumnDef& c : t.columns) {
+            if (have.contains(c.name.toLower()))
+                continue;
+            if (!execute(QStringLiteral("ALTER TABLE ") + quote(t.name) + QStringLiteral(" ADD COLUMN ") + c.name +
+                         QLatin1Char(' ') + c.type))
+                return fail(r.error);
+            have.insert(c.name.toLower());
+        }
+        for (const IndexDef& i : t.indexes) {
+            if (objects.contains(indexName(t, i).toLower()))
+                continue;
+            if (execute(createIndex(t, i, i.unique)))
+                continue;
+            // Rows an older program left with a repeated key stay: the index is made without the
+            // uniqueness rather than the data changed.
+            if (!i.unique || !execute(createIndex(t, i, false)))
+                return fail(r.error);
+        }
+    }
+    if (!execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion)))
+        return fail(r.error);
+    if (!tx.commit())
+        return fail(QStringLiteral("salvataggio non riuscito"));
+    return r;
+}
+
 QSqlDatabase openOrCreate(const QString& logicalPath, QString* error) {
+    return openOrCreate(logicalPath, File::Dati, error);
+}
+
+QSqlDatabase openOrCreate(const QString& logicalPath, File file, QString* error) {
     const QString real = drive::realPath(logicalPath);
-    const bool existed = QFileInfo(real).isFile();
+    const QFileInfo info(real);
+    const bool existed = info.isFile();
+    const bool emptyFile = existed && info.size() == 0;
+    const auto fail = [&](const QString& reason) {
+        database::close(logicalPath);
+        if (error)
+            *error = QStringLiteral("Impossibile aprire il database %1: %2").arg(logicalPath, reason);
+        return QSqlDatabase();
+    };
     QString err;
     QSqlDatabase d = database::open(logicalPath, &err, existed);
     if (!d.isOpen()) {
@@ -133,10 +380,37 @@ QSqlDatabase openOrCreate(const QString& logicalPath, QString* error) {
             *error = err;
         return QSqlDatabase();
     }
-    // A new file, or one left empty by a creation that did not finish, gets the whole schema.
-    if (!existed || database::tableNames(d).isEmpty()) {
+    const QString damaged = QStringLiteral("il file è danneggiato e non può essere usato; ripristinare una copia di sicurezza");
+
+    bool create = !existed || emptyFile;
+    if (!create) {
+        // A file whose schema cannot be read is damaged, not new: creating tables in it would only
+        // bury the damage under an error about the tables.
         QString reason;
-        if (!createSchema(d, &reason)) {
+        QSqlQuery q = database::select(d, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'"), {}, &reason);
+        if (!reason.isEmpty() || !q.next()) {
+            q = QSqlQuery();
+            d = QSqlDatabase();
+            return fail(reason.contains(QStringLiteral("bloccato")) ? reason : damaged);
+        }
+        const int count = q.value(0).toInt();
+        q = QSqlQuery();
+        if (count == 0) {
+            // Without tables, pages in use mean a schema was lost; an empty file left by a creation
+            // that did not finish has none.
+            QSqlQuery pages = database::select(d, QStringLiteral("SELECT page_count - freelist_count FROM pragma_page_count, pragma_freelist_count"));
+            if (!pages.next() || pages.value(0).toLongLong() > 1) {
+                pages = QSqlQuery();
+                d = QSqlDatabase();
+                return fail(damaged);
+            }
+            create = true;
+        }
+    }
+    if (create) {
+        QString reason;
+        if (!createSchema(d, file, &reason)) {
+            d = QSqlDatabase();
             database::close(logicalPath);
             if (!existed)
                 QFile::remove(real);
@@ -144,6 +418,12 @@ QSqlDatabase openOrCreate(const QString& logicalPath, QString* error) {
                 *error = QStringLiteral("Impossibile aprire il database %1: %2").arg(logicalPath, reason);
             return QSqlDatabase();
         }
+        return d;
+    }
+    const MigrationResult m = migrate(d, file);
+    if (!m.ok) {
+        d = QSqlDatabase();
+        return fail(m.error);
     }
     return d;
 }

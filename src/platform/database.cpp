@@ -224,6 +224,11 @@ void closeAll() {
     }
 }
 
+bool isReadOnly(QSqlDatabase db) {
+    sqlite3* h = sqliteHandle(db);
+    return h && sqlite3_db_readonly(h, "main") == 1;
+}
+
 bool exec(QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error) {
     if (!db.isOpen()) {
         if (error)

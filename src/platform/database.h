@@ -22,6 +22,8 @@ bool isOpen(const QString& logicalPath);
 // Closes and forgets the connection of that file (for tests, backups and re-creation).
 void close(const QString& logicalPath);
 void closeAll();
+// True when the engine opened the file for reading only (the file could not be opened for writing).
+bool isReadOnly(QSqlDatabase db);
 
 // Bound values: an invalid or null QVariant is written as Null; any text, even a null QString, as
 // text (so "" stays ''); QDate/QDateTime as ISO text ("2026-12-12", "2026-12-12 10:30:00"); bool as 1/0.

@@ -229,8 +229,9 @@ void Main::Form_Load() {
     QString errore;
     m.cartella_dati = startup::leggoPuntatore(m.unita_disco, &errore);
     startup::costruiscoPercorsi();
+    QStringList avvisi;
     if (errore.isEmpty())
-        errore = startup::preparoDatabase();
+        errore = startup::preparoDatabase(&avvisi);
     if (!errore.isEmpty()) {
         // Nothing can work without the database: say why and end in order. The window is never shown;
         // with no other window open the run ends here.
@@ -239,6 +240,9 @@ void Main::Form_Load() {
         forms::unload(QStringLiteral("Main"));
         return;
     }
+
+    for (const QString& avviso : avvisi)
+        dialogs::msgBox(avviso, dialogs::Buttons::Ok, dialogs::Icon::Exclamation);
 
     const startup::Impostazioni cliente = startup::leggoCliente();
     if (cliente.trovato) {
