@@ -42,12 +42,12 @@ void testoLibero(QStringView riga, int numero, QList<Voce>& voci) {
     voci.append(v);
 }
 
-RegolaRecord regolaColonne(const Colonne& c) {
+namespace {
+
+// Code and quantity fields read from each record of the layout.
+RegolaRecord codiceQuantita(imports::Layout layout) {
     RegolaRecord r;
-    r.layout = imports::Layout{
-        {.name = QStringLiteral("codice"), .start = c.codice, .length = c.lunghezzaCodice},
-        {.name = QStringLiteral("quantita"), .start = c.quantita, .length = c.lunghezzaQuantita, .kind = imports::Kind::Number},
-    }.width(c.larghezza).keepBlankLines(c.righeVuote);
+    r.layout = std::move(layout);
     const imports::Col codice = r.layout.col(QStringLiteral("codice"));
     const imports::Col quantita = r.layout.col(QStringLiteral("quantita"));
     r.voci = [codice, quantita](const imports::Record& rec, QList<Voce>& voci) {
@@ -58,6 +58,23 @@ RegolaRecord regolaColonne(const Colonne& c) {
         voci.append(v);
     };
     return r;
+}
+
+imports::Layout campi(const Colonne& c) {
+    return imports::Layout{
+        {.name = QStringLiteral("codice"), .start = c.codice, .length = c.lunghezzaCodice},
+        {.name = QStringLiteral("quantita"), .start = c.quantita, .length = c.lunghezzaQuantita, .kind = imports::Kind::Number},
+    };
+}
+
+}  // namespace
+
+RegolaRecord regolaColonne(const Colonne& c) { return codiceQuantita(campi(c).width(c.larghezza).keepBlankLines(c.righeVuote)); }
+
+RegolaRecord regolaPdt6100() {
+    // Records of 22 characters one after another from column 105, each read while it starts within the
+    // line, the last one perhaps cut short.
+    return codiceQuantita(campi(Colonne{.codice = 1, .lunghezzaCodice = 13, .quantita = 14, .lunghezzaQuantita = 7}).repeatFrom(105, 22));
 }
 
 namespace {
@@ -73,18 +90,6 @@ RegolaRecord regolaRiga(void (*leggo)(QStringView, int, QList<Voce>&)) {
 }  // namespace
 
 RegolaRecord regolaTestoLibero() { return regolaRiga(testoLibero); }
-RegolaRecord regolaPdt6100() { return regolaRiga(recordPdt6100); }
-
-void recordPdt6100(QStringView riga, int numero, QList<Voce>& voci) {
-    // A record is read while its first column lies within the line, cut short or not.
-    for (qsizetype inizio = 104; inizio < riga.size(); inizio += 22) {
-        Voce v;
-        v.riga = numero;
-        v.codice = riga.mid(inizio, 13).toString();
-        v.quantita = inizio + 13 < riga.size() ? conv::val(riga.mid(inizio + 13, 7).toString()) : 0.0;
-        voci.append(v);
-    }
-}
 
 const Profilo& pdtxxx() {
     static const Profilo p = [] {

@@ -91,7 +91,6 @@ RegolaRecord regolaTestoLibero();
 // Fixed columns: one record per line.
 RegolaRecord regolaColonne(const Colonne& c);
 // Records of 22 characters one after another from column 105 (code 13, quantity 7).
-void recordPdt6100(QStringView riga, int numero, QList<Voce>& voci);
 RegolaRecord regolaPdt6100();
 
 // The profiles of this program's terminal import windows.

@@ -66,13 +66,9 @@ TEST(Pdt6100Rule, RecordsOf22CharactersFromColumn105) {
         int record;
     };
     const Caso casi[] = {{testa, 0}, {testa.left(50), 0}, {testa + r1 + r2, 2}, {testa + r1 + QStringLiteral("1234"), 2}};
-    for (const Caso& c : casi) {
-        QList<Voce> v;
-        terminali::recordPdt6100(c.riga, 1, v);
-        EXPECT_EQ(v.size(), c.record) << c.riga.size();
-    }
-    QList<Voce> v;
-    terminali::recordPdt6100(testa + r1 + QStringLiteral("1234"), 1, v);
+    for (const Caso& c : casi)
+        EXPECT_EQ(leggo(terminali::regolaPdt6100(), c.riga.toLatin1()).size(), c.record) << c.riga.size();
+    const QList<Voce> v = leggo(terminali::regolaPdt6100(), (testa + r1 + QStringLiteral("1234")).toLatin1());
     EXPECT_EQ(v[0].codice, QStringLiteral("8001234567890"));
     EXPECT_DOUBLE_EQ(v[0].quantita, 12);
     // A record cut short by the end of the line has the characters it has and no quantity.
