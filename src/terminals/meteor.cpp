@@ -1,5 +1,6 @@
 #include "terminals/meteor.h"
 
+#include "import/records.h"
 #include "platform/codec.h"
 #include "platform/convert.h"
 #include "platform/database.h"
@@ -61,16 +62,18 @@ QString recordDaTesto(const QString& riga) {
 }
 
 bool leggoTesto(const QString& realPath, QStringList& records, QString* errore) {
-    const std::optional<QStringList> righe = codec::readLines(realPath);
-    if (!righe) {
+    // Every line gives a record, a blank one too.
+    const imports::Layout layout = imports::Layout{{.name = QStringLiteral("riga"), .start = 1, .length = 1 << 20}}.keepBlankLines();
+    imports::RecordReader lettore(layout);
+    if (!lettore.open(realPath)) {
         if (errore)
-            *errore = QStringLiteral("ATTENZIONE !!!! Impossibile leggere il file ") + realPath;
+            *errore = QStringLiteral("ATTENZIONE !!!! ") + lettore.error();
         return false;
     }
     records.clear();
-    records.reserve(righe->size());
-    for (const QString& r : *righe)
-        records << recordDaTesto(r);
+    imports::Record r;
+    while (lettore.next(r))
+        records << recordDaTesto(r.view().toString());
     return true;
 }
 

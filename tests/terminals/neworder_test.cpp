@@ -3,6 +3,10 @@
 #include "terminals_support.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <functional>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -222,4 +226,58 @@ TEST(NewOrder, AFailureWritesNothingAndKeepsTheFile) {
     EXPECT_FALSE(bottone(w, "Command1")->isHidden());
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("ord02")));
     EXPECT_TRUE(printer::current().recorded().isEmpty());
+}
+
+namespace {
+
+// Makes a file impossible to delete: its folder read-only, or, where the rights ignore that, the file
+// marked immutable. Returns the undo, or nothing when neither works here.
+std::function<void()> bloccoCancellazione(const QString& reale) {
+    const QString cartella = QFileInfo(reale).absolutePath();
+    const QFileDevice::Permissions prima = QFile::permissions(cartella);
+    QFile::setPermissions(cartella, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString prova = cartella + QStringLiteral("/.prova");
+    if (!QFile(prova).open(QIODevice::WriteOnly))
+        return [cartella, prima] { QFile::setPermissions(cartella, prima); };
+    QFile::remove(prova);
+    QFile::setPermissions(cartella, prima);
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), reale}) == 0 && !QFile(reale).remove())
+        return [reale] { QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), reale}); };
+    return {};
+}
+
+}  // namespace
+
+TEST(NewOrder, AFileThatCannotBeDeletedIsReported) {
+    struct Caso {
+        const char* finestra;
+        const char* file;
+        QByteArray dati;
+        bool editorAperto;  // the free-text window goes on; the PDT 3100 one stops, as its users expect
+    };
+    const Caso casi[] = {
+        {"trxpdtxxx", kFileXxx, "8001234567890000001\r\n", true},
+        {"trxpdt3100HY", "c:\\PDT3100\\dati.txt", QByteArray(17, ' ') + "8001234567890000001\r\n", false},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.finestra);
+        Ambiente a;
+        articoliTipi();
+        a.t.writeFile(QString::fromLatin1(c.file), c.dati);
+        const std::function<void()> sblocco = bloccoCancellazione(a.t.real(QString::fromLatin1(c.file)));
+        if (!sblocco)
+            GTEST_SKIP() << "no way to make a file undeletable here";
+        forms::Form* w = forms::show(QString::fromLatin1(c.finestra));
+        ASSERT_NE(w, nullptr);
+        bottone(w, "Command1")->click();
+        sblocco();
+        // The order is written all the same, and the user is told to remove the file.
+        EXPECT_EQ(tt::righe(a.anno(), 1), QStringList{QStringLiteral("1 100 1 24 20.4 [8001234567890]")});
+        ASSERT_FALSE(a.t.dialogs().messages.isEmpty());
+        EXPECT_EQ(a.t.dialogs().messages[0].icon, dialogs::Icon::Critical);
+        EXPECT_TRUE(a.t.dialogs().messages[0].text.contains(QString::fromLatin1(c.file))) << a.t.dialogs().messages[0].text.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(a.t.real(QString::fromLatin1(c.file))));
+        EXPECT_EQ(forms::isLoaded(QStringLiteral("ord02")), c.editorAperto);
+        EXPECT_EQ(forms::isLoaded(QString::fromLatin1(c.finestra)), !c.editorAperto);
+    }
 }
