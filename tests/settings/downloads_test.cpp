@@ -3,15 +3,14 @@
 
 #include "app/modulo1.h"
 #include "platform/settings.h"
+#include "support/rar.h"
 #include "support/servers.h"
 #include "support/testenv.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,25 +23,6 @@ void setDistribuzione(int port, const QString& user, const QString& password) {
     ASSERT_TRUE(settings::setValue(QStringLiteral("distribuzione/user"), user));
     ASSERT_TRUE(settings::setValue(QStringLiteral("distribuzione/password"), password));
     ASSERT_TRUE(settings::setValue(QStringLiteral("distribuzione/cartella"), QStringLiteral("www.sito.it")));
-}
-
-// A RAR archive holding the given files, built with the shared tool.
-QByteArray makeRar(const QList<QPair<QString, QByteArray>>& files) {
-    QTemporaryDir dir;
-    QStringList args{sharedPath(QStringLiteral("tools/make-rar")), dir.path() + QStringLiteral("/out.rar")};
-    for (const auto& [name, data] : files) {
-        QFile f(dir.path() + QLatin1Char('/') + name);
-        if (!f.open(QIODevice::WriteOnly))
-            return {};
-        f.write(data);
-        args << f.fileName();
-    }
-    QProcess p;
-    p.start(QFileInfo::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3"), args);
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return {};
-    QFile out(dir.path() + QStringLiteral("/out.rar"));
-    return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
 }
 
 class Downloads : public ::testing::Test {
@@ -120,7 +100,7 @@ TEST_F(Downloads, ProgramDownloadReportsARefusedConnection) {
 }
 
 TEST_F(Downloads, ProgramDownloadUnpacksTheArchiveIntoTheUpdateFolderAndRunsNothing) {
-    const QByteArray rar = makeRar({{QStringLiteral("sorvel"), QByteArray("nuovo programma\x01\x02", 17)},
+    const QByteArray rar = rar4::archive({{QStringLiteral("sorvel"), QByteArray("nuovo programma\x01\x02", 17)},
                                     {QStringLiteral("leggimi.txt"), "note\r\n"}});
     ASSERT_FALSE(rar.isEmpty());
     server.put(QStringLiteral("www.sito.it/download/sorvel.rar"), rar);

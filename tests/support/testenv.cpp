@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/drive.h"
 #include "platform/forms/forms.h"
+#include "platform/printer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@ TestRoot::TestRoot() {
     oldRoot_ = qgetenv("SORVEL_ROOT");
     qputenv("SORVEL_ROOT", dir_.path().toLocal8Bit());
     Modulo1::reset();
+    printer::setPrintsFolder(QString());
     dialogs_ = &dialogs::installScripted();
 }
 
@@ -61,10 +63,12 @@ void TestRoot::makeDataFolder() {
     ASSERT_TRUE(d.isOpen()) << err.toStdString();
 }
 
-QString sharedPath(const QString& relative) {
-    return QDir::cleanPath(QStringLiteral(SORVEL_SHARED_DIR) + QLatin1Char('/') + relative);
-}
-
 QString fixturePath(const QString& relative) {
     return QDir::cleanPath(QStringLiteral(SORVEL_SOURCE_DIR) + QStringLiteral("/tests/fixtures/") + relative);
+}
+
+::testing::AssertionResult fixtureExists(const QString& relative) {
+    if (QFileInfo::exists(fixturePath(relative)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the fixture tests/fixtures/" << relative.toStdString() << " is missing";
 }

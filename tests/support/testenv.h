@@ -3,8 +3,12 @@
 // reset, scripted dialogs installed and the forms registry emptied when it ends.
 #include "platform/dialogs.h"
 
+#include <gtest/gtest.h>
+
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <ostream>
 
 class TestRoot {
 public:
@@ -28,7 +32,17 @@ private:
     dialogs::ScriptedDialogs* dialogs_;
 };
 
-// Path of a file under ../shared (fixtures, tools), from the source tree.
-QString sharedPath(const QString& relative);
 // Path of a file under tests/fixtures.
 QString fixturePath(const QString& relative);
+// Success when the fixture is there; otherwise a failure that names it:
+// ASSERT_TRUE(fixtureExists("nwind.mdb")).
+::testing::AssertionResult fixtureExists(const QString& relative);
+
+// Readable test failures for Qt texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << "{\n";
+    for (const QString& s : l)
+        *os << "  \"" << s.toStdString() << "\"\n";
+    *os << "}";
+}

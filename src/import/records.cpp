@@ -1,0 +1,446 @@
+#include "import/records.h"
+
+#include "import/report.h"
+#include "platform/codec.h"
+#include "platform/drive.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace imports {
+
+namespace {
+
+bool isBlankChar(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+QStringView trimBlanks(QStringView v) {
+    qsizetype b = 0;
+    qsizetype e = v.size();
+    while (b < e && isBlankChar(v[b]))
+        ++b;
+    while (e > b && isBlankChar(v[e - 1]))
+        --e;
+    return v.mid(b, e - b);
+}
+
+bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+// An optional sign and digits; false (value untouched) otherwise. At most 18 digits fit.
+bool parseSignedDigits(QStringView t, qint64* value) {
+    if (t.isEmpty())
+        return false;
+    qsizetype i = 0;
+    bool negative = false;
+    if (t[0] == QLatin1Char('+') || t[0] == QLatin1Char('-')) {
+        negative = t[0] == QLatin1Char('-');
+        ++i;
+    }
+    if (i == t.size() || t.size() - i > 18)
+        return false;
+    qint64 v = 0;
+    for (; i < t.size(); ++i) {
+        if (!isDigit(t[i]))
+            return false;
+        v = v * 10 + (t[i].unicode() - '0');
+    }
+    *value = negative ? -v : v;
+    return true;
+}
+
+// A plain decimal number: optional sign, digits, at most one point, at least one digit.
+bool isPlainNumber(QStringView t) {
+    qsizetype i = 0;
+    if (!t.isEmpty() && (t[0] == QLatin1Char('+') || t[0] == QLatin1Char('-')))
+        ++i;
+    bool digits = false;
+    bool point = false;
+    for (; i < t.size(); ++i) {
+        if (isDigit(t[i]))
+            digits = true;
+        else if (t[i] == QLatin1Char('.') && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+QString quoted(QStringView v) { return QLatin1Char('"') + v.toString() + QLatin1Char('"'); }
+
+int twoDigits(QStringView t, qsizetype at) { return (t[at].unicode() - '0') * 10 + (t[at + 1].unicode() - '0'); }
+
+bool allDigits(QStringView t) {
+    for (const QChar c : t)
+        if (!isDigit(c))
+            return false;
+    return !t.isEmpty();
+}
+
+}  // namespace
+
+double numericValue(QStringView text) {
+    // Plain digits are by far the common case in the files; only anything else takes the general rule.
+    const QStringView t = trimBlanks(text);
+    qint64 v = 0;
+    if (t.size() <= 15 && parseSignedDigits(t, &v))
+        return double(v);
+    return conv::val(text.toString());
+}
+
+QDate parseDate(QStringView text, DateForm form) {
+    const QStringView t = trimBlanks(text);
+    switch (form) {
+    case DateForm::Separated:
+        return conv::parseDate(t.toString());
+    case DateForm::DDMMYYYY:
+        if (t.size() != 8 || !allDigits(t))
+            return {};
+        return QDate(twoDigits(t, 4) * 100 + twoDigits(t, 6), twoDigits(t, 2), twoDigits(t, 0));
+    case DateForm::DDMMYY:
+        if (t.size() != 6 || !allDigits(t))
+            return {};
+        return QDate(conv::expandYear(twoDigits(t, 4)), twoDigits(t, 2), twoDigits(t, 0));
+    case DateForm::YYYYMMDD:
+        if (t.size() != 8 || !allDigits(t))
+            return {};
+        return QDate(twoDigits(t, 0) * 100 + twoDigits(t, 2), twoDigits(t, 4), twoDigits(t, 6));
+    case DateForm::Any:
+        if (allDigits(t))
+            return parseDate(t, t.size() == 8 ? DateForm::DDMMYYYY : DateForm::DDMMYY);
+        return parseDate(t, DateForm::Separated);
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+Layout::Layout(std::initializer_list<Field> fields) : fields_(fields) {}
+
+Col Layout::col(QAnyStringView name) const {
+    for (int i = 0; i < fields_.size(); ++i)
+        if (QAnyStringView::compare(fields_.at(i).name, name, Qt::CaseInsensitive) == 0)
+            return Col{i};
+    return Col{};
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+QString Record::file() const { return file_ ? *file_ : QString(); }
+
+QString Record::raw() const {
+    const int w = layout_->recordWidth();
+    if (w > 0 && text_.size() < w)
+        return text_.toString().leftJustified(w, QLatin1Char(' '));
+    return text_.toString();
+}
+
+bool Record::isBlank() const { return trimBlanks(text_).isEmpty(); }
+
+Col Record::col(QAnyStringView name) const { return layout_->col(name); }
+
+QStringView Record::piece(int index) const {
+    if (index < 0 || size_t(index) >= pieces_.size())
+        return {};
+    return pieces_[size_t(index)];
+}
+
+QStringView Record::fieldView(Col c) const {
+    if (!c.valid() || c.index >= layout_->fields().size())
+        return {};
+    const Field& f = layout_->field(c);
+    if (layout_->separated())
+        return piece(f.start - 1);
+    const qsizetype from = f.start - 1;
+    if (from >= text_.size() || from < 0)
+        return {};
+    return text_.mid(from, qMin<qsizetype>(f.length, text_.size() - from));
+}
+
+QString Record::text(Col c) const {
+    const QStringView v = fieldView(c);
+    if (c.valid() && layout_->recordWidth() > 0 && !layout_->separated()) {
+        const int len = layout_->field(c).length;
+        if (v.size() < len)
+            return v.toString().leftJustified(len, QLatin1Char(' '));
+    }
+    return v.toString();
+}
+
+QString Record::trimmed(Col c) const { return trimBlanks(fieldView(c)).toString(); }
+
+namespace {
+
+// The part every strict getter shares: an unknown field, and a blank one (good only when allowed).
+// True when the getter has its answer already; otherwise t holds the trimmed field.
+template <class T>
+bool settledBeforeParsing(const Record& r, Col c, Got<T>& g, QStringView& t) {
+    if (!c.valid()) {
+        g.problem = QStringLiteral("campo sconosciuto");
+        return true;
+    }
+    t = trimBlanks(r.fieldView(c));
+    if (!t.isEmpty())
+        return false;
+    if (!r.layout().field(c).blankAllowed)
+        g.problem = QStringLiteral("campo vuoto");
+    return true;
+}
+
+Currency impliedDecimals(double v, int decimals) {
+    for (int i = 0; i < decimals; ++i)
+        v /= 10.0;
+    return Currency::fromDouble(v);
+}
+
+}  // namespace
+
+Got<qint64> Record::whole(Col c) const {
+    Got<qint64> g;
+    QStringView t;
+    if (settledBeforeParsing(*this, c, g, t))
+        return g;
+    if (!parseSignedDigits(t, &g.value)) {
+        g.value = conv::roundHalfEven(numericValue(t));
+        g.problem = quoted(t) + QStringLiteral(" non è un numero intero");
+    }
+    return g;
+}
+
+Got<Currency> Record::decimal(Col c) const {
+    Got<Currency> g;
+    QStringView t;
+    if (settledBeforeParsing(*this, c, g, t))
+        return g;
+    const int decimals = layout_->field(c).decimals;
+    qint64 v = 0;
+    if (!parseSignedDigits(t, &v)) {
+        g.value = impliedDecimals(numericValue(t), decimals);
+        g.problem = quoted(t) + QStringLiteral(" non è un numero");
+    } else if (decimals <= 4) {
+        // Currency keeps four decimals: fewer implied decimals are exact, more are rounded half to even.
+        for (int i = decimals; i < 4; ++i)
+            v *= 10;
+        g.value = Currency::fromRaw(v);
+    } else {
+        g.value = impliedDecimals(double(v), decimals);
+    }
+    return g;
+}
+
+Got<double> Record::number(Col c) const {
+    Got<double> g;
+    QStringView t;
+    // The lenient kind reads a blank field as 0 without complaint.
+    const bool lenient = c.valid() && layout_->field(c).kind == Kind::Number;
+    if (settledBeforeParsing(*this, c, g, t)) {
+        if (lenient)
+            g.problem.clear();
+        return g;
+    }
+    g.value = numericValue(fieldView(c));
+    if (!isPlainNumber(t))
+        g.problem = quoted(t) + QStringLiteral(" non è un numero");
+    return g;
+}
+
+Got<QDate> Record::date(Col c) const {
+    Got<QDate> g;
+    QStringView t;
+    if (settledBeforeParsing(*this, c, g, t))
+        return g;
+    g.value = parseDate(t, layout_->field(c).dateForm);
+    if (!g.value.isValid())
+        g.problem = quoted(t) + QStringLiteral(" non è una data valida");
+    return g;
+}
+
+std::optional<Problem> Record::check() const {
+    const Layout& l = *layout_;
+    const QList<Field>& fields = l.fields();
+    if (l.separated()) {
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields.at(i).start > int(pieces_.size()) && fields.at(i).kind != Kind::Text &&
+                fields.at(i).kind != Kind::Number && !fields.at(i).blankAllowed)
+                return Problem{fields.at(i).name, QStringLiteral("campo mancante")};
+        }
+    } else if (l.minimumLength() > 0 && text_.size() < l.minimumLength()) {
+        // Name the first field the line does not hold whole.
+        QString at;
+        for (const Field& f : fields) {
+            if (f.start - 1 + f.length > text_.size() && f.start - 1 + f.length <= l.minimumLength()) {
+                at = f.name;
+                break;
+            }
+        }
+        return Problem{at, QStringLiteral("riga troppo corta (%1 caratteri, ne servono almeno %2)")
+                               .arg(text_.size())
+                               .arg(l.minimumLength())};
+    }
+    for (int i = 0; i < fields.size(); ++i) {
+        const Col c{i};
+        QString problem;
+        switch (fields.at(i).kind) {
+        case Kind::Text:
+        case Kind::Number:
+            continue;
+        case Kind::Whole:
+            problem = whole(c).problem;
+            break;
+        case Kind::Decimal:
+            problem = decimal(c).problem;
+            break;
+        case Kind::Date:
+            problem = date(c).problem;
+            break;
+        }
+        if (!problem.isEmpty())
+            return Problem{fields.at(i).name, problem};
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+RecordReader::RecordReader(const Layout& layout, ImportReport* report) : layout_(layout), report_(report) {}
+
+bool RecordReader::open(const QString& logicalPath) {
+    name_ = logicalPath;
+    text_.clear();
+    starts_.clear();
+    ends_.clear();
+    rewind();
+    error_.clear();
+    QFile f(drive::realPath(logicalPath));
+    if (!f.exists())
+        error_ = QStringLiteral("Il file %1 non esiste").arg(logicalPath);
+    else if (!f.open(QIODevice::ReadOnly))
+        error_ = QStringLiteral("Impossibile leggere il file %1: %2").arg(logicalPath, f.errorString());
+    if (!error_.isEmpty()) {
+        if (report_ && report_->error.isEmpty())
+            report_->error = error_;
+        return false;
+    }
+    text_ = codec::decode(f.readAll());
+    index();
+    return true;
+}
+
+void RecordReader::setData(const QByteArray& bytes, const QString& name) {
+    name_ = name;
+    error_.clear();
+    rewind();
+    text_ = codec::decode(bytes);
+    index();
+}
+
+void RecordReader::index() {
+    // A Ctrl-Z ends the text as old programs wrote it; whatever line ends follow it go with it.
+    qsizetype n = text_.size();
+    for (;;) {
+        qsizetype k = n;
+        while (k > 0 && (text_[k - 1] == QLatin1Char('\r') || text_[k - 1] == QLatin1Char('\n')))
+            --k;
+        if (k > 0 && text_[k - 1] == QChar(0x1A))
+            n = k - 1;
+        else
+            break;
+    }
+    starts_.clear();
+    ends_.clear();
+    starts_.reserve(size_t(n / 64 + 1));
+    ends_.reserve(size_t(n / 64 + 1));
+    const QChar* d = text_.constData();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = d[i].unicode();
+        if (c == u'\r' || c == u'\n') {
+            starts_.push_back(start);
+            ends_.push_back(i);
+            if (c == u'\r' && i + 1 < n && d[i + 1].unicode() == u'\n')
+                ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n) {
+        starts_.push_back(start);
+        ends_.push_back(n);
+    }
+    if (report_)
+        report_->files.append(name_);
+}
+
+bool RecordReader::next(Record& r) {
+    r.layout_ = &layout_;
+    r.file_ = &name_;
+    for (;;) {
+        // The records still to come in a line of repeated records.
+        if (repeatLine_ >= 0) {
+            const QStringView line = lineView(size_t(repeatLine_));
+            if (repeatAt_ < line.size()) {
+                r.text_ = line.mid(repeatAt_, qMin<qsizetype>(layout_.repeatWidth(), line.size() - repeatAt_));
+                r.line_ = repeatLine_ + 1;
+                r.column_ = int(repeatAt_) + 1;
+                repeatAt_ += layout_.repeatWidth();
+                return true;
+            }
+            repeatLine_ = -1;
+        }
+        if (size_t(next_) >= starts_.size())
+            return false;
+        const size_t i = size_t(next_++);
+        if (report_)
+            ++report_->linesRead;
+        QStringView line = lineView(i);
+        const int w = layout_.recordWidth();
+        if (w > 0 && line.size() > w)
+            line.truncate(w);
+        r.text_ = line;
+        r.line_ = int(i) + 1;
+        r.column_ = 1;
+        if (!layout_.keepsBlankLines() && r.isBlank()) {
+            if (report_)
+                ++report_->blankLines;
+            continue;
+        }
+        if (layout_.repeats()) {
+            repeatLine_ = int(i);
+            repeatAt_ = layout_.repeatColumn() - 1;
+            continue;
+        }
+        if (layout_.separated()) {
+            r.pieces_.clear();
+            const QChar sep = layout_.separator();
+            qsizetype from = 0;
+            for (;;) {
+                const qsizetype at = line.indexOf(sep, from);
+                if (at < 0) {
+                    r.pieces_.push_back(line.mid(from));
+                    break;
+                }
+                r.pieces_.push_back(line.mid(from, at - from));
+                from = at + 1;
+            }
+        }
+        return true;
+    }
+}
+
+QStringView RecordReader::lineView(size_t i) const {
+    return QStringView(text_).mid(starts_[i], ends_[i] - starts_[i]);
+}
+
+bool RecordReader::nextValid(Record& r) {
+    while (next(r)) {
+        const auto problem = r.check();
+        if (!problem)
+            return true;
+        if (report_)
+            report_->reject(r, problem->field, problem->reason);
+    }
+    return false;
+}
+
+}  // namespace imports

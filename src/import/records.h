@@ -1,0 +1,213 @@
+#pragma once
+// Records of the text files the program reads: a layout (fields by name, 1-based start and length, kind),
+// a reader that turns a Windows-1252 file into records, and getters that say when a field is not what
+// its layout says it should be. See import/import.h for how an import puts the pieces together.
+#include "platform/convert.h"
+
+#include <QAnyStringView>
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+namespace imports {
+
+class ImportReport;
+
+// What a field holds, and so what check() asks of it.
+enum class Kind {
+    Text,     // any text; taken as read, blanks kept
+    Number,   // the lenient numeric value (blanks skipped, reading stops at the first character that
+              // cannot continue a number, no digits give 0); never makes a record bad
+    Whole,    // a whole number: an optional sign and digits, blanks around them allowed
+    Decimal,  // digits with implied decimals: "0125000" with 4 decimals is 12.5
+    Date,     // a date in the field's DateForm
+};
+
+// How a date is written in a file. Day comes before month in every form, as everywhere in the program.
+enum class DateForm {
+    Separated,  // "12/12/2026", "12/12/26", "12.12.26", "12-12-2026"
+    DDMMYYYY,   // "12122026"
+    DDMMYY,     // "121226"
+    YYYYMMDD,   // "20261212"
+    Any,        // separated, else eight digits as DDMMYYYY, six as DDMMYY
+};
+
+struct Field {
+    QString name;      // used by the getters and in the report ("prezzo")
+    int start = 1;     // 1-based column; for a separated layout, the 1-based position of the field
+    int length = 0;    // characters; ignored in a separated layout
+    Kind kind = Kind::Text;
+    int decimals = 0;  // Decimal: how many of the last digits are decimals
+    DateForm dateForm = DateForm::Any;
+    bool blankAllowed = false;  // Whole, Decimal, Date: a blank field is good (0, no date)
+};
+
+// A field of a layout, found once by name so that per-record access costs no name comparison.
+struct Col {
+    int index = -1;
+    bool valid() const { return index >= 0; }
+};
+
+class Layout {
+public:
+    Layout() = default;
+    Layout(std::initializer_list<Field> fields);
+
+    // Fixed columns (the default). width > 0 makes every line a record of exactly that width: longer
+    // lines are cut, shorter ones read as filled with blanks. With width 0 a record is the line as read
+    // and a field past its end is cut there (empty when it starts after the end).
+    Layout& width(int w) { width_ = w; return *this; }
+    // Lines shorter than this are bad records (reported at the first field they do not hold whole).
+    // 0: no minimum.
+    Layout& minLength(int n) { minLength_ = n; return *this; }
+    // Fields separated by a character (the field's start is then its position: 1 = first field).
+    Layout& separatedBy(QChar separator) { separator_ = separator; return *this; }
+    // Blank lines (nothing but blanks) are records too; by default they are skipped and counted apart.
+    Layout& keepBlankLines(bool keep = true) { keepBlank_ = keep; return *this; }
+    // Lines that hold records one after another: from the column on, one record every recordWidth
+    // characters, each read while its first column lies within the line (the last one may be cut
+    // short). The fields' starts then count from the record's first column.
+    Layout& repeatFrom(int column, int recordWidth) { repeatColumn_ = column; repeatWidth_ = recordWidth; return *this; }
+
+    Col col(QAnyStringView name) const;  // invalid when the layout has no such field
+    const Field& field(Col c) const { return fields_.at(c.index); }
+    const QList<Field>& fields() const { return fields_; }
+    int recordWidth() const { return width_; }
+    int minimumLength() const { return minLength_; }
+    bool separated() const { return !separator_.isNull(); }
+    QChar separator() const { return separator_; }
+    bool keepsBlankLines() const { return keepBlank_; }
+    bool repeats() const { return repeatWidth_ > 0; }
+    int repeatColumn() const { return repeatColumn_; }
+    int repeatWidth() const { return repeatWidth_; }
+
+private:
+    QList<Field> fields_;
+    int width_ = 0;
+    int minLength_ = 0;
+    QChar separator_;
+    bool keepBlank_ = false;
+    int repeatColumn_ = 1;
+    int repeatWidth_ = 0;
+};
+
+// A value read from a field, and what is wrong with the field when it is not what it should be (an
+// Italian reason; empty when the field is good). The value is still what the lenient reading gives,
+// so a caller that must accept anything (as some files require) has it.
+template <class T>
+struct Got {
+    T value{};
+    QString problem;
+    bool ok() const { return problem.isEmpty(); }
+    explicit operator bool() const { return ok(); }
+};
+
+// What is wrong with a record: the field at fault and the reason.
+struct Problem {
+    QString field;
+    QString reason;
+};
+
+// One line of a file under a layout. Valid until the reader moves on (it looks into the reader's text).
+class Record {
+public:
+    int line() const { return line_; }          // 1-based line number in the file
+    int column() const { return column_; }      // where the record starts in its line (repeated records)
+    QString file() const;                       // the file's name as the reader was given it
+    QStringView view() const { return text_; }  // the line as read, cut to the record width
+    QString raw() const;                        // the record: cut and, with a width, filled to it
+    int length() const { return int(text_.size()); }
+    bool isBlank() const;
+    const Layout& layout() const { return *layout_; }
+
+    // The first field that is not what the layout says, or none.
+    std::optional<Problem> check() const;
+
+    // Text: as read (with a width, filled with blanks to the field's length), or trimmed.
+    QString text(Col c) const;
+    QString text(QAnyStringView name) const { return text(col(name)); }
+    QString trimmed(Col c) const;
+    QString trimmed(QAnyStringView name) const { return trimmed(col(name)); }
+    QStringView fieldView(Col c) const;  // the characters the line holds for the field (no filling)
+
+    // Numbers. whole() and decimal() fail on anything but an optional sign and digits (blanks around
+    // them allowed; a blank field is 0, and fails unless the field allows it). number() gives the
+    // lenient value and fails when the text is not a plain number ("12", "-1.5").
+    Got<qint64> whole(Col c) const;
+    Got<qint64> whole(QAnyStringView name) const { return whole(col(name)); }
+    Got<Currency> decimal(Col c) const;  // with the field's implied decimals
+    Got<Currency> decimal(QAnyStringView name) const { return decimal(col(name)); }
+    Got<double> number(Col c) const;
+    Got<double> number(QAnyStringView name) const { return number(col(name)); }
+    Got<QDate> date(Col c) const;  // a blank field is a null date (failing unless allowed)
+    Got<QDate> date(QAnyStringView name) const { return date(col(name)); }
+
+private:
+    friend class RecordReader;
+    Col col(QAnyStringView name) const;
+    QStringView piece(int index) const;
+
+    const Layout* layout_ = nullptr;
+    const QString* file_ = nullptr;
+    QStringView text_;
+    int line_ = 0;
+    int column_ = 1;
+    std::vector<QStringView> pieces_;  // separated layouts
+};
+
+// Reads a text file as records: Windows-1252, lines ended by CR LF, LF or CR, a Ctrl-Z ending the file
+// dropped, blank lines skipped (unless the layout keeps them), every record with its line number.
+class RecordReader {
+public:
+    // The report, when given, counts the lines read and skipped and receives the bad records.
+    explicit RecordReader(const Layout& layout, ImportReport* report = nullptr);
+
+    // Reads the whole file (logical path, as the program names it). False when it cannot be read:
+    // error() names it in Italian, and the report's error is set.
+    bool open(const QString& logicalPath);
+    // The bytes of a file read elsewhere (an archive entry, a test); name is used in the report.
+    void setData(const QByteArray& bytes, const QString& name);
+
+    QString error() const { return error_; }
+    QString fileName() const { return name_; }
+    // Every line of the file, blank ones included (for progress totals).
+    int lineCount() const { return int(starts_.size()); }
+    // Lines taken so far (blank ones included).
+    int linesRead() const { return next_; }
+
+    // The next record (blank lines skipped unless kept); false at the end of the file.
+    bool next(Record& r);
+    // The next good record: records that fail check() go to the report as rejected lines.
+    bool nextValid(Record& r);
+    // Starts again from the first line.
+    void rewind() { next_ = 0; repeatLine_ = -1; }
+
+private:
+    void index();
+    QStringView lineView(size_t i) const;
+
+    const Layout layout_;  // a copy: a reader may be given a layout made on the spot
+    ImportReport* report_;
+    QString name_;
+    QString text_;
+    QString error_;
+    std::vector<qsizetype> starts_;  // start of each line in text_
+    std::vector<qsizetype> ends_;    // end of each line (before its line end)
+    int next_ = 0;
+    int repeatLine_ = -1;    // the line of repeated records being read, or -1
+    qsizetype repeatAt_ = 0; // where its next record starts
+};
+
+// Lenient numeric value of a text (the rule every file of the program is read by): blanks anywhere are
+// skipped, reading stops at the first character that cannot continue a number, no digits give 0.
+double numericValue(QStringView text);
+
+// A date in the given form; an invalid QDate when the text is not one.
+QDate parseDate(QStringView text, DateForm form);
+
+}  // namespace imports

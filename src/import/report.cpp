@@ -1,0 +1,68 @@
+#include "import/report.h"
+
+#include "import/records.h"
+
+namespace imports {
+
+QString Rejection::message() const {
+    QString s = QStringLiteral("%1, riga %2").arg(file).arg(line);
+    if (!field.isEmpty())
+        s += QStringLiteral(", campo %1").arg(field);
+    return s + QStringLiteral(": ") + reason;
+}
+
+void ImportReport::reject(const Record& r, const QString& field, const QString& reason) {
+    reject(r.file(), r.line(), field, reason, r.view().toString());
+}
+
+void ImportReport::reject(const QString& file, int line, const QString& field, const QString& reason,
+                          const QString& text) {
+    ++skipped;
+    rejections.append(Rejection{file, line, field, reason, text});
+}
+
+QString ImportReport::counts() const {
+    return QStringLiteral("Righe lette: %1; righe scritte: %2; righe scartate: %3")
+        .arg(linesRead)
+        .arg(rowsWritten)
+        .arg(skipped);
+}
+
+QStringList ImportReport::rejectionMessages() const {
+    QStringList out;
+    out.reserve(rejections.size());
+    for (const Rejection& r : rejections)
+        out.append(r.message());
+    return out;
+}
+
+QString ImportReport::status() const {
+    if (cancelled)
+        return QStringLiteral("Importazione interrotta: nessuna modifica all'archivio");
+    if (!error.isEmpty())
+        return QStringLiteral("Importazione non riuscita: %1").arg(error);
+    if (skipped > 0 && !warnings.isEmpty())
+        return QStringLiteral("Importazione terminata con %1 righe scartate e %2 avvisi")
+            .arg(skipped)
+            .arg(warnings.size());
+    if (skipped > 0)
+        return QStringLiteral("Importazione terminata con %1 righe scartate").arg(skipped);
+    if (!warnings.isEmpty())
+        return QStringLiteral("Importazione terminata con %1 avvisi").arg(warnings.size());
+    return QStringLiteral("Importazione terminata con successo");
+}
+
+QString ImportReport::text(int maxLines) const {
+    QStringList out;
+    out.append(status());
+    out.append(counts());
+    const int shown = int(qMin<qsizetype>(rejections.size(), maxLines));
+    for (int i = 0; i < shown; ++i)
+        out.append(rejections.at(i).message());
+    if (rejections.size() > shown)
+        out.append(QStringLiteral("... e altre %1 righe scartate").arg(rejections.size() - shown));
+    out.append(warnings);
+    return out.join(QLatin1Char('\n'));
+}
+
+}  // namespace imports

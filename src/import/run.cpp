@@ -1,0 +1,96 @@
+#include "import/run.h"
+
+#include "platform/drive.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+
+namespace imports {
+
+namespace {
+
+int g_openTransactions = 0;
+
+}  // namespace
+
+bool transactionOpen() { return g_openTransactions > 0; }
+
+ImportRun::ImportRun(QSqlDatabase db, ImportReport& report, Progress progress)
+    : db_(db), report_(report), ticker_(std::move(progress)) {}
+
+ImportRun::~ImportRun() { rollback(); }
+
+bool ImportRun::begin() {
+    if (tx_)
+        return true;
+    if (!db_.isOpen())
+        return fail(QStringLiteral("archivio non aperto"));
+    tx_ = std::make_unique<database::Transaction>(db_);
+    ++g_openTransactions;
+    return true;
+}
+
+bool ImportRun::step(qint64 n) {
+    if (ticker_.step(n))
+        return true;
+    report_.cancelled = true;
+    return false;
+}
+
+bool ImportRun::status(const QString& text) {
+    if (ticker_.status(text))
+        return true;
+    report_.cancelled = true;
+    return false;
+}
+
+bool ImportRun::fail(const QString& reason) {
+    if (report_.error.isEmpty())
+        report_.error = reason;
+    return false;
+}
+
+bool ImportRun::exec(const QString& sql, const QVariantList& params) {
+    QString err;
+    if (database::exec(db_, sql, params, &err))
+        return true;
+    return fail(err);
+}
+
+void ImportRun::rollback() {
+    if (!tx_)
+        return;
+    tx_.reset();  // the transaction rolls back when it ends uncommitted
+    --g_openTransactions;
+}
+
+bool ImportRun::commit() {
+    if (!tx_)
+        return fail(QStringLiteral("nessuna transazione aperta"));
+    if (report_.failed()) {
+        rollback();
+        return false;
+    }
+    const bool ok = tx_->commit();
+    rollback();
+    if (!ok)
+        return fail(QStringLiteral("impossibile salvare le modifiche nell'archivio: %1")
+                        .arg(db_.lastError().text()));
+    for (const QString& logical : toDelete_) {
+        const QStringList reals = drive::isPattern(logical) ? drive::list(logical) : QStringList{drive::realPath(logical)};
+        for (const QString& real : reals) {
+            if (!QFileInfo::exists(real))
+                continue;
+            QFile f(real);
+            if (!f.remove()) {
+                const QString name = drive::isPattern(logical) ? QFileInfo(real).fileName() : logical;
+                report_.warn(QStringLiteral("Impossibile cancellare il file %1: %2").arg(name, f.errorString()));
+            }
+        }
+    }
+    toDelete_.clear();
+    return true;
+}
+
+}  // namespace imports

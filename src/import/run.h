@@ -1,0 +1,66 @@
+#pragma once
+// The apply half of an import: one transaction around every change and look-up, progress and stop
+// through one ticker, commit or roll back, and the read files deleted only once the change is kept.
+#include "import/progress.h"
+#include "import/report.h"
+#include "platform/database.h"
+
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+
+namespace imports {
+
+class ImportRun {
+public:
+    ImportRun(QSqlDatabase db, ImportReport& report, Progress progress = {});
+    // Rolls back whatever was not committed.
+    ~ImportRun();
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
+
+    // Opens the transaction; false (report's error set) when it cannot be opened.
+    bool begin();
+    bool active() const { return tx_ != nullptr; }
+    QSqlDatabase database() const { return db_; }
+    ImportReport& report() { return report_; }
+    ProgressTicker& progress() { return ticker_; }
+
+    // Progress through the ticker; when the user asks to stop, the report says so and false comes
+    // back: the caller returns, and the change is rolled back.
+    bool step(qint64 n = 1);
+    bool status(const QString& text);
+    void setTotal(qint64 total) { ticker_.setTotal(total); }
+
+    // Records why the import cannot go on and returns false, for "return run.fail(...)". The change is
+    // rolled back when the run ends.
+    bool fail(const QString& reason);
+    // Runs a statement with bound values inside the transaction; on failure the run fails with the
+    // engine's reason.
+    bool exec(const QString& sql, const QVariantList& params = {});
+
+    // A file (logical path, or a pattern such as "c:\\sorvel\\eacq*.*") to delete once the change is
+    // committed. A file already gone is no failure.
+    void deleteAfterCommit(const QString& logicalPath) { toDelete_.append(logicalPath); }
+
+    // Keeps the change; then deletes the files asked for, each failure becoming a warning of the report.
+    // False when the commit fails (everything rolled back, report's error set) or the run has failed.
+    bool commit();
+    // Throws the change away now.
+    void rollback();
+
+private:
+    QSqlDatabase db_;
+    ImportReport& report_;
+    ProgressTicker ticker_;
+    std::unique_ptr<database::Transaction> tx_;
+    QStringList toDelete_;
+};
+
+// True while an import's transaction is open anywhere in the program: windows that write to the
+// database on their own wait for it to end (the forms side disables them meanwhile, see
+// platform/forms/progress.h).
+bool transactionOpen();
+
+}  // namespace imports

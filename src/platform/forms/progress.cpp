@@ -1,0 +1,56 @@
+#include "platform/forms/progress.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace forms {
+
+imports::Progress progressOn(QProgressBar* bar, QLabel* label, std::shared_ptr<StopFlag> stop) {
+    QPointer<QProgressBar> barPtr(bar);
+    QPointer<QLabel> labelPtr(label);
+    auto clock = std::make_shared<QElapsedTimer>();
+    return [barPtr, labelPtr, stop, clock](qint64 done, qint64 total, const QString& status) {
+        if (barPtr && total > 0) {
+            if (!barPtr->isVisible())
+                barPtr->show();
+            const qint64 span = qint64(barPtr->maximum()) - barPtr->minimum();
+            const qint64 at = span == total ? done : done * span / total;
+            barPtr->setValue(int(qBound(qint64(barPtr->minimum()), qint64(barPtr->minimum()) + at, qint64(barPtr->maximum()))));
+        }
+        const bool newStatus = labelPtr && !status.isEmpty();
+        if (newStatus) {
+            if (!labelPtr->isVisible())
+                labelPtr->show();
+            labelPtr->setText(status);
+            labelPtr->repaint();
+        }
+        // Letting events through costs little, but not nothing: a few times a second is enough to keep
+        // the windows painted and the stop button alive.
+        if (newStatus || !clock->isValid() || clock->elapsed() >= 40) {
+            QApplication::processEvents();
+            clock->start();
+        }
+        return !(stop && stop->requested);
+    };
+}
+
+ImportGuard::ImportGuard(QWidget* importingWindow) {
+    QWidget* own = importingWindow ? importingWindow->window() : nullptr;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows) {
+        if (w == own || !w->isEnabled() || !w->isVisible())
+            continue;
+        w->setEnabled(false);
+        disabled_.append(QPointer<QWidget>(w));
+    }
+}
+
+ImportGuard::~ImportGuard() {
+    for (const QPointer<QWidget>& w : disabled_)
+        if (w)
+            w->setEnabled(true);
+}
+
+}  // namespace forms

@@ -1,0 +1,43 @@
+#pragma once
+// The window side of long work: a progress callback that moves a bar and a status label and keeps the
+// windows painted, and a guard that keeps every other window from writing while an import's
+// transaction is open.
+#include "import/progress.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+class QProgressBar;
+
+namespace forms {
+
+// A stop request the callback reports: a window's "stop" button sets it.
+struct StopFlag {
+    bool requested = false;
+};
+
+// The callback shows done/total on the bar, scaled to the bar's range (a total equal to the bar's
+// maximum shows done as it is, for windows whose bar counts in its own steps; total 0 leaves the bar),
+// shows each status text on the label, and lets events through now and then so the windows repaint and
+// a stop button can be pressed. It asks the work to stop once the flag is set. Bar, label and flag may be
+// missing; the bar and label are shown when first used.
+imports::Progress progressOn(QProgressBar* bar, QLabel* label = nullptr, std::shared_ptr<StopFlag> stop = {});
+
+// While alive, every other top-level window is disabled, so the user can neither start another change
+// nor edit a record while an import holds its transaction open; the importing window stays usable (its
+// stop button). The windows it disabled are enabled again when it ends.
+class ImportGuard {
+public:
+    explicit ImportGuard(QWidget* importingWindow);
+    ~ImportGuard();
+    ImportGuard(const ImportGuard&) = delete;
+    ImportGuard& operator=(const ImportGuard&) = delete;
+
+private:
+    QList<QPointer<QWidget>> disabled_;
+};
+
+}  // namespace forms

@@ -1,0 +1,54 @@
+// The window side of progress: the bar and label follow the work, a stop button stops it, and other
+// windows cannot be used while an import holds its transaction.
+#include "import/import.h"
+#include "platform/forms/progress.h"
+#include "support/testenv.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+TEST(ProgressForm, BarLabelAndStop) {
+    QWidget window;
+    auto* bar = new QProgressBar(&window);
+    auto* label = new QLabel(&window);
+    bar->setRange(0, 1200);
+    bar->hide();
+    label->hide();
+    window.show();
+    auto stop = std::make_shared<forms::StopFlag>();
+    const imports::Progress p = forms::progressOn(bar, label, stop);
+
+    EXPECT_TRUE(p(1, 4, QStringLiteral("Aggiornamento in corso")));
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), 300);  // scaled to the bar's range
+    EXPECT_EQ(label->text(), QStringLiteral("Aggiornamento in corso"));
+    EXPECT_TRUE(p(167, 1200, QString()));
+    EXPECT_EQ(bar->value(), 167);  // a total equal to the bar's range is the bar's own position
+    EXPECT_EQ(label->text(), QStringLiteral("Aggiornamento in corso"));  // an empty status keeps the text
+    EXPECT_TRUE(p(5000, 1200, QString()));
+    EXPECT_EQ(bar->value(), 1200);  // never past the end
+    stop->requested = true;
+    EXPECT_FALSE(p(6, 10, QString()));
+
+    // Without bar or label the callback still lets the work run.
+    EXPECT_TRUE(forms::progressOn(nullptr)(1, 2, QStringLiteral("x")));
+}
+
+TEST(ProgressForm, OtherWindowsAreDisabledWhileTheGuardLives) {
+    QWidget importing;
+    QWidget other;
+    QWidget alreadyOff;
+    importing.show();
+    other.show();
+    alreadyOff.show();
+    alreadyOff.setEnabled(false);
+    {
+        forms::ImportGuard guard(&importing);
+        EXPECT_TRUE(importing.isEnabled());
+        EXPECT_FALSE(other.isEnabled());
+    }
+    EXPECT_TRUE(other.isEnabled());
+    EXPECT_FALSE(alreadyOff.isEnabled());  // left as it was
+}

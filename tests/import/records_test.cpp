@@ -1,0 +1,275 @@
+// Fixed-column and separated records: reading, checks, getters and the report of bad lines.
+#include "import/import.h"
+#include "support/testenv.h"
+
+#include <gtest/gtest.h>
+
+using namespace imports;
+
+namespace {
+
+// A price-list-like layout: code, description, pack, VAT, price with four implied decimals, EAN,
+// first day of validity.
+Layout priceLayout() {
+    return Layout{
+        {.name = "codice", .start = 1, .length = 9, .kind = Kind::Whole},
+        {.name = "descrizione", .start = 10, .length = 30},
+        {.name = "imballo", .start = 42, .length = 3, .kind = Kind::Number},
+        {.name = "iva", .start = 45, .length = 2, .kind = Kind::Number},
+        {.name = "prezzo", .start = 47, .length = 7, .kind = Kind::Decimal, .decimals = 4},
+        {.name = "ean", .start = 54, .length = 13},
+        {.name = "valido dal", .start = 67, .length = 10, .kind = Kind::Date, .dateForm = DateForm::Separated,
+         .blankAllowed = true},
+    }
+        .width(256)
+        .minLength(66);
+}
+
+QByteArray line(const QByteArray& code, const QByteArray& desc, const QByteArray& pack, const QByteArray& vat,
+                const QByteArray& price, const QByteArray& ean, const QByteArray& date = QByteArray()) {
+    QByteArray l = code.leftJustified(9, ' ', true) + desc.leftJustified(30, ' ', true) + "CT" +
+                   pack.leftJustified(3, ' ', true) + vat.leftJustified(2, ' ', true) +
+                   price.leftJustified(7, ' ', true) + ean.leftJustified(13, ' ', true);
+    if (!date.isEmpty())
+        l += date;
+    return l;
+}
+
+}  // namespace
+
+TEST(Records, GoodAndBadLinesGiveValuesAndAReport) {
+    // CR LF lines, a LF line, a blank line, a non-numeric price, a short line, a bad date, a Windows-1252
+    // character, a closing Ctrl-Z.
+    QByteArray data;
+    data += line("000001234", "CAFF\xC8 MOKA", "  6", "4 ", "0125000", "8001234567890", "01/12/2026") + "\r\n";
+    data += line("000000042", "ZUCCHERO", "12", "10", "0000000", "8001234567883") + "\r\n";
+    data += "   \r\n";
+    data += line("000000043", "SALE", "1", "4", "12A4500", "8001234567876") + "\r\n";
+    data += "000000044SHORT\n";
+    data += line("000000045", "OLIO", "6", "22", "0099900", "8001234567869", "31/02/2026") + "\r\n";
+    data += line("CODICE   ", "INTESTAZIONE", "", "", "", "") + "\r\n";
+    data += "\x1A";
+
+    ImportReport report;
+    const Layout layout = priceLayout();
+    RecordReader reader(layout, &report);
+    reader.setData(data, QStringLiteral("lisrusel.txt"));
+    EXPECT_EQ(reader.lineCount(), 7);
+
+    const Col code = layout.col("codice");
+    const Col price = layout.col("prezzo");
+    QList<int> lines;
+    QList<qint64> codes;
+    QList<qint64> prices;
+    Record r;
+    while (reader.nextValid(r)) {
+        lines << r.line();
+        codes << r.whole(code).value;
+        prices << r.decimal(price).value.raw();
+        if (r.line() == 1) {
+            EXPECT_EQ(r.text("descrizione"), QStringLiteral("CAFFÈ MOKA").leftJustified(30));
+            EXPECT_EQ(r.trimmed("descrizione"), QStringLiteral("CAFFÈ MOKA"));
+            EXPECT_EQ(r.number("imballo").value, 6);
+            EXPECT_EQ(r.number("iva").value, 4);
+            EXPECT_EQ(r.date("valido dal").value, QDate(2026, 12, 1));
+            // Past the end of the line, a fixed-width record reads blanks.
+            EXPECT_EQ(r.raw().size(), 256);
+        }
+    }
+    EXPECT_EQ(lines, (QList<int>{1, 2}));
+    EXPECT_EQ(codes, (QList<qint64>{1234, 42}));
+    EXPECT_EQ(prices, (QList<qint64>{125000, 0}));  // 12.5 and 0
+
+    EXPECT_EQ(report.linesRead, 7);
+    EXPECT_EQ(report.blankLines, 1);
+    EXPECT_EQ(report.skipped, 4);
+    ASSERT_EQ(report.rejections.size(), 4);
+    EXPECT_EQ(report.rejectionMessages(),
+              (QStringList{
+                  QStringLiteral("lisrusel.txt, riga 4, campo prezzo: \"12A4500\" non è un numero"),
+                  QStringLiteral("lisrusel.txt, riga 5, campo descrizione: riga troppo corta (14 caratteri, ne "
+                                 "servono almeno 66)"),
+                  QStringLiteral("lisrusel.txt, riga 6, campo valido dal: \"31/02/2026\" non è una data valida"),
+                  QStringLiteral("lisrusel.txt, riga 7, campo codice: \"CODICE\" non è un numero intero"),
+              }));
+    EXPECT_EQ(report.rejections.at(0).text.left(9), QStringLiteral("000000043"));
+    EXPECT_FALSE(report.fullSuccess());
+    EXPECT_EQ(report.status(), QStringLiteral("Importazione terminata con 4 righe scartate"));
+}
+
+TEST(Records, LineEndsCtrlZAndShortFields) {
+    struct Case {
+        const char* name;
+        QByteArray data;
+        QStringList lines;
+    };
+    const QList<Case> cases = {
+        {"crlf", "ab\r\ncd\r\n", {"ab", "cd"}},
+        {"lf", "ab\ncd", {"ab", "cd"}},
+        {"cr", "ab\rcd\r", {"ab", "cd"}},
+        {"ctrl-z after the last line end", "ab\r\ncd\r\n\x1A", {"ab", "cd"}},
+        {"ctrl-z then a line end", "ab\r\n\x1A\r\n", {"ab"}},
+        {"ctrl-z ending the last line", "ab\r\ncd\x1A", {"ab", "cd"}},
+        {"blank lines between", "ab\r\n\r\n  \r\ncd\r\n", {"ab", "cd"}},
+        {"empty file", "", {}},
+    };
+    const Layout layout{{.name = "all", .start = 1, .length = 10}};
+    for (const Case& c : cases) {
+        RecordReader reader(layout);
+        reader.setData(c.data, QStringLiteral("t.txt"));
+        QStringList got;
+        Record r;
+        while (reader.next(r))
+            got << r.view().toString();
+        EXPECT_EQ(got, c.lines) << c.name;
+    }
+}
+
+TEST(Records, FieldsPastTheEndOfTheLine) {
+    // Without a width a field is cut at the end of the line (empty past it); with one it reads blanks.
+    const Layout cut{{.name = "a", .start = 1, .length = 4},
+                     {.name = "b", .start = 5, .length = 4},
+                     {.name = "c", .start = 9, .length = 4}};
+    const Layout filled = Layout(cut).width(16);
+    for (const Layout* l : {&cut, &filled}) {
+        RecordReader reader(*l);
+        reader.setData("abcdef\r\nabcdefghijklmnopqrstuvwxyz\r\n", QStringLiteral("t.txt"));
+        Record r;
+        ASSERT_TRUE(reader.next(r));
+        EXPECT_EQ(r.text("a"), QStringLiteral("abcd"));
+        EXPECT_EQ(r.text("b"), l == &cut ? QStringLiteral("ef") : QStringLiteral("ef  "));
+        EXPECT_EQ(r.text("c"), l == &cut ? QString() : QStringLiteral("    "));
+        ASSERT_TRUE(reader.next(r));
+        EXPECT_EQ(r.view().size(), l == &cut ? 26 : 16);
+        EXPECT_EQ(r.text("c"), QStringLiteral("ijkl"));
+    }
+}
+
+TEST(Records, GettersSayWhatIsWrong) {
+    struct Case {
+        QByteArray text;
+        Kind kind;
+        int decimals;
+        bool ok;
+        double value;
+    };
+    const QList<Case> cases = {
+        {"  42  ", Kind::Whole, 0, true, 42},
+        {"-0042", Kind::Whole, 0, true, -42},
+        {"4 2", Kind::Whole, 0, false, 42},  // the lenient value skips the blank
+        {"12abc", Kind::Whole, 0, false, 12},
+        {"      ", Kind::Whole, 0, false, 0},  // blank, not allowed here
+        {"0125000", Kind::Decimal, 4, true, 12.5},
+        {"000126000", Kind::Decimal, 3, true, 126},
+        {"012600", Kind::Decimal, 2, true, 126},
+        {"1.5", Kind::Decimal, 4, false, 0.0002},  // 1.5 ten-thousandths, rounded to four decimals
+        {"  6", Kind::Number, 0, true, 6},
+        {"4 ", Kind::Number, 0, true, 4},
+        {"2.5", Kind::Number, 0, true, 2.5},
+        {"3x", Kind::Number, 0, false, 3},
+        {"   ", Kind::Number, 0, true, 0},  // the lenient rule: blanks are 0
+    };
+    for (const Case& c : cases) {
+        const Layout layout =
+            Layout{{.name = "f", .start = 1, .length = 9, .kind = c.kind, .decimals = c.decimals}}.keepBlankLines();
+        RecordReader reader(layout);
+        reader.setData(c.text, QStringLiteral("t.txt"));
+        Record r;
+        ASSERT_TRUE(reader.next(r)) << c.text.constData();
+        double value = 0;
+        bool ok = false;
+        switch (c.kind) {
+        case Kind::Whole: {
+            const auto g = r.whole("f");
+            value = double(g.value);
+            ok = g.ok();
+            break;
+        }
+        case Kind::Decimal: {
+            const auto g = r.decimal("f");
+            value = g.value.toDouble();
+            ok = g.ok();
+            break;
+        }
+        default: {
+            const auto g = r.number("f");
+            value = g.value;
+            ok = g.ok();
+            break;
+        }
+        }
+        EXPECT_EQ(ok, c.ok) << c.text.constData();
+        EXPECT_DOUBLE_EQ(value, c.value) << c.text.constData();
+        EXPECT_EQ(bool(r.check()), c.kind != Kind::Number && !c.ok) << c.text.constData();
+    }
+}
+
+TEST(Records, DatesInTheFilesForms) {
+    struct Case {
+        const char* text;
+        DateForm form;
+        QDate date;
+    };
+    const QList<Case> cases = {
+        {"12/12/2026", DateForm::Separated, QDate(2026, 12, 12)},
+        {"01.02.26", DateForm::Separated, QDate(2026, 2, 1)},
+        {"01/02/99", DateForm::Separated, QDate(1999, 2, 1)},
+        {"12122026", DateForm::DDMMYYYY, QDate(2026, 12, 12)},
+        {"121226", DateForm::DDMMYY, QDate(2026, 12, 12)},
+        {"20261212", DateForm::YYYYMMDD, QDate(2026, 12, 12)},
+        {"20261312", DateForm::YYYYMMDD, QDate()},
+        {"31022026", DateForm::DDMMYYYY, QDate()},
+        {"12122026", DateForm::Any, QDate(2026, 12, 12)},
+        {"121226", DateForm::Any, QDate(2026, 12, 12)},
+        {"12/12/26", DateForm::Any, QDate(2026, 12, 12)},
+        {"12/1226", DateForm::Any, QDate()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseDate(QString::fromLatin1(c.text), c.form), c.date) << c.text;
+}
+
+TEST(Records, SeparatedFields) {
+    const Layout layout = Layout{{.name = "codice", .start = 1, .kind = Kind::Text},
+                                 {.name = "quantita", .start = 2, .kind = Kind::Whole}}
+                              .separatedBy(QLatin1Char(';'));
+    ImportReport report;
+    RecordReader reader(layout, &report);
+    reader.setData("8001234567890;12\r\n123;x\r\n456\r\n", QStringLiteral("dati.txt"));
+    Record r;
+    ASSERT_TRUE(reader.nextValid(r));
+    EXPECT_EQ(r.text("codice"), QStringLiteral("8001234567890"));
+    EXPECT_EQ(r.whole("quantita").value, 12);
+    EXPECT_FALSE(reader.nextValid(r));
+    EXPECT_EQ(report.rejectionMessages(),
+              (QStringList{QStringLiteral("dati.txt, riga 2, campo quantita: \"x\" non è un numero intero"),
+                           QStringLiteral("dati.txt, riga 3, campo quantita: campo mancante")}));
+}
+
+TEST(Records, AMissingFileIsNamed) {
+    TestRoot root;
+    ImportReport report;
+    const Layout layout{{.name = "a", .start = 1, .length = 1}};
+    RecordReader reader(layout, &report);
+    EXPECT_FALSE(reader.open(QStringLiteral("c:\\sorvel\\lisrusel.txt")));
+    EXPECT_EQ(report.error, QStringLiteral("Il file c:\\sorvel\\lisrusel.txt non esiste"));
+    EXPECT_TRUE(report.failed());
+}
+
+TEST(Records, RepeatedRecordsInALine) {
+    // Records of 22 characters from column 105: a line of 104 holds none, one of 148 two, one of 130 a
+    // whole record and one cut short.
+    const Layout layout = Layout{{.name = "ean", .start = 1, .length = 13},
+                                 {.name = "quantita", .start = 14, .length = 7, .kind = Kind::Number}}
+                              .repeatFrom(105, 22);
+    const QByteArray head(104, 'h');
+    const QByteArray rec1 = "8001234567890000001200";
+    const QByteArray rec2 = "8001234567883000000300";
+    RecordReader reader(layout);
+    reader.setData(head + "\r\n" + head + rec1 + rec2 + "\r\n" + head + rec1 + "8009", QStringLiteral("filedati.001"));
+    QStringList got;
+    Record r;
+    while (reader.next(r))
+        got << QStringLiteral("%1:%2 %3 %4").arg(r.line()).arg(r.column()).arg(r.text("ean")).arg(r.number("quantita").value);
+    EXPECT_EQ(got, (QStringList{QStringLiteral("2:105 8001234567890 12"), QStringLiteral("2:127 8001234567883 3"),
+                                QStringLiteral("3:105 8001234567890 12"), QStringLiteral("3:127 8009 0")}));
+}
