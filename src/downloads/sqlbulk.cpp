@@ -1,18 +1,13 @@
 #include "downloads/sqlbulk.h"
 
+#include "platform/database.h"
+
 #include <QSqlDriver>
 #include <sqlite3.h>
 
 namespace sqlbulk {
 
-sqlite3* handle(const QSqlDatabase& db) {
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.constData());
-    return nullptr;
-}
+sqlite3* handle(const QSqlDatabase& db) { return database::handle(db); }
 
 int64_t changes(sqlite3* db) { return db ? sqlite3_changes64(db) : 0; }
 

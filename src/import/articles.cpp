@@ -1,5 +1,7 @@
 #include "import/articles.h"
 
+#include "platform/database.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -11,14 +13,7 @@ namespace imports {
 
 namespace {
 
-sqlite3* handleOf(const QSqlDatabase& db) {
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.constData());
-    return nullptr;
-}
+sqlite3* handleOf(const QSqlDatabase& db) { return database::handle(db); }
 
 // A column's value as the record layer gives it.
 QVariant columnValue(sqlite3_stmt* st, int c) {
@@ -103,7 +98,7 @@ struct ArticleLookup::Impl {
                 return false;
             }
         }
-        q.bindValue(0, value);
+        q.bindValue(0, database::bindable(value));
         if (!q.exec()) {
             error = q.lastError().text();
             return false;

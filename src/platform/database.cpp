@@ -481,6 +481,10 @@ void bindAll(QSqlQuery& q, const QVariantList& params) {
 
 QString errorText(const QSqlQuery& q) { return reasonText(q.lastError()); }
 
+int bindTo(sqlite3_stmt* st, int index, const QVariant& value) {
+    return bindRaw(st, index, value) ? SQLITE_OK : sqlite3_errcode(sqlite3_db_handle(st));
+}
+
 namespace {
 // Logical path -> real path and connection name, so that opening a file again costs a look-up and
 // one check that the file is still there, not a walk through the folders.
@@ -587,6 +591,8 @@ void closeAll() {
     }
 }
 
+sqlite3* handle(const QSqlDatabase& db) { return sqliteHandle(db); }
+
 bool isReadOnly(QSqlDatabase db) {
     sqlite3* h = sqliteHandle(db);
     return h && sqlite3_db_readonly(h, "main") == 1;
@@ -611,6 +617,24 @@ QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params
     }
     run(q, sql, params, error);
     return q;
+}
+
+bool setModelQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error) {
+    QSqlQuery q(db);
+    q.setForwardOnly(false);
+    QString err;
+    if (!db.isOpen()) {
+        err = QStringLiteral("database non aperto");
+    } else if (run(q, sql, params, &err)) {
+        model->setQuery(std::move(q));
+        if (!model->lastError().isValid())
+            return true;
+        err = reasonText(model->lastError());
+    }
+    if (error)
+        *error = err;
+    model->clear();
+    return false;
 }
 
 bool tableExists(QSqlDatabase db, const QString& table) {
@@ -2133,4 +2157,19 @@ bool Recordset::requery() {
     if (d->kind == Kind::Query && d->db.isOpen())
         return d->loadQuery();
     return false;
+}
+
+QVariant Recordset::valueAt(int row, int column) const {
+    if (d->kind != Kind::Query || row < 0 || row >= d->rowCount() || column < 0 || column >= d->fields.size())
+        return {};
+    return d->rowValues(row).value(column);
+}
+
+bool Recordset::moveTo(int row) {
+    d->resetEdit();
+    if (d->kind != Kind::Query || row < 0 || row >= d->rowCount())
+        return false;
+    d->pos = row;
+    d->posDeleted = false;
+    return true;
 }
