@@ -90,4 +90,21 @@ TEST(Grid, FiltersCarryTheirValuesBoundOneWay) {
     QString err;
     EXPECT_FALSE(grid::setBoundQuery(&qt, db, "SELECT * FROM articolo WHERE codart = ?", {}, &err));
     EXPECT_FALSE(err.isEmpty());
+
+    // Typed into a grid, the same values are stored the same way.
+    grid::QueryModel edit;
+    edit.setEditable(true);
+    ASSERT_TRUE(edit.setQuery(db, "SELECT codart, data1, stato FROM articolo", grid::Filter(" WHERE codart IN (?, ?)", {2, 3}),
+                              " ORDER BY codart"));
+    ASSERT_TRUE(edit.setData(edit.index(0, 1), QDate(2026, 12, 12)));  // row 2 had no date
+    ASSERT_TRUE(edit.setData(edit.index(0, 2), QString()));            // an empty state, not Null
+    ASSERT_TRUE(edit.setData(edit.index(1, 1), QVariant()));           // row 3 loses its date
+    QSqlQuery q = database::select(db, "SELECT data1, typeof(stato), stato FROM articolo WHERE codart = 2");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "2026-12-12");
+    EXPECT_EQ(q.value(1).toString(), "text");
+    EXPECT_EQ(q.value(2).toString(), "");
+    q = database::select(db, "SELECT typeof(data1) FROM articolo WHERE codart = 3");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "null");
 }
