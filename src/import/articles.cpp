@@ -1,6 +1,7 @@
 #include "import/articles.h"
 
-#include <QSqlDriver>
+#include "platform/database.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -10,15 +11,6 @@
 namespace imports {
 
 namespace {
-
-sqlite3* handleOf(const QSqlDatabase& db) {
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.constData());
-    return nullptr;
-}
 
 // A column's value as the record layer gives it.
 QVariant columnValue(sqlite3_stmt* st, int c) {
@@ -53,7 +45,7 @@ struct ArticleLookup::Impl {
     int cCodart = -1, cDesart = -1, cUmart = -1, cImbart = -1, cPrzart = -1, cIvart = -1, cTipart = -1, cDesgru = -1,
         cEa1art = -1;
 
-    explicit Impl(QSqlDatabase d) : db(d), h(handleOf(d)), containing(d), startingWith(d) {}
+    explicit Impl(QSqlDatabase d) : db(d), h(database::handle(d)), containing(d), startingWith(d) {}
     ~Impl() {
         for (sqlite3_stmt* st : {byCode, byEan, eanOfCode})
             if (st)

@@ -148,6 +148,8 @@ std::atomic<int> g_serial{0};
 
 namespace database {
 
+sqlite3* handle(const QSqlDatabase& db) { return sqliteHandle(db); }
+
 QSqlDatabase open(const QString& logicalPath, QString* error, bool mustExist) {
     const QString real = drive::realPath(logicalPath);
     const QString name = connectionName(real);

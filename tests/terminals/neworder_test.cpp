@@ -1,4 +1,3 @@
-#include "common/ean.h"
 #include "terminals/forms/trxpdtxxx.h"
 #include "terminals_support.h"
 
@@ -14,25 +13,16 @@
 #include <QTest>
 
 using tt::Ambiente;
+using tt::barcodes;
+using tt::barre13;
+using tt::barre8;
 
 namespace {
 
 QPushButton* bottone(QWidget* w, const char* nome) { return w->findChild<QPushButton*>(QString::fromLatin1(nome)); }
 QLineEdit* casella(QWidget* w, const char* nome) { return w->findChild<QLineEdit*>(QString::fromLatin1(nome)); }
 
-QString barre13(const QString& dodici) {
-    QString c = dodici;
-    return ean13(c);
-}
 
-// The barcodes printed, in order.
-QStringList barcodes(const printer::Document& d) {
-    QStringList out;
-    for (const printer::Op& op : d.ops)
-        if (op.kind == printer::Op::Text && op.barcode)
-            out << op.text;
-    return out;
-}
 
 const char* kFileXxx = "c:\\sorvel\\ordine.txt";
 
