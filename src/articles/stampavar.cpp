@@ -1,5 +1,6 @@
 #include "articles/stampavar.h"
 
+#include "import/records.h"
 #include "platform/convert.h"
 
 #include <QDate>
@@ -26,6 +27,29 @@ void riga(printer::Printer& p, double fino) {
 
 }  // namespace
 
+std::optional<QStringList> leggoFile(const QString& path, QString* error) {
+    static const imports::Layout layout = imports::Layout{
+        {.name = "codice", .start = 1, .length = 6},
+        {.name = "descrizione", .start = 7, .length = 30},
+        {.name = "um", .start = 37, .length = 2},
+        {.name = "imballo", .start = 39, .length = 3},
+        {.name = "iva", .start = 42, .length = 2},
+        {.name = "prezzo", .start = 44, .length = 7},
+        {.name = "ean", .start = 51, .length = 13},
+    }.width(63).keepBlankLines();
+    imports::RecordReader reader(layout);
+    if (!reader.open(path)) {
+        if (error)
+            *error = reader.error();
+        return std::nullopt;
+    }
+    QStringList out;
+    imports::Record r;
+    while (reader.next(r))
+        out << r.raw();
+    return out;
+}
+
 QString rigaStampata(const QString& record) {
     const QString r = record.left(63).leftJustified(63, QLatin1Char(' '));
     const QString prezzo = conv::format(conv::val(r.mid(43, 7)), QStringLiteral("###,###"));
@@ -36,7 +60,7 @@ QString rigaStampata(const QString& record) {
     return out.leftJustified(130, QLatin1Char(' '));
 }
 
-printer::EndResult stampa(printer::Printer& p, const QStringList& records, const std::function<void(int, int)>& progress) {
+printer::EndResult stampa(printer::Printer& p, const QStringList& records, const imports::Progress& progress) {
     p.scaleTwips();
     p.setFontSize(12);
     p.setFontName(QStringLiteral("Courier"));
@@ -49,7 +73,7 @@ printer::EndResult stampa(printer::Printer& p, const QStringList& records, const
     p.print();
 
     int conta = 0;
-    int fatti = 0;
+    imports::ProgressTicker ticker(progress, records.size());
     for (const QString& record : records) {
         ++conta;
         p.print(rigaStampata(record));
@@ -62,9 +86,7 @@ printer::EndResult stampa(printer::Printer& p, const QStringList& records, const
             p.print();
             conta = 0;
         }
-        ++fatti;
-        if (progress && (fatti % 100 == 0 || fatti == records.size()))
-            progress(fatti, int(records.size()));
+        ticker.step();
     }
     riga(p, kFineRiga);
     return p.endDoc();

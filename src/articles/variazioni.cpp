@@ -95,7 +95,7 @@ void testata(printer::Printer& p, QChar modo) {
 
 QString sqlCampi() {
     return QStringLiteral(
-        "SELECT [codart] as Codice,[desart] as Descrizione,[umart] as UnitaM,[Przvec],[przart] as Prezzo,[Perc],"
+        "SELECT [codart] as Codice,[desart] as Descrizione,[umart] as UnitaM,[Przvec] as Przvec,[przart] as Prezzo,[Perc] as Perc,"
         "[ea1art] as Ean,[desfor] as Fornitore,[desgru] FROM variazioni ");
 }
 
@@ -136,7 +136,7 @@ bool daStampare(QChar modo, double przvec, double perc, double soglia) {
 double soglia(const QString& testo) { return conv::val(testo); }
 
 printer::EndResult stampa(printer::Printer& p, QSqlDatabase db, const Filtro& filtro, QChar modo, double sogliaStampa,
-                          const std::function<void(int, int)>& progress, QString* error) {
+                          const imports::Progress& progress, QString* error) {
     int totale = 0;
     {
         QSqlQuery c = database::select(db, QStringLiteral("SELECT COUNT(*) FROM variazioni ") + filtro.sql_filtro,
@@ -153,11 +153,9 @@ printer::EndResult stampa(printer::Printer& p, QSqlDatabase db, const Filtro& fi
     testata(p, modo);
     m.stampa_y = conv::toInt32(p.currentY() - 5);
     int righe = 0;
-    int letti = 0;
+    imports::ProgressTicker ticker(progress, totale);
     while (q.next()) {
-        ++letti;
-        if (progress && (letti % 200 == 0 || letti == totale))
-            progress(letti, totale);
+        ticker.step();
         const double przvec = q.value(3).toDouble();
         const double perc = q.value(5).toDouble();
         if (!daStampare(modo, przvec, perc, sogliaStampa))

@@ -1,12 +1,12 @@
 #pragma once
 // The list of new and re-priced articles that the last price-list update left in variazioni: its query
 // pieces, the four searches, which rows each of the three prints takes, and the boxed print itself.
+#include "import/progress.h"
 #include "platform/printer.h"
 
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
-#include <functional>
 
 namespace variazioni {
 
@@ -44,9 +44,9 @@ struct Riga {
 };
 
 // Prints the rows of the list (sql_campi + filter) that modo takes, 37 to a page, each page under its
-// header, and ends the document. A list without rows prints nothing. progress(done, total) is called
-// as rows are read.
+// header, and ends the document. A list without rows prints nothing. progress(rows read, rows, "") as
+// the rows are read.
 printer::EndResult stampa(printer::Printer& p, QSqlDatabase db, const Filtro& filtro, QChar modo, double soglia,
-                          const std::function<void(int, int)>& progress = {}, QString* error = nullptr);
+                          const imports::Progress& progress = {}, QString* error = nullptr);
 
 }  // namespace variazioni

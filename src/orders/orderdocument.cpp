@@ -7,6 +7,8 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <sqlite3.h>
 
 namespace orders {
@@ -54,7 +56,12 @@ int bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
     case QMetaType::Double:
     case QMetaType::Float:
         return sqlite3_bind_double(st, i, v.toDouble());
-    case QMetaType::QDate:
+    case QMetaType::QDate: {
+        char buf[16];
+        const QDate d = v.toDate();
+        const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+        return sqlite3_bind_text(st, i, buf, n, SQLITE_TRANSIENT);
+    }
     case QMetaType::QDateTime: {
         const QDate d = conv::dateOf(v);
         const QDateTime dt = v.toDateTime();
@@ -283,11 +290,11 @@ LineWriter::LineWriter(QSqlDatabase db, const OrderKey& key) : db_(db), key_(key
         lower << c.toLower();
     QString sql = QStringLiteral("INSERT INTO movimenti (bannoc, bnumer, bns");
     QString marks = QStringLiteral("?, ?, ?");
-    for (const LineField& f : kLineFields) {
-        const QString name = QString::fromLatin1(f.name);
+    for (int f = 0; f < int(std::size(kLineFields)); ++f) {
+        const QString name = QString::fromLatin1(kLineFields[f].name);
         if (!lower.contains(name))
             continue;
-        columns_ << name;
+        fields_.push_back(f);
         sql += QStringLiteral(", ") + name;
         marks += QStringLiteral(", ?");
     }
@@ -326,11 +333,8 @@ bool LineWriter::insert(int bns, const OrderLine& line) {
     sqlite3_bind_int64(stmt_, 2, key_.numero);
     sqlite3_bind_int64(stmt_, 3, bns);
     int i = 4;
-    for (const LineField& f : kLineFields) {
-        if (!columns_.contains(QLatin1String(f.name)))
-            continue;
-        bindValue(stmt_, i++, lineValue(f, line));
-    }
+    for (int f : fields_)
+        bindValue(stmt_, i++, lineValue(kLineFields[f], line));
     const int rc = sqlite3_step(stmt_);
     sqlite3_reset(stmt_);
     if (rc != SQLITE_DONE) {
@@ -401,8 +405,12 @@ double round2(double v) {
 
 bool storeTotals(QSqlDatabase db, const OrderKey& key, const Totals& t, QString* error) {
     QString reason;
-    if (!database::exec(db, QStringLiteral("UPDATE testa SET Totale = ?, Impon = ?, iva = ? WHERE Anno = ? AND Numero = ?"),
-                        {round2(t.totale), round2(t.imponibile), round2(t.imposta), key.anno, key.numero}, &reason)) {
+    // Unchanged totals are not written again: looking at an order leaves its header as it was.
+    const double tot = round2(t.totale), imp = round2(t.imponibile), iva = round2(t.imposta);
+    if (!database::exec(db,
+                        QStringLiteral("UPDATE testa SET Totale = ?, Impon = ?, iva = ? WHERE Anno = ? AND Numero = ? "
+                                       "AND (Totale IS NOT ? OR Impon IS NOT ? OR iva IS NOT ?)"),
+                        {tot, imp, iva, key.anno, key.numero, tot, imp, iva}, &reason)) {
         fail(error, reason);
         return false;
     }

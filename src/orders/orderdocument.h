@@ -13,6 +13,7 @@
 #include <QVariant>
 #include <QVector>
 #include <cstdint>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -153,7 +154,7 @@ private:
     QSqlDatabase db_;
     OrderKey key_;
     int last_ = 0;
-    QStringList columns_;
+    std::vector<int> fields_;  // the line fields the table carries, in insert order
     sqlite3_stmt* stmt_ = nullptr;
     QString error_;
 };

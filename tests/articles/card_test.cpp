@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/printer.h"
 #include "support/testenv.h"
+#include "fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -87,17 +88,7 @@ QString decodeEan13(const QList<printer::Op>& bars) {
     return QString::number(parity.indexOf(sets)) + digits;
 }
 
-class ArticleTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        qputenv("SORVEL_NO_VIEWER", "1");
-        t.makeDataFolder();
-        printer::current().reset();
-        printer::current().setMode(printer::Printer::Mode::Recording);
-    }
-    void TearDown() override { printer::current().reset(); }
-    TestRoot t;
-};
+using ArticleTest = PrintTest;
 
 }  // namespace
 
@@ -267,4 +258,25 @@ TEST_F(ArticleTest, TheSearchOpensTheCardOnTheTypedOrPickedCode) {
     w->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("art01")));
     EXPECT_EQ(M().articolo_scelto, 0);
+}
+
+TEST_F(ArticleTest, TheCardsOwnProceduresPrintTheArticleAndOpenTheSearch) {
+    article({{"codart", 31}, {"desart", "FARINA"}, {"przart", 0.85}, {"ivart", 4}});
+    M().articolo_scelto = 31;
+    art03* w = forms::show<art03>();
+    w->stampo_articolo();
+    const printer::Document& d = printer::current().recorded().last();
+    EXPECT_EQ(d.texts(), (QStringList{"descrizione", "FARINA", "Prezzo", "0,850"}));
+    for (const printer::Op& op : d.ofKind(printer::Op::Text)) {
+        EXPECT_EQ(op.fontName, QStringLiteral("Arial"));
+        EXPECT_EQ(op.fontSize, 14);
+        EXPECT_TRUE(op.bold);
+    }
+
+    M().articolo_scelto = 99;
+    M().desc_scelta = QStringLiteral("X");
+    w->apro_ricerca();
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("art01")));
+    EXPECT_EQ(M().articolo_scelto, 0);
+    EXPECT_EQ(M().desc_scelta.trimmed(), QString());
 }

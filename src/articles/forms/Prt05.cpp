@@ -2,12 +2,11 @@
 
 #include "app/modulo1.h"
 #include "articles/stampavar.h"
-#include "platform/codec.h"
 #include "platform/dialogs.h"
 #include "platform/drive.h"
+#include "platform/forms/progress.h"
 #include "platform/printer.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -51,21 +50,19 @@ void Prt05::Command1_Click() {
         dialogs::exclamation(QStringLiteral("Nessun file delle variazioni articoli scelto"), QStringLiteral("Stampa Variazioni Articoli"));
         return;
     }
-    const std::optional<QStringList> righe = codec::readLines(file_);
+    QString error;
+    const std::optional<QStringList> righe = stampavar::leggoFile(file_, &error);
     if (!righe) {
-        dialogs::critical(QStringLiteral("Impossibile leggere il file %1").arg(file_), QStringLiteral("Stampa Variazioni Articoli"));
+        dialogs::critical(error, QStringLiteral("Stampa Variazioni Articoli"));
         return;
     }
     Label3->setVisible(true);
-    ProgressBar1->setVisible(true);
     Label3->repaint();
+    Command1->setEnabled(false);
+    Command2->setEnabled(false);
     printer::Printer& p = printer::current();
     p.setDocumentName(QStringLiteral("variazioni_articoli"));
-    const printer::EndResult r = stampavar::stampa(p, *righe, [this](int done, int total) {
-        ProgressBar1->setMaximum(total);
-        ProgressBar1->setValue(done);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
+    const printer::EndResult r = stampavar::stampa(p, *righe, forms::progressOn(ProgressBar1));
     if (!r.ok)
         dialogs::critical(r.error);
     forms::unload(QStringLiteral("Prt05"));

@@ -4,10 +4,10 @@
 #include "articles/articoli.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
+#include "platform/forms/progress.h"
 #include "platform/printer.h"
 #include "settings/forms/gridutil.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -171,20 +171,18 @@ void art08::stampo(QChar modo, const QString& domanda) {
     const double soglia = variazioni::soglia(sogliaw->text());
 
     setCursor(Qt::WaitCursor);
+    // The window stays painted while it prints; nothing in it may start again meanwhile.
+    for (QWidget* w : std::initializer_list<QWidget*>{Command1, Command2, Command3, Cmdesc, ricw, codw, gruw, forw, sogliaw})
+        w->setEnabled(false);
     ProgressBar1->setValue(0);
-    ProgressBar1->setVisible(true);
     printer::Printer& p = printer::current();
     p.setDocumentName(QStringLiteral("variazioni"));
     QString error;
-    const printer::EndResult r = variazioni::stampa(
-        p, database::open(m.percorso_dati), filtro_, modo, soglia,
-        [this](int done, int total) {
-            ProgressBar1->setMaximum(total);
-            ProgressBar1->setValue(done);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        },
-        &error);
+    const printer::EndResult r = variazioni::stampa(p, database::open(m.percorso_dati), filtro_, modo, soglia,
+                                                    forms::progressOn(ProgressBar1), &error);
     ProgressBar1->setVisible(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{Command1, Command2, Command3, Cmdesc, ricw, codw, gruw, forw, sogliaw})
+        w->setEnabled(true);
     unsetCursor();
     if (!error.isEmpty())
         dialogs::critical(QStringLiteral("Impossibile leggere le variazioni: %1").arg(error));
