@@ -273,3 +273,22 @@ TEST(Records, RepeatedRecordsInALine) {
     EXPECT_EQ(got, (QStringList{QStringLiteral("2:105 8001234567890 12"), QStringLiteral("2:127 8001234567883 3"),
                                 QStringLiteral("3:105 8001234567890 12"), QStringLiteral("3:127 8009 0")}));
 }
+
+TEST(Records, AFileReadAgainIsCountedOnce) {
+    const Layout layout{{.name = "n", .start = 1, .length = 3, .kind = Kind::Whole}};
+    ImportReport report;
+    RecordReader reader(layout, &report);
+    reader.setData("001\r\n\r\nabc\r\n002\r\n", QStringLiteral("abiprorusel.txt"));
+    for (int pass = 0; pass < 3; ++pass) {
+        reader.rewind();
+        QList<qint64> got;
+        Record r;
+        while (reader.nextValid(r))
+            got << r.whole("n").value;
+        EXPECT_EQ(got, (QList<qint64>{1, 2}));
+    }
+    EXPECT_EQ(report.linesRead, 4);
+    EXPECT_EQ(report.blankLines, 1);
+    EXPECT_EQ(report.skipped, 1);
+    EXPECT_EQ(report.files, QStringList{QStringLiteral("abiprorusel.txt")});
+}
