@@ -95,6 +95,10 @@ TEST(Records, GoodAndBadLinesGiveValuesAndAReport) {
     EXPECT_EQ(report.rejections.at(0).text.left(9), QStringLiteral("000000043"));
     EXPECT_FALSE(report.fullSuccess());
     EXPECT_EQ(report.status(), QStringLiteral("Importazione terminata con 4 righe scartate"));
+    EXPECT_EQ(report.text(2).split(QLatin1Char('\n')),
+              (QStringList{report.status(), QStringLiteral("Righe lette: 7; righe scritte: 0; righe scartate: 4"),
+                           report.rejections.at(0).message(), report.rejections.at(1).message(),
+                           QStringLiteral("... e altre 2 righe scartate")}));
 }
 
 TEST(Records, LineEndsCtrlZAndShortFields) {

@@ -198,7 +198,7 @@ TEST_F(ImportRunTest, AFileThatCannotBeDeletedIsReportedAfterTheCommit) {
     ASSERT_EQ(report.warnings.size(), 1);
     EXPECT_TRUE(report.warnings.at(0).startsWith(QStringLiteral("Impossibile cancellare il file c:\\sorvel\\ordine.txt")))
         << report.warnings.at(0).toStdString();
-    EXPECT_EQ(report.status(), QStringLiteral("Importazione terminata con 1 avvisi"));
+    EXPECT_EQ(report.status(), QStringLiteral("Importazione terminata con 1 avviso"));
     EXPECT_FALSE(report.fullSuccess());
     QSqlQuery q = database::select(dataDb(), QStringLiteral("SELECT COUNT(*) FROM codean"));
     ASSERT_TRUE(q.next());
