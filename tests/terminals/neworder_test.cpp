@@ -271,3 +271,20 @@ TEST(NewOrder, AFileThatCannotBeDeletedIsReported) {
         EXPECT_EQ(forms::isLoaded(QString::fromLatin1(c.finestra)), !c.editorAperto);
     }
 }
+
+TEST(NewOrder, AnArticleWithEmptyFieldsWritesBlanksAndZeros) {
+    Ambiente a;
+    ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO articolo (codart) VALUES (55)")));
+    tt::ean(QStringLiteral("8000000000055"), 55);
+    a.t.writeFile(QString::fromLatin1(kFileXxx), "8000000000055000004\r\n");
+    forms::show<trxpdtxxx>()->Command1_Click();
+    EXPECT_EQ(tt::righe(a.anno(), 1), QStringList{QStringLiteral("1 55 4 0 0 [8000000000055]")});
+    QSqlQuery q = database::select(tt::db(), QStringLiteral("SELECT descrizione, unitam, iva, bflag1, prezzo FROM movimenti"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QString(35, QLatin1Char(' ')));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("  "));
+    EXPECT_EQ(q.value(2).toInt(), 0);
+    EXPECT_EQ(q.value(3).toInt(), 0);
+    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 0);
+    EXPECT_EQ(a.t.dialogs().lastText(), QStringLiteral("Sono stati creati Nr. 1 Ordini dal Nr.1 al Nr.1"));
+}
