@@ -102,6 +102,7 @@ Esito creaOrdine(const Profilo& p, const Richiesta& r, const imports::Progress& 
     e.ordini.append(chiave);
 
     imports::ArticleLookup cerca(db);
+    cerca.setWholeRow(false);
     // Lines by their destination: the new order, then article types 2 and 3 when the profile splits.
     QList<orders::OrderLine> righe[3];
     const qint64 totale = voci.size();
@@ -276,6 +277,7 @@ EsitoAggiunta aggiungoOrdine(const orders::OrderKey& ordine, const QDate& data, 
     const int primaNuova = int(esistenti.size());
 
     imports::ArticleLookup cerca(db);
+    cerca.setWholeRow(false);
     const qint64 totale = voci.size();
     qint64 fatti = 0;
     for (const Voce& v : voci) {
