@@ -503,6 +503,8 @@ void closeConnection(const QString& name) {
 }
 }  // namespace
 
+sqlite3* handle(const QSqlDatabase& db) { return sqliteHandle(db); }
+
 QSqlDatabase open(const QString& logicalPath, QString* error, bool mustExist) {
     const QString key = drive::root() + QChar(0) + logicalPath;
     {
