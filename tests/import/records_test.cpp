@@ -254,3 +254,22 @@ TEST(Records, AMissingFileIsNamed) {
     EXPECT_EQ(report.error, QStringLiteral("Il file c:\\sorvel\\lisrusel.txt non esiste"));
     EXPECT_TRUE(report.failed());
 }
+
+TEST(Records, RepeatedRecordsInALine) {
+    // Records of 22 characters from column 105: a line of 104 holds none, one of 148 two, one of 130 a
+    // whole record and one cut short.
+    const Layout layout = Layout{{.name = "ean", .start = 1, .length = 13},
+                                 {.name = "quantita", .start = 14, .length = 7, .kind = Kind::Number}}
+                              .repeatFrom(105, 22);
+    const QByteArray head(104, 'h');
+    const QByteArray rec1 = "8001234567890000001200";
+    const QByteArray rec2 = "8001234567883000000300";
+    RecordReader reader(layout);
+    reader.setData(head + "\r\n" + head + rec1 + rec2 + "\r\n" + head + rec1 + "8009", QStringLiteral("filedati.001"));
+    QStringList got;
+    Record r;
+    while (reader.next(r))
+        got << QStringLiteral("%1:%2 %3 %4").arg(r.line()).arg(r.column()).arg(r.text("ean")).arg(r.number("quantita").value);
+    EXPECT_EQ(got, (QStringList{QStringLiteral("2:105 8001234567890 12"), QStringLiteral("2:127 8001234567883 3"),
+                                QStringLiteral("3:105 8001234567890 12"), QStringLiteral("3:127 8009 0")}));
+}

@@ -1,0 +1,357 @@
+#include "downloads/forms/TrxLis.h"
+
+#include "app/modulo1.h"
+#include "downloads/documenti.h"
+#include "downloads/scarico.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/drive.h"
+#include "promotions/promozioni.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QThread>
+#include <QTimer>
+#include <QVBoxLayout>
+
+SORVEL_REGISTER_FORM(TrxLis);
+
+int TrxLis::attesaFile = 10;
+
+namespace {
+
+QLabel* etichetta(QWidget* parent, const char* name, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+QPushButton* bottone(QWidget* parent, const char* name, const QString& text, QStyle::StandardPixmap icon) {
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIconSize(QSize(32, 32));
+    b->setMinimumSize(64, 48);
+    return b;
+}
+
+}  // namespace
+
+TrxLis::TrxLis(QWidget* parent) : forms::Form(parent) {
+    setWindowTitle(QStringLiteral("Aggiornamento Listini"));
+
+    Frame1 = new QGroupBox(QStringLiteral("Selezioni"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    lis = new QCheckBox(QStringLiteral("Listino"), Frame1);
+    lis->setObjectName(QStringLiteral("lis"));
+    pro = new QCheckBox(QStringLiteral("Promozioni"), Frame1);
+    pro->setObjectName(QStringLiteral("pro"));
+    doc = new QCheckBox(QStringLiteral("Documenti (Bolle/Fatture)"), Frame1);
+    doc->setObjectName(QStringLiteral("doc"));
+    auto* scelte = new QHBoxLayout(Frame1);
+    scelte->addWidget(lis);
+    scelte->addWidget(pro);
+    scelte->addWidget(doc);
+
+    Cmd_ric = bottone(this, "Cmd_ric", QString(), QStyle::SP_DialogApplyButton);
+    Command2 = bottone(this, "Command2", QStringLiteral("Manuale"), QStyle::SP_FileDialogContentsView);
+    Command2->setToolTip(QStringLiteral("Aggiorna il listino dopo che si è scaricato manualmente il listino"));
+    Command1 = bottone(this, "Command1", QString(), QStyle::SP_DialogCloseButton);
+
+    Label4 = etichetta(this, "Label4", QStringLiteral("Cliccare su OK per eseguire l'aggiornamento."));
+    Label4->setStyleSheet(QStringLiteral("color: blue;"));
+    Label3 = etichetta(this, "Label3", QStringLiteral("Aggiornamento terminato con esito positivo ....."));
+    Label3->setStyleSheet(QStringLiteral("color: red;"));
+    Label3->setWordWrap(true);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 20100);
+    ProgressBar1->setTextVisible(false);
+
+    diecisec = new QTimer(this);
+    diecisec->setObjectName(QStringLiteral("diecisec"));
+    diecisec->setInterval(1000);
+    connect(diecisec, &QTimer::timeout, this, &TrxLis::diecisec_Timer);
+
+    auto* contatori = new QGridLayout;
+    Label5 = etichetta(this, "Label5", QStringLiteral("0"));
+    label6 = etichetta(this, "label6", QStringLiteral("0"));
+    label7 = etichetta(this, "label7", QStringLiteral("0"));
+    Label5b = etichetta(this, "Label5b", QStringLiteral("Codici a barre        "));
+    Label6b = etichetta(this, "Label6b", QStringLiteral("Articoli elaborati  "));
+    Label7b = etichetta(this, "Label7b", QStringLiteral("Articoli trasmessi "));
+    contatori->addWidget(Label5b, 0, 0);
+    contatori->addWidget(Label5, 0, 1);
+    contatori->addWidget(Label6b, 1, 0);
+    contatori->addWidget(label6, 1, 1);
+    contatori->addWidget(Label7b, 2, 0);
+    contatori->addWidget(label7, 2, 1);
+
+    auto* intestazione = new QHBoxLayout;
+    intestazione->addWidget(etichetta(this, "Label1", QStringLiteral("LISTINO DEL:")));
+    intestazione->addWidget(etichetta(this, "Label8", QStringLiteral("MM-GG-AA")));
+    intestazione->addWidget(etichetta(this, "Label9", QStringLiteral("hh:mmAM")));
+    intestazione->addWidget(etichetta(this, "Label10", QStringLiteral("nome_file")));
+    intestazione->addStretch();
+
+    auto* bottoni = new QHBoxLayout;
+    bottoni->addWidget(Cmd_ric);
+    bottoni->addWidget(Command2);
+    bottoni->addStretch();
+    bottoni->addWidget(Command1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Frame1);
+    layout->addLayout(intestazione);
+    layout->addWidget(Label4);
+    layout->addLayout(contatori);
+    layout->addWidget(Label3);
+    layout->addWidget(ProgressBar1);
+    layout->addLayout(bottoni);
+    setMinimumWidth(460);
+
+    connect(Cmd_ric, &QPushButton::clicked, this, &TrxLis::Cmd_ric_Click);
+    connect(Command2, &QPushButton::clicked, this, &TrxLis::Command2_Click);
+    connect(Command1, &QPushButton::clicked, this, &TrxLis::Command1_Click);
+}
+
+void TrxLis::Form_Load() {
+    lis->setChecked(true);
+    pro->setChecked(true);
+    pro->setEnabled(true);
+    doc->setChecked(false);
+    doc->setEnabled(false);
+    M().conta_diecisec = 0;
+    for (QLabel* l : {Label3, Label5, label6, label7, Label5b, Label6b, Label7b})
+        l->setVisible(false);
+    Cmd_ric->setEnabled(true);
+    ProgressBar1->setVisible(false);
+}
+
+void TrxLis::Form_Unload() {
+    fermare_->requested = true;
+    ftp.disconnect();
+}
+
+void TrxLis::closeEvent(QCloseEvent* e) {
+    // Closing the window while an import runs stops it; the transaction leaves the articles as they were.
+    if (inCorso_) {
+        fermare_->requested = true;
+        e->ignore();
+        return;
+    }
+    forms::Form::closeEvent(e);
+}
+
+QString TrxLis::cartellaDati() const { return M().unita_disco + M().cartella_dati; }
+
+void TrxLis::stato(const QString& testo) {
+    Label3->setVisible(true);
+    Label3->setText(testo);
+    Label3->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TrxLis::diecisec_Timer() { ++M().conta_diecisec; }
+
+void TrxLis::Command1_Click() { forms::unload(QStringLiteral("TrxLis")); }
+
+void TrxLis::scarico_vosk() {
+    const scarico::Esito e = scarico::testo(ftp, {lis->isChecked(), pro->isChecked()}, M().cod_listino.str(), cartellaDati(),
+                                            [this](const QString& s) { stato(s); });
+    ftpx::showMessage(e.outcome.reaction);
+    if (e.outcome.reaction.enableExit)
+        Command1->setEnabled(true);
+}
+
+void TrxLis::scarico_rar() {
+    const scarico::Esito e = scarico::rar(ftp, {lis->isChecked(), pro->isChecked()}, M().cod_listino.str(), cartellaDati(),
+                                          [this](const QString& s) { stato(s); });
+    ftpx::showMessage(e.outcome.reaction);
+    if (e.outcome.reaction.enableExit)
+        Command1->setEnabled(true);
+    if (!e.erroreEstrazione.isEmpty()) {
+        stato(QStringLiteral("Elaborazione non riuscita,riprovare più tardi ... "));
+        dialogs::critical(QStringLiteral("Errore: ") + e.erroreEstrazione);
+        Command1->setEnabled(true);
+    }
+}
+
+void TrxLis::scarico_fatture() {
+    scaricati_.clear();
+    const documenti::Scarico s = documenti::scarica(ftp, M().codice_fat, cartellaDati(), [this](const QString& t) { stato(t); });
+    if (s.outcome.reaction.enableExit)
+        Command1->setEnabled(true);
+    if (!s.outcome.ok)
+        return;
+    scaricati_ = s.scaricati;
+    scrivo_fattura();
+}
+
+void TrxLis::scrivo_fattura() {
+    QString err;
+    QSqlDatabase db = database::open(M().percorso_dati, &err);
+    const documenti::Scrittura w = documenti::scrivi(ftp, db, scaricati_, M().codice_fat, cartellaDati(), M().unita_disco,
+                                                     [this](const QString& t) { stato(t); });
+    if (!w.erroreEstrazione.isEmpty()) {
+        dialogs::critical(w.erroreEstrazione);
+        Command1->setEnabled(true);
+        return;
+    }
+    if (!w.conversione.errore.isEmpty()) {
+        dialogs::critical(w.conversione.errore);
+        Command1->setEnabled(true);
+        return;
+    }
+    if (w.cancellazioneTentata && w.cancellazione.reaction.enableExit)
+        Command1->setEnabled(true);
+}
+
+bool TrxLis::attendiFile(const QString& logico) {
+    QElapsedTimer t;
+    t.start();
+    while (!drive::exists(logico)) {
+        if (t.elapsed() > qint64(attesaFile) * 1000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(100);
+    }
+    return true;
+}
+
+imports::Progress TrxLis::avanzamento() {
+    imports::Progress p = forms::progressOn(ProgressBar1, Label3, fermare_);
+    return [this, p](qint64 done, qint64 total, const QString& status) {
+        if (!status.isEmpty())
+            Label3->setVisible(true);
+        return p(done, total, status);
+    };
+}
+
+bool TrxLis::promozioni(QSqlDatabase db, const imports::Progress& progress, QString* error) {
+    ProgressBar1->setVisible(true);
+    const promozioni::Result r = promozioni::importa(db, cartellaDati(), M().ricarico, M().desc_fornitore.str(), progress,
+                                                     ProgressBar1->maximum());
+    ProgressBar1->setVisible(false);
+    if (r.fileMancanti) {
+        dialogs::critical(promozioni::kMancanti);
+        return true;
+    }
+    if (!r.ok && error)
+        *error = r.report.cancelled ? QString() : r.report.error;
+    return r.ok;
+}
+
+void TrxLis::elabora() {
+    QString err;
+    QSqlDatabase db = database::open(M().percorso_dati, &err);
+    if (!db.isOpen()) {
+        dialogs::critical(err);
+        return;
+    }
+    forms::ImportGuard guard(this);
+    inCorso_ = true;
+    const bool ok = promozioni(db, avanzamento(), &err);
+    inCorso_ = false;
+    if (!ok && !err.isEmpty())
+        dialogs::critical(QStringLiteral("Importazione delle promozioni non riuscita: ") + err);
+}
+
+void TrxLis::importa(const QString& logico, listino::Variante variante) {
+    QString err;
+    QSqlDatabase db = database::open(M().percorso_dati, &err);
+    if (!db.isOpen()) {
+        stato(err);
+        return;
+    }
+    Cmd_ric->setVisible(false);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setVisible(true);
+    listino::Options o;
+    o.file = logico;
+    o.variante = variante;
+    o.codListino = M().cod_listino.str();
+    if (variante == listino::Variante::Aggiornamento)
+        o.promozioni = [this](QSqlDatabase d, const imports::Progress& p, QString* e) {
+            const bool ok = promozioni(d, p, e);
+            ProgressBar1->setVisible(true);
+            return ok;
+        };
+    forms::ImportGuard guard(this);
+    inCorso_ = true;
+    ultimo_ = listino::aggiorna(db, o, avanzamento());
+    inCorso_ = false;
+    stato(ultimo_.stato);
+    ProgressBar1->setVisible(false);
+    if (ultimo_.ok())
+        M().codart_lavoro = ultimo_.ultimoCodice;
+}
+
+void TrxLis::Cmd_ric_Click() {
+    for (QWidget* w : {static_cast<QWidget*>(Cmd_ric), static_cast<QWidget*>(Label4), static_cast<QWidget*>(Command1),
+                       static_cast<QWidget*>(Command2)})
+        w->setEnabled(false);
+    forms::unload(QStringLiteral("art16t"));
+    forms::unload(QStringLiteral("art19"));
+    diecisec->stop();
+    Modulo1& m = M();
+
+    bool avanti = true;
+    if (m.modo_ftp == 0) {
+        if (m.tipo_scarico == QStringLiteral("R"))
+            scarico_rar();
+        else
+            scarico_vosk();
+        avanti = m.esito_ftp != 0;
+    }
+    if (avanti) {
+        if (doc->isChecked())
+            scarico_fatture();
+        if (lis->isChecked()) {
+            Label4->setVisible(false);
+            repaint();
+            const QString file = QStringLiteral("c:") + m.cartella_dati + listino::nomeFile(m.cod_listino.str());
+            if (attendiFile(file))
+                importa(file, listino::Variante::Aggiornamento);
+        }
+    }
+    Command1->setEnabled(true);
+    ProgressBar1->setVisible(false);
+}
+
+void TrxLis::Command2_Click() {
+    Cmd_ric->setEnabled(false);
+    Label4->setEnabled(false);
+    Command1->setEnabled(false);
+    forms::unload(QStringLiteral("art16t"));
+    forms::unload(QStringLiteral("art19"));
+    Modulo1& m = M();
+    if (lis->isChecked()) {
+        Label4->setVisible(false);
+        repaint();
+        const QString codice = m.cod_listino.str();
+        // Only the two known price-list codes name a file here.
+        QString nome;
+        if (codice == QStringLiteral("01"))
+            nome = QStringLiteral("lisrusel.txt");
+        else if (codice == QStringLiteral("33"))
+            nome = QStringLiteral("agelisrusel.txt");
+        if (!nome.isEmpty()) {
+            const QString file = QStringLiteral("c:") + m.cartella_dati + nome;
+            if (attendiFile(file))
+                importa(file, listino::Variante::Manuale);
+        }
+    }
+    Command1->setEnabled(true);
+    ProgressBar1->setVisible(false);
+}

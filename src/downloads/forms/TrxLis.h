@@ -1,0 +1,72 @@
+#pragma once
+// "Aggiornamento Listini": downloads the price list and the promotions, and rebuilds the article
+// master from them; "Manuale" imports a price list already in the data folder.
+#include "downloads/listino.h"
+#include "platform/forms/forms.h"
+#include "platform/forms/progress.h"
+#include "platform/ftp.h"
+
+#include <QSqlDatabase>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+class TrxLis : public forms::Form {
+    Q_OBJECT
+public:
+    explicit TrxLis(QWidget* parent = nullptr);
+
+    void Form_Load() override;
+    void Form_Unload() override;
+    void Cmd_ric_Click();
+    void Command2_Click();
+    void Command1_Click();
+    void diecisec_Timer();
+
+    void scarico_vosk();
+    void scarico_rar();
+    void scarico_fatture();
+    void scrivo_fattura();
+    // The promotion import on its own (one transaction).
+    void elabora();
+
+    // How long the commands wait for the price-list file to appear, in seconds.
+    static int attesaFile;
+
+    // The outcome of the last import run from this window.
+    const listino::Result& ultimoAggiornamento() const { return ultimo_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void stato(const QString& testo);
+    bool attendiFile(const QString& logico);
+    void importa(const QString& logico, listino::Variante variante);
+    bool promozioni(QSqlDatabase db, const imports::Progress& progress, QString* error);
+    imports::Progress avanzamento();
+    QString cartellaDati() const;
+
+    QGroupBox* Frame1;
+    QCheckBox* lis;
+    QCheckBox* pro;
+    QCheckBox* doc;
+    QPushButton* Cmd_ric;
+    QPushButton* Command2;
+    QPushButton* Command1;
+    QLabel* Label4;
+    QLabel* Label3;
+    QProgressBar* ProgressBar1;
+    QTimer* diecisec;
+    QLabel *Label5, *label6, *label7, *Label5b, *Label6b, *Label7b;
+    ftp::FtpClient ftp;
+
+    QStringList scaricati_;  // documents fetched in this run
+    listino::Result ultimo_;
+    bool inCorso_ = false;
+    std::shared_ptr<forms::StopFlag> fermare_ = std::make_shared<forms::StopFlag>();
+};

@@ -1,0 +1,320 @@
+#include "downloads/listino.h"
+
+#include "downloads/sqlbulk.h"
+#include "platform/codec.h"
+
+namespace listino {
+
+namespace {
+
+const QString kDataZero = QStringLiteral("1899-12-30");
+const QString kDessot = QString(20, QLatin1Char(' '));
+const QString kDesfor = QString(35, QLatin1Char(' '));
+constexpr int kScala = 20000;
+
+struct Cols {
+    imports::Col codice, descrizione, imballo, iva, prezzo, ean, gruppo, dal, al, settore;
+};
+
+const Cols& cols() {
+    static const Cols c{layout().col("codice"), layout().col("descrizione"), layout().col("imballo"), layout().col("iva"),
+                        layout().col("prezzo"), layout().col("ean"),         layout().col("gruppo"),  layout().col("dal"),
+                        layout().col("al"),     layout().col("settore")};
+    return c;
+}
+
+// The bar's counter: raised by a step per record and wrapping past 20000, as the window shows it.
+class Contatore {
+public:
+    explicit Contatore(imports::ImportRun& run) : run_(run) {}
+    void passo(qint64 conteggio) { step_ = conteggio > 0 ? Currency::fromDouble(double(kScala) / double(conteggio)) : Currency(); }
+    bool azzera() { valore_ = Currency(); return vai(); }
+    bool avanza() {
+        valore_ += step_;
+        if (valore_ > Currency::fromRaw(qint64(kScala) * 10000))
+            valore_ = Currency();
+        return vai();
+    }
+    bool fine() { valore_ = Currency::fromRaw(qint64(kScala) * 10000); return vai(); }
+
+private:
+    bool vai() {
+        if (run_.progress().moveTo(valore_.raw() / 10000))
+            return true;
+        run_.report().cancelled = true;
+        return false;
+    }
+    imports::ImportRun& run_;
+    Currency step_;
+    Currency valore_;
+};
+
+}  // namespace
+
+const imports::Layout& layout() {
+    using imports::Kind;
+    static const imports::Layout l = imports::Layout{
+        {.name = QStringLiteral("codice"), .start = 1, .length = 9, .kind = Kind::Whole},
+        {.name = QStringLiteral("descrizione"), .start = 10, .length = 30},
+        {.name = QStringLiteral("imballo"), .start = 42, .length = 3, .kind = Kind::Number},
+        {.name = QStringLiteral("iva"), .start = 45, .length = 2, .kind = Kind::Number},
+        {.name = QStringLiteral("prezzo"), .start = 47, .length = 7, .kind = Kind::Number},
+        {.name = QStringLiteral("ean"), .start = 54, .length = 13},
+        {.name = QStringLiteral("gruppo"), .start = 67, .length = 20},
+        {.name = QStringLiteral("dal"), .start = 154, .length = 10},
+        {.name = QStringLiteral("al"), .start = 164, .length = 10},
+        {.name = QStringLiteral("settore"), .start = 182, .length = 1},
+    }.width(256);
+    return l;
+}
+
+std::optional<Record> record(const imports::Record& r) {
+    const Cols& c = cols();
+    const imports::Got<qint64> codice = r.whole(c.codice);
+    if (!codice || codice.value > INT32_MAX || codice.value < INT32_MIN)
+        return std::nullopt;
+    Record out;
+    out.codice = int32_t(codice.value);
+    out.descrizione = r.text(c.descrizione);
+    out.imballo = imports::numericValue(r.fieldView(c.imballo));
+    out.iva = int(conv::roundHalfEven(imports::numericValue(r.fieldView(c.iva))));
+    out.prezzo = Currency::fromRaw(conv::roundHalfEven(imports::numericValue(r.fieldView(c.prezzo))));
+    out.ean = r.text(c.ean);
+    out.gruppo = r.text(c.gruppo);
+    out.validoDal = r.text(c.dal);
+    out.validoAl = r.text(c.al);
+    out.settore = r.text(c.settore);
+    return out;
+}
+
+std::optional<Record> parse(const QString& line) {
+    imports::RecordReader reader(layout());
+    reader.setData(codec::encode(line), QStringLiteral("riga"));
+    imports::Record r;
+    if (!reader.next(r))
+        return std::nullopt;
+    return record(r);
+}
+
+QString nomeFile(const QString& codListino) {
+    return codListino == QStringLiteral("33") ? QStringLiteral("agelisrusel.txt") : QStringLiteral("lisrusel.txt");
+}
+
+int32_t percentuale(Currency vecchio, Currency nuovo) {
+    const Currency variazione = nuovo - vecchio;
+    const Currency perc = Currency::fromDouble(variazione.toDouble() / vecchio.toDouble() * 100.0);
+    return int32_t(conv::val(conv::str(perc.toDouble()).left(6)));
+}
+
+Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& progress) {
+    Result res;
+    imports::ImportReport& rep = res.report;
+    const bool manuale = o.variante == Variante::Manuale;
+    const auto finish = [&](Result::Esito esito, const QString& stato) {
+        res.esito = esito;
+        res.stato = stato;
+        if (progress)
+            progress(0, 0, stato);
+        return res;
+    };
+    const auto failed = [&]() {
+        res.errore = rep.error;
+        if (rep.cancelled)
+            return finish(Result::Esito::Interrotto, QStringLiteral("Aggiornamento interrotto: gli articoli non sono stati modificati"));
+        return finish(Result::Esito::Errore,
+                      QStringLiteral("Aggiornamento non riuscito (%1): gli articoli non sono stati modificati").arg(rep.error));
+    };
+
+    imports::ImportRun run(db, rep, progress);
+    run.setTotal(kTotale);
+    run.status(QStringLiteral("Controllo archivio.... attendere prego "));
+
+    // Parse first: nothing changes unless the file holds at least one record.
+    imports::RecordReader reader(layout(), &rep);
+    if (!reader.open(o.file))
+        return finish(Result::Esito::Vuoto, kNonRiuscita);
+    imports::Record r;
+    while (reader.nextValid(r)) {
+        if (record(r))
+            ++res.record;
+        else
+            rep.reject(r, QStringLiteral("codice"), QStringLiteral("codice fuori dai limiti"));
+    }
+    res.righe = reader.lineCount();
+    if (res.record == 0) {
+        rep.error = QStringLiteral("nessun articolo nel file");
+        return finish(Result::Esito::Vuoto, kNonRiuscita);
+    }
+    const int linesRead = rep.linesRead, blankLines = rep.blankLines;
+
+    if (!run.begin())
+        return failed();
+    sqlite3* h = sqlbulk::handle(db);
+    const auto check = [&](sqlbulk::Stmt& s) { return (s.ok() && s.error().isEmpty()) || run.fail(s.error()); };
+    const auto go = [&](sqlbulk::Stmt& s) { return s.run() || run.fail(s.error()); };
+    const auto exec = [&](const char* sql) {
+        sqlbulk::Stmt s(h, sql);
+        return check(s) && go(s);
+    };
+    Contatore contatore(run);
+
+    // Marking: every article is withdrawn, and loses its offer, until the file confirms it.
+    if (manuale) {
+        if (!exec("UPDATE articolo SET fl3art = 'DD'"))
+            return failed();
+    } else {
+        sqlbulk::Stmt mark(h, "UPDATE articolo SET fl3art = 'DD', fl1art = 0, przoff = 0, data1 = ?1, data2 = ?1");
+        if (!check(mark) || !go(mark.bind(1, kDataZero)))
+            return failed();
+    }
+    if (!contatore.azzera())
+        return failed();
+    contatore.passo(res.righe);
+    if (!exec("DELETE FROM variazioni") || !exec("DELETE FROM codean"))
+        return failed();
+
+    if (!run.status(QStringLiteral("AGGIORNAMENTO ARTIICOLI IN CORSO...")) ||
+        !run.status(QStringLiteral("Aggiornamento Listino in corso ... Attendere prego")))
+        return failed();
+
+    sqlbulk::Stmt eanSeek(h, "SELECT 1 FROM codean WHERE eanare = ?1 LIMIT 1");
+    sqlbulk::Stmt eanAdd(h, "INSERT INTO codean (eanare, statoe, codare) VALUES (?1, '', ?2)");
+    sqlbulk::Stmt artSeek(h, "SELECT rowid, przart FROM articolo WHERE codart = ?1");
+    sqlbulk::Stmt artAdd(h,
+        "INSERT INTO articolo (codart, stato, Colli, desart, umart, imbart, ivart, przart, ea1art, fl3art, desgru,"
+        " dessot, desfor, tipges, tipart, marchio, codrep, przpub)"
+        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, 'Si', ?7, ?8, ?9, 'M', ?10, '', 0, 0)");
+    sqlbulk::Stmt artSet(h,
+        "UPDATE articolo SET Colli = NULL, desart = ?2, umart = 'CT', imbart = ?3, ivart = ?4, przart = ?5,"
+        " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = ?8, desfor = ?9, tipges = 'M', tipart = ?10,"
+        " stato = '', marchio = '', codrep = 0, przpub = 0 WHERE rowid = ?1");
+    sqlbulk::Stmt varAdd(h,
+        "INSERT INTO variazioni (codart, stato, Colli, desart, umart, imbart, ivart, przart, przvec, perc, ea1art,"
+        " fl3art, desgru, dessot, desfor, tipges, tipart)"
+        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, ?7, ?8, 'Si', ?9, ?10, ?11, 'M', ?12)");
+    sqlbulk::Stmt varSeen(h, "SELECT 1 FROM variazioni WHERE codart = ?1 LIMIT 1");
+    for (sqlbulk::Stmt* s : {&eanSeek, &eanAdd, &artSeek, &artAdd, &artSet, &varAdd, &varSeen})
+        if (!check(*s))
+            return failed();
+
+    const QString settoreManuale = QStringLiteral("S");
+    std::optional<Record> last;
+    int applied = 0;
+    reader.rewind();
+    while (reader.next(r)) {
+        if (r.check())
+            continue;
+        std::optional<Record> rec = record(r);
+        if (!rec)
+            continue;
+        ++applied;
+        if (!contatore.avanza())
+            return failed();
+        const QString& settore = manuale ? settoreManuale : rec->settore;
+        const double prezzo = rec->prezzo.toDouble();
+
+        eanSeek.bind(1, rec->ean);
+        const bool eanKnown = eanSeek.step();
+        eanSeek.reset();
+        if (!check(eanSeek))
+            return failed();
+        if (!eanKnown && !go(eanAdd.bind(1, rec->ean).bind(2, int64_t(rec->codice))))
+            return failed();
+
+        artSeek.bind(1, int64_t(rec->codice));
+        const bool exists = artSeek.step();
+        const int64_t rowid = exists ? artSeek.int64(0) : 0;
+        const Currency vecchio = exists ? Currency::fromDouble(artSeek.real(1)) : Currency();
+        artSeek.reset();
+        if (!check(artSeek))
+            return failed();
+
+        const bool nuovo = !exists;
+        if (nuovo || vecchio != rec->prezzo) {
+            bool add = true;
+            if (manuale) {
+                // A code met twice in the file gets one variazioni row.
+                varSeen.bind(1, int64_t(rec->codice));
+                add = !varSeen.step();
+                varSeen.reset();
+                if (!check(varSeen))
+                    return failed();
+            }
+            if (add) {
+                varAdd.bind(1, int64_t(rec->codice)).bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva));
+                varAdd.bind(5, prezzo).bind(6, vecchio.toDouble());
+                if (nuovo)
+                    varAdd.bind(7, int64_t(100));
+                else if (vecchio != Currency())
+                    varAdd.bind(7, int64_t(percentuale(vecchio, rec->prezzo)));
+                else
+                    varAdd.bindNull(7);
+                varAdd.bind(8, rec->ean).bind(9, rec->gruppo).bind(10, kDessot).bind(11, kDesfor).bind(12, settore);
+                if (!go(varAdd))
+                    return failed();
+                ++(nuovo ? res.nuovi : res.variati);
+            }
+        }
+
+        sqlbulk::Stmt& w = nuovo ? artAdd : artSet;
+        w.bind(1, nuovo ? int64_t(rec->codice) : rowid);
+        w.bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva)).bind(5, prezzo).bind(6, rec->ean);
+        w.bind(7, rec->gruppo).bind(8, kDessot).bind(9, kDesfor).bind(10, settore);
+        if (!go(w))
+            return failed();
+        ++rep.rowsWritten;
+        last = std::move(rec);
+    }
+    rep.linesRead = linesRead;
+    rep.blankLines = blankLines;
+
+    // The validity dates of the outlet's price list; an outlet without a listini row stores none.
+    sqlbulk::Stmt dates(h,
+        "UPDATE listini SET note = ?1, datafine = ?2"
+        " WHERE rowid = (SELECT rowid FROM listini WHERE codlis = ?3 ORDER BY rowid LIMIT 1)");
+    if (!check(dates) || !go(dates.bind(1, last->validoDal).bind(2, last->validoAl).bind(3, o.codListino)))
+        return failed();
+
+    if (!manuale && o.promozioni) {
+        if (!run.status(QStringLiteral("Aggiorno promozioni ...")))
+            return failed();
+        QString err;
+        if (!o.promozioni(db, progress, &err)) {
+            if (err.isEmpty())
+                rep.cancelled = true;
+            else
+                run.fail(err);
+            return failed();
+        }
+    }
+
+    if (!run.status(QStringLiteral("Pulizia Listini ...")) || !contatore.azzera())
+        return failed();
+    {
+        sqlbulk::Stmt count(h, "SELECT COUNT(*) FROM articolo WHERE tipges = 'M'");
+        if (!check(count))
+            return failed();
+        const int64_t m = count.step() ? count.int64(0) : 0;
+        contatore.passo(res.righe + m);
+        sqlbulk::Stmt lastRow(h, "SELECT codart FROM articolo ORDER BY rowid DESC LIMIT 1");
+        if (!check(lastRow))
+            return failed();
+        if (lastRow.step())
+            res.ultimoCodice = int32_t(lastRow.int64(0));
+    }
+    if (!exec("DELETE FROM codean WHERE codare IN (SELECT codart FROM articolo WHERE fl3art = 'DD')") || !contatore.avanza())
+        return failed();
+    if (!exec("DELETE FROM articolo WHERE fl3art = 'DD'"))
+        return failed();
+    res.eliminati = int(sqlbulk::changes(h));
+    if (!contatore.fine() || !run.status(QStringLiteral("Pulizia Listino terminata....")))
+        return failed();
+    if (manuale)
+        run.deleteAfterCommit(o.file);
+    if (!run.commit())
+        return failed();
+    Q_ASSERT(applied == res.record);
+    return finish(Result::Esito::Completato, kTerminata);
+}
+
+}  // namespace listino

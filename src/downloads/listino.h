@@ -1,0 +1,85 @@
+#pragma once
+// The wholesaler's price-list file and the update that rebuilds the article master from it.
+//
+// The whole update (marking, rebuild of articolo, codean and variazioni, listini dates, promotions,
+// sweep of withdrawn articles) is one transaction: it either completes or leaves every table as it
+// was. The file is read twice, a line at a time, so memory does not grow with its length.
+#include "import/import.h"
+#include "platform/convert.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace listino {
+
+// One line of the price list, as the update takes it.
+struct Record {
+    int32_t codice = 0;
+    QString descrizione;  // 30 characters as read
+    double imballo = 0;
+    int iva = 0;
+    Currency prezzo;      // whole number of columns 47-53 divided by 10000
+    QString ean;          // 13 characters as read
+    QString gruppo;       // 20 characters as read
+    QString validoDal;    // columns 154-163
+    QString validoAl;     // columns 164-173
+    QString settore;      // column 182
+};
+
+// The layout of a line as the update reads it (256 characters).
+const imports::Layout& layout();
+// The record of a line of the layout; nullopt when its code is not a (32-bit) whole number.
+std::optional<Record> record(const imports::Record& r);
+// The same for a line given as text (a heading, a blank line: nullopt).
+std::optional<Record> parse(const QString& line);
+
+// "lisrusel.txt", or "agelisrusel.txt" for the agent price list "33".
+QString nomeFile(const QString& codListino);
+
+// perc of a variazioni row: the whole-number part of the change in percent, as the Italian number
+// text cut to six characters reads back.
+int32_t percentuale(Currency vecchio, Currency nuovo);
+
+enum class Variante { Aggiornamento, Manuale };
+
+// Progress of the update: done goes from 0 to 20000 on a total of 20100 (the bar's range), wrapping
+// as the bar does; each status text comes with it. Returning false stops the update (nothing changes).
+inline constexpr int kTotale = 20100;
+
+// The promotion import run inside the update's transaction. It returns false when it failed in a way
+// that must undo the whole update (a database error, a stop); missing promotion files are not a failure.
+using PromotionStep = std::function<bool(QSqlDatabase, const imports::Progress&, QString* error)>;
+
+struct Result {
+    enum class Esito { Completato, Vuoto, Interrotto, Errore };
+    Esito esito = Esito::Errore;
+    QString stato;       // the last status text shown
+    QString errore;      // database or file error, for Errore
+    imports::ImportReport report;  // lines read, rejected (headings, trailers) and rows written
+    int righe = 0;       // lines of the file
+    int record = 0;      // valid records applied
+    int nuovi = 0;
+    int variati = 0;
+    int eliminati = 0;   // articles removed by the sweep
+    int32_t ultimoCodice = 0;  // codart of the last article the sweep visited
+    bool ok() const { return esito == Esito::Completato; }
+};
+
+struct Options {
+    QString file;        // the price-list file (logical or real path); the manual import deletes it
+                         // once the change is kept
+    Variante variante = Variante::Aggiornamento;
+    QString codListino;  // the outlet's price-list code, whose listini row gets the dates
+    PromotionStep promozioni;  // run after the records (Aggiornamento only)
+};
+
+Result aggiorna(QSqlDatabase db, const Options& options, const imports::Progress& progress);
+
+// Status texts of the update.
+inline const QString kNonRiuscita = QStringLiteral("Elaborazione non riuscita,riprovare più tardi ... ");
+inline const QString kTerminata = QStringLiteral("Elaborazione terminata con successo");
+
+}  // namespace listino

@@ -1,0 +1,67 @@
+#include "downloads/scarico.h"
+
+#include "app/modulo1.h"
+#include "downloads/listino.h"
+#include "platform/archive.h"
+#include "platform/drive.h"
+#include "promotions/promozioni.h"
+
+#include <QDir>
+
+namespace scarico {
+
+namespace {
+
+QString base(const QString& txt) { return txt.left(txt.size() - 4); }
+
+QList<ftpx::Step> passi(const Scelte& scelte, const QString& codListino, const QString& dataFolder, const QString& ext,
+                        QStringList* nomi) {
+    QList<ftpx::Step> steps;
+    const auto add = [&](const QString& txt, int text) {
+        const QString name = base(txt) + ext;
+        steps << ftpx::Step::get(name, dataFolder + name, text);
+        if (nomi)
+            *nomi << name;
+    };
+    if (scelte.listino)
+        add(listino::nomeFile(codListino), 0);
+    if (scelte.promozioni) {
+        add(promozioni::kAssegnazioni, 1);
+        add(promozioni::kPromozioni, 2);
+    }
+    return steps;
+}
+
+}  // namespace
+
+Esito testo(ftp::FtpClient& ftp, const Scelte& scelte, const QString& codListino, const QString& dataFolder,
+            const ftpx::StatusFn& status) {
+    Esito e;
+    e.outcome = ftpx::run(ftp, ftpx::Caller::ScaricoVosk, passi(scelte, codListino, dataFolder, QStringLiteral(".txt"), nullptr), status);
+    return e;
+}
+
+Esito rar(ftp::FtpClient& ftp, const Scelte& scelte, const QString& codListino, const QString& dataFolder,
+          const ftpx::StatusFn& status) {
+    Esito e;
+    // A plain file left from an earlier run must never pass for this run's list.
+    for (const QString& n : {QStringLiteral("lisrusel.txt"), QStringLiteral("agelisrusel.txt"), promozioni::kAssegnazioni,
+                             promozioni::kPromozioni})
+        drive::remove(dataFolder + n);
+    QStringList archivi;
+    e.outcome = ftpx::run(ftp, ftpx::Caller::ScaricoRar, passi(scelte, codListino, dataFolder, QStringLiteral(".rar"), &archivi), status);
+    if (!e.outcome.ok)
+        return e;
+    const QString dest = drive::realPath(dataFolder);
+    for (const QString& a : archivi) {
+        const QString err = archive::extractAll(drive::realPath(dataFolder + a), dest);
+        if (!err.isEmpty()) {
+            e.erroreEstrazione = err;
+            M().esito_ftp = 0;
+            return e;
+        }
+    }
+    return e;
+}
+
+}  // namespace scarico

@@ -1,0 +1,30 @@
+#pragma once
+// The price-list and promotion files from the distribution server, as plain text files or as RAR
+// archives unpacked in-process before anything looks for the files.
+#include "common/ftp_exchange.h"
+
+#include <QString>
+
+namespace scarico {
+
+struct Scelte {
+    bool listino = true;
+    bool promozioni = true;
+};
+
+struct Esito {
+    ftpx::Outcome outcome;
+    QString erroreEstrazione;  // RAR only: an archive that could not be unpacked (nothing imported)
+    bool ok() const { return outcome.ok && erroreEstrazione.isEmpty(); }
+};
+
+// scarico_vosk: the plain files into the data folder (logical path ending in "\").
+Esito testo(ftp::FtpClient& ftp, const Scelte& scelte, const QString& codListino, const QString& dataFolder,
+            const ftpx::StatusFn& status);
+
+// scarico_rar: removes the old plain files of both price lists and of the promotions, fetches the
+// archives and unpacks each one fetched in this run completely into the data folder.
+Esito rar(ftp::FtpClient& ftp, const Scelte& scelte, const QString& codListino, const QString& dataFolder,
+          const ftpx::StatusFn& status);
+
+}  // namespace scarico

@@ -1,0 +1,92 @@
+#pragma once
+// The wholesaler's promotions: the promotion file "promorusel.txt", the assignment file
+// "abiprorusel.txt", and the import that rebuilds locte and locmo from the promotions assigned to the
+// outlet and puts the offers into the article master.
+//
+// Both files are read and checked before anything changes; the change is one transaction (nested in
+// the caller's, when there is one). The import keeps its counters to itself: the variables of an order
+// open in the editor (numero_ord, riga_ord, cod_cliente, ricarico) are never touched.
+#include "import/import.h"
+#include "platform/convert.h"
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace promozioni {
+
+// One line of the promotion file. Fields past the end of a short line are cut or empty.
+struct Record {
+    int32_t anno = 0;
+    int32_t numero = 0;
+    QString data;         // 12-19
+    QString codiceTesto;  // 21-29 as read
+    int32_t codice = 0;   // the same, as a number
+    QString ean;          // 31-43
+    QString descrizione;  // 45-74
+    QString pezzi;        // 76-79
+    QString unita;        // 81-82
+    QString iva;          // 84-85
+    double costo = 0;     // 102-110 / 1000
+    QString inizio;       // 114-121 sell-out start
+    QString fine;         // 125-132 sell-out end
+    QString tipo;         // 134
+    double pubblico = 0;  // 136-144 / 1000
+    QString descrizionePromo;  // 152-201
+    QString nota;         // 203-217, "." when the line ends before 203
+    QString rifatturazione;    // 203-216
+    QString descrizioneLunga;  // 219-318
+    double reparto = 0;   // 236-238
+};
+
+// The layouts of the two files.
+const imports::Layout& layoutPromozioni();
+const imports::Layout& layoutAssegnazioni();
+
+// The record of a line; a line whose article code, cost or public price is not a number gives nullopt
+// and, with a report, a rejected line naming the field.
+std::optional<Record> record(const imports::Record& r, imports::ImportReport* report = nullptr);
+std::optional<Record> parse(const QString& line);
+
+struct Assegnazione {
+    int32_t anno = 0;
+    int32_t numero = 0;
+    std::optional<int64_t> cliente;  // nullopt when not a number
+    bool flagS = false;
+};
+Assegnazione assegnazione(const imports::Record& r);
+Assegnazione parseAssegnazione(const QString& line);
+
+// Margin of a promotion line, in percent of the public price over the cost with VAT.
+double margine(double costo, const QString& iva, double pubblico);
+
+// File names in the data folder.
+inline const QString kPromozioni = QStringLiteral("promorusel.txt");
+inline const QString kAssegnazioni = QStringLiteral("abiprorusel.txt");
+inline const QString kMancanti = QStringLiteral(
+    "ATTENZIONE !!! Le offerte non sono state scaricate.Occorre prima scaricare le offerte dal sito");
+
+struct Result {
+    bool fileMancanti = false;  // nothing was changed; show kMancanti
+    bool ok = false;
+    imports::ImportReport report;  // records read, rejected (not numbers) and lines written
+    int lette = 0;      // promotion records read
+    int accettate = 0;  // lines added to locmo
+    int escluse = 0;    // records not assigned to the outlet
+    int testate = 0;
+    int nuoviEan = 0;
+    int nuoviArticoli = 0;
+    int offerte = 0;    // articles given an offer
+};
+
+// dataFolder: the data folder (logical, ending in "\\"). ricarico: the markup the lines carry (25 when
+// it is 0). descFornitore: supplier text written into the lines. Progress goes from 0 to 20000 (on a
+// total of totale, the host's bar); false from it stops the import and nothing changes.
+Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const QString& descFornitore,
+               const imports::Progress& progress = {}, qint64 totale = 20100);
+
+}  // namespace promozioni

@@ -1,0 +1,282 @@
+#include "downloads/listino.h"
+
+#include "app/modulo1.h"
+#include "downloads/listino_fixture.h"
+#include "platform/database.h"
+#include "support/testenv.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+using fixture::Articolo;
+using fixture::riga;
+
+TEST(PriceListRecord, FieldsAreTakenFromTheirColumns) {
+    Articolo a;
+    a.codice = QStringLiteral("000012345");
+    a.descrizione = QStringLiteral("PASTA DI SEMOLA 500G");
+    a.imballo = QStringLiteral("  6");
+    a.iva = QStringLiteral("4 ");
+    a.prezzo = QStringLiteral("0012500");
+    a.ean = QStringLiteral("8001234567890");
+    a.settore = QStringLiteral("2");
+    const auto r = listino::parse(riga(a));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->codice, 12345);
+    EXPECT_EQ(r->descrizione, QStringLiteral("PASTA DI SEMOLA 500G          "));
+    EXPECT_EQ(r->imballo, 6);
+    EXPECT_EQ(r->iva, 4);
+    EXPECT_EQ(r->prezzo, Currency::fromRaw(12500));
+    EXPECT_EQ(r->ean, QStringLiteral("8001234567890"));
+    EXPECT_EQ(r->gruppo, QStringLiteral("GRUPPO              "));
+    EXPECT_EQ(r->validoDal, QStringLiteral("01/12/2026"));
+    EXPECT_EQ(r->validoAl, QStringLiteral("31/12/2026"));
+    EXPECT_EQ(r->settore, QStringLiteral("2"));
+}
+
+TEST(PriceListRecord, ValidityAndEdgeValues) {
+    struct Case {
+        const char* codice;
+        bool valido;
+    } cases[] = {{"000000042", true}, {"   42    ", true}, {"CODICE   ", false}, {"         ", false}, {"+42      ", true}, {"12A      ", false}};
+    for (const Case& c : cases) {
+        Articolo a;
+        a.codice = QString::fromLatin1(c.codice);
+        EXPECT_EQ(listino::parse(riga(a)).has_value(), c.valido) << c.codice;
+    }
+    EXPECT_FALSE(listino::parse(QString()));
+
+    Articolo zero;
+    zero.prezzo = QStringLiteral("0000000");
+    EXPECT_EQ(listino::parse(riga(zero))->prezzo, Currency());
+
+    // A 150-character line: no sector and no dates, but the article is taken.
+    const auto corta = listino::parse(riga(Articolo{}).left(150));
+    ASSERT_TRUE(corta);
+    EXPECT_EQ(corta->settore, QStringLiteral(" "));
+    EXPECT_EQ(corta->validoDal, QString(10, QLatin1Char(' ')));
+
+    // Beyond column 256 nothing is read.
+    imports::RecordReader reader(listino::layout());
+    reader.setData(QByteArray(300, 'x'), QStringLiteral("lungo"));
+    imports::Record r;
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r.raw().size(), 256);
+}
+
+TEST(PriceListRecord, PercentageIsTheWholePartOfTheChange) {
+    const auto c = [](double v) { return Currency::fromDouble(v); };
+    EXPECT_EQ(listino::percentuale(c(10), c(12.5)), 25);
+    EXPECT_EQ(listino::percentuale(c(8), c(6.5)), -18);
+    EXPECT_EQ(listino::percentuale(c(10), c(11.23456)), 12);
+    EXPECT_EQ(listino::percentuale(c(1), c(10000)), 999900);
+    EXPECT_EQ(listino::nomeFile(QStringLiteral("33")), QStringLiteral("agelisrusel.txt"));
+    EXPECT_EQ(listino::nomeFile(QStringLiteral("01")), QStringLiteral("lisrusel.txt"));
+}
+
+class PriceListUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root.makeDataFolder();
+        db = database::open(M().percorso_dati);
+        ASSERT_TRUE(db.isOpen());
+        // The outlet's articles before the update: 1 goes 10 -> 12.5, 2 goes 8 -> 6.5, 3 has price 0,
+        // 4 keeps its price and has an offer, 5 is withdrawn.
+        const auto add = [&](int code, double price, const QString& ean) {
+            ASSERT_TRUE(database::exec(db,
+                QStringLiteral("INSERT INTO articolo (codart, desart, przart, ea1art, fl3art, fl1art, przoff, data1, data2, tipges)"
+                               " VALUES (?, 'VECCHIO', ?, ?, 'Si', 1, 3.5, '2026-11-01', '2026-11-30', 'M')"),
+                {code, price, ean}));
+            ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES (?, ?, '')"), {ean, code}));
+        };
+        add(1, 10, QStringLiteral("8000000000001"));
+        add(2, 8, QStringLiteral("8000000000002"));
+        add(3, 0, QStringLiteral("8000000000003"));
+        add(4, 5, QStringLiteral("8000000000004"));
+        add(5, 7, QStringLiteral("8000000000005"));
+        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES ('8000000000055', 5)")));
+        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO variazioni (codart) VALUES (99)")));
+        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO listini (codlis, dsclistino) VALUES ('01', 'LISTINO')")));
+    }
+
+    Articolo art(const char* code, const char* price, const char* ean) {
+        Articolo a;
+        a.codice = QString::fromLatin1(code);
+        a.prezzo = QString::fromLatin1(price);
+        a.ean = QString::fromLatin1(ean);
+        return a;
+    }
+
+    QString write(const QStringList& lines) {
+        root.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"), fixture::file(lines));
+        return root.real(QStringLiteral("c:\\sorvel\\lisrusel.txt"));
+    }
+
+    listino::Result run(const QString& file, listino::Variante v = listino::Variante::Aggiornamento,
+                        listino::PromotionStep promo = {}, std::function<bool(int)> progress = {}) {
+        listino::Options o;
+        o.file = file;
+        o.variante = v;
+        o.codListino = QStringLiteral("01");
+        o.promozioni = std::move(promo);
+        return listino::aggiorna(db, o, [this, progress](qint64 done, qint64, const QString& s) {
+            if (!s.isEmpty())
+                statuses << s;
+            return !progress || progress(int(done));
+        });
+    }
+
+    QVariant value(const QString& sql, const QVariantList& params = {}) {
+        QSqlQuery q = database::select(db, sql, params);
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    QStringList standardFile() {
+        Articolo nuovo = art("000000006", "0020000", "8000000000006");
+        nuovo.descrizione = QStringLiteral("NUOVO ARTICOLO");
+        Articolo dupEan = art("000000007", "0010000", "8000000000006");  // same EAN as 6
+        Articolo blank1 = art("000000008", "0010000", "             ");
+        Articolo blank2 = art("000000009", "0010000", "             ");
+        Articolo last = art("000000004", "0050000", "8000000000004");
+        last.dal = QStringLiteral("15/12/2026");
+        last.al = QStringLiteral("15/01/2027");
+        return {QStringLiteral("LISTINO DEL 01/12/2026"),
+                riga(art("000000001", "0125000", "8000000000001")),
+                riga(art("000000002", "0065000", "8000000000002")),
+                riga(art("000000003", "0050000", "8000000000003")),
+                riga(nuovo), riga(dupEan), riga(blank1), riga(blank2), QString(), riga(last), QStringLiteral("FINE")};
+    }
+
+    TestRoot root;
+    QSqlDatabase db;
+    QStringList statuses;
+};
+
+TEST_F(PriceListUpdate, RebuildsArticlesEanCodesVariationsAndDates) {
+    const listino::Result r = run(write(standardFile()));
+    ASSERT_TRUE(r.ok()) << r.errore.toStdString();
+    EXPECT_EQ(r.righe, 11);
+    EXPECT_EQ(r.record, 8);
+    EXPECT_EQ(r.report.rejections.size(), 2);  // the heading and the trailer
+    EXPECT_EQ(r.report.rowsWritten, 8);
+    EXPECT_EQ(r.eliminati, 1);
+    EXPECT_EQ(statuses.constLast(), listino::kTerminata);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Pulizia Listini ...")));
+
+    // variazioni: new articles at 100 with przvec 0, re-priced ones with the truncated percentage,
+    // an old price of 0 without perc, unchanged prices without a row.
+    QSqlQuery v = database::select(db, QStringLiteral("SELECT codart, przvec, perc, przart, tipart, fl3art FROM variazioni ORDER BY rowid"));
+    QStringList rows;
+    while (v.next())
+        rows << QStringLiteral("%1:%2:%3:%4").arg(v.value(0).toInt()).arg(v.value(1).toDouble()).arg(v.value(2).isNull() ? QStringLiteral("-") : v.value(2).toString()).arg(v.value(3).toDouble());
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("1:10:25:12.5"), QStringLiteral("2:8:-18:6.5"), QStringLiteral("3:0:-:5"),
+                                 QStringLiteral("6:0:100:2"), QStringLiteral("7:0:100:1"), QStringLiteral("8:0:100:1"),
+                                 QStringLiteral("9:0:100:1")}));
+
+    // codean: one row per EAN met first, blank EAN once; the withdrawn article's codes are gone.
+    QSqlQuery e = database::select(db, QStringLiteral("SELECT eanare, codare FROM codean ORDER BY rowid"));
+    QStringList eans;
+    while (e.next())
+        eans << e.value(0).toString() + QLatin1Char('>') + e.value(1).toString();
+    EXPECT_EQ(eans, (QStringList{QStringLiteral("8000000000001>1"), QStringLiteral("8000000000002>2"), QStringLiteral("8000000000003>3"),
+                                 QStringLiteral("8000000000006>6"), QStringLiteral("             >8"), QStringLiteral("8000000000004>4")}));
+    EXPECT_EQ(value(QStringLiteral("SELECT ea1art FROM articolo WHERE codart = 7")).toString(), QStringLiteral("8000000000006"));
+
+    // The withdrawn article is gone; the others carry the record's fields and no offer.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 5")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo")).toInt(), 8);
+    QSqlQuery a = database::select(db, QStringLiteral("SELECT desart, umart, imbart, ivart, przart, fl3art, tipges, dessot, desfor, przoff, fl1art, data1, Colli, stato, tipart FROM articolo WHERE codart = 4"));
+    ASSERT_TRUE(a.next());
+    EXPECT_EQ(a.value(0).toString(), QStringLiteral("ARTICOLO").leftJustified(30));
+    EXPECT_EQ(a.value(1).toString(), QStringLiteral("CT"));
+    EXPECT_EQ(a.value(2).toDouble(), 6);
+    EXPECT_EQ(a.value(3).toInt(), 22);
+    EXPECT_EQ(a.value(4).toDouble(), 5);
+    EXPECT_EQ(a.value(5).toString(), QStringLiteral("Si"));
+    EXPECT_EQ(a.value(6).toString(), QStringLiteral("M"));
+    EXPECT_EQ(a.value(7).toString(), QString(20, QLatin1Char(' ')));
+    EXPECT_EQ(a.value(8).toString(), QString(35, QLatin1Char(' ')));
+    EXPECT_EQ(a.value(9).toDouble(), 0);
+    EXPECT_EQ(a.value(10).toInt(), 0);
+    EXPECT_EQ(a.value(11).toString(), QStringLiteral("1899-12-30"));
+    EXPECT_TRUE(a.value(12).isNull());
+    EXPECT_EQ(a.value(13).toString(), QString());
+    EXPECT_EQ(a.value(14).toString(), QStringLiteral("1"));
+
+    // The dates of the last valid record.
+    EXPECT_EQ(value(QStringLiteral("SELECT note FROM listini WHERE codlis = '01'")).toString(), QStringLiteral("15/12/2026"));
+    EXPECT_EQ(value(QStringLiteral("SELECT datafine FROM listini WHERE codlis = '01'")).toString(), QStringLiteral("15/01/2027"));
+    EXPECT_EQ(r.ultimoCodice, 9);
+}
+
+TEST_F(PriceListUpdate, SameCodeTwiceGivesTwoVariationsButOneInTheManualImport) {
+    const QStringList lines{riga(art("000000001", "0120000", "8000000000001")), riga(art("000000001", "0130000", "8000000000001"))};
+    ASSERT_TRUE(run(write(lines)).ok());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM variazioni WHERE codart = 1")).toInt(), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT przvec FROM variazioni WHERE codart = 1 ORDER BY rowid DESC")).toDouble(), 12);
+    EXPECT_EQ(value(QStringLiteral("SELECT przart FROM articolo WHERE codart = 1")).toDouble(), 13);
+
+    ASSERT_TRUE(run(write(lines), listino::Variante::Manuale).ok());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM variazioni WHERE codart = 1")).toInt(), 1);
+}
+
+TEST_F(PriceListUpdate, ManualImportKeepsOffersAndWritesSectorS) {
+    ASSERT_TRUE(run(write(standardFile()), listino::Variante::Manuale).ok());
+    QSqlQuery a = database::select(db, QStringLiteral("SELECT przoff, fl1art, data1, tipart FROM articolo WHERE codart = 4"));
+    ASSERT_TRUE(a.next());
+    EXPECT_EQ(a.value(0).toDouble(), 3.5);
+    EXPECT_EQ(a.value(1).toInt(), 1);
+    EXPECT_EQ(a.value(2).toString(), QStringLiteral("2026-11-01"));
+    EXPECT_EQ(a.value(3).toString(), QStringLiteral("S"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM variazioni WHERE tipart <> 'S'")).toInt(), 0);
+}
+
+TEST_F(PriceListUpdate, AFileWithoutRecordsChangesNothing) {
+    const QString before = fixture::snapshot(db);
+    for (const QStringList& lines : {QStringList{}, QStringList{QStringLiteral("LISTINO"), QString(), QStringLiteral("FINE")}}) {
+        statuses.clear();
+        const listino::Result r = run(write(lines));
+        EXPECT_EQ(r.esito, listino::Result::Esito::Vuoto);
+        EXPECT_EQ(statuses.constLast(), listino::kNonRiuscita);
+        EXPECT_EQ(fixture::snapshot(db), before);
+    }
+    EXPECT_EQ(run(root.real(QStringLiteral("c:\\sorvel\\manca.txt"))).esito, listino::Result::Esito::Vuoto);
+    EXPECT_EQ(fixture::snapshot(db), before);
+}
+
+TEST_F(PriceListUpdate, AnUpdateStoppedPartWayLeavesTheDatabaseAsItWas) {
+    const QString before = fixture::snapshot(db);
+    int calls = 0;
+    // Stopped while the records are applied.
+    listino::Result r = run(write(standardFile()), listino::Variante::Aggiornamento, {}, [&](int) { return ++calls < 4; });
+    EXPECT_EQ(r.esito, listino::Result::Esito::Interrotto);
+    EXPECT_EQ(fixture::snapshot(db), before);
+
+    // A promotion import that fails after its own changes undoes the whole update.
+    r = run(write(standardFile()), listino::Variante::Aggiornamento, [](QSqlDatabase d, const imports::Progress&, QString* e) {
+        database::exec(d, QStringLiteral("DELETE FROM articolo"));
+        *e = QStringLiteral("disco pieno");
+        return false;
+    });
+    EXPECT_EQ(r.esito, listino::Result::Esito::Errore);
+    EXPECT_TRUE(statuses.constLast().contains(QStringLiteral("disco pieno")));
+    EXPECT_EQ(fixture::snapshot(db), before);
+}
+
+TEST_F(PriceListUpdate, NoListiniRowForTheOutletStoresNoDates) {
+    ASSERT_TRUE(database::exec(db, QStringLiteral("UPDATE listini SET codlis = '02'")));
+    ASSERT_TRUE(run(write(standardFile())).ok());
+    EXPECT_TRUE(value(QStringLiteral("SELECT note FROM listini")).isNull());
+}
+
+TEST_F(PriceListUpdate, PromotionArticlesSurviveTheSweep) {
+    const auto promo = [](QSqlDatabase d, const imports::Progress&, QString*) {
+        return database::exec(d, QStringLiteral("INSERT INTO articolo (codart, fl3art, stato) VALUES (77, 'Si', 'PROM')"));
+    };
+    ASSERT_TRUE(run(write(standardFile()), listino::Variante::Aggiornamento, promo).ok());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 77")).toInt(), 1);
+}
+
+}  // namespace

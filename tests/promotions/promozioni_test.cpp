@@ -1,0 +1,211 @@
+#include "promotions/promozioni.h"
+
+#include "app/modulo1.h"
+#include "downloads/listino_fixture.h"
+#include "platform/database.h"
+#include "promotions/promo_fixture.h"
+#include "support/testenv.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+using promofix::Riga;
+
+TEST(PromotionRecord, FieldsByColumnAndShortLines) {
+    const auto r = promozioni::parse(promofix::riga(Riga{}));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->anno, 2026);
+    EXPECT_EQ(r->numero, 31);
+    EXPECT_EQ(r->codice, 1);
+    EXPECT_EQ(r->codiceTesto, QStringLiteral("000000001"));
+    EXPECT_DOUBLE_EQ(r->costo, 10);
+    EXPECT_DOUBLE_EQ(r->pubblico, 12.5);
+    EXPECT_EQ(r->nota, QStringLiteral("NOTA").leftJustified(15));
+    EXPECT_EQ(r->reparto, 7);
+    EXPECT_EQ(r->descrizionePromo, QStringLiteral("VOLANTINO DICEMBRE").leftJustified(50));
+
+    Riga corta;
+    corta.lunghezza = 250;
+    const auto c = promozioni::parse(promofix::riga(corta));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->descrizioneLunga.size(), 32);
+    EXPECT_EQ(c->nota.size(), 15);
+    EXPECT_EQ(c->reparto, 7);
+
+    corta.lunghezza = 202;
+    const auto d = promozioni::parse(promofix::riga(corta));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->nota, QStringLiteral("."));
+    EXPECT_EQ(d->rifatturazione, QString());
+
+    for (auto bad : {&Riga::codice, &Riga::costo, &Riga::pubblico}) {
+        Riga b;
+        b.*bad = QStringLiteral("12X");
+        EXPECT_FALSE(promozioni::parse(promofix::riga(b))) << (b.*bad).toStdString();
+    }
+    Riga lettere;
+    lettere.anno = QStringLiteral("ABCD");
+    EXPECT_EQ(promozioni::parse(promofix::riga(lettere))->anno, 0);
+
+    const promozioni::Assegnazione a = promozioni::parseAssegnazione(QStringLiteral("202600031 00123"));
+    EXPECT_EQ(a.cliente.value_or(-1), 123);
+    EXPECT_FALSE(a.flagS);
+    EXPECT_FALSE(promozioni::parseAssegnazione(QStringLiteral("202600031ABC   S")).cliente);
+    EXPECT_DOUBLE_EQ(promozioni::margine(10, QStringLiteral("22"), 12.5), 2.4);
+    EXPECT_DOUBLE_EQ(promozioni::margine(10, QStringLiteral("22"), 0), 0);
+}
+
+class PromotionImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root.makeDataFolder();
+        db = database::open(M().percorso_dati);
+        ASSERT_TRUE(db.isOpen());
+        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO clienti (codcliente, codfat) VALUES (1, '123')")));
+        // Article 1 with its EAN: gets the offer. Article 2 exists without EAN row. Article 3 is unknown.
+        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO articolo (codart, desart, umart, imbart, fl3art) VALUES (1, 'UNO', 'CT', 6, 'DD')")));
+        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES ('8000000000001', 1)")));
+        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO articolo (codart, desart, fl3art) VALUES (2, 'DUE', 'DD')")));
+        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO locte (Anno, Numero) VALUES (2020, 1)")));
+    }
+
+    void files(const QStringList& promo, const QStringList& ass) {
+        root.writeFile(QStringLiteral("c:\\sorvel\\promorusel.txt"), fixture::file(promo));
+        root.writeFile(QStringLiteral("c:\\sorvel\\abiprorusel.txt"), fixture::file(ass));
+    }
+
+    promozioni::Result run(int ricarico = 0) {
+        return promozioni::importa(db, QStringLiteral("c:\\sorvel\\"), ricarico, QString(45, QLatin1Char(' ')));
+    }
+
+    QVariant value(const QString& sql) {
+        QSqlQuery q = database::select(db, sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    TestRoot root;
+    QSqlDatabase db;
+};
+
+TEST_F(PromotionImport, BuildsHeadersLinesOffersAndNewCodes) {
+    Riga known;  // EAN and article known: the offer is set
+    Riga newEan;  // article known, EAN new: only the EAN row
+    newEan.codice = QStringLiteral("000000002");
+    newEan.ean = QStringLiteral("8000000000002");
+    Riga unknown;  // both new: EAN row and article row
+    unknown.codice = QStringLiteral("000000003");
+    unknown.ean = QStringLiteral("8000000000003");
+    unknown.nota = QStringLiteral("Rifatturazione");
+    Riga noEan;  // no EAN: only the line
+    noEan.codice = QStringLiteral("000000004");
+    noEan.ean = QStringLiteral("0000000000000");
+    Riga other;  // not assigned to the outlet
+    other.numero = QStringLiteral("00040");
+    Riga small;  // number 29 needs the flag "S"
+    small.numero = QStringLiteral("00029");
+    Riga bad;
+    bad.costo = QStringLiteral("ABC");
+    files({promofix::riga(known), promofix::riga(newEan), promofix::riga(bad), promofix::riga(unknown), promofix::riga(noEan),
+           promofix::riga(other), promofix::riga(small)},
+          {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("000123")),
+           promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("40"), QStringLiteral("000999")),
+           promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("29"), QStringLiteral(" 123  "), QStringLiteral("S"))});
+    M().numero_ord = 77;
+    M().riga_ord = 5;
+    M().cod_cliente = 9;
+    M().ricarico = 0;
+
+    const promozioni::Result r = run();
+    ASSERT_TRUE(r.ok) << r.report.error.toStdString();
+    EXPECT_EQ(r.accettate, 5);
+    EXPECT_EQ(r.escluse, 1);
+    EXPECT_EQ(r.report.rejections.size(), 1);
+    EXPECT_EQ(r.report.rejections.at(0).field, QStringLiteral("costo"));
+
+    // The order open in the editor keeps its variables.
+    EXPECT_EQ(M().numero_ord, 77);
+    EXPECT_EQ(M().riga_ord, 5);
+    EXPECT_EQ(M().cod_cliente, 9);
+    EXPECT_EQ(M().ricarico, 0);
+    EXPECT_EQ(M().indicatore_promo, 1);
+
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locte")).toInt(), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT dsccliente FROM locte WHERE Numero = 31")).toString(), QStringLiteral("VOLANTINO DICEMBRE").leftJustified(45));
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(bns) FROM (SELECT bns FROM locmo WHERE bnumer = 31 ORDER BY rowid)")).toString(), QStringLiteral("1,2,3,4"));
+    EXPECT_EQ(value(QStringLiteral("SELECT ric FROM locmo LIMIT 1")).toInt(), 25);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT marg FROM locmo LIMIT 1")).toDouble(), 2.4);
+
+    // Known EAN and article: the offer and the article's package and unit on the line.
+    QSqlQuery a = database::select(db, QStringLiteral("SELECT przoff, data1, data2, fl1art, fl3art FROM articolo WHERE codart = 1"));
+    ASSERT_TRUE(a.next());
+    EXPECT_DOUBLE_EQ(a.value(0).toDouble(), 10);
+    EXPECT_EQ(a.value(1).toString(), QStringLiteral("2026-12-05"));
+    EXPECT_EQ(a.value(2).toString(), QStringLiteral("2026-12-20"));
+    EXPECT_EQ(a.value(3).toInt(), 1);
+    EXPECT_EQ(a.value(4).toString(), QStringLiteral("DD"));  // existing rows keep their fl3art
+    EXPECT_EQ(value(QStringLiteral("SELECT unitam || '/' || imballo FROM locmo WHERE articoli = 1")).toString(), QStringLiteral("CT/6.0"));
+
+    // New EAN of a known article: EAN row, marker, no offer.
+    EXPECT_EQ(value(QStringLiteral("SELECT statoe FROM codean WHERE eanare = '8000000000002'")).toString(), QStringLiteral("PROM"));
+    EXPECT_EQ(value(QStringLiteral("SELECT dsccolore FROM locmo WHERE articoli = 2")).toString(), QStringLiteral("* NUOVO EAN *"));
+    EXPECT_TRUE(value(QStringLiteral("SELECT przoff FROM articolo WHERE codart = 2")).isNull());
+
+    // Unknown article: a promotion article row.
+    QSqlQuery n = database::select(db, QStringLiteral("SELECT stato, fl3art, desgru, tipges, tipart, przart FROM articolo WHERE codart = 3"));
+    ASSERT_TRUE(n.next());
+    EXPECT_EQ(n.value(0).toString(), QStringLiteral("PROM"));
+    EXPECT_EQ(n.value(1).toString(), QStringLiteral("Si"));
+    EXPECT_EQ(n.value(2).toString(), QStringLiteral("PROMOZIONI"));
+    EXPECT_EQ(n.value(3).toString(), QStringLiteral("D"));
+    EXPECT_EQ(n.value(4).toString(), QStringLiteral("S"));
+    EXPECT_DOUBLE_EQ(n.value(5).toDouble(), 10);
+
+    // No EAN: the line only, with the record's package.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM codean WHERE eanare = '0000000000000'")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT imballo FROM locmo WHERE articoli = 4")).toDouble(), 12);
+    EXPECT_EQ(value(QStringLiteral("SELECT taglia FROM locmo WHERE articoli = 3")).toString(), QStringLiteral("Rifatturazione "));
+}
+
+TEST_F(PromotionImport, InterleavedPromotionsNumberTheirOwnLines) {
+    Riga a, b;
+    b.numero = QStringLiteral("00032");
+    files({promofix::riga(a), promofix::riga(b), promofix::riga(a), promofix::riga(b), promofix::riga(a)},
+          {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("123")),
+           promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("32"), QStringLiteral("123"))});
+    ASSERT_TRUE(run(10).ok);
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(bns) FROM (SELECT bns FROM locmo WHERE bnumer = 31 ORDER BY rowid)")).toString(), QStringLiteral("1,2,3"));
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(bns) FROM (SELECT bns FROM locmo WHERE bnumer = 32 ORDER BY rowid)")).toString(), QStringLiteral("1,2"));
+    EXPECT_EQ(value(QStringLiteral("SELECT MIN(ric) FROM locmo")).toInt(), 10);
+}
+
+TEST_F(PromotionImport, MissingFileOrStopChangesNothing) {
+    const QString before = fixture::snapshot(db);
+    root.writeFile(QStringLiteral("c:\\sorvel\\promorusel.txt"), fixture::file({promofix::riga(Riga{})}));
+    promozioni::Result r = run();
+    EXPECT_TRUE(r.fileMancanti);
+    EXPECT_EQ(fixture::snapshot(db), before);
+
+    files({promofix::riga(Riga{}), promofix::riga(Riga{})}, {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("123"))});
+    int calls = 0;
+    r = promozioni::importa(db, QStringLiteral("c:\\sorvel\\"), 0, QString(), [&](qint64, qint64, const QString&) { return ++calls < 2; });
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.report.cancelled);
+    EXPECT_EQ(fixture::snapshot(db), before);
+}
+
+TEST_F(PromotionImport, EmptyPromotionFileEmptiesTheTablesAndAnOutletCodeZeroTakesEverything) {
+    files({}, {});
+    ASSERT_TRUE(run().ok);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locte")).toInt(), 0);
+
+    ASSERT_TRUE(database::exec(db, QStringLiteral("UPDATE clienti SET codfat = '0'")));
+    Riga other;
+    other.numero = QStringLiteral("00002");
+    files({promofix::riga(other)}, {});
+    ASSERT_TRUE(run().ok);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 1);
+}
+
+}  // namespace
