@@ -3,6 +3,7 @@
 #include "app/modulo1.h"
 #include "db/schema.h"
 #include "db/upgrade.h"
+#include "platform/printer.h"
 #include "platform/codec.h"
 #include "platform/convert.h"
 #include "platform/database.h"
@@ -85,6 +86,7 @@ void costruiscoPercorsi() {
     m.bat_aggt = QStringLiteral("C:") + c + QStringLiteral("aggt.bat");
     m.bat_aggo = QStringLiteral("C:") + c + QStringLiteral("aggo.bat");
     m.percorso_datinv = QStringLiteral("C:") + c + QStringLiteral("datinv.db");
+    printer::setPrintsFolder(printer::printsFolderOf(d.isEmpty() ? QString() : d + c));
 }
 
 bool soloLettura(const QString& percorso) {

@@ -352,6 +352,7 @@ Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const 
         const StepText text = info.steps.value(step.text);
         show(text.status);
         int r = 0;
+        bool listingFailed = false;
         switch (step.kind) {
         case Step::Kind::Get:
             r = ftp.getFile(step.remote, step.local);
@@ -367,6 +368,8 @@ Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const 
             break;
         case Step::Kind::List:
             r = ftp.entryCount();
+            // An empty folder is no failure; a listing that could not be read (or was too large) is.
+            listingFailed = r == 0 && !ftp.lastErrorText().isEmpty();
             for (int e = 0; e < r; ++e) {
                 const QString name = ftp.entryName(e);
                 if (!step.keep || step.keep(name))
@@ -377,10 +380,13 @@ Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const 
         out.lastResult = r;
         if (info.recordsSteps && step.kind != Step::Kind::List)
             M().esito_ftp = r;
-        if (!stepSucceeded(step.kind, r)) {
+        if (!stepSucceeded(step.kind, r) || listingFailed) {
             out.stage = Outcome::Stage::Step;
             out.failedStep = i;
-            out.reaction = filled(text.failure, acc.host, out.connectResult, ftp.lastErrorText());
+            Reaction failure = text.failure;
+            if (listingFailed && !failure.message)
+                failure.message = msg(kLastError, Icon::Critical);  // an empty list must not read as a full one
+            out.reaction = filled(failure, acc.host, out.connectResult, ftp.lastErrorText());
             show(out.reaction.status);
             return out;
         }

@@ -308,7 +308,8 @@ bool RecordReader::open(const QString& logicalPath) {
     text_.clear();
     starts_.clear();
     ends_.clear();
-    next_ = 0;
+    rewind();
+    seen_ = 0;
     error_.clear();
     QFile f(drive::realPath(logicalPath));
     if (!f.exists())
@@ -328,7 +329,8 @@ bool RecordReader::open(const QString& logicalPath) {
 void RecordReader::setData(const QByteArray& bytes, const QString& name) {
     name_ = name;
     error_.clear();
-    next_ = 0;
+    rewind();
+    seen_ = 0;
     text_ = codec::decode(bytes);
     index();
 }
@@ -373,21 +375,46 @@ void RecordReader::index() {
 }
 
 bool RecordReader::next(Record& r) {
-    while (size_t(next_) < starts_.size()) {
+    r.layout_ = &layout_;
+    r.file_ = &name_;
+    for (;;) {
+        // The records still to come in a line of repeated records.
+        if (repeatLine_ >= 0) {
+            const QStringView line = lineView(size_t(repeatLine_));
+            if (repeatAt_ < line.size()) {
+                r.text_ = line.mid(repeatAt_, qMin<qsizetype>(layout_.repeatWidth(), line.size() - repeatAt_));
+                r.line_ = repeatLine_ + 1;
+                r.column_ = int(repeatAt_) + 1;
+                repeatAt_ += layout_.repeatWidth();
+                return true;
+            }
+            repeatLine_ = -1;
+        }
+        if (size_t(next_) >= starts_.size())
+            return false;
         const size_t i = size_t(next_++);
-        if (report_)
-            ++report_->linesRead;
-        QStringView line = QStringView(text_).mid(starts_[i], ends_[i] - starts_[i]);
+        // A file read again (after rewind) is counted and reported once.
+        fresh_ = i >= size_t(seen_);
+        if (fresh_) {
+            seen_ = int(i) + 1;
+            if (report_)
+                ++report_->linesRead;
+        }
+        QStringView line = lineView(i);
         const int w = layout_.recordWidth();
         if (w > 0 && line.size() > w)
             line.truncate(w);
-        r.layout_ = &layout_;
-        r.file_ = &name_;
         r.text_ = line;
         r.line_ = int(i) + 1;
+        r.column_ = 1;
         if (!layout_.keepsBlankLines() && r.isBlank()) {
-            if (report_)
+            if (report_ && fresh_)
                 ++report_->blankLines;
+            continue;
+        }
+        if (layout_.repeats()) {
+            repeatLine_ = int(i);
+            repeatAt_ = layout_.repeatColumn() - 1;
             continue;
         }
         if (layout_.separated()) {
@@ -406,7 +433,10 @@ bool RecordReader::next(Record& r) {
         }
         return true;
     }
-    return false;
+}
+
+QStringView RecordReader::lineView(size_t i) const {
+    return QStringView(text_).mid(starts_[i], ends_[i] - starts_[i]);
 }
 
 bool RecordReader::nextValid(Record& r) {
@@ -414,7 +444,7 @@ bool RecordReader::nextValid(Record& r) {
         const auto problem = r.check();
         if (!problem)
             return true;
-        if (report_)
+        if (report_ && fresh_)
             report_->reject(r, problem->field, problem->reason);
     }
     return false;

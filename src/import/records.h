@@ -69,6 +69,10 @@ public:
     Layout& separatedBy(QChar separator) { separator_ = separator; return *this; }
     // Blank lines (nothing but blanks) are records too; by default they are skipped and counted apart.
     Layout& keepBlankLines(bool keep = true) { keepBlank_ = keep; return *this; }
+    // Lines that hold records one after another: from the column on, one record every recordWidth
+    // characters, each read while its first column lies within the line (the last one may be cut
+    // short). The fields' starts then count from the record's first column.
+    Layout& repeatFrom(int column, int recordWidth) { repeatColumn_ = column; repeatWidth_ = recordWidth; return *this; }
 
     Col col(QAnyStringView name) const;  // invalid when the layout has no such field
     const Field& field(Col c) const { return fields_.at(c.index); }
@@ -78,6 +82,9 @@ public:
     bool separated() const { return !separator_.isNull(); }
     QChar separator() const { return separator_; }
     bool keepsBlankLines() const { return keepBlank_; }
+    bool repeats() const { return repeatWidth_ > 0; }
+    int repeatColumn() const { return repeatColumn_; }
+    int repeatWidth() const { return repeatWidth_; }
 
 private:
     QList<Field> fields_;
@@ -85,6 +92,8 @@ private:
     int minLength_ = 0;
     QChar separator_;
     bool keepBlank_ = false;
+    int repeatColumn_ = 1;
+    int repeatWidth_ = 0;
 };
 
 // A value read from a field, and what is wrong with the field when it is not what it should be (an
@@ -104,10 +113,12 @@ struct Problem {
     QString reason;
 };
 
-// One line of a file under a layout. Valid until the reader moves on (it looks into the reader's text).
+// One record of a file under a layout. It looks into the reader's text: valid while the reader lives and
+// is not given another file.
 class Record {
 public:
     int line() const { return line_; }          // 1-based line number in the file
+    int column() const { return column_; }      // where the record starts in its line (repeated records)
     QString file() const;                       // the file's name as the reader was given it
     QStringView view() const { return text_; }  // the line as read, cut to the record width
     QString raw() const;                        // the record: cut and, with a width, filled to it
@@ -146,6 +157,7 @@ private:
     const QString* file_ = nullptr;
     QStringView text_;
     int line_ = 0;
+    int column_ = 1;
     std::vector<QStringView> pieces_;  // separated layouts
 };
 
@@ -173,13 +185,14 @@ public:
     bool next(Record& r);
     // The next good record: records that fail check() go to the report as rejected lines.
     bool nextValid(Record& r);
-    // Starts again from the first line.
-    void rewind() { next_ = 0; }
+    // Starts again from the first line. Lines read again are not counted or reported again.
+    void rewind() { next_ = 0; repeatLine_ = -1; }
 
 private:
     void index();
+    QStringView lineView(size_t i) const;
 
-    const Layout& layout_;
+    const Layout layout_;  // a copy: a reader may be given a layout made on the spot
     ImportReport* report_;
     QString name_;
     QString text_;
@@ -187,6 +200,10 @@ private:
     std::vector<qsizetype> starts_;  // start of each line in text_
     std::vector<qsizetype> ends_;    // end of each line (before its line end)
     int next_ = 0;
+    int seen_ = 0;        // lines taken at least once
+    bool fresh_ = false;  // the current line is taken for the first time
+    int repeatLine_ = -1;    // the line of repeated records being read, or -1
+    qsizetype repeatAt_ = 0; // where its next record starts
 };
 
 // Lenient numeric value of a text (the rule every file of the program is read by): blanks anywhere are

@@ -1,6 +1,7 @@
 #include "platform/ftp.h"
 
 #include "platform/drive.h"
+#include "platform/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,11 @@ namespace ftp {
 namespace {
 
 constexpr int kDefaultTimeout = 20;
+// Below this many bytes a second for a whole time-out, a transfer counts as stalled: a server that
+// trickles a few bytes now and then is dropped like one that sends nothing.
+constexpr long kLowSpeedBytes = 1024;
+constexpr qint64 kDefaultMaxListing = qint64(16) * 1024 * 1024;
+constexpr long kDefaultMaxSeconds = 3600;
 
 void globalInit() {
     static std::once_flag once;
@@ -29,10 +35,48 @@ bool hasControlChars(const QString& s) {
     return false;
 }
 
-// A name a server gave us, fit to become a local file name: no folders, no way out of the target folder.
+// A name a server gave us, fit to become a local file name: no folders, no drive, no way out of the
+// target folder, nothing that would reach a command line or a message as a control character.
 bool isPlainFileName(const QString& name) {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+    const bool drive = name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter();
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !drive &&
            !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !hasControlChars(name);
+}
+
+qint64 positiveSetting(const char* key, qint64 fallback) {
+    bool ok = false;
+    const qint64 v = settings::value(QString::fromLatin1(key), fallback).toLongLong(&ok);
+    return ok && v > 0 ? v : fallback;
+}
+
+// The reason for a failure in our words and the library's, never the server's: the text cannot hold
+// the password because nothing it is made of ever saw it.
+QString failureText(CURLcode rc, long serverCode) {
+    QString why;
+    switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+        why = QStringLiteral("server non raggiungibile");
+        break;
+    case CURLE_LOGIN_DENIED:
+        why = QStringLiteral("accesso rifiutato dal server (utente o password errati)");
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        why = QStringLiteral("il server non risponde o trasmette troppo lentamente");
+        break;
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+        why = QStringLiteral("file non trovato sul server");
+        break;
+    case CURLE_REMOTE_ACCESS_DENIED:
+        why = QStringLiteral("accesso negato dal server");
+        break;
+    default:
+        why = QString::fromUtf8(curl_easy_strerror(rc));
+    }
+    if (serverCode > 0)
+        why += QStringLiteral(" (risposta %1)").arg(serverCode);
+    return why;
 }
 
 // "a/b/../c" -> {"a","c"}, from the login folder; false when the path climbs above it or holds control
@@ -62,8 +106,19 @@ size_t writeToSaveFile(char* data, size_t size, size_t n, void* user) {
     return f->write(data, len) == len ? size_t(len) : 0;
 }
 
-size_t appendToBuffer(char* data, size_t size, size_t n, void* user) {
-    static_cast<QByteArray*>(user)->append(data, qsizetype(size * n));
+struct Listing {
+    QByteArray bytes;
+    qint64 cap = 0;
+    bool overflow = false;
+};
+
+size_t appendToListing(char* data, size_t size, size_t n, void* user) {
+    auto* l = static_cast<Listing*>(user);
+    if (l->bytes.size() + qint64(size * n) > l->cap) {
+        l->overflow = true;
+        return 0;  // ends the transfer
+    }
+    l->bytes.append(data, qsizetype(size * n));
     return size * n;
 }
 
@@ -86,7 +141,6 @@ struct FtpClient::Impl {
     QStringList dir;  // current remote folder, from the login folder
     QStringList entries;
     QString lastError;
-    char errbuf[CURL_ERROR_SIZE] = {};
 
     ~Impl() { close(); }
 
@@ -119,31 +173,20 @@ struct FtpClient::Impl {
         if (!curl)
             curl = curl_easy_init();
         curl_easy_reset(curl);
-        errbuf[0] = 0;
         curl_easy_setopt(curl, CURLOPT_URL, u.constData());
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, password.toUtf8().constData());
-        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(timeout));
         curl_easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, long(timeout));
         curl_easy_setopt(curl, CURLOPT_ACCEPTTIMEOUT_MS, long(timeout) * 1000L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytes);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(timeout));
+        // However it goes, one operation ends within a bound no real transfer meets.
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(positiveSetting("limiti/ftp_durata_secondi", kDefaultMaxSeconds)));
         curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
         curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_MULTICWD));
-    }
-
-    // The server's or the library's words, with the password taken out wherever a server echoed it.
-    QString scrub(QString text) const {
-        if (!password.isEmpty()) {
-            text.replace(password, QStringLiteral("****"));
-            const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(password));
-            if (encoded != password)
-                text.replace(encoded, QStringLiteral("****"));
-        }
-        return text;
     }
 
     bool perform(const QString& what) {
@@ -152,10 +195,9 @@ struct FtpClient::Impl {
             lastError.clear();
             return true;
         }
-        QString detail = QString::fromUtf8(errbuf).trimmed();
-        if (detail.isEmpty())
-            detail = QString::fromUtf8(curl_easy_strerror(rc));
-        lastError = scrub(what + QStringLiteral(": ") + detail);
+        long serverCode = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &serverCode);
+        lastError = what + QStringLiteral(": ") + failureText(rc, serverCode);
         return false;
     }
 
@@ -201,7 +243,7 @@ int FtpClient::connect() {
         return 0;
     }
     if (!d->validHost()) {
-        d->lastError = QStringLiteral("Nome del server FTP non valido: ") + d->scrub(d->host);
+        d->lastError = QStringLiteral("Nome del server FTP non valido");
         return 0;
     }
     if (hasControlChars(d->user) || hasControlChars(d->password)) {
@@ -312,20 +354,27 @@ int FtpClient::entryCount() {
     d->entries.clear();
     if (!d->requireConnection())
         return 0;
-    QByteArray listing;
+    Listing listing;
+    listing.cap = positiveSetting("limiti/ftp_elenco_byte", kDefaultMaxListing);
     d->prepare(d->url(d->dir));
     curl_easy_setopt(d->curl, CURLOPT_DIRLISTONLY, 1L);
-    curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, appendToBuffer);
+    curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, appendToListing);
     curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &listing);
-    if (!d->perform(QStringLiteral("Lettura della cartella remota non riuscita")))
+    if (!d->perform(QStringLiteral("Lettura della cartella remota non riuscita"))) {
+        if (listing.overflow)
+            d->lastError = QStringLiteral("Lettura della cartella remota non riuscita: l'elenco dei file supera il limite di "
+                                          "%1 byte (limiti/ftp_elenco_byte in sorvel.ini)")
+                               .arg(listing.cap);
         return 0;
-    for (QString line : QString::fromUtf8(listing).split(QLatin1Char('\n'))) {
+    }
+    for (QString line : QString::fromUtf8(listing.bytes).split(QLatin1Char('\n'))) {
         line.remove(QLatin1Char('\r'));
         // Some servers answer NLST with paths; the entries are the names.
         const qsizetype slash = line.lastIndexOf(QLatin1Char('/'));
         if (slash >= 0)
             line = line.mid(slash + 1);
-        if (line.isEmpty() || line == QLatin1String(".") || line == QLatin1String(".."))
+        // A name that could not be a local file name is no entry at all, wherever the listing goes.
+        if (!isPlainFileName(line))
             continue;
         d->entries << line;
     }

@@ -5,7 +5,12 @@
 // passive; every call gives up after the time-out instead of hanging the window.
 //
 // Remote folders are relative to the account's login folder. Local paths may be logical ("c:\sorvel\x")
-// or real. The password is never part of a URL, a log line or the last error text.
+// or real. The password is never part of a URL, a log line or the last error text: error texts are made
+// of the program's and the library's words only, never of what the server said.
+//
+// Bounds against a misbehaving server: a transfer slower than 1 KB a second for a whole time-out is
+// dropped as stalled; each operation ends after "limiti/ftp_durata_secondi" of sorvel.ini (default 3600);
+// a listing may hold "limiti/ftp_elenco_byte" (default 16 MiB).
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -46,7 +51,8 @@ public:
     // case-blind) into the local folder, under the same names. Returns how many were fetched.
     int getMatching(const QString& pattern, const QString& localFolder);
 
-    // Reads the listing of the current remote folder; returns the number of its entries.
+    // Reads the listing of the current remote folder; returns the number of its entries. Names that could
+    // not be a local file name (folders, backslashes, a drive letter, control characters) are left out.
     int entryCount();
     // The name of an entry of the last listing, from 0; "" out of range.
     QString entryName(int index) const;

@@ -1,6 +1,7 @@
 #include "platform/mail.h"
 
 #include "platform/drive.h"
+#include "platform/settings.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <curl/curl.h>
+#include <algorithm>
 #include <mutex>
 
 namespace mail {
@@ -30,10 +32,29 @@ bool isAscii(const QString& s) {
     return true;
 }
 
-QByteArray encodedWord(const QString& s) {
-    if (isAscii(s))
-        return s.toLatin1();
-    return "=?UTF-8?B?" + s.toUtf8().toBase64() + "?=";
+// The subject as its header line: plain when short and plain ASCII, else encoded words of at most 64
+// characters, one per folded line, so no line of the message passes the mail line limits. A word never
+// splits a character.
+QByteArray subjectHeader(const QString& subject) {
+    const QByteArray head = "Subject: ";
+    if (isAscii(subject) && head.size() + subject.size() <= 78)
+        return head + subject.toLatin1();
+    constexpr qsizetype kBytesPerWord = 39;  // 52 base64 characters
+    const QByteArray utf8 = subject.toUtf8();
+    QByteArray out = head;
+    qsizetype at = 0;
+    bool first = true;
+    while (at < utf8.size()) {
+        qsizetype end = std::min(at + kBytesPerWord, utf8.size());
+        while (end < utf8.size() && end > at && (quint8(utf8[end]) & 0xC0) == 0x80)
+            --end;  // back to the start of a character
+        if (!first)
+            out += "\r\n ";
+        out += "=?UTF-8?B?" + utf8.mid(at, end - at).toBase64() + "?=";
+        first = false;
+        at = end;
+    }
+    return out;
 }
 
 // The address inside "Name <addr>" or the text itself.
@@ -55,15 +76,47 @@ struct MailSender::Impl {
     QString password;
     int timeout = kDefaultTimeout;
     QString lastError;
-
-    QString scrub(QString text) const {
-        if (!password.isEmpty()) {
-            text.replace(password, QStringLiteral("****"));
-            text.replace(QString::fromLatin1(password.toUtf8().toBase64()), QStringLiteral("****"));
-        }
-        return text;
-    }
 };
+
+QByteArray connectionUrl(const QString& host, int port) {
+    // Port 465 speaks TLS from the first byte; every other port starts plain and turns to TLS.
+    const QByteArray scheme = port == 465 ? "smtps://" : "smtp://";
+    return scheme + host.toUtf8() + ':' + QByteArray::number(port);
+}
+
+namespace {
+
+// The reason for a failure, in words of our own and the library's: the server's own replies (which
+// could echo what it was sent) never become part of the text, so the password cannot either.
+QString failureText(CURLcode rc, long serverCode) {
+    QString why;
+    switch (rc) {
+    case CURLE_USE_SSL_FAILED:
+        why = QStringLiteral("il server non offre una connessione cifrata (STARTTLS); la posta in chiaro va permessa "
+                             "in sorvel.ini (posta/smtp_in_chiaro=1) solo per un server che non può fare di meglio");
+        break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        why = QStringLiteral("il certificato del server non è valido o non corrisponde al suo nome");
+        break;
+    case CURLE_LOGIN_DENIED:
+        why = QStringLiteral("accesso rifiutato dal server (utente o password errati)");
+        break;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+        why = QStringLiteral("server non raggiungibile");
+        break;
+    case CURLE_OPERATION_TIMEDOUT:
+        why = QStringLiteral("il server non risponde");
+        break;
+    default:
+        why = QString::fromUtf8(curl_easy_strerror(rc));
+    }
+    if (serverCode > 0)
+        why += QStringLiteral(" (risposta %1)").arg(serverCode);
+    return why;
+}
+
+}  // namespace
 
 MailSender::MailSender() : d(std::make_unique<Impl>()) {}
 MailSender::~MailSender() = default;
@@ -103,18 +156,21 @@ int MailSender::send(const QString& sender, const QStringList& recipients, const
     }
 
     CURL* curl = curl_easy_init();
-    char errbuf[CURL_ERROR_SIZE] = {};
-    const QByteArray url = "smtp://" + d->host.toUtf8() + ':' + QByteArray::number(d->port);
+    const QByteArray url = connectionUrl(d->host, d->port);
+    // The password never travels in clear: TLS is required and the server's certificate checked, unless
+    // sorvel.ini says this server cannot do better.
+    const bool plainAllowed = settings::value(QStringLiteral("posta/smtp_in_chiaro"), false).toBool();
     const QByteArray from = '<' + address(sender).toUtf8() + '>';
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp");
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(d->timeout));
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(d->timeout));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(d->timeout));
-    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, long(plainAllowed ? CURLUSESSL_TRY : CURLUSESSL_ALL));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!d->user.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, d->user.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, d->password.toUtf8().constData());
@@ -129,8 +185,8 @@ int MailSender::send(const QString& sender, const QStringList& recipients, const
     const QByteArray date = "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1();
     const QByteArray fromHeader = "From: " + oneLine(sender).toUtf8();
     const QByteArray toHeader = "To: " + to.join(QStringLiteral(", ")).toUtf8();
-    const QByteArray subjectHeader = "Subject: " + encodedWord(oneLine(subject));
-    for (const QByteArray* h : {&date, &fromHeader, &toHeader, &subjectHeader})
+    const QByteArray subjectLine = subjectHeader(oneLine(subject));
+    for (const QByteArray* h : {&date, &fromHeader, &toHeader, &subjectLine})
         headers = curl_slist_append(headers, h->constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 
@@ -144,7 +200,8 @@ int MailSender::send(const QString& sender, const QStringList& recipients, const
     if (!attachment.isEmpty()) {
         curl_mimepart* file = curl_mime_addpart(mime);
         curl_mime_filedata(file, QFile::encodeName(attachment).constData());
-        curl_mime_filename(file, QFileInfo(attachment).fileName().toUtf8().constData());
+        // The name goes into a header line of its own part: a line end in it would start a new header.
+        curl_mime_filename(file, oneLine(QFileInfo(attachment).fileName()).toUtf8().constData());
         curl_mime_type(file, "application/octet-stream");
         curl_mime_encoder(file, "base64");
     }
@@ -153,10 +210,9 @@ int MailSender::send(const QString& sender, const QStringList& recipients, const
     const CURLcode rc = curl_easy_perform(curl);
     int result = 0;
     if (rc != CURLE_OK) {
-        QString detail = QString::fromUtf8(errbuf).trimmed();
-        if (detail.isEmpty())
-            detail = QString::fromUtf8(curl_easy_strerror(rc));
-        d->lastError = d->scrub(QStringLiteral("Invio della posta non riuscito: ") + detail);
+        long serverCode = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &serverCode);
+        d->lastError = QStringLiteral("Invio della posta non riuscito: ") + failureText(rc, serverCode);
         result = int(rc);
     } else {
         d->lastError.clear();

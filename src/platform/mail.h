@@ -1,5 +1,8 @@
 #pragma once
 // The mail-sending component: an SMTP account and one send call with a file attached.
+// The password never travels in clear: the connection is TLS from the start on port 465 and turns to TLS
+// (STARTTLS, required) on any other port, with the server's certificate checked against the system's
+// authorities. Only "posta/smtp_in_chiaro=1" in sorvel.ini lets a server that offers no TLS be used.
 // The password is never part of a log line or of the error text.
 #include <QString>
 #include <QStringList>
@@ -31,5 +34,8 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// The server's address as the connection uses it: "smtps://host:465" for port 465, else "smtp://host:port".
+QByteArray connectionUrl(const QString& host, int port);
 
 }  // namespace mail

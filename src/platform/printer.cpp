@@ -1,6 +1,5 @@
 #include "platform/printer.h"
 
-#include "app/modulo1.h"
 #include "platform/drive.h"
 #include "platform/processes.h"
 #include "platform/settings.h"
@@ -234,12 +233,31 @@ QColor rgbValue(quint32 value) {
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
-QString printsFolder() {
-    const Modulo1& m = M();
-    QString base = m.unita_disco.isEmpty() ? QStringLiteral("c:\\sorvel\\") : m.unita_disco + m.cartella_dati;
+namespace {
+
+QString& handedPrintsFolder() {
+    static QString folder;
+    return folder;
+}
+
+QString defaultPrintsFolder() { return QStringLiteral("c:\\sorvel\\stampe"); }
+
+}  // namespace
+
+QString printsFolderOf(const QString& logicalDataFolder) {
+    if (logicalDataFolder.isEmpty())
+        return defaultPrintsFolder();
+    QString base = logicalDataFolder;
     if (!base.endsWith(QLatin1Char('\\')))
         base += QLatin1Char('\\');
-    return QDir::cleanPath(drive::realPath(base + QStringLiteral("stampe")));
+    return base + QStringLiteral("stampe");
+}
+
+void setPrintsFolder(const QString& logicalFolder) { handedPrintsFolder() = logicalFolder; }
+
+QString printsFolder() {
+    const QString& handed = handedPrintsFolder();
+    return QDir::cleanPath(drive::realPath(handed.isEmpty() ? defaultPrintsFolder() : handed));
 }
 
 QStringList deviceNames() {

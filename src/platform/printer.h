@@ -95,9 +95,14 @@ QString numberText(double v);
 // A colour value of the old system (24-bit, red in the low byte, as &HE9E9E9) as a colour.
 QColor rgbValue(quint32 value);
 
-// The real path of the folder prints are written to: the data folder's "stampe" folder
-// (unita_disco + cartella_dati + "stampe\"; "c:\sorvel\stampe\" when no data folder is set yet).
+// The real path of the folder prints are written to: the one handed over with setPrintsFolder, else
+// "c:\sorvel\stampe" (no data folder known yet).
 QString printsFolder();
+// The program hands the folder over (a logical path) once it knows its data folder; empty for the default.
+void setPrintsFolder(const QString& logicalFolder);
+// The "stampe" folder of a logical data folder ("d:\dati\" -> "d:\dati\stampe"); the default one for
+// an empty data folder.
+QString printsFolderOf(const QString& logicalDataFolder);
 
 // The device name under which the PDF printer program is listed among the printers.
 inline constexpr const char* kPdfDeviceName = "PDFCreator";

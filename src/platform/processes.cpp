@@ -40,6 +40,8 @@ QString withoutExe(const QString& name) {
     return name;
 }
 
+constexpr qsizetype kCommLength = 15;
+
 // The executable's file name of a process: from the link to its program file (the full name), else
 // the kernel's short command name.
 QString executableName(const QString& procDir) {
@@ -54,6 +56,18 @@ QString executableName(const QString& procDir) {
     if (!comm.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLocal8Bit(comm.readAll()).trimmed();
+}
+
+// The whole name must match: "com" is not "tcom". The kernel's short command name holds only the first
+// 15 characters, so a longer name asked for is compared on those when that is all there is.
+bool sameProgram(const QString& executable, const QString& wanted) {
+    const QString name = withoutExe(executable);
+    if (name.isEmpty())
+        return false;
+    if (name.compare(wanted, Qt::CaseInsensitive) == 0)
+        return true;
+    return executable.size() == kCommLength && wanted.size() > kCommLength &&
+           wanted.left(kCommLength).compare(executable, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -122,8 +136,7 @@ int endByName(const QString& exeName) {
         struct stat st {};
         if (::stat(QFile::encodeName(dir).constData(), &st) != 0 || st.st_uid != uid)
             continue;
-        const QString name = withoutExe(executableName(dir));
-        if (name.isEmpty() || !name.endsWith(wanted, Qt::CaseInsensitive))
+        if (!sameProgram(executableName(dir), wanted))
             continue;
         if (::kill(static_cast<pid_t>(pid), SIGTERM) == 0)
             ++count;

@@ -19,8 +19,8 @@ QString resolveProgram(const QString& logicalProgram);
 Started startDetached(const QString& logicalProgram, const QStringList& args = {},
                       const QString& logicalWorkDir = {});
 
-// Ends every process of this user whose executable name ends with the given name (case-blind, ".exe"
-// ignored); never this process itself. Returns how many were signalled. An empty name ends nothing.
+// Ends every process of this user whose executable name is the given name (the whole name, case-blind,
+// ".exe" ignored); never this process itself. Returns how many were signalled. An empty name ends nothing.
 int endByName(const QString& exeName);
 
 }  // namespace processes

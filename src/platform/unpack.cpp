@@ -1,14 +1,18 @@
 #include "platform/unpack.h"
 
+#include "platform/settings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -103,7 +107,66 @@ std::optional<std::vector<quint32>> rar4FileCrcs(const QString& path)
 
 }  // namespace
 
+Limits Limits::fromSettings()
+{
+    Limits l;
+    bool ok = false;
+    const qint64 total = settings::value(QStringLiteral("limiti/archivio_byte"), l.maxTotalBytes).toLongLong(&ok);
+    if (ok && total > 0)
+        l.maxTotalBytes = total;
+    const qint64 ratio = settings::value(QStringLiteral("limiti/archivio_rapporto"), l.maxRatio).toLongLong(&ok);
+    if (ok && ratio > 0)
+        l.maxRatio = ratio;
+    return l;
+}
+
+namespace {
+
+bool hasControlChars(const QString& s)
+{
+    for (const QChar c : s)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
+            return true;
+    return false;
+}
+
+// Work folders of an unpack that was killed before it could tidy up.
+void removeStaleWorkFolders(const QString& destDir)
+{
+    const QDir dir(destDir);
+    for (const QString& name : dir.entryList({QStringLiteral(".sorvel-unpack-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        QDir(dir.filePath(name)).removeRecursively();
+}
+
+struct Placed {
+    QString target;
+    QString saved;  // where the old file waits, "" when there was none
+};
+
+bool renameFile(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Puts back the old files after a failed step, newest first.
+void rollBack(const std::vector<Placed>& placed)
+{
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
+        if (it->saved.isEmpty())
+            QFile::remove(it->target);
+        else
+            renameFile(it->saved, it->target);
+    }
+}
+
+}  // namespace
+
 QString extractAll(const QString& archivePath, const QString& destDir, QStringList* extracted)
+{
+    return extractAll(archivePath, destDir, extracted, Limits::fromSettings());
+}
+
+QString extractAll(const QString& archivePath, const QString& destDir, QStringList* extracted, const Limits& limits)
 {
     if (extracted)
         extracted->clear();
@@ -119,15 +182,35 @@ QString extractAll(const QString& archivePath, const QString& destDir, QStringLi
 
     if (!QDir().mkpath(destDir))
         return QStringLiteral("Impossibile creare la cartella %1").arg(destDir);
+    removeStaleWorkFolders(destDir);
 
-    // Every entry is unpacked to a temporary file first and nothing replaces an old file until the
-    // whole archive has been read: a damaged archive leaves the folder as it was. A name seen twice
-    // (same file in two folders of the archive) keeps the later entry, as an overwrite would.
+    // What the archive may write: a total no real price list reaches, and a multiple of the archive's
+    // own size (small archives may always write a little), so a small file cannot fill the disk.
+    const qint64 archiveSize = QFileInfo(archivePath).size();
+    const qint64 byRatio = std::max(limits.minRatioBytes,
+                                    archiveSize > std::numeric_limits<qint64>::max() / std::max<qint64>(limits.maxRatio, 1)
+                                        ? std::numeric_limits<qint64>::max()
+                                        : archiveSize * limits.maxRatio);
+    const qint64 cap = std::min(limits.maxTotalBytes, byRatio);
+    const QString tooBig = QStringLiteral("L'archivio %1 si espande oltre il limite di %2 byte (impostazioni \"limiti\" di sorvel.ini): "
+                                          "non è stato estratto")
+                               .arg(archivePath)
+                               .arg(cap);
+
+    // Every entry is unpacked into a work folder beside the targets, each file closed once written; the
+    // old files are replaced only when the whole archive has been read, and put back if any replacement
+    // fails: the folder ends either as it was or with every file of the archive. A name seen twice (same
+    // file in two folders of the archive) keeps the later entry, as an overwrite would.
+    QTemporaryDir work(QDir(destDir).filePath(QStringLiteral(".sorvel-unpack-XXXXXX")));
+    if (!work.isValid())
+        return QStringLiteral("Impossibile scrivere nella cartella %1").arg(destDir);
     const std::optional<std::vector<quint32>> rarCrcs = rar4FileCrcs(archivePath);
     size_t fileIndex = 0;
-    std::map<QString, std::unique_ptr<QTemporaryFile>> pending;
+    std::map<QString, QString> staged;  // name -> file in the work folder
     QStringList order;
-    char buffer[64 * 1024];
+    qint64 total = 0;
+    int counter = 0;
+    std::vector<char> buffer(64 * 1024);
     for (;;) {
         struct archive_entry* entry = nullptr;
         const int rc = archive_read_next_header(reader.get(), &entry);
@@ -137,6 +220,10 @@ QString extractAll(const QString& archivePath, const QString& destDir, QStringLi
             return damaged;
         // Every entry but a folder has a file header of its own, links included.
         const size_t index = archive_entry_filetype(entry) == AE_IFDIR ? fileIndex : fileIndex++;
+        const char* utf8 = archive_entry_pathname_utf8(entry);
+        const QString fullName = utf8 ? QString::fromUtf8(utf8) : QString::fromLocal8Bit(archive_entry_pathname(entry));
+        if (hasControlChars(fullName))
+            return QStringLiteral("L'archivio %1 contiene un nome di file non valido: non è stato estratto").arg(archivePath);
         if (archive_entry_filetype(entry) != AE_IFREG) {
             archive_read_data_skip(reader.get());
             continue;
@@ -146,43 +233,76 @@ QString extractAll(const QString& archivePath, const QString& destDir, QStringLi
             archive_read_data_skip(reader.get());
             continue;
         }
-        quint32 crc = 0;
-        auto temp = std::make_unique<QTemporaryFile>(QDir(destDir).filePath(QStringLiteral(".%1.XXXXXX").arg(name)));
-        if (!temp->open())
+        if (QFile::encodeName(name).size() > 255)
+            return QStringLiteral("L'archivio %1 contiene un nome di file troppo lungo: non è stato estratto").arg(archivePath);
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > cap - total)
+            return tooBig;
+        const QString stagedPath = work.filePath(QString::number(counter++));
+        QFile out(stagedPath);
+        if (!out.open(QIODevice::WriteOnly))
             return QStringLiteral("Impossibile scrivere nella cartella %1").arg(destDir);
+        quint32 crc = 0;
         for (;;) {
-            const la_ssize_t n = archive_read_data(reader.get(), buffer, sizeof buffer);
+            const la_ssize_t n = archive_read_data(reader.get(), buffer.data(), buffer.size());
             if (n == 0)
                 break;
             if (n < 0)
                 return damaged;
-            crc = crc32Update(crc, buffer, n);
-            if (temp->write(buffer, n) != n)
+            total += n;
+            if (total > cap)
+                return tooBig;
+            crc = crc32Update(crc, buffer.data(), n);
+            if (out.write(buffer.data(), n) != n)
                 return QStringLiteral("Errore di scrittura del file %1").arg(QDir(destDir).filePath(name));
         }
         if (rarCrcs && archive_format(reader.get()) == ARCHIVE_FORMAT_RAR
             && (index >= rarCrcs->size() || (*rarCrcs)[index] != crc))
             return damaged;
-        if (!temp->flush())
+        if (!out.flush())
             return QStringLiteral("Errore di scrittura del file %1").arg(QDir(destDir).filePath(name));
-        temp->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                             | QFileDevice::ReadOther);
-        if (!pending.count(name))
+        out.close();
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        const auto seen = staged.find(name);
+        if (seen == staged.end()) {
             order << name;
-        pending[name] = std::move(temp);
+            staged[name] = stagedPath;
+        } else {
+            QFile::remove(seen->second);
+            seen->second = stagedPath;
+        }
     }
 
+    // What can be known before anything moves is checked first.
     for (const QString& name : order) {
-        QTemporaryFile& temp = *pending[name];
         const QString target = QDir(destDir).filePath(name);
-        temp.close();
-        // rename(2) replaces the old file in one step, so no reader ever sees a partial file.
-        if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-            return QStringLiteral("Impossibile sostituire il file %1").arg(target);
-        temp.setAutoRemove(false);
-        if (extracted)
-            *extracted << target;
+        if (QFileInfo(target).isDir())
+            return QStringLiteral("Impossibile sostituire il file %1: esiste una cartella con lo stesso nome").arg(target);
     }
+    std::vector<Placed> placed;
+    placed.reserve(size_t(order.size()));
+    int savedCount = 0;
+    for (const QString& name : order) {
+        const QString target = QDir(destDir).filePath(name);
+        Placed p{target, {}};
+        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
+            p.saved = work.filePath(QStringLiteral("old-%1").arg(savedCount++));
+            if (!renameFile(target, p.saved)) {
+                rollBack(placed);
+                return QStringLiteral("Impossibile sostituire il file %1").arg(target);
+            }
+        }
+        // rename(2) puts the new file in place in one step, so no reader ever sees a partial file.
+        if (!renameFile(staged[name], target)) {
+            if (!p.saved.isEmpty())
+                renameFile(p.saved, target);
+            rollBack(placed);
+            return QStringLiteral("Impossibile sostituire il file %1").arg(target);
+        }
+        placed.push_back(p);
+    }
+    if (extracted)
+        for (const Placed& p : placed)
+            *extracted << p.target;
     return {};
 }
 

@@ -285,4 +285,17 @@ TEST_F(FtpExchange, WrongPasswordNeverReachesAStatusOrMessage) {
         EXPECT_FALSE(s.contains(QStringLiteral("Errata-Qui")));
 }
 
+TEST_F(FtpExchange, AListingTooLargeIsAFailureWithTheReason) {
+    server.put(QStringLiteral("000000123456a"), "");
+    server.put(QStringLiteral("000000123456b"), "");
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/ftp_elenco_byte"), 10));
+    const Outcome out = run(Caller::ViaFtp, {Step::list()});
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.stage, Outcome::Stage::Step);
+    EXPECT_TRUE(out.listed.isEmpty());
+    ASSERT_TRUE(out.reaction.message.has_value());
+    EXPECT_TRUE(out.reaction.message->text.contains(QStringLiteral("supera il limite di 10 byte")))
+        << out.reaction.message->text.toStdString();
+}
+
 }  // namespace

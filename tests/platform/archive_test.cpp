@@ -1,4 +1,5 @@
 #include "platform/archive.h"
+#include "platform/settings.h"
 #include "support/rar.h"
 #include "support/testenv.h"
 
@@ -9,6 +10,7 @@
 #include <zip.h>
 
 #include <utility>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -139,4 +141,106 @@ TEST(Archive, DamagedArchiveLeavesExistingFilesAlone)
         EXPECT_EQ(visibleFiles(dest).size(), 2) << c.name;
     }
     EXPECT_FALSE(archive::extractAll(tmp.filePath(QStringLiteral("manca.rar")), tmp.filePath(QStringLiteral("d"))).isEmpty());
+}
+
+namespace {
+
+// Lowers the limit of open files for as long as it lives.
+class OpenFileLimit {
+public:
+    explicit OpenFileLimit(rlim_t soft)
+    {
+        getrlimit(RLIMIT_NOFILE, &old_);
+        rlimit lowered = old_;
+        lowered.rlim_cur = soft;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~OpenFileLimit() { setrlimit(RLIMIT_NOFILE, &old_); }
+
+private:
+    rlimit old_{};
+};
+
+}  // namespace
+
+TEST(Archive, ThousandsOfEntriesUnpackUnderTheUsualOpenFileLimit)
+{
+    QTemporaryDir tmp;
+    std::vector<std::pair<QByteArray, QByteArray>> entries;
+    for (int i = 0; i < 1100; ++i)
+        entries.emplace_back(QByteArray("DDT") + QByteArray::number(i) + ".TXT", QByteArray("riga ") + QByteArray::number(i));
+    const QString zip = tmp.filePath(QStringLiteral("bolle.zip"));
+    makeZip(zip, entries);
+    const QString dest = tmp.filePath(QStringLiteral("dest"));
+    QStringList written;
+    {
+        OpenFileLimit limit(256);
+        EXPECT_EQ(archive::extractAll(zip, dest, &written), QString());
+    }
+    EXPECT_EQ(written.size(), 1100);
+    EXPECT_EQ(visibleFiles(dest).size(), 1100);
+    EXPECT_EQ(readAll(dest + QStringLiteral("/DDT1099.TXT")), QByteArray("riga 1099"));
+}
+
+TEST(Archive, AnArchiveThatExpandsPastTheLimitsIsRefusedAndChangesNothing)
+{
+    TestRoot root;
+    QTemporaryDir tmp;
+    const QString dest = tmp.filePath(QStringLiteral("dest"));
+    writeAll(dest + QStringLiteral("/LISTINO.TXT"), "vecchio");
+
+    // A total cap lowered in sorvel.ini.
+    const QString big = tmp.filePath(QStringLiteral("grande.zip"));
+    makeZip(big, {{"A.TXT", QByteArray(600 * 1024, ' ')}, {"LISTINO.TXT", QByteArray(600 * 1024, ' ')}});
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/archivio_byte"), 1000000));
+    QString error = archive::extractAll(big, dest);
+    EXPECT_TRUE(error.contains(QStringLiteral("oltre il limite di 1000000 byte"))) << error.toStdString();
+    EXPECT_EQ(visibleFiles(dest), QStringList{QStringLiteral("LISTINO.TXT")});
+    EXPECT_EQ(readAll(dest + QStringLiteral("/LISTINO.TXT")), QByteArray("vecchio"));
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/archivio_byte"), 2000000));
+    EXPECT_EQ(archive::extractAll(big, dest), QString());
+
+    // A compact archive far beyond a multiple of its own size, with the default multiple.
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/archivio_byte"), qint64(1) << 40));
+    const QString bomb = tmp.filePath(QStringLiteral("compatto.zip"));
+    makeZip(bomb, {{"LISTINO.TXT", QByteArray(17 * 1024 * 1024, '\0')}});
+    ASSERT_LT(QFileInfo(bomb).size(), 100 * 1024);
+    error = archive::extractAll(bomb, dest);
+    EXPECT_TRUE(error.contains(QStringLiteral("oltre il limite"))) << error.toStdString();
+    EXPECT_EQ(readAll(dest + QStringLiteral("/LISTINO.TXT")).size(), 600 * 1024);
+    EXPECT_EQ(visibleFiles(dest).size(), 2) << visibleFiles(dest).join(QLatin1Char(',')).toStdString();
+}
+
+TEST(Archive, NamesWithControlCharactersAreRefused)
+{
+    QTemporaryDir tmp;
+    const QString dest = tmp.filePath(QStringLiteral("dest"));
+    for (const QByteArray& name : {QByteArray("ok.txt\x1b[2J"), QByteArray("riga\r\nTXT"), QByteArray("cartella\n/ok.txt")}) {
+        const QString zip = tmp.filePath(QStringLiteral("nomi.zip"));
+        makeZip(zip, {{"BUONO.TXT", "buono"}, {name, "x"}});
+        const QString error = archive::extractAll(zip, dest);
+        EXPECT_TRUE(error.contains(QStringLiteral("nome di file non valido"))) << name.constData();
+        EXPECT_TRUE(visibleFiles(dest).isEmpty()) << name.constData();
+    }
+}
+
+TEST(Archive, AFailingLastStepPutsEveryOldFileBack)
+{
+    QTemporaryDir tmp;
+    const QString dest = tmp.filePath(QStringLiteral("dest"));
+    writeAll(dest + QStringLiteral("/A.TXT"), "vecchio A");
+    QDir().mkpath(dest + QStringLiteral("/C.TXT"));  // a folder where the last file should go
+    const QString zip = tmp.filePath(QStringLiteral("tre.zip"));
+    makeZip(zip, {{"A.TXT", "nuovo A"}, {"B.TXT", "nuovo B"}, {"C.TXT", "nuovo C"}});
+    EXPECT_TRUE(archive::extractAll(zip, dest).contains(QStringLiteral("C.TXT")));
+    EXPECT_EQ(readAll(dest + QStringLiteral("/A.TXT")), QByteArray("vecchio A"));
+    EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("/B.TXT")));
+
+    // A name too long for the file system.
+    const QString longZip = tmp.filePath(QStringLiteral("lungo.zip"));
+    makeZip(longZip, {{"A.TXT", "nuovo A"}, {QByteArray(300, 'n') + ".TXT", "x"}});
+    EXPECT_TRUE(archive::extractAll(longZip, dest).contains(QStringLiteral("troppo lungo")));
+    EXPECT_EQ(readAll(dest + QStringLiteral("/A.TXT")), QByteArray("vecchio A"));
+    EXPECT_EQ(visibleFiles(dest), QStringList{QStringLiteral("A.TXT")});
+    EXPECT_TRUE(QFileInfo(dest + QStringLiteral("/C.TXT")).isDir());
 }

@@ -1,9 +1,12 @@
 #include "platform/ftp.h"
+#include "platform/settings.h"
 
 #include "support/servers.h"
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -180,3 +183,89 @@ TEST_F(FtpClientTest, DisconnectEndsTheSession) {
 }
 
 }  // namespace
+
+namespace {
+
+ftp::FtpClient& account(ftp::FtpClient& ftp, const FtpTestServer& server, int timeout) {
+    ftp.setHost(QStringLiteral("127.0.0.1"));
+    ftp.setPort(server.port());
+    ftp.setUser(server.user());
+    ftp.setPassword(server.password());
+    ftp.setTimeout(timeout);
+    return ftp;
+}
+
+}  // namespace
+
+TEST(FtpClientBounds, ATricklingServerIsDroppedAndEveryOperationHasAnOverallBound) {
+    TestRoot root;
+    struct Case {
+        const char* name;
+        int bytesPerSecond;
+        qint64 maxSeconds;  // 0: the default
+    } cases[] = {
+        {"a few bytes a second: dropped as stalled", 40, 0},
+        {"fast enough not to stall, but past the overall bound", 4000, 2},
+    };
+    for (const Case& c : cases) {
+        FtpTestServer server;
+        server.setTrickle(c.bytesPerSecond);
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+        server.put(QStringLiteral("listino.txt"), QByteArray(40000, 'x'));
+        if (c.maxSeconds > 0)
+            ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/ftp_durata_secondi"), c.maxSeconds));
+        ftp::FtpClient ftp;
+        account(ftp, server, 2);
+        ASSERT_EQ(ftp.connect(), 1) << ftp.lastErrorText().toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(ftp.getFile(QStringLiteral("listino.txt"), QStringLiteral("c:\\listino.txt")), 0) << c.name;
+        EXPECT_TRUE(ftp.lastErrorText().contains(QStringLiteral("troppo lentamente"))) << ftp.lastErrorText().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(root.real(QStringLiteral("c:\\listino.txt")))) << c.name;
+    }
+}
+
+TEST(FtpClientBounds, AListingPastItsCapIsAnError) {
+    TestRoot root;
+    FtpTestServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    for (int i = 0; i < 60; ++i)
+        server.put(QStringLiteral("ordine-%1.txt").arg(i, 4, 10, QLatin1Char('0')), "x");
+    ftp::FtpClient ftp;
+    account(ftp, server, 5);
+    ASSERT_EQ(ftp.connect(), 1) << ftp.lastErrorText().toStdString();
+    EXPECT_EQ(ftp.entryCount(), 60);
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/ftp_elenco_byte"), 500));
+    EXPECT_EQ(ftp.entryCount(), 0);
+    EXPECT_TRUE(ftp.lastErrorText().contains(QStringLiteral("supera il limite di 500 byte"))) << ftp.lastErrorText().toStdString();
+    EXPECT_EQ(ftp.getMatching(QStringLiteral("*"), QStringLiteral("c:\\arrivi")), 0);
+    EXPECT_FALSE(ftp.lastErrorText().isEmpty());
+}
+
+TEST(FtpClientBounds, NamesThatCannotBeLocalFileNamesAreNoEntries) {
+    TestRoot root;
+    FtpTestServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    for (const QString& name : {QStringLiteral("buono.txt"), QStringLiteral("a\\b.txt"), QStringLiteral("c:x.txt"),
+                                QStringLiteral("esc\x1b[2J.txt"), QStringLiteral("del\x7f.txt")})
+        server.put(name, "x");
+    ftp::FtpClient ftp;
+    account(ftp, server, 5);
+    ASSERT_EQ(ftp.connect(), 1) << ftp.lastErrorText().toStdString();
+    ASSERT_EQ(ftp.entryCount(), 1);
+    EXPECT_EQ(ftp.entryName(0), QStringLiteral("buono.txt"));
+    EXPECT_EQ(ftp.getMatching(QStringLiteral("*"), QStringLiteral("c:\\arrivi")), 1);
+    EXPECT_EQ(QDir(root.real(QStringLiteral("c:\\arrivi"))).entryList(QDir::Files), QStringList{QStringLiteral("buono.txt")});
+}
+
+TEST(FtpClientBounds, AOneLetterPasswordLeavesTheErrorTextWhole) {
+    TestRoot root;
+    ftp::FtpClient ftp;
+    ftp.setHost(QStringLiteral("127.0.0.1"));
+    ftp.setPort(unusedPort());
+    ftp.setUser(QStringLiteral("ordini"));
+    ftp.setPassword(QStringLiteral("e"));
+    ftp.setTimeout(5);
+    EXPECT_EQ(ftp.connect(), 0);
+    EXPECT_EQ(ftp.lastErrorText(), QStringLiteral("Connessione al server 127.0.0.1 non riuscita: server non raggiungibile"));
+}

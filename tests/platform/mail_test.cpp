@@ -1,14 +1,19 @@
 #include "platform/mail.h"
+#include "platform/settings.h"
 
 #include "support/servers.h"
 #include "support/testenv.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
 namespace {
+
+// The test server speaks plain SMTP: sorvel.ini has to allow it.
+void allowPlain() { ASSERT_TRUE(settings::setValue(QStringLiteral("posta/smtp_in_chiaro"), true)); }
 
 QByteArray attachmentBytes() {
     QByteArray data;
@@ -22,6 +27,7 @@ TEST(MailSender, AMessageWithAnAttachmentArrivesWhole) {
     TestRoot root;
     SmtpTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
+    allowPlain();
     const QByteArray data = attachmentBytes();
     root.writeFile(QStringLiteral("c:\\sorvel\\123456ORD.CSV"), data);
 
@@ -52,6 +58,7 @@ TEST(MailSender, LogsInWhenTheServerAsksAndNeverShowsThePassword) {
     TestRoot root;
     SmtpTestServer server(QStringLiteral("negozio"), QStringLiteral("Posta-Segreta1"));
     ASSERT_TRUE(server.start()) << server.error().toStdString();
+    allowPlain();
     root.writeFile(QStringLiteral("c:\\a.txt"), "x");
 
     mail::MailSender m;
@@ -77,6 +84,7 @@ TEST(MailSender, LogsInWhenTheServerAsksAndNeverShowsThePassword) {
 
 TEST(MailSender, FailuresGiveATextAndSendNothing) {
     TestRoot root;
+    allowPlain();
     mail::MailSender m;
     m.setTimeout(5);
     // No server set.
@@ -98,6 +106,7 @@ TEST(MailSender, AHeaderValueCannotAddHeadersOrRecipients) {
     TestRoot root;
     SmtpTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
+    allowPlain();
     mail::MailSender m;
     m.setHost(QStringLiteral("127.0.0.1"));
     m.setPort(server.port());
@@ -109,6 +118,106 @@ TEST(MailSender, AHeaderValueCannotAddHeadersOrRecipients) {
     const QJsonObject msg = QJsonDocument::fromJson(server.waitMessage(1)).object();
     EXPECT_EQ(msg.value(QStringLiteral("rcpt_tos")).toArray().size(), 1);
     EXPECT_EQ(msg.value(QStringLiteral("subject")).toString(), QStringLiteral("Ordine Bcc: spia@x.it"));
+}
+
+mail::MailSender& account(mail::MailSender& m, int port) {
+    m.setHost(QStringLiteral("127.0.0.1"));
+    m.setPort(port);
+    m.setTimeout(5);
+    return m;
+}
+
+int sendSimple(mail::MailSender& m, const QString& subject = QStringLiteral("s"), const QString& attachment = {}) {
+    return m.send(QStringLiteral("a@b.it"), {QStringLiteral("c@d.it")}, subject, QStringLiteral("b"), attachment);
+}
+
+TEST(MailSender, AServerWithoutEncryptionGetsNoPasswordUnlessTheSettingsAllowIt) {
+    TestRoot root;
+    SmtpTestServer server(QStringLiteral("negozio"), QStringLiteral("Posta-Segreta1"));
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    mail::MailSender m;
+    account(m, server.port());
+    m.setUser(QStringLiteral("negozio"));
+    m.setPassword(QStringLiteral("Posta-Segreta1"));
+    EXPECT_NE(sendSimple(m), 0);
+    EXPECT_TRUE(m.lastErrorText().contains(QStringLiteral("STARTTLS"))) << m.lastErrorText().toStdString();
+    EXPECT_TRUE(m.lastErrorText().contains(QStringLiteral("posta/smtp_in_chiaro")));
+    EXPECT_TRUE(server.waitMessage(1, 300).isEmpty());
+
+    // sorvel.ini may allow it for this server.
+    allowPlain();
+    EXPECT_EQ(sendSimple(m), 0) << m.lastErrorText().toStdString();
+    EXPECT_FALSE(server.waitMessage(1).isEmpty());
+}
+
+TEST(MailSender, AServerCertificateThatCannotBeCheckedIsRefused) {
+    TestRoot root;
+    SmtpTestServer server(QStringLiteral("negozio"), QStringLiteral("Posta-Segreta1"));
+    server.setStartTls(true);
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    mail::MailSender m;
+    account(m, server.port());
+    m.setUser(QStringLiteral("negozio"));
+    m.setPassword(QStringLiteral("Posta-Segreta1"));
+    EXPECT_NE(sendSimple(m), 0);
+    EXPECT_TRUE(m.lastErrorText().contains(QStringLiteral("certificato"))) << m.lastErrorText().toStdString();
+    EXPECT_TRUE(server.waitMessage(1, 300).isEmpty());
+}
+
+TEST(MailSender, Port465IsTlsFromTheStart) {
+    EXPECT_EQ(mail::connectionUrl(QStringLiteral("smtp.esempio.it"), 465), QByteArray("smtps://smtp.esempio.it:465"));
+    EXPECT_EQ(mail::connectionUrl(QStringLiteral("smtp.esempio.it"), 587), QByteArray("smtp://smtp.esempio.it:587"));
+    EXPECT_EQ(mail::connectionUrl(QStringLiteral("smtp.esempio.it"), 25), QByteArray("smtp://smtp.esempio.it:25"));
+}
+
+TEST(MailSender, AOneLetterPasswordLeavesTheErrorTextWhole) {
+    TestRoot root;
+    allowPlain();
+    mail::MailSender m;
+    account(m, unusedPort());
+    m.setUser(QStringLiteral("negozio"));
+    m.setPassword(QStringLiteral("e"));
+    EXPECT_NE(sendSimple(m), 0);
+    EXPECT_TRUE(m.lastErrorText().startsWith(QStringLiteral("Invio della posta non riuscito: server non raggiungibile")))
+        << m.lastErrorText().toStdString();
+    EXPECT_FALSE(m.lastErrorText().contains(QStringLiteral("*")));
+}
+
+TEST(MailSender, LongSubjectsAreFoldedAndFileNamesKeepToOneLine) {
+    TestRoot root;
+    SmtpTestServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    allowPlain();
+    QString subject;
+    for (int i = 0; i < 300; ++i)
+        subject += QStringLiteral("Ordine città %1 – ").arg(i);
+    subject = subject.trimmed();
+    root.writeFile(QStringLiteral("c:\\sorvel\\ord\nBcc: spia@x.it.csv"), "x");
+    mail::MailSender m;
+    account(m, server.port());
+    ASSERT_EQ(sendSimple(m, subject, QStringLiteral("c:\\sorvel\\ord\nBcc: spia@x.it.csv")), 0) << m.lastErrorText().toStdString();
+    const QJsonObject msg = QJsonDocument::fromJson(server.waitMessage(1)).object();
+    ASSERT_FALSE(msg.isEmpty());
+    EXPECT_EQ(msg.value(QStringLiteral("subject")).toString(), subject);
+    EXPECT_EQ(msg.value(QStringLiteral("rcpt_tos")).toArray().size(), 1);
+    const QJsonArray att = msg.value(QStringLiteral("attachments")).toArray();
+    ASSERT_EQ(att.size(), 1);
+    EXPECT_EQ(att[0].toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("ord Bcc: spia@x.it.csv"));
+
+    QFile raw(server.folder() + QStringLiteral("/msg-1.eml"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray eml = raw.readAll();
+    // Every line within the hard limit, the subject's within the recommended one, over several lines.
+    int subjectLines = 0;
+    for (const QByteArray& line : eml.split('\n')) {
+        EXPECT_LE(line.size(), 998);
+        if (line.startsWith("Subject:") || line.startsWith(" =?UTF-8?B?")) {
+            ++subjectLines;
+            EXPECT_LE(line.trimmed().size(), 78) << line.constData();
+        }
+    }
+    EXPECT_GT(subjectLines, 100);
+    EXPECT_FALSE(eml.contains("\nBcc:"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/printer.h"
 
 #include "app/modulo1.h"
+#include "app/startup.h"
 #include "platform/settings.h"
 #include "support/testenv.h"
 
@@ -380,13 +381,31 @@ TEST_F(PrinterTest, PdfLandsUnderStampeAndReadsBack) {
     EXPECT_TRUE(QFileInfo(r2.pdfPath).fileName().startsWith(QStringLiteral("___ordine_")));
 }
 
-TEST_F(PrinterTest, PrintsFolderFallsBackToTheDefaultDataFolder) {
-    M().unita_disco.clear();
-    M().cartella_dati.clear();
+TEST_F(PrinterTest, PrintsFolderIsTheOneHandedOver) {
+    printer::setPrintsFolder(QString());
     EXPECT_EQ(printer::printsFolder(), QDir::cleanPath(root.root() + QStringLiteral("/c/sorvel/stampe")));
+    // The program-wide variables are not what the printer goes by: the folder is handed to it.
+    M().unita_disco = QStringLiteral("e:");
+    M().cartella_dati = QStringLiteral("\\altro\\");
+    EXPECT_EQ(printer::printsFolder(), QDir::cleanPath(root.root() + QStringLiteral("/c/sorvel/stampe")));
+    EXPECT_EQ(printer::printsFolderOf(QStringLiteral("d:\\dati\\negozio\\")), QStringLiteral("d:\\dati\\negozio\\stampe"));
+    printer::setPrintsFolder(QStringLiteral("d:\\dati\\negozio\\stampe"));
+    const QString folder = QDir::cleanPath(root.root() + QStringLiteral("/d/dati/negozio/stampe"));
+    EXPECT_EQ(printer::printsFolder(), folder);
+    Printer p;
+    p.print(QStringLiteral("x"));
+    const printer::EndResult r = p.endDoc();
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(QFileInfo(r.pdfPath).absolutePath(), folder);
+    printer::setPrintsFolder(QString());
+}
+
+TEST_F(PrinterTest, StartUpHandsTheDataFolderToThePrinter) {
     M().unita_disco = QStringLiteral("d:");
     M().cartella_dati = QStringLiteral("\\dati\\negozio\\");
+    startup::costruiscoPercorsi();
     EXPECT_EQ(printer::printsFolder(), QDir::cleanPath(root.root() + QStringLiteral("/d/dati/negozio/stampe")));
+    printer::setPrintsFolder(QString());
 }
 
 TEST_F(PrinterTest, ExplicitPathReplacesTheOldFileWhole) {

@@ -109,7 +109,31 @@ TEST(Processes, EndByNameEndsOnlyMatchingProgramsOfTheUser) {
     EXPECT_FALSE(c.waitForFinished(200));
     EXPECT_EQ(c.state(), QProcess::Running);
 
-    // The end of the name is enough.
-    EXPECT_EQ(processes::endByName(QStringLiteral("%1_other").arg(tag)), 1);
+    // Only the whole name counts: its end or its start ends nothing.
+    EXPECT_EQ(processes::endByName(QStringLiteral("%1_other").arg(tag)), 0);
+    EXPECT_EQ(processes::endByName(QStringLiteral("testproc_%1_othe").arg(tag)), 0);
+    EXPECT_FALSE(c.waitForFinished(200));
+    EXPECT_EQ(processes::endByName(QStringLiteral("testproc_%1_other").arg(tag)), 1);
     EXPECT_TRUE(c.waitForFinished(3000));
+}
+
+TEST(Processes, EndByNameLeavesAProgramWhoseNameOnlyEndsTheSame) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString tag = uniqueTag();
+    // "com" must not end "tcom".
+    const QString longer = dir.filePath(QStringLiteral("t%1com").arg(tag));
+    const QString exact = dir.filePath(QStringLiteral("%1com").arg(tag));
+    for (const QString& p : {longer, exact})
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), p));
+    QProcess a, b;
+    a.start(longer, {QStringLiteral("30")});
+    b.start(exact, {QStringLiteral("30")});
+    ASSERT_TRUE(a.waitForStarted() && b.waitForStarted());
+    EXPECT_EQ(processes::endByName(QStringLiteral("%1com.exe").arg(tag)), 1);
+    EXPECT_TRUE(b.waitForFinished(3000));
+    EXPECT_FALSE(a.waitForFinished(200));
+    EXPECT_EQ(a.state(), QProcess::Running);
+    a.kill();
+    a.waitForFinished(3000);
 }

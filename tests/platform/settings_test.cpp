@@ -1,6 +1,7 @@
 #include "platform/settings.h"
 #include "support/testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -67,4 +68,45 @@ TEST(Settings, ExistingLooseFileIsTightenedOnWrite) {
     EXPECT_TRUE(settings::setValue("ftp/host", "new"));
     EXPECT_EQ(modeOf(settings::iniPath()), 0600u);
     EXPECT_EQ(settings::value("ftp/host").toString(), QStringLiteral("new"));
+}
+
+TEST(Settings, AHandEditedFileIsReadAndWrittenKeepingWhatThePersonWrote) {
+    TestRoot t;
+    const QByteArray edited = "\xEF\xBB\xBF; impostazioni del negozio\r\n"
+                              "[distribuzione]\r\n"
+                              "# server del centro\r\n"
+                              "host = ftp.centro.it\r\n"
+                              "riga senza uguale\r\n"
+                              "password=a,b;c\r\n"
+                              "\r\n"
+                              "[posta]\r\n"
+                              "server=smtp.esempio.it ; commento\r\n";
+    t.writeFile("c:\\windows\\sorvel.ini", edited);
+    EXPECT_EQ(settings::value("distribuzione/host").toString(), QStringLiteral("ftp.centro.it"));
+    EXPECT_EQ(settings::value("distribuzione/password").toString(), QStringLiteral("a,b;c"));
+    EXPECT_EQ(settings::value("posta/server").toString(), QStringLiteral("smtp.esempio.it"));
+
+    ASSERT_TRUE(settings::setValue("posta/password", "nuova \"pw\"; x")) << settings::lastErrorText().toStdString();
+    ASSERT_TRUE(settings::setValue("distribuzione/host", "ftp.nuovo.it"));
+    ASSERT_TRUE(settings::setValue("limiti/prova", 12));
+    EXPECT_TRUE(settings::lastErrorText().isEmpty());
+
+    EXPECT_EQ(settings::value("posta/password").toString(), QStringLiteral("nuova \"pw\"; x"));
+    EXPECT_EQ(settings::value("distribuzione/host").toString(), QStringLiteral("ftp.nuovo.it"));
+    EXPECT_EQ(settings::value("limiti/prova").toInt(), 12);
+    EXPECT_EQ(settings::value("posta/server").toString(), QStringLiteral("smtp.esempio.it"));
+    const QByteArray after = t.readFile("c:\\windows\\sorvel.ini");
+    EXPECT_TRUE(after.startsWith("\xEF\xBB\xBF; impostazioni del negozio\n"));
+    for (const char* kept : {"# server del centro\n", "riga senza uguale\n", "password=a,b;c\n",
+                             "server=smtp.esempio.it ; commento\n"})
+        EXPECT_TRUE(after.contains(kept)) << kept;
+    EXPECT_EQ(modeOf(settings::iniPath()), 0600u);
+}
+
+TEST(Settings, AFailureNamesTheFileAndTheReason) {
+    TestRoot t;
+    QDir().mkpath(settings::iniPath());  // a folder where the file should be
+    EXPECT_FALSE(settings::setValue("ftp/host", "x"));
+    EXPECT_TRUE(settings::lastErrorText().contains(settings::iniPath())) << settings::lastErrorText().toStdString();
+    EXPECT_TRUE(settings::lastErrorText().contains(QStringLiteral("non è un file")));
 }

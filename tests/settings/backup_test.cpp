@@ -157,6 +157,25 @@ TEST(Backup, ListsShowDatabaseFilesAndPickPaths) {
     EXPECT_EQ(box(w, "Text1")->text(), QStringLiteral("C:\\backup\\dati.db"));
 }
 
+TEST(Backup, AClickOnAFolderListsItsFilesAndPicksThere) {
+    TestRoot t;
+    t.makeDataFolder();
+    t.writeFile(QStringLiteral("c:\\backup\\lunedi.db"), QByteArray("x"));
+    back01* w = forms::show<back01>();
+    click(w, "Command1");
+    openFolder(w, QStringLiteral("C:\\"));
+    QListWidget* dirs = list(w, "Dir1");
+    const auto found = dirs->findItems(QStringLiteral("backup"), Qt::MatchEndsWith);
+    ASSERT_EQ(found.size(), 1);
+    const QString before = list(w, "Dir1")->item(0)->text();
+    emit dirs->itemClicked(found[0]);
+    // The folder list stays where it is; the file list and the picked path follow the clicked folder.
+    EXPECT_EQ(list(w, "Dir1")->item(0)->text(), before);
+    ASSERT_EQ(list(w, "File1")->count(), 1);
+    pickFile(w, QStringLiteral("lunedi.db"));
+    EXPECT_EQ(box(w, "Text1")->text(), QStringLiteral("C:\\backup\\lunedi.db"));
+}
+
 TEST(FileBrowser, PathRulesAndResult) {
     TestRoot t;
     t.makeDataFolder();

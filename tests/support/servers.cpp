@@ -61,7 +61,12 @@ bool TestServerProcess::launch(const QString& scriptName, const QStringList& arg
 
 FtpTestServer::FtpTestServer(const QString& user, const QString& password) : user_(user), password_(password) {}
 
-bool FtpTestServer::start() { return launch(QStringLiteral("ftpserver.py"), {dir_.path(), user_, password_}); }
+bool FtpTestServer::start() {
+    QStringList args{dir_.path(), user_, password_};
+    if (trickle_ > 0)
+        args << QString::number(trickle_);
+    return launch(QStringLiteral("ftpserver.py"), args);
+}
 
 void FtpTestServer::put(const QString& relative, const QByteArray& data) const {
     const QString path = dir_.path() + QLatin1Char('/') + relative;
@@ -83,7 +88,10 @@ bool FtpTestServer::exists(const QString& relative) const {
 SmtpTestServer::SmtpTestServer(const QString& user, const QString& password) : user_(user), password_(password) {}
 
 bool SmtpTestServer::start() {
-    QStringList args{dir_.path()};
+    QStringList args;
+    if (startTls_)
+        args << QStringLiteral("--starttls");
+    args << dir_.path();
     if (!user_.isEmpty())
         args << user_ << password_;
     return launch(QStringLiteral("smtpserver.py"), args);

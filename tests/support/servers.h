@@ -24,6 +24,8 @@ private:
 class FtpTestServer : public TestServerProcess {
 public:
     FtpTestServer(const QString& user = QStringLiteral("ordini"), const QString& password = QStringLiteral("Pw-segreta_9"));
+    // Before start(): send file data and listings at this many bytes a second (0: as fast as it can).
+    void setTrickle(int bytesPerSecond) { trickle_ = bytesPerSecond; }
     bool start();
     // The account's login folder (real path).
     QString home() const { return dir_.path(); }
@@ -37,12 +39,15 @@ public:
 private:
     QTemporaryDir dir_;
     QString user_, password_;
+    int trickle_ = 0;
 };
 
 class SmtpTestServer : public TestServerProcess {
 public:
     // With a user, the server asks for that login.
     explicit SmtpTestServer(const QString& user = {}, const QString& password = {});
+    // Before start(): offer STARTTLS with a self-signed certificate (one no client should trust).
+    void setStartTls(bool on) { startTls_ = on; }
     bool start();
     // Waits for message n (from 1) and returns its JSON summary (see smtpserver.py); "" on time-out.
     QByteArray waitMessage(int n, int msecs = 5000) const;
@@ -51,6 +56,7 @@ public:
 private:
     QTemporaryDir dir_;
     QString user_, password_;
+    bool startTls_ = false;
 };
 
 // A port on 127.0.0.1 where nothing listens (bound and released).

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """SMTP server for tests: 127.0.0.1 on a free port, every message received written to a folder.
 
-    smtpserver.py FOLDER [USER PASSWORD]
-With a user, AUTH (PLAIN/LOGIN, no TLS needed) is offered and required. Prints "PORT <n>" once it
+    smtpserver.py [--starttls] FOLDER [USER PASSWORD]
+With --starttls the server offers STARTTLS with a self-signed certificate made for the run. With a user, AUTH (PLAIN/LOGIN, no TLS needed) is offered and required. Prints "PORT <n>" once it
 listens. For message n it writes msg-n.eml (the message as received) and msg-n.json (envelope, subject,
 plain-text body and attachments, their bytes in base64), the .json last.
 """
@@ -54,10 +54,27 @@ class Handler:
         return "250 OK"
 
 
+def self_signed_context(folder):
+    import ssl
+    import subprocess
+    cert = os.path.join(folder, "cert.pem")
+    key = os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "1", "-subj", "/CN=127.0.0.1"], check=True, capture_output=True)
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(cert, key)
+    return context
+
+
 def main():
-    folder = sys.argv[1]
-    user = sys.argv[2] if len(sys.argv) > 3 else None
-    password = sys.argv[3] if len(sys.argv) > 3 else None
+    args = sys.argv[1:]
+    starttls = bool(args) and args[0] == "--starttls"
+    if starttls:
+        args = args[1:]
+    folder = args[0]
+    user = args[1] if len(args) > 2 else None
+    password = args[2] if len(args) > 2 else None
+    tls_context = self_signed_context(folder) if starttls else None
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (auth_data.login.decode() == user and auth_data.password.decode() == password)
@@ -70,9 +87,10 @@ def main():
     asyncio.set_event_loop(loop)
 
     def factory():
+        extra = {"tls_context": tls_context, "require_starttls": True} if tls_context else {}
         if user is None:
-            return SMTP(handler)
-        return SMTP(handler, authenticator=authenticator, auth_require_tls=False, auth_required=True)
+            return SMTP(handler, **extra)
+        return SMTP(handler, authenticator=authenticator, auth_require_tls=False, auth_required=True, **extra)
 
     server = loop.run_until_complete(loop.create_server(factory, "127.0.0.1", 0))
     print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)

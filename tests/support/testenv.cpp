@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/drive.h"
 #include "platform/forms/forms.h"
+#include "platform/printer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,6 +17,7 @@ TestRoot::TestRoot() {
     oldRoot_ = qgetenv("SORVEL_ROOT");
     qputenv("SORVEL_ROOT", dir_.path().toLocal8Bit());
     Modulo1::reset();
+    printer::setPrintsFolder(QString());
     dialogs_ = &dialogs::installScripted();
 }
 

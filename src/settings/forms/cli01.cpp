@@ -1,6 +1,7 @@
 #include "settings/forms/cli01.h"
 
 #include "app/modulo1.h"
+#include "platform/settings.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "settings/forms/gridutil.h"
@@ -370,7 +371,8 @@ void cli01::Command4_Click() {
     // The mail password goes to the settings file first: if that cannot be written, the row keeps its
     // old values rather than losing the password.
     if (!outlet::setMailPassword(passmw->text())) {
-        dialogs::critical(QStringLiteral("Impossibile salvare la password di posta nel file delle impostazioni."));
+        dialogs::critical(QStringLiteral("Impossibile salvare la password di posta nel file delle impostazioni.\n%1")
+                              .arg(settings::lastErrorText()));
         return;
     }
 

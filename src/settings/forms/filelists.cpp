@@ -22,6 +22,7 @@ FileLists::FileLists(QWidget* owner, const QString& pattern) : QObject(owner), p
     connect(Drive1, &QComboBox::currentTextChanged, this, &FileLists::Drive1_Change);
     connect(Dir1, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { openFolder(item->data(kPathRole).toString()); });
+    connect(Dir1, &QListWidget::itemClicked, this, &FileLists::Dir1_Click);
     connect(File1, &QListWidget::itemClicked, this, &FileLists::File1_Click);
 }
 
@@ -85,7 +86,10 @@ void FileLists::setVisible(bool on) {
 }
 
 void FileLists::setClickShowsFiles(bool on) {
-    if (on)
-        connect(Dir1, &QListWidget::itemClicked, this,
-                [this](QListWidgetItem* item) { showFiles(item->data(kPathRole).toString()); }, Qt::UniqueConnection);
+    clickShowsFiles_ = on;
+}
+
+void FileLists::Dir1_Click(QListWidgetItem* item) {
+    if (clickShowsFiles_ && item)
+        showFiles(item->data(kPathRole).toString());
 }

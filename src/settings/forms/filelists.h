@@ -7,6 +7,7 @@
 
 class QComboBox;
 class QListWidget;
+class QListWidgetItem;
 class QWidget;
 
 class FileLists : public QObject {
@@ -35,8 +36,10 @@ signals:
 private:
     void Drive1_Change();
     void File1_Click();
+    void Dir1_Click(QListWidgetItem* item);
 
     QString pattern_;
     QString dirPath_;
     QString filePath_;
+    bool clickShowsFiles_ = false;
 };
