@@ -1,5 +1,6 @@
 #include "downloads/listino.h"
 
+#include "downloads/lotti.h"
 #include "downloads/sqlbulk.h"
 #include "platform/codec.h"
 
@@ -129,8 +130,9 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
     run.setTotal(kTotale);
     run.status(QStringLiteral("Controllo archivio.... attendere prego "));
 
-    // Parse first: nothing changes unless the file holds at least one record.
-    imports::RecordReader reader(layout(), &rep);
+    // Parse first: nothing changes unless the file holds at least one record. The file is read a batch
+    // at a time, twice: checked, then applied.
+    lotti::Lettore reader(layout(), &rep);
     if (!reader.open(o.file))
         return finish(Result::Esito::Vuoto, kNonRiuscita);
     imports::Record r;
@@ -138,14 +140,13 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         if (record(r))
             ++res.record;
         else
-            rep.reject(r, QStringLiteral("codice"), QStringLiteral("codice fuori dai limiti"));
+            reader.reject(r, QStringLiteral("codice"), QStringLiteral("codice fuori dai limiti"));
     }
-    res.righe = reader.lineCount();
+    res.righe = reader.lines();
     if (res.record == 0) {
         rep.error = QStringLiteral("nessun articolo nel file");
         return finish(Result::Esito::Vuoto, kNonRiuscita);
     }
-    const int linesRead = rep.linesRead, blankLines = rep.blankLines;
 
     if (!run.begin())
         return failed();
@@ -219,7 +220,10 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
     const QString settoreManuale = QStringLiteral("S");
     std::optional<Record> last;
     int applied = 0;
-    reader.rewind();
+    if (!reader.rewind()) {
+        run.fail(QStringLiteral("impossibile rileggere il file %1").arg(o.file));
+        return failed();
+    }
     while (reader.next(r)) {
         if (r.check())
             continue;
@@ -296,8 +300,6 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         ++rep.rowsWritten;
         last = std::move(rec);
     }
-    rep.linesRead = linesRead;
-    rep.blankLines = blankLines;
 
     // The validity dates of the outlet's price list; an outlet without a listini row stores none.
     sqlbulk::Stmt dates(h,
