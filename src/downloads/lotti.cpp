@@ -83,9 +83,9 @@ void Lettore::merge() {
     own_ = imports::ImportReport();
 }
 
-bool Lettore::next(imports::Record& r) {
+bool Lettore::take(imports::Record& r, bool valid) {
     for (;;) {
-        if (reader_ && reader_->next(r))
+        if (reader_ && (valid ? reader_->nextValid(r) : reader_->next(r)))
             return true;
         if (!batch()) {
             merge();
@@ -94,16 +94,9 @@ bool Lettore::next(imports::Record& r) {
     }
 }
 
-bool Lettore::nextValid(imports::Record& r) {
-    for (;;) {
-        if (reader_ && reader_->nextValid(r))
-            return true;
-        if (!batch()) {
-            merge();
-            return false;
-        }
-    }
-}
+bool Lettore::next(imports::Record& r) { return take(r, false); }
+
+bool Lettore::nextValid(imports::Record& r) { return take(r, true); }
 
 void Lettore::reject(const imports::Record& r, const QString& field, const QString& reason) {
     own_.reject(r, field, reason);

@@ -33,6 +33,7 @@ public:
 
 private:
     bool batch();
+    bool take(imports::Record& r, bool valid);
     void merge();
 
     imports::Layout layout_;
