@@ -195,59 +195,75 @@ int main(int argc, char** argv) {
     m.cartella_dati = QStringLiteral("\\sorvel\\");
     m.percorso_dati = QStringLiteral("c:\\sorvel\\dati.db");
     QDir().mkpath(drive::realPath(QStringLiteral("c:\\sorvel")));
+    QDir().mkpath(drive::realPath(QStringLiteral("c:\\basi")));
     QString err;
-    if (!db::openOrCreate(m.percorso_dati, &err).isOpen()) {
-        std::fprintf(stderr, "%s\n", qPrintable(err));
-        return 1;
+    // Two starting points made once: the empty schema (for the floor) and the outlet holding the
+    // previous price list (for the update). Each run works on a fresh copy.
+    const QString vuoto = drive::realPath(QStringLiteral("c:\\basi\\vuoto.db"));
+    const QString pieno = drive::realPath(QStringLiteral("c:\\basi\\pieno.db"));
+    for (const QString& base : {vuoto, pieno}) {
+        if (!db::openOrCreate(base, &err).isOpen()) {
+            std::fprintf(stderr, "%s\n", qPrintable(err));
+            return 1;
+        }
+        database::close(base);
     }
-    database::close(m.percorso_dati);
-    const QString dbPath = drive::realPath(m.percorso_dati);
     const QString listPath = drive::realPath(QStringLiteral("c:\\sorvel\\lisrusel.txt"));
-    if (!seed(dbPath) || !writeFile(listPath, rigaListino, kArticoli) ||
+    if (!seed(pieno) || !writeFile(listPath, rigaListino, kArticoli) ||
         !writeFile(drive::realPath(QStringLiteral("c:\\sorvel\\promorusel.txt")), rigaPromo, kPromo) ||
         !writeFile(drive::realPath(QStringLiteral("c:\\sorvel\\abiprorusel.txt")),
                    [](int i) { return "2026" + numero(29 + i, 5) + "000123S\r\n"; }, 100)) {
         std::fprintf(stderr, "cannot prepare the files\n");
         return 1;
     }
-
-    // The floor, into a fresh database of the same schema.
-    const QString floorDb = drive::realPath(QStringLiteral("c:\\floor\\dati.db"));
-    QDir().mkpath(QFileInfo(floorDb).absolutePath());
-    if (!db::openOrCreate(QStringLiteral("c:\\floor\\dati.db"), &err).isOpen())
-        return 1;
-    database::close(QStringLiteral("c:\\floor\\dati.db"));
-    const qint64 floorCpu0 = cpuMs();
-    const qint64 floor = floorMs(listPath, floorDb);
-    const qint64 floorCpu = cpuMs() - floorCpu0;
-
-    QSqlDatabase d = database::open(m.percorso_dati, &err);
-    if (qEnvironmentVariableIsSet("BENCH_CACHE")) database::exec(d, QStringLiteral("PRAGMA cache_size = -%1").arg(qgetenv("BENCH_CACHE")));
-    const long before = peakKb();
-    QElapsedTimer t;
-    t.start();
-    const qint64 cpu0 = cpuMs();
-    listino::Options o;
-    o.file = m.unita_disco + m.cartella_dati + QStringLiteral("lisrusel.txt");
-    o.codListino = QStringLiteral("01");
-    int promoLines = 0;
-    o.promozioni = [&](QSqlDatabase db, const imports::Progress& p, QString* e) {
-        const promozioni::Result r = promozioni::importa(db, m.unita_disco + m.cartella_dati, 0, QString(45, QLatin1Char(' ')), p);
-        promoLines = r.accettate;
-        *e = r.report.error;
-        return r.ok;
+    const QString dbPath = drive::realPath(m.percorso_dati);
+    const auto fresh = [](const QString& from, const QString& to) {
+        QFile::remove(to);
+        QFile::remove(to + QStringLiteral("-journal"));
+        return QFile::copy(from, to);
     };
-    const bool fasi = qEnvironmentVariableIsSet("BENCH_FASI");
-    const listino::Result r = listino::aggiorna(d, o, [&](qint64, qint64, const QString& s) {
-        if (fasi && !s.isEmpty())
-            std::printf("  %lld ms: %s\n", static_cast<long long>(t.elapsed()), qPrintable(s));
-        return true;
-    });
-    const qint64 update = t.elapsed();
-    const qint64 updateCpu = cpuMs() - cpu0;
-    if (!r.ok()) {
-        std::fprintf(stderr, "update failed: %s\n", qPrintable(r.stato));
-        return 1;
+
+    // On a shared machine a run can be slowed by others; the best of three says what the work costs.
+    constexpr int kGiri = 3;
+    qint64 floor = -1, floorCpu = -1, update = -1, updateCpu = -1;
+    const long before = peakKb();
+    listino::Result r;
+    int promoLines = 0;
+    for (int giro = 0; giro < kGiri; ++giro) {
+        const QString floorDb = drive::realPath(QStringLiteral("c:\\basi\\floor.db"));
+        if (!fresh(vuoto, floorDb))
+            return 1;
+        const qint64 c0 = cpuMs();
+        const qint64 f = floorMs(listPath, floorDb);
+        const qint64 fc = cpuMs() - c0;
+        floor = floor < 0 ? f : qMin(floor, f);
+        floorCpu = floorCpu < 0 ? fc : qMin(floorCpu, fc);
+
+        database::close(m.percorso_dati);
+        if (!fresh(pieno, dbPath))
+            return 1;
+        QSqlDatabase d = database::open(m.percorso_dati, &err);
+        QElapsedTimer t;
+        t.start();
+        const qint64 cpu0 = cpuMs();
+        listino::Options o;
+        o.file = m.unita_disco + m.cartella_dati + QStringLiteral("lisrusel.txt");
+        o.codListino = QStringLiteral("01");
+        o.promozioni = [&](QSqlDatabase db, const imports::Progress& p, QString* e) {
+            const promozioni::Result pr = promozioni::importa(db, m.unita_disco + m.cartella_dati, 0, QString(45, QLatin1Char(' ')), p);
+            promoLines = pr.accettate;
+            *e = pr.report.error;
+            return pr.ok;
+        };
+        r = listino::aggiorna(d, o, {});
+        const qint64 u = t.elapsed();
+        const qint64 uc = cpuMs() - cpu0;
+        if (!r.ok()) {
+            std::fprintf(stderr, "update failed: %s\n", qPrintable(r.stato));
+            return 1;
+        }
+        update = update < 0 ? u : qMin(update, u);
+        updateCpu = updateCpu < 0 ? uc : qMin(updateCpu, uc);
     }
     std::printf("records %d, new %d, re-priced %d, withdrawn %d, promotion lines %d\n", r.record, r.nuovi, r.variati, r.eliminati,
                 promoLines);
@@ -257,7 +273,8 @@ int main(int argc, char** argv) {
     std::printf("pricelist update cpu: %lld ms\n", static_cast<long long>(updateCpu));
     std::printf("raw sqlite3 floor cpu: %lld ms\n", static_cast<long long>(floorCpu));
     std::printf("pricelist update cpu ratio: %.2f\n", floorCpu > 0 ? double(updateCpu) / double(floorCpu) : 0.0);
-    std::printf("peak memory before update: %ld KB\n", before);
-    std::printf("peak memory after update: %ld KB\n", peakKb());
+    // The file is read a batch at a time: the peak does not follow the number of articles.
+    std::printf("peak memory before the updates: %ld KB\n", before);
+    std::printf("peak memory after the updates: %ld KB\n", peakKb());
     return 0;
 }

@@ -8,9 +8,10 @@ namespace listino {
 
 namespace {
 
-const QString kDataZero = QStringLiteral("1899-12-30");
-const QString kDessot = QString(20, QLatin1Char(' '));
-const QString kDesfor = QString(35, QLatin1Char(' '));
+// Fixed values every record writes go into the statements as literals: nothing to bind per row.
+#define DATA_ZERO "'1899-12-30'"
+#define DESSOT "'                    '"
+#define DESFOR "'                                   '"
 constexpr int kScala = 20000;
 
 struct Cols {
@@ -136,8 +137,10 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
     if (!reader.open(o.file))
         return finish(Result::Esito::Vuoto, kNonRiuscita);
     imports::Record r;
+    const imports::Col codice = layout().col("codice");
     while (reader.nextValid(r)) {
-        if (record(r))
+        const qint64 c = r.whole(codice).value;
+        if (c <= INT32_MAX && c >= INT32_MIN)
             ++res.record;
         else
             reader.reject(r, QStringLiteral("codice"), QStringLiteral("codice fuori dai limiti"));
@@ -189,12 +192,12 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         " WHERE NOT EXISTS (SELECT 1 FROM codean WHERE eanare = ?1)");
     // A confirmed article loses its offer (the promotion import sets the offers again); the manual
     // import leaves offers alone.
-    const QByteArray offerta = manuale ? QByteArray() : QByteArray(", fl1art = 0, przoff = 0, data1 = ?11, data2 = ?11");
+    const QByteArray offerta = manuale ? QByteArray() : QByteArray(", fl1art = 0, przoff = 0, data1 = " DATA_ZERO ", data2 = " DATA_ZERO);
     // Most articles keep their price and description: one statement rewrites them without touching
     // the description index; the rest take the long way.
     const QByteArray same =
         "UPDATE articolo SET Colli = NULL, umart = 'CT', imbart = ?3, ivart = ?4,"
-        " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = ?8, desfor = ?9, tipges = 'M', tipart = ?10,"
+        " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = " DESSOT ", desfor = " DESFOR ", tipges = 'M', tipart = ?10,"
         " stato = '', marchio = '', codrep = 0, przpub = 0" + offerta + " WHERE codart = ?1 AND przart = ?5 AND desart = ?2";
     sqlbulk::Stmt artSame(h, same.constData());
     sqlbulk::Stmt seen(h, "INSERT OR IGNORE INTO temp.listino_visti (codart) VALUES (?1)");
@@ -202,16 +205,16 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
     sqlbulk::Stmt artAdd(h,
         "INSERT INTO articolo (codart, stato, Colli, desart, umart, imbart, ivart, przart, ea1art, fl3art, desgru,"
         " dessot, desfor, tipges, tipart, marchio, codrep, przpub)"
-        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, 'Si', ?7, ?8, ?9, 'M', ?10, '', 0, 0)");
+        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, 'Si', ?7, " DESSOT ", " DESFOR ", 'M', ?10, '', 0, 0)");
     const QByteArray set =
         "UPDATE articolo SET Colli = NULL, desart = ?2, umart = 'CT', imbart = ?3, ivart = ?4, przart = ?5,"
-        " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = ?8, desfor = ?9, tipges = 'M', tipart = ?10,"
+        " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = " DESSOT ", desfor = " DESFOR ", tipges = 'M', tipart = ?10,"
         " stato = '', marchio = '', codrep = 0, przpub = 0" + offerta + " WHERE rowid = ?1";
     sqlbulk::Stmt artSet(h, set.constData());
     sqlbulk::Stmt varAdd(h,
         "INSERT INTO variazioni (codart, stato, Colli, desart, umart, imbart, ivart, przart, przvec, perc, ea1art,"
         " fl3art, desgru, dessot, desfor, tipges, tipart)"
-        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, ?7, ?8, 'Si', ?9, ?10, ?11, 'M', ?12)");
+        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, ?7, ?8, 'Si', ?9, " DESSOT ", " DESFOR ", 'M', ?12)");
     sqlbulk::Stmt varSeen(h, "SELECT 1 FROM variazioni WHERE codart = ?1 LIMIT 1");
     for (sqlbulk::Stmt* s : {&eanAdd, &artSame, &seen, &artSeek, &artAdd, &artSet, &varAdd, &varSeen})
         if (!check(*s))
@@ -240,9 +243,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
             return failed();
 
         artSame.bind(1, int64_t(rec->codice)).bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva));
-        artSame.bind(5, prezzo).bind(6, rec->ean).bind(7, rec->gruppo).bind(8, kDessot).bind(9, kDesfor).bind(10, settore);
-        if (!manuale)
-            artSame.bind(11, kDataZero);
+        artSame.bind(5, prezzo).bind(6, rec->ean).bind(7, rec->gruppo).bind(10, settore);
         if (!go(artSame))
             return failed();
         const bool rewritten = sqlbulk::changes(h) > 0;
@@ -282,7 +283,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
                     varAdd.bind(7, int64_t(percentuale(vecchio, rec->prezzo)));
                 else
                     varAdd.bindNull(7);
-                varAdd.bind(8, rec->ean).bind(9, rec->gruppo).bind(10, kDessot).bind(11, kDesfor).bind(12, settore);
+                varAdd.bind(8, rec->ean).bind(9, rec->gruppo).bind(12, settore);
                 if (!go(varAdd))
                     return failed();
                 ++(nuovo ? res.nuovi : res.variati);
@@ -292,9 +293,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         sqlbulk::Stmt& w = nuovo ? artAdd : artSet;
         w.bind(1, nuovo ? int64_t(rec->codice) : rowid);
         w.bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva)).bind(5, prezzo).bind(6, rec->ean);
-        w.bind(7, rec->gruppo).bind(8, kDessot).bind(9, kDesfor).bind(10, settore);
-        if (!nuovo && !manuale)
-            w.bind(11, kDataZero);
+        w.bind(7, rec->gruppo).bind(10, settore);
         if (!go(w))
             return failed();
         ++rep.rowsWritten;
