@@ -171,8 +171,12 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
 
     QList<Record> accettati;
     const int righe = promo.lineCount();
+    int32_t annoLetto = 0;
+    bool ultimoAccettato = false;
     while (promo.next(r)) {
         ++res.lette;
+        annoLetto = lungo(imports::numericValue(r.fieldView(r.layout().col("anno"))));
+        ultimoAccettato = false;
         std::optional<Record> rec = record(r, &rep);
         if (!rec)
             continue;
@@ -181,6 +185,7 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
             continue;
         }
         accettati.append(std::move(*rec));
+        ultimoAccettato = true;
     }
     const int passo = righe > 0 ? int(conv::roundHalfEven(20000.0 / righe)) : 0;
     const int ric = ricarico == 0 ? 25 : ricarico;
@@ -305,11 +310,13 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
 
     // What the promotion windows read afterwards; the order variables stay as they are.
     Modulo1& m = M();
+    if (res.lette > 0) {
+        m.anno_promo = annoLetto;
+        m.codart_lavoro = ultimoAccettato ? accettati.constLast().codice : 0;
+    }
     if (!accettati.isEmpty()) {
         const Record& p = accettati.constLast();
         m.indicatore_promo = 1;
-        m.anno_promo = p.anno;
-        m.codart_lavoro = p.codice;
         m.ean_lavoro = p.ean;
         m.iva_lavoro = p.iva;
         m.offerta_dal = QDateTime(data(p.inizio), QTime(0, 0));
