@@ -70,7 +70,10 @@ QList<TableDef> datiTables() {
         {"codrep", kInt},     {"przoff", kReal},   {"data1", kDate},    {"data2", kDate},    {"fl1art", kInt},
         {"fl3art", txt(2)},   {"Colli", kReal},    {"quantiuo", kReal}};
     t << TableDef{QStringLiteral("articolo"), articleFields,
-                  {index("primary", {"codart"}, true), index("desart", {"desart"})}, {}};
+                  {index("primary", {"codart"}, true), index("desart", {"desart"}),
+                   // The price-list picker's group tree, group choice and price sort over the whole list.
+                   index("gruppi", {"desgru", "dessot", "tipges"}), index("przart", {"przart"})},
+                  {}};
 
     t << TableDef{QStringLiteral("codean"),
                   {{"eanare", txt(13)}, {"codare", kInt}, {"statoe", txt(10)}},

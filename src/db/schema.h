@@ -15,8 +15,8 @@ enum class File { Dati, Inventario };
 
 // The version this program writes into user_version. Version 1 was the first program's tables (no
 // promotion, inventory or catalogue tables); a file it made records 0. A file of a higher version is
-// refused.
-constexpr int kSchemaVersion = 2;
+// refused. Version 3 added the price-list picker's indexes on articolo.
+constexpr int kSchemaVersion = 3;
 
 struct ColumnDef {
     QString name;

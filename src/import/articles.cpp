@@ -1,21 +1,97 @@
 #include "import/articles.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
+#include <sqlite3.h>
 
 namespace imports {
 
+namespace {
+
+sqlite3* handleOf(const QSqlDatabase& db) {
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.constData());
+    return nullptr;
+}
+
+// A column's value as the record layer gives it.
+QVariant columnValue(sqlite3_stmt* st, int c) {
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_NULL:
+        return QVariant();
+    default:
+        return QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, c)),
+                                sqlite3_column_bytes16(st, c) / int(sizeof(QChar))));
+    }
+}
+
+}  // namespace
+
+// The look-ups run once per line of an import: their statements are prepared once on the connection's
+// own handle and reused, which costs a fraction of going through QSqlQuery each time.
 struct ArticleLookup::Impl {
     QSqlDatabase db;
-    QSqlQuery byCode;
-    QSqlQuery byEan;
-    QSqlQuery eanOfCode;
+    sqlite3* h = nullptr;
+    sqlite3_stmt* byCode = nullptr;
+    sqlite3_stmt* byEan = nullptr;
+    sqlite3_stmt* eanOfCode = nullptr;
     QSqlQuery containing;
     QSqlQuery startingWith;
     QString error;
+    // The shape of an article row (its fields), taken once.
+    QSqlRecord articleShape;
+    int cCodart = -1, cDesart = -1, cUmart = -1, cImbart = -1, cPrzart = -1, cIvart = -1, cTipart = -1, cDesgru = -1,
+        cEa1art = -1;
 
-    explicit Impl(QSqlDatabase d) : db(d), byCode(d), byEan(d), eanOfCode(d), containing(d), startingWith(d) {}
+    explicit Impl(QSqlDatabase d) : db(d), h(handleOf(d)), containing(d), startingWith(d) {}
+    ~Impl() {
+        for (sqlite3_stmt* st : {byCode, byEan, eanOfCode})
+            if (st)
+                sqlite3_finalize(st);
+    }
+
+    // Prepares on first use, resets; false (error kept) when it cannot be prepared.
+    bool ready(sqlite3_stmt*& st, const char* sql) {
+        if (!st) {
+            if (!h || !db.isOpen()) {
+                error = QStringLiteral("database non aperto");
+                return false;
+            }
+            if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) != SQLITE_OK) {
+                error = QString::fromUtf8(sqlite3_errmsg(h));
+                st = nullptr;
+                return false;
+            }
+        }
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return true;
+    }
+
+    // Steps to the first row; false when there is none (a failure keeps its error).
+    bool first(sqlite3_stmt* st) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            error = QString::fromUtf8(sqlite3_errmsg(h));
+        sqlite3_reset(st);
+        return false;
+    }
+
+    bool bindText(sqlite3_stmt* st, const QString& text) {
+        return sqlite3_bind_text16(st, 1, text.utf16(), int(text.size() * int(sizeof(QChar))), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
 
     // Prepares on first use, binds, runs; false (error kept) on failure.
     bool run(QSqlQuery& q, const char* sql, const QVariant& value) {
@@ -34,6 +110,21 @@ struct ArticleLookup::Impl {
         }
         return true;
     }
+
+    void takeShape() {
+        QSqlQuery q(db);
+        if (q.exec(QStringLiteral("SELECT * FROM articolo LIMIT 0")))
+            articleShape = q.record();
+        cCodart = articleShape.indexOf(QStringLiteral("codart"));
+        cDesart = articleShape.indexOf(QStringLiteral("desart"));
+        cUmart = articleShape.indexOf(QStringLiteral("umart"));
+        cImbart = articleShape.indexOf(QStringLiteral("imbart"));
+        cPrzart = articleShape.indexOf(QStringLiteral("przart"));
+        cIvart = articleShape.indexOf(QStringLiteral("ivart"));
+        cTipart = articleShape.indexOf(QStringLiteral("tipart"));
+        cDesgru = articleShape.indexOf(QStringLiteral("desgru"));
+        cEa1art = articleShape.indexOf(QStringLiteral("ea1art"));
+    }
 };
 
 ArticleLookup::ArticleLookup(QSqlDatabase db) : d(std::make_unique<Impl>(db)) {}
@@ -42,30 +133,40 @@ ArticleLookup::~ArticleLookup() = default;
 QString ArticleLookup::error() const { return d->error; }
 
 std::optional<Article> ArticleLookup::article(qint64 codart) {
-    QSqlQuery& q = d->byCode;
-    if (!d->run(q, "SELECT * FROM articolo WHERE codart = ? ORDER BY rowid LIMIT 1", codart) || !q.next())
+    sqlite3_stmt*& st = d->byCode;
+    if (!d->ready(st, "SELECT * FROM articolo WHERE codart = ? ORDER BY rowid LIMIT 1"))
         return std::nullopt;
+    sqlite3_bind_int64(st, 1, codart);
+    if (!d->first(st))
+        return std::nullopt;
+    if (d->articleShape.isEmpty())
+        d->takeShape();
     Article a;
-    a.row = q.record();
-    a.codart = a.row.value(QStringLiteral("codart")).toLongLong();
-    a.desart = a.row.value(QStringLiteral("desart")).toString();
-    a.umart = a.row.value(QStringLiteral("umart")).toString();
-    a.imbart = a.row.value(QStringLiteral("imbart")).toDouble();
-    a.przart = Currency::fromVariant(a.row.value(QStringLiteral("przart")));
-    a.ivart = int(conv::roundHalfEven(a.row.value(QStringLiteral("ivart")).toDouble()));
-    a.tipart = a.row.value(QStringLiteral("tipart")).toString();
-    a.desgru = a.row.value(QStringLiteral("desgru")).toString();
-    a.ea1art = a.row.value(QStringLiteral("ea1art")).toString();
-    q.finish();
+    a.row = d->articleShape;
+    const int n = std::min(a.row.count(), sqlite3_column_count(st));
+    for (int c = 0; c < n; ++c)
+        a.row.setValue(c, columnValue(st, c));
+    sqlite3_reset(st);
+    auto v = [&a](int c) { return c >= 0 ? a.row.value(c) : QVariant(); };
+    a.codart = v(d->cCodart).toLongLong();
+    a.desart = v(d->cDesart).toString();
+    a.umart = v(d->cUmart).toString();
+    a.imbart = v(d->cImbart).toDouble();
+    a.przart = Currency::fromVariant(v(d->cPrzart));
+    a.ivart = int(conv::roundHalfEven(v(d->cIvart).toDouble()));
+    a.tipart = v(d->cTipart).toString();
+    a.desgru = v(d->cDesgru).toString();
+    a.ea1art = v(d->cEa1art).toString();
     return a;
 }
 
 std::optional<qint64> ArticleLookup::codeOfEan(const QString& ean) {
-    QSqlQuery& q = d->byEan;
-    if (!d->run(q, "SELECT codare FROM codean WHERE eanare = ? ORDER BY rowid LIMIT 1", ean) || !q.next())
+    sqlite3_stmt*& st = d->byEan;
+    if (!d->ready(st, "SELECT codare FROM codean WHERE eanare = ? ORDER BY rowid LIMIT 1") || !d->bindText(st, ean) ||
+        !d->first(st))
         return std::nullopt;
-    const qint64 code = q.value(0).toLongLong();
-    q.finish();
+    const qint64 code = sqlite3_column_int64(st, 0);
+    sqlite3_reset(st);
     return code;
 }
 
@@ -77,11 +178,14 @@ std::optional<Article> ArticleLookup::articleOfEan(const QString& ean) {
 }
 
 std::optional<QString> ArticleLookup::firstEanOf(qint64 codart) {
-    QSqlQuery& q = d->eanOfCode;
-    if (!d->run(q, "SELECT eanare FROM codean WHERE codare = ? ORDER BY rowid LIMIT 1", codart) || !q.next())
+    sqlite3_stmt*& st = d->eanOfCode;
+    if (!d->ready(st, "SELECT eanare FROM codean WHERE codare = ? ORDER BY rowid LIMIT 1"))
         return std::nullopt;
-    const QString ean = q.value(0).toString();
-    q.finish();
+    sqlite3_bind_int64(st, 1, codart);
+    if (!d->first(st))
+        return std::nullopt;
+    const QString ean = columnValue(st, 0).toString();
+    sqlite3_reset(st);
     return ean;
 }
 

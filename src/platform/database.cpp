@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <memory>
+#include <vector>
 #include <sqlite3.h>
 
 namespace {
@@ -34,36 +36,374 @@ QString quoteIdent(const QString& name) {
 }
 
 // The engine's reason in the words the program shows.
+QString codeText(int code, const char* message);
 QString reasonText(const QSqlError& e) {
     bool ok = false;
-    const int code = e.nativeErrorCode().toInt(&ok) & 0xff;
-    if (ok) {
-        switch (code) {
-        case SQLITE_NOTADB:
-            return QStringLiteral("il file non è un database");
-        case SQLITE_CORRUPT:
-            return QStringLiteral("il database è danneggiato");
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return QStringLiteral("il database è bloccato da un altro programma");
-        case SQLITE_CANTOPEN:
-            return QStringLiteral("impossibile accedere al file");
-        case SQLITE_READONLY:
-            return QStringLiteral("il database è in sola lettura");
-        case SQLITE_PERM:
-        case SQLITE_AUTH:
-            return QStringLiteral("accesso negato");
-        case SQLITE_FULL:
-            return QStringLiteral("il disco è pieno");
-        case SQLITE_IOERR:
-            return QStringLiteral("errore di lettura o scrittura sul disco");
-        default:
-            break;
+    const int code = e.nativeErrorCode().toInt(&ok);
+    const QString t = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    return codeText(ok ? code : -1, t.trimmed().toUtf8().constData());
+}
+
+bool run(QSqlQuery& q, const QString& sql, const QVariantList& params, QString* error) {
+    if (!q.prepare(sql)) {
+        if (error)
+            *error = reasonText(q.lastError());
+        return false;
+    }
+    database::bindAll(q, params);
+    if (!q.exec()) {
+        if (error)
+            *error = reasonText(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.constData());
+    return nullptr;
+}
+
+
+// ---- statements prepared once per connection ----
+
+QString codeText(int code, const char* message) {
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+        return QStringLiteral("il file non è un database");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("il database è danneggiato");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("il database è bloccato da un altro programma");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("impossibile accedere al file");
+    case SQLITE_READONLY:
+        return QStringLiteral("il database è in sola lettura");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("accesso negato");
+    case SQLITE_FULL:
+        return QStringLiteral("il disco è pieno");
+    case SQLITE_IOERR:
+        return QStringLiteral("errore di lettura o scrittura sul disco");
+    default:
+        return message && *message ? QString::fromUtf8(message).trimmed() : QStringLiteral("errore del database");
+    }
+}
+
+QString handleError(sqlite3* h, int code) { return codeText(code, h ? sqlite3_errmsg(h) : nullptr); }
+
+// A statement kept by its connection. When the connection closes, st is finished and set to null, so
+// a holder sees that it must ask again.
+struct Stmt {
+    sqlite3_stmt* st = nullptr;
+};
+using StmtPtr = std::shared_ptr<Stmt>;
+
+// What the program knows about one connection: its kept statements, and stamps that tell a reader
+// whether a table may have changed since it last read it. Every row change is counted per table by
+// the engine's update hook; a rollback moves the epoch; changes the hook does not see (a table emptied
+// in one go) show as a difference between the connection's change count and the hook's.
+struct Conn {
+    sqlite3* h = nullptr;
+    quint64 epoch = 0;
+    quint64 hooked = 0;
+    std::vector<std::pair<QByteArray, quint64>> tables;  // table name as stored -> changes
+    QHash<QString, StmtPtr> stmts;                // kept by their text
+    QHash<sqlite3_stmt*, StmtPtr> owned;           // prepared statements of callers
+
+    quint64& tableCounter(const char* name) {
+        for (auto& t : tables)
+            if (qstricmp(t.first.constData(), name) == 0)
+                return t.second;
+        tables.emplace_back(QByteArray(name), 0);
+        return tables.back().second;
+    }
+
+    // Finishes the kept statements nobody is running at the moment (all of them with everything).
+    void finishKept(bool everything) {
+        for (auto it = stmts.begin(); it != stmts.end();) {
+            const StmtPtr& s = *it;
+            if (!everything && s.use_count() > 1) {
+                ++it;
+                continue;
+            }
+            if (s->st)
+                sqlite3_finalize(s->st);
+            s->st = nullptr;
+            it = stmts.erase(it);
         }
     }
-    const QString t = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return t.trimmed();
+
+    void finishAll() {
+        finishKept(true);
+        for (const StmtPtr& s : std::as_const(owned)) {
+            if (s->st)
+                sqlite3_finalize(s->st);
+            s->st = nullptr;
+        }
+        owned.clear();
+    }
+};
+
+struct Stamp {
+    quint64 epoch = ~quint64(0);
+    quint64 table = 0;
+    qint64 unseen = 0;
+    bool operator==(const Stamp& o) const { return epoch == o.epoch && table == o.table && unseen == o.unseen; }
+    bool operator!=(const Stamp& o) const { return !(*this == o); }
+};
+
+QHash<sqlite3*, Conn*>& connections() {
+    static QHash<sqlite3*, Conn*> all;
+    return all;
 }
+
+void onUpdate(void* p, int, const char*, const char* table, sqlite3_int64) {
+    Conn* c = static_cast<Conn*>(p);
+    ++c->hooked;
+    ++c->tableCounter(table);
+}
+
+void onRollback(void* p) { ++static_cast<Conn*>(p)->epoch; }
+
+Conn* connOf(sqlite3* h) {
+    if (!h)
+        return nullptr;
+    auto& all = connections();
+    const auto it = all.constFind(h);
+    if (it != all.cend())
+        return *it;
+    Conn* c = new Conn;
+    c->h = h;
+    sqlite3_update_hook(h, onUpdate, c);
+    sqlite3_rollback_hook(h, onRollback, c);
+    all.insert(h, c);
+    return c;
+}
+
+Conn* connOf(const QSqlDatabase& db) { return db.isOpen() ? connOf(sqliteHandle(db)) : nullptr; }
+
+// Before a connection closes: its kept statements are finished (the engine will not close a
+// connection that still has statements) and its hooks removed.
+void forgetConnection(const QSqlDatabase& db) {
+    sqlite3* h = sqliteHandle(db);
+    if (!h)
+        return;
+    Conn* c = connections().take(h);
+    if (!c)
+        return;
+    c->finishAll();
+    sqlite3_update_hook(h, nullptr, nullptr);
+    sqlite3_rollback_hook(h, nullptr, nullptr);
+    delete c;
+}
+
+Stamp stampOf(Conn* c, const char* table) {
+    Stamp s;
+    if (!c)
+        return s;
+    s.epoch = c->epoch;
+    s.table = c->tableCounter(table);
+    s.unseen = qint64(sqlite3_total_changes64(c->h)) - qint64(c->hooked);
+    return s;
+}
+
+bool isTransactionControl(const QString& sql) {
+    static const QRegularExpression re(QStringLiteral("^\\s*(savepoint|release|rollback|begin|commit|end)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
+
+bool isRollback(const QString& sql) {
+    static const QRegularExpression re(QStringLiteral("^\\s*rollback\\b"), QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
+
+sqlite3_stmt* prepareRaw(sqlite3* h, const QString& sql, QString* error) {
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(h, text.constData(), int(text.size()), &st, &tail);
+    if (rc != SQLITE_OK) {
+        if (error)
+            *error = handleError(h, rc);
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    if (tail && QByteArray(tail).trimmed().size() > 0 && QByteArray(tail).trimmed() != ";") {
+        if (error)
+            *error = QStringLiteral("una sola istruzione per volta");
+        sqlite3_finalize(st);
+        return nullptr;
+    }
+    if (!st && error)
+        *error = QStringLiteral("istruzione vuota");
+    return st;
+}
+
+// The connection's statement for that text, prepared on first use.
+StmtPtr kept(Conn* c, const QString& sql, QString* error) {
+    const auto it = c->stmts.constFind(sql);
+    if (it != c->stmts.cend())
+        return *it;
+    sqlite3_stmt* st = prepareRaw(c->h, sql, error);
+    if (!st)
+        return nullptr;
+    // Texts built from changing parts would otherwise pile up.
+    if (c->stmts.size() >= 512)
+        c->finishKept(false);
+    auto s = std::make_shared<Stmt>();
+    s->st = st;
+    c->stmts.insert(sql, s);
+    return s;
+}
+
+bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value) {
+    const QVariant v = database::bindable(value);
+    int rc;
+    if (!v.isValid() || v.isNull()) {
+        rc = sqlite3_bind_null(st, index);
+    } else {
+        switch (v.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            rc = sqlite3_bind_int64(st, index, v.toLongLong());
+            break;
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(st, index, qint64(v.toULongLong()));
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(st, index, v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            rc = sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QString t = v.toString();
+            rc = sqlite3_bind_text16(st, index, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    return rc == SQLITE_OK;
+}
+
+bool bindList(sqlite3_stmt* st, const QVariantList& params, QString* error) {
+    sqlite3_reset(st);
+    if (params.size() != sqlite3_bind_parameter_count(st)) {
+        if (error)
+            *error = QStringLiteral("numero dei valori diverso da quello dei segnaposto");
+        return false;
+    }
+    for (int i = 0; i < params.size(); ++i)
+        if (!bindRaw(st, i + 1, params[i])) {
+            if (error)
+                *error = handleError(sqlite3_db_handle(st), sqlite3_errcode(sqlite3_db_handle(st)));
+            return false;
+        }
+    return true;
+}
+
+// A column of the current row as the Qt driver gives it: whole numbers as qlonglong, Null as a null
+// text, so values read here and through a QSqlQuery compare alike.
+QVariant columnValue(sqlite3_stmt* st, int i) {
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const void* b = sqlite3_column_blob(st, i);
+        return QByteArray(static_cast<const char*>(b), sqlite3_column_bytes(st, i));
+    }
+    default: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        return QString::fromUtf8(t, sqlite3_column_bytes(st, i));
+    }
+    }
+}
+
+// Runs a kept statement to its end. Rows it yields are handed to onRow (columns from `first`).
+template <typename F>
+bool runKept(Conn* c, const QString& sql, const QVariantList& params, QString* error, F&& onRow) {
+    if (!c) {
+        if (error)
+            *error = QStringLiteral("database non aperto");
+        return false;
+    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* own = nullptr;
+    StmtPtr s;
+    if (isTransactionControl(sql)) {
+        // Savepoint names change with every transaction: such texts are not worth keeping.
+        own = st = prepareRaw(c->h, sql, error);
+    } else {
+        s = kept(c, sql, error);
+        st = s ? s->st : nullptr;
+    }
+    if (!st)
+        return false;
+    bool ok = bindList(st, params, error);
+    while (ok) {
+        const int rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW) {
+            if (!onRow(st))
+                break;
+            continue;
+        }
+        if (rc != SQLITE_DONE) {
+            if (error)
+                *error = handleError(c->h, rc);
+            ok = false;
+        }
+        break;
+    }
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    if (own)
+        sqlite3_finalize(own);
+    if (isRollback(sql))
+        ++c->epoch;
+    return ok;
+}
+
+// Declared collation of a column ("NOCASE", "BINARY"), empty when unknown.
+QString columnCollation(sqlite3* h, const QString& dbName, const QString& table, const QString& column) {
+    if (!h)
+        return {};
+    const char* type = nullptr;
+    const char* coll = nullptr;
+    int notNull = 0, pk = 0, autoinc = 0;
+    const QByteArray d = dbName.toUtf8(), t = table.toUtf8(), c = column.toUtf8();
+    if (sqlite3_table_column_metadata(h, dbName.isEmpty() ? nullptr : d.constData(), t.constData(), c.constData(),
+                                      &type, &coll, &notNull, &pk, &autoinc) != SQLITE_OK)
+        return {};
+    return coll ? QString::fromUtf8(coll).toUpper() : QString();
+}
+
+std::atomic<int> g_serial{0};
+
+}  // namespace
+
+namespace database {
 
 // Values as they are written: Null stays Null, text that happens to be a null QString is still text
 // (empty, not Null), dates become ISO text.
@@ -94,61 +434,45 @@ QVariant bindable(const QVariant& v) {
     }
 }
 
-bool run(QSqlQuery& q, const QString& sql, const QVariantList& params, QString* error) {
-    if (!q.prepare(sql)) {
-        if (error)
-            *error = reasonText(q.lastError());
-        return false;
-    }
+void bindAll(QSqlQuery& q, const QVariantList& params) {
     for (const QVariant& p : params)
         q.addBindValue(bindable(p));
-    if (!q.exec()) {
-        if (error)
-            *error = reasonText(q.lastError());
-        return false;
+}
+
+QString errorText(const QSqlQuery& q) { return reasonText(q.lastError()); }
+
+namespace {
+// Logical path -> real path and connection name, so that opening a file again costs a look-up and
+// one check that the file is still there, not a walk through the folders.
+struct Known {
+    QString real;
+    QString name;
+};
+QHash<QString, Known>& knownPaths() {
+    static QHash<QString, Known> known;
+    return known;
+}
+
+void closeConnection(const QString& name) {
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        forgetConnection(db);
+        db.close();
     }
-    return true;
+    QSqlDatabase::removeDatabase(name);
 }
-
-sqlite3* sqliteHandle(const QSqlDatabase& db) {
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.constData());
-    return nullptr;
-}
-
-sqlite3_stmt* statementHandle(const QSqlQuery& q) {
-    if (!q.result())
-        return nullptr;
-    const QVariant v = q.result()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3_stmt*") == 0)
-        return *static_cast<sqlite3_stmt* const*>(v.constData());
-    return nullptr;
-}
-
-// Declared collation of a column ("NOCASE", "BINARY"), empty when unknown.
-QString columnCollation(sqlite3* h, const QString& dbName, const QString& table, const QString& column) {
-    if (!h)
-        return {};
-    const char* type = nullptr;
-    const char* coll = nullptr;
-    int notNull = 0, pk = 0, autoinc = 0;
-    const QByteArray d = dbName.toUtf8(), t = table.toUtf8(), c = column.toUtf8();
-    if (sqlite3_table_column_metadata(h, dbName.isEmpty() ? nullptr : d.constData(), t.constData(), c.constData(),
-                                      &type, &coll, &notNull, &pk, &autoinc) != SQLITE_OK)
-        return {};
-    return coll ? QString::fromUtf8(coll).toUpper() : QString();
-}
-
-std::atomic<int> g_serial{0};
-
 }  // namespace
 
-namespace database {
-
 QSqlDatabase open(const QString& logicalPath, QString* error, bool mustExist) {
+    const QString key = drive::root() + QChar(0) + logicalPath;
+    {
+        const auto k = knownPaths().constFind(key);
+        if (k != knownPaths().cend() && QSqlDatabase::contains(k->name)) {
+            QSqlDatabase db = QSqlDatabase::database(k->name, false);
+            if (db.isOpen() && QFileInfo::exists(k->real))
+                return db;
+        }
+    }
     const QString real = drive::realPath(logicalPath);
     const QString name = connectionName(real);
     const auto fail = [&](const QString& reason) {
@@ -158,12 +482,15 @@ QSqlDatabase open(const QString& logicalPath, QString* error, bool mustExist) {
     };
     const bool fileExists = QFileInfo(real).isFile();
     if (QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen() && fileExists)
-            return db;
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            if (db.isOpen() && fileExists) {
+                knownPaths().insert(key, Known{real, name});
+                return db;
+            }
+        }
         // The file went away (deleted, restored from a backup): start afresh.
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
+        closeConnection(name);
     }
     if (QFileInfo(real).isDir())
         return fail(QStringLiteral("il percorso indica una cartella"));
@@ -183,6 +510,7 @@ QSqlDatabase open(const QString& logicalPath, QString* error, bool mustExist) {
             QSqlQuery q(db);
             if (q.exec(QStringLiteral("PRAGMA schema_version")) && q.next()) {
                 q.finish();
+                knownPaths().insert(key, Known{real, name});
                 return db;
             }
             reason = reasonText(q.lastError());
@@ -202,25 +530,20 @@ bool isOpen(const QString& logicalPath) {
 
 void close(const QString& logicalPath) {
     const QString name = connectionName(drive::realPath(logicalPath));
+    for (auto it = knownPaths().begin(); it != knownPaths().end();)
+        it = it->name == name ? knownPaths().erase(it) : std::next(it);
     if (!QSqlDatabase::contains(name))
         return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    closeConnection(name);
 }
 
 void closeAll() {
+    knownPaths().clear();
     const QStringList names = QSqlDatabase::connectionNames();
     for (const QString& name : names) {
         if (!name.startsWith(kPrefix))
             continue;
-        {
-            QSqlDatabase db = QSqlDatabase::database(name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
+        closeConnection(name);
     }
 }
 
@@ -235,10 +558,7 @@ bool exec(QSqlDatabase db, const QString& sql, const QVariantList& params, QStri
             *error = QStringLiteral("database non aperto");
         return false;
     }
-    QSqlQuery q(db);
-    const bool ok = run(q, sql, params, error);
-    q.finish();
-    return ok;
+    return runKept(connOf(db), sql, params, error, [](sqlite3_stmt*) { return true; });
 }
 
 QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error) {
@@ -300,6 +620,166 @@ bool Transaction::commit() {
     return true;
 }
 
+struct Statement::Impl {
+    QSqlDatabase db;
+    sqlite3* h = nullptr;
+    // Shared with the connection's list, so closing the connection finishes it.
+    StmtPtr stmt;
+    QString sql;
+    QString error;
+    bool pendingRow = false;
+    bool onRow = false;
+    int changes = 0;
+
+    sqlite3_stmt* st() const { return stmt ? stmt->st : nullptr; }
+};
+
+Statement::Statement() : d(std::make_unique<Impl>()) {}
+
+Statement::Statement(QSqlDatabase db, const QString& sql) : d(std::make_unique<Impl>()) {
+    d->db = db;
+    d->sql = sql;
+    Conn* c = connOf(db);
+    if (!c) {
+        d->error = QStringLiteral("database non aperto");
+        return;
+    }
+    d->h = c->h;
+    sqlite3_stmt* st = prepareRaw(c->h, sql, &d->error);
+    if (!st)
+        return;
+    d->stmt = std::make_shared<Stmt>();
+    d->stmt->st = st;
+    // Listed with the connection, so the connection finishes it when it closes, whatever the holder does.
+    c->owned.insert(st, d->stmt);
+}
+
+Statement::~Statement() {
+    if (!d || !d->stmt || !d->stmt->st)
+        return;
+    sqlite3_stmt* st = d->stmt->st;
+    if (Conn* c = connections().value(d->h))
+        c->owned.remove(st);
+    sqlite3_finalize(st);
+    d->stmt->st = nullptr;
+}
+
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&& o) noexcept {
+    if (this != &o) {
+        Statement old(std::move(*this));
+        d = std::move(o.d);
+    }
+    return *this;
+}
+
+bool Statement::isValid() const { return d && d->st(); }
+QString Statement::lastError() const { return d ? d->error : QString(); }
+int Statement::parameterCount() const { return isValid() ? sqlite3_bind_parameter_count(d->st()) : 0; }
+
+bool Statement::bind(int index, const QVariant& value) {
+    if (!isValid())
+        return false;
+    if (d->onRow || d->pendingRow)
+        reset();
+    if (!bindRaw(d->st(), index + 1, value)) {
+        d->error = handleError(d->h, sqlite3_errcode(d->h));
+        return false;
+    }
+    return true;
+}
+
+bool Statement::bind(const QVariantList& values) {
+    if (!isValid())
+        return false;
+    reset();
+    return bindList(d->st(), values, &d->error);
+}
+
+bool Statement::exec(const QVariantList& values) { return bind(values) && exec(); }
+
+bool Statement::exec() {
+    if (!isValid()) {
+        if (d && d->error.isEmpty())
+            d->error = QStringLiteral("istruzione non preparata");
+        return false;
+    }
+    sqlite3_stmt* st = d->st();
+    sqlite3_reset(st);
+    d->pendingRow = d->onRow = false;
+    d->changes = 0;
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        if (sqlite3_column_count(st) > 0) {
+            d->pendingRow = true;
+            return true;
+        }
+        // A statement that yields rows without columns: run it to its end.
+        int more;
+        while ((more = sqlite3_step(st)) == SQLITE_ROW) {
+        }
+        if (more != SQLITE_DONE) {
+            d->error = handleError(d->h, more);
+            sqlite3_reset(st);
+            return false;
+        }
+    } else if (rc != SQLITE_DONE) {
+        d->error = handleError(d->h, rc);
+        sqlite3_reset(st);
+        return false;
+    }
+    d->changes = sqlite3_changes(d->h);
+    sqlite3_reset(st);
+    if (Conn* c = connections().value(d->h); c && isRollback(d->sql))
+        ++c->epoch;
+    return true;
+}
+
+bool Statement::next() {
+    if (!isValid())
+        return false;
+    if (d->pendingRow) {
+        d->pendingRow = false;
+        d->onRow = true;
+        return true;
+    }
+    if (!d->onRow)
+        return false;
+    const int rc = sqlite3_step(d->st());
+    if (rc == SQLITE_ROW)
+        return true;
+    d->onRow = false;
+    if (rc != SQLITE_DONE)
+        d->error = handleError(d->h, rc);
+    sqlite3_reset(d->st());
+    return false;
+}
+
+QVariant Statement::value(int column) const {
+    if (!isValid() || !(d->onRow || d->pendingRow) || column < 0 || column >= sqlite3_column_count(d->st()))
+        return {};
+    return columnValue(d->st(), column);
+}
+
+int Statement::columnCount() const { return isValid() ? sqlite3_column_count(d->st()) : 0; }
+
+QString Statement::columnName(int column) const {
+    if (!isValid())
+        return {};
+    const char* n = sqlite3_column_name(d->st(), column);
+    return n ? QString::fromUtf8(n) : QString();
+}
+
+qint64 Statement::lastInsertId() const { return d && d->h ? sqlite3_last_insert_rowid(d->h) : 0; }
+int Statement::numRowsAffected() const { return d ? d->changes : 0; }
+
+void Statement::reset() {
+    if (!isValid())
+        return;
+    sqlite3_reset(d->st());
+    d->pendingRow = d->onRow = false;
+}
+
 }  // namespace database
 
 // ---------------------------------------------------------------------------------------------------
@@ -349,22 +829,37 @@ struct Recordset::Impl {
 
     // Table type.
     QString table;
+    QByteArray tableUtf8;
     QString indexName;
     QList<KeyColumn> keys;
+    QString selectHead;              // "SELECT rowid, * FROM <table>"
+    QString orderForward, orderBackward;
+    QHash<int, QString> seekWhere;   // by number of key values
     Cursor cur;
     std::deque<TableRow> ahead;  // rows after the current one, read ahead in index order
-    // Rows changed on the connection when `ahead` was read: any other change since makes it stale.
-    sqlite3_int64 aheadStamp = -1;
+    Stamp aheadStamp;            // the table's stamp when `ahead` was read
     int pageSize = 64;
+    QList<int> insertCols;       // the columns of the last insert, and its text
+    QString insertSql;
 
     // Query type.
     QString sql;
     QVariantList params;
-    QList<QVariantList> rows;
-    QList<qint64> rowids;  // empty when the rows cannot be traced back to a table
-    int pos = -1;          // -1 before the first row, rows.size() after the last
+    QList<QVariantList> rows;  // the rows, when they cannot be traced back to one table
+    QList<qint64> rowids;      // the rows of a query over one table, read by rowid when shown
+    bool lazy = false;
+    QList<int> extraColumns;        // lazy: columns that are no column of the table (kept in memory)
+    QList<QVariantList> extras;     // lazy: their values per row, when there are such columns
+    struct Page {
+        Stamp stamp;
+        QList<QVariantList> values;
+    };
+    mutable QHash<int, Page> pages;  // lazy: rows read, by page
+    QString pageSql;
+    int pos = -1;  // -1 before the first row, rowCount() after the last
     bool posDeleted = false;
     QString originTable;
+    QByteArray originUtf8;
     QStringList originColumns;  // per column, empty when it is no column of originTable
     QStringList declTypes;
     QStringList collations;
@@ -374,7 +869,11 @@ struct Recordset::Impl {
     QHash<qint64, int> rowIndex;  // rowid -> row, rebuilt when rows were removed
     bool rowIndexValid = false;
 
+    static constexpr int kPage = 64;
+
     ~Impl() { dropFindTable(); }
+
+    Conn* conn() const { return connOf(db); }
 
     void dropFindTable() {
         if (!findTable.isEmpty() && db.isOpen())
@@ -413,6 +912,13 @@ struct Recordset::Impl {
         }
         parts << (reverse ? QStringLiteral("rowid DESC") : QStringLiteral("rowid"));
         return parts.join(QStringLiteral(", "));
+    }
+
+    void setKeys(const QList<KeyColumn>& k) {
+        keys = k;
+        orderForward = orderBy(false);
+        orderBackward = orderBy(true);
+        seekWhere.clear();
     }
 
     // The condition "strictly after (or before) the anchor row in index order". A row value
@@ -481,30 +987,28 @@ struct Recordset::Impl {
         return k;
     }
 
-    // Reads up to `limit` rows matching `where`, in index order (or reversed).
-    bool fetch(const QString& where, const QVariantList& binds, bool reverse, int limit, std::deque<TableRow>& out) {
-        QString text = QStringLiteral("SELECT rowid, * FROM ") + quoteIdent(table);
+    // Reads up to `limit` rows matching `where`, in index order (or reversed). The text depends only
+    // on the condition's shape, so its statement is prepared once and kept by the connection.
+    bool fetch(const QString& where, QVariantList binds, bool reverse, int limit, std::deque<TableRow>& out) {
+        QString text = selectHead;
         if (!where.isEmpty())
             text += QStringLiteral(" WHERE ") + where;
-        text += QStringLiteral(" ORDER BY ") + orderBy(reverse) + QStringLiteral(" LIMIT %1").arg(limit);
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
+        text += QStringLiteral(" ORDER BY ") + (reverse ? orderBackward : orderForward) + QStringLiteral(" LIMIT ?");
+        binds << limit;
+        const int n = int(fields.size());
         QString err;
-        if (!run(q, text, binds, &err)) {
-            error = err;
-            return false;
-        }
-        const int n = fields.size();
-        while (q.next()) {
+        const bool ok = runKept(conn(), text, binds, &err, [&](sqlite3_stmt* st) {
             TableRow r;
-            r.rowid = q.value(0).toLongLong();
+            r.rowid = sqlite3_column_int64(st, 0);
             r.values.reserve(n);
             for (int i = 0; i < n; ++i)
-                r.values << q.value(i + 1);
+                r.values << columnValue(st, i + 1);
             out.push_back(std::move(r));
-        }
-        q.finish();
-        return true;
+            return true;
+        });
+        if (!ok)
+            error = err;
+        return ok;
     }
 
     void setOn(TableRow&& r) {
@@ -515,35 +1019,37 @@ struct Recordset::Impl {
     }
 
     bool tableEmpty() {
-        QSqlQuery q = database::select(db, QStringLiteral("SELECT 1 FROM ") + quoteIdent(table) + QStringLiteral(" LIMIT 1"));
-        const bool any = q.next();
-        q.finish();
+        bool any = false;
+        runKept(conn(), QStringLiteral("SELECT 1 FROM ") + quoteIdent(table) + QStringLiteral(" LIMIT 1"), {}, nullptr,
+                [&](sqlite3_stmt*) {
+                    any = true;
+                    return false;
+                });
         return !any;
     }
 
-    void setEnd(bool atEnd) {
+    void setEnd(bool atEnd, bool knownNotEmpty = false) {
         cur.state = atEnd ? Cursor::After : Cursor::Before;
         cur.values.clear();
-        const bool empty = tableEmpty();
+        const bool empty = !knownNotEmpty && tableEmpty();
         cur.eof = atEnd || empty;
         cur.bof = !atEnd || empty;
     }
 
-    sqlite3_int64 changes() const {
-        sqlite3* h = sqliteHandle(db);
-        return h ? sqlite3_total_changes64(h) : -1;
-    }
+    Stamp stamp() const { return stampOf(conn(), tableUtf8.constData()); }
 
     void keepAhead(std::deque<TableRow>&& rows) {
         ahead = std::move(rows);
-        aheadStamp = changes();
+        aheadStamp = stamp();
     }
 
     // After this record set changed only its current row (stamp taken just before), rows read ahead
     // are still what the table holds.
-    void aheadSurvives(sqlite3_int64 before) {
-        if (aheadStamp == before && before >= 0)
-            aheadStamp = changes();
+    void aheadSurvives(const Stamp& before) {
+        const Stamp now = stamp();
+        if (aheadStamp == before && now.epoch == before.epoch && now.unseen == before.unseen &&
+            now.table == before.table + 1)
+            aheadStamp = now;
         else
             ahead.clear();
     }
@@ -575,12 +1081,12 @@ struct Recordset::Impl {
             return;
         }
         if (forward && !ahead.empty()) {
-            if (aheadStamp == changes()) {
+            if (aheadStamp == stamp()) {
                 setOn(std::move(ahead.front()));
                 ahead.pop_front();
                 return;
             }
-            // Something else wrote to the database during the walk: read less ahead from now on.
+            // Something else changed this table during the walk: read less ahead from now on.
             pageSize = 1;
         } else if (forward) {
             pageSize = std::min(256, pageSize * 2);
@@ -616,9 +1122,132 @@ struct Recordset::Impl {
 
     // ---- query type ----
 
+    int rowCount() const { return int(lazy ? rowids.size() : rows.size()); }
+
+    void clearPages() const { pages.clear(); }
+
+    // A query row's values. Rows of a query over one table are read from the table a page at a time,
+    // and again when the table changed since.
+    QVariantList rowValues(int r) const {
+        if (!lazy)
+            return rows.value(r);
+        if (r < 0 || r >= rowids.size())
+            return {};
+        const int page = r / kPage;
+        const Stamp now = stampOf(conn(), originUtf8.constData());
+        auto it = pages.find(page);
+        if (it == pages.end() || it->stamp != now) {
+            if (pages.size() >= 16)
+                pages.clear();
+            it = pages.insert(page, readPage(page, now));
+        }
+        return it->values.value(r - page * kPage);
+    }
+
+    Page readPage(int page, const Stamp& now) const {
+        Page p;
+        p.stamp = now;
+        const int first = page * kPage;
+        const int last = std::min(int(rowids.size()), first + kPage);
+        QVariantList binds;
+        binds.reserve(kPage);
+        for (int r = first; r < last; ++r)
+            binds << rowids[r];
+        while (binds.size() < kPage)
+            binds << QVariant();
+        QHash<qint64, QVariantList> found;
+        QList<int> at;
+        for (int i = 0; i < originColumns.size(); ++i)
+            if (!originColumns[i].isEmpty())
+                at << i;
+        runKept(conn(), pageSql, binds, nullptr, [&](sqlite3_stmt* st) {
+            QVariantList v;
+            v.reserve(at.size());
+            for (int i = 0; i < at.size(); ++i)
+                v << columnValue(st, i + 1);
+            found.insert(sqlite3_column_int64(st, 0), std::move(v));
+            return true;
+        });
+        const int n = int(fields.size());
+        p.values.reserve(last - first);
+        for (int r = first; r < last; ++r) {
+            QVariantList row(n);
+            const auto f = found.constFind(rowids[r]);
+            if (f != found.cend())
+                for (int i = 0; i < at.size(); ++i)
+                    row[at[i]] = f->at(i);
+            if (!extras.isEmpty())
+                for (int k = 0; k < extraColumns.size(); ++k)
+                    row[extraColumns[k]] = extras[r].value(k);
+            p.values << row;
+        }
+        return p;
+    }
+
+    // The statement's column origins, from the engine.
+    struct Shape {
+        QStringList names, tables;
+    };
+    bool describe(sqlite3_stmt* st, Shape& shape) {
+        sqlite3* h = sqlite3_db_handle(st);
+        const int n = sqlite3_column_count(st);
+        for (int i = 0; i < n; ++i) {
+            const auto text = [](const char* s) { return s ? QString::fromUtf8(s) : QString(); };
+            shape.names << text(sqlite3_column_name(st, i)).remove(QLatin1Char('"'));
+            const QString t = text(sqlite3_column_table_name(st, i));
+            const QString c = text(sqlite3_column_origin_name(st, i));
+            shape.tables << t;
+            originColumns << c;
+            declTypes << text(sqlite3_column_decltype(st, i));
+            collations << (t.isEmpty() ? QString() : columnCollation(h, text(sqlite3_column_database_name(st, i)), t, c));
+        }
+        return true;
+    }
+
+    // The SELECT with the rowid of its one table in front, or empty when the rows cannot be traced.
+    // The table may carry an alias in the FROM clause; the rowid is asked for under the table's name,
+    // then plain, then under the alias.
+    QString tracedText(sqlite3* h, const QString& tableName, int columns) const {
+        static const QRegularExpression lead(QStringLiteral("^\\s*select\\b"), QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = lead.match(sql);
+        if (!m.hasMatch())
+            return {};
+        QStringList qualifiers{quoteIdent(tableName) + QStringLiteral(".rowid"), QStringLiteral("rowid")};
+        const QString word = QStringLiteral("(?:\"[^\"]+\"|\\[[^\\]]+\\]|`[^`]+`|[A-Za-z_][A-Za-z0-9_$]*)");
+        const QRegularExpression alias(QStringLiteral("\\b(?:from|join|,)\\s*(?:") + word + QStringLiteral("\\s*\\.\\s*)?(") +
+                                           word + QStringLiteral(")\\s+(?:as\\s+)?(") + word + QLatin1Char(')'),
+                                       QRegularExpression::CaseInsensitiveOption);
+        auto it = alias.globalMatch(sql);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch a = it.next();
+            QString name = a.captured(1);
+            if (name.size() > 1 && QStringLiteral("\"[`").contains(name[0]))
+                name = name.mid(1, name.size() - 2);
+            if (name.compare(tableName, Qt::CaseInsensitive) == 0)
+                qualifiers << a.captured(2) + QStringLiteral(".rowid");
+        }
+        for (const QString& q : qualifiers) {
+            const QString text = m.captured(0) + QLatin1Char(' ') + q + QStringLiteral(" AS \"sorvel_rowid\", ") +
+                                 sql.mid(m.capturedEnd());
+            sqlite3_stmt* st = prepareRaw(h, text, nullptr);
+            if (!st)
+                continue;
+            const char* tn = sqlite3_column_count(st) == columns + 1 ? sqlite3_column_table_name(st, 0) : nullptr;
+            const bool same = tn && QString::fromUtf8(tn).compare(tableName, Qt::CaseInsensitive) == 0;
+            sqlite3_finalize(st);
+            if (same)
+                return text;
+        }
+        return {};
+    }
+
     bool loadQuery() {
         rows.clear();
         rowids.clear();
+        extras.clear();
+        extraColumns.clear();
+        clearPages();
+        lazy = false;
         originTable.clear();
         originColumns.clear();
         declTypes.clear();
@@ -627,92 +1256,82 @@ struct Recordset::Impl {
         rowIndexValid = false;
         ++version;
         open = false;
-        // Prepared only, to learn where each column comes from; it runs only when the rows cannot
-        // be traced to a table, so a large selection is read once.
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.prepare(sql)) {
-            error = reasonText(q.lastError());
+        Conn* c = conn();
+        if (!c) {
+            error = QStringLiteral("database non aperto");
             return false;
         }
-        sqlite3* h = sqliteHandle(db);
-        sqlite3_stmt* st = statementHandle(q);
+        // Prepared first to learn where each column comes from.
+        QString err;
+        sqlite3_stmt* st = prepareRaw(c->h, sql, &err);
         if (!st) {
-            error = QStringLiteral("interrogazione non valida");
+            error = err.isEmpty() ? QStringLiteral("interrogazione non valida") : err;
             return false;
         }
-        const int n = sqlite3_column_count(st);
-        QStringList names;
-        QStringList tables;
-        for (int i = 0; i < n; ++i) {
-            const auto text = [](const char* s) { return s ? QString::fromUtf8(s) : QString(); };
-            names << text(sqlite3_column_name(st, i)).remove(QLatin1Char('"'));
-            const QString t = text(sqlite3_column_table_name(st, i));
-            const QString c = text(sqlite3_column_origin_name(st, i));
-            tables << t;
-            originColumns << c;
-            declTypes << text(sqlite3_column_decltype(st, i));
-            collations << (t.isEmpty() ? QString() : columnCollation(h, text(sqlite3_column_database_name(st, i)), t, c));
-        }
-        setFields(names);
+        Shape shape;
+        describe(st, shape);
+        sqlite3_finalize(st);
+        const int n = int(shape.names.size());
+        setFields(shape.names);
 
         QStringList distinct;
-        for (const QString& t : tables)
+        for (const QString& t : shape.tables)
             if (!t.isEmpty() && !distinct.contains(t, Qt::CaseInsensitive))
                 distinct << t;
-        bool traced = false;
-        if (distinct.size() == 1 && rewritable(sql)) {
-            // Select the rowid beside the columns so each row can be found again for an update.
-            static const QRegularExpression lead(QStringLiteral("^\\s*select\\b"),
-                                                 QRegularExpression::CaseInsensitiveOption);
-            const QRegularExpressionMatch m = lead.match(sql);
-            const QString tracedSql = m.captured(0) + QLatin1Char(' ') + quoteIdent(distinct[0]) +
-                                      QStringLiteral(".rowid AS \"sorvel_rowid\", ") + sql.mid(m.capturedEnd());
-            QSqlQuery t(db);
-            t.setForwardOnly(true);
-            if (t.prepare(tracedSql)) {
-                sqlite3_stmt* ts = statementHandle(t);
-                const char* tn = ts && sqlite3_column_count(ts) == n + 1 ? sqlite3_column_table_name(ts, 0) : nullptr;
-                if (tn && QString::fromUtf8(tn).compare(distinct[0], Qt::CaseInsensitive) == 0) {
-                    for (const QVariant& p : params)
-                        t.addBindValue(bindable(p));
-                    if (!t.exec()) {
-                        error = reasonText(t.lastError());
-                        return false;
-                    }
-                    while (t.next()) {
-                        rowids << t.value(0).toLongLong();
-                        QVariantList r;
-                        r.reserve(n);
-                        for (int i = 0; i < n; ++i)
-                            r << t.value(i + 1);
-                        rows << r;
-                    }
-                    t.finish();
-                    traced = true;
-                    originTable = distinct[0];
+        const QString traced = distinct.size() == 1 && rewritable(sql) ? tracedText(c->h, distinct[0], n) : QString();
+        if (!traced.isEmpty()) {
+            originTable = distinct[0];
+            originUtf8 = originTable.toUtf8();
+            for (int i = 0; i < n; ++i)
+                if (shape.tables[i].compare(originTable, Qt::CaseInsensitive) != 0)
+                    originColumns[i].clear();
+            for (int i = 0; i < n; ++i)
+                if (originColumns[i].isEmpty())
+                    extraColumns << i;
+            // Only the rowids (and any computed columns) are kept: the table's own columns are read
+            // when a row is shown.
+            const bool ok = runKept(c, traced, params, &err, [&](sqlite3_stmt* s) {
+                rowids << sqlite3_column_int64(s, 0);
+                if (!extraColumns.isEmpty()) {
+                    QVariantList e;
+                    e.reserve(extraColumns.size());
+                    for (int k : extraColumns)
+                        e << columnValue(s, k + 1);
+                    extras << e;
                 }
-            }
-        }
-        if (!traced) {
-            for (const QVariant& p : params)
-                q.addBindValue(bindable(p));
-            if (!q.exec()) {
-                error = reasonText(q.lastError());
+                return true;
+            });
+            if (!ok) {
+                error = err;
+                rowids.clear();
+                extras.clear();
                 return false;
             }
-            while (q.next()) {
+            QStringList cols{QStringLiteral("rowid")};
+            for (const QString& oc : originColumns)
+                if (!oc.isEmpty())
+                    cols << quoteIdent(oc);
+            pageSql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                      quoteIdent(originTable) + QStringLiteral(" WHERE rowid IN (") +
+                      QStringList(kPage, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+            lazy = true;
+        } else {
+            for (int i = 0; i < n; ++i)
+                originColumns[i].clear();
+            const bool ok = runKept(c, sql, params, &err, [&](sqlite3_stmt* s) {
                 QVariantList r;
                 r.reserve(n);
                 for (int i = 0; i < n; ++i)
-                    r << q.value(i);
+                    r << columnValue(s, i);
                 rows << r;
+                return true;
+            });
+            if (!ok) {
+                error = err;
+                rows.clear();
+                return false;
             }
         }
-        q.finish();
-        for (int i = 0; i < n; ++i)
-            if (originTable.isEmpty() || tables[i].compare(originTable, Qt::CaseInsensitive) != 0)
-                originColumns[i].clear();
         open = true;
         pos = 0;
         posDeleted = false;
@@ -748,13 +1367,13 @@ struct Recordset::Impl {
         return start.match(s).hasMatch() && !bad.match(s).hasMatch();
     }
 
-    bool queryHasRow() const { return !posDeleted && pos >= 0 && pos < rows.size(); }
+    bool queryHasRow() const { return !posDeleted && pos >= 0 && pos < rowCount(); }
 
     bool buildFindTable() {
         if (!findTable.isEmpty() && findVersion == version) {
             QSqlQuery c = database::select(db, QStringLiteral("SELECT count(*) FROM temp.") + quoteIdent(findTable));
             // A rolled-back transaction may have taken the table or its rows with it.
-            if (c.next() && c.value(0).toLongLong() == rows.size())
+            if (c.next() && c.value(0).toLongLong() == rowCount())
                 return true;
         }
         dropFindTable();
@@ -783,23 +1402,21 @@ struct Recordset::Impl {
             return false;
         }
         database::Transaction tx(db);
-        QSqlQuery ins(db);
-        QStringList marks(fields.size() + 1, QStringLiteral("?"));
-        if (!ins.prepare(QStringLiteral("INSERT INTO temp.") + quoteIdent(findTable) + QStringLiteral(" VALUES (") +
-                         marks.join(QLatin1Char(',')) + QStringLiteral(")"))) {
-            error = reasonText(ins.lastError());
+        database::Statement ins(db, QStringLiteral("INSERT INTO temp.") + quoteIdent(findTable) + QStringLiteral(" VALUES (") +
+                                        QStringList(fields.size() + 1, QStringLiteral("?")).join(QLatin1Char(',')) +
+                                        QStringLiteral(")"));
+        if (!ins.isValid()) {
+            error = ins.lastError();
             return false;
         }
-        for (int r = 0; r < rows.size(); ++r) {
-            ins.bindValue(0, r);
-            for (int i = 0; i < fields.size(); ++i)
-                ins.bindValue(i + 1, bindable(rows[r].value(i)));
-            if (!ins.exec()) {
-                error = reasonText(ins.lastError());
+        for (int r = 0; r < rowCount(); ++r) {
+            QVariantList values{r};
+            values << rowValues(r);
+            if (!ins.exec(values)) {
+                error = ins.lastError();
                 return false;
             }
         }
-        ins.finish();
         if (!tx.commit()) {
             error = QStringLiteral("impossibile preparare la ricerca");
             return false;
@@ -811,30 +1428,21 @@ struct Recordset::Impl {
     QVariantList currentValues() const {
         if (kind == Kind::Table)
             return cur.state == Cursor::On ? cur.values : QVariantList();
-        return queryHasRow() ? rows[pos] : QVariantList();
+        return queryHasRow() ? rowValues(pos) : QVariantList();
     }
 
-    // Re-reads a query row's table columns after a write, so it shows what the table now holds.
+    // After a write, a query row shows what the table now holds: its page is read again.
     bool refreshQueryRow(int r) {
-        QStringList cols;
-        QList<int> at;
-        for (int i = 0; i < originColumns.size(); ++i)
-            if (!originColumns[i].isEmpty()) {
-                cols << quoteIdent(originColumns[i]);
-                at << i;
-            }
-        if (cols.isEmpty())
+        if (!lazy)
             return true;
-        QSqlQuery q = database::select(db,
-                                       QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                                           quoteIdent(originTable) + QStringLiteral(" WHERE rowid = ?"),
-                                       {rowids[r]});
-        if (!q.next())
-            return false;
-        for (int i = 0; i < at.size(); ++i)
-            rows[r][at[i]] = q.value(i);
-        q.finish();
-        return true;
+        pages.remove(r / kPage);
+        bool exists = false;
+        runKept(conn(), QStringLiteral("SELECT 1 FROM ") + quoteIdent(originTable) + QStringLiteral(" WHERE rowid = ?"),
+                {rowids[r]}, nullptr, [&](sqlite3_stmt*) {
+                    exists = true;
+                    return false;
+                });
+        return exists;
     }
 };
 
@@ -852,17 +1460,22 @@ Recordset Recordset::table(QSqlDatabase db, const QString& tableName) {
         d.error = QStringLiteral("database non aperto");
         return rs;
     }
-    QSqlQuery q = database::select(db,
-                                   QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') "
-                                                  "AND name = ? COLLATE NOCASE"),
-                                   {tableName.trimmed()});
-    if (!q.next()) {
+    QString found;
+    runKept(connOf(db),
+            QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view') AND name = ? COLLATE NOCASE"),
+            {tableName.trimmed()}, nullptr, [&](sqlite3_stmt* st) {
+                found = columnValue(st, 0).toString();
+                return false;
+            });
+    if (found.isEmpty()) {
         d.error = QStringLiteral("tabella inesistente: %1").arg(tableName);
         return rs;
     }
-    d.table = q.value(0).toString();
-    q.finish();
+    d.table = found;
+    d.tableUtf8 = found.toUtf8();
+    d.selectHead = QStringLiteral("SELECT rowid, * FROM ") + quoteIdent(found);
     d.setFields(database::columnNames(db, d.table));
+    d.setKeys({});
     d.open = true;
     d.tableFirst(false);
     return rs;
@@ -940,7 +1553,7 @@ bool Recordset::setIndex(const QString& indexName) {
             k.collate = coll;
         keys << k;
     }
-    d->keys = keys;
+    d->setKeys(keys);
     d->indexName = indexName;
     d->resetEdit();
     d->tableFirst(false);
@@ -950,39 +1563,42 @@ bool Recordset::setIndex(const QString& indexName) {
 QString Recordset::index() const { return d->indexName; }
 
 bool Recordset::seek(const QVariantList& key) {
-    d->resetEdit();
-    d->noMatch = true;
-    if (d->kind != Kind::Table || !d->open || d->keys.isEmpty()) {
-        d->error = QStringLiteral("nessun indice scelto per la ricerca");
+    Impl& m = *d;
+    m.resetEdit();
+    m.noMatch = true;
+    if (m.kind != Kind::Table || !m.open || m.keys.isEmpty()) {
+        m.error = QStringLiteral("nessun indice scelto per la ricerca");
         return false;
     }
-    if (key.isEmpty() || key.size() > d->keys.size()) {
-        d->error = QStringLiteral("chiave di ricerca non valida");
+    if (key.isEmpty() || key.size() > m.keys.size()) {
+        m.error = QStringLiteral("chiave di ricerca non valida");
         return false;
     }
-    QStringList terms;
-    QVariantList binds;
-    for (int i = 0; i < key.size(); ++i) {
-        QString col = quoteIdent(d->keys[i].name);
-        if (!d->keys[i].collate.isEmpty())
-            col += QStringLiteral(" COLLATE ") + d->keys[i].collate;
-        terms << col + QStringLiteral(" = ?");
-        binds << key[i];
+    auto w = m.seekWhere.constFind(int(key.size()));
+    if (w == m.seekWhere.cend()) {
+        QStringList terms;
+        for (int i = 0; i < key.size(); ++i) {
+            QString col = quoteIdent(m.keys[i].name);
+            if (!m.keys[i].collate.isEmpty())
+                col += QStringLiteral(" COLLATE ") + m.keys[i].collate;
+            terms << col + QStringLiteral(" = ?");
+        }
+        w = m.seekWhere.insert(int(key.size()), terms.join(QStringLiteral(" AND ")));
     }
     std::deque<TableRow> got;
-    d->ahead.clear();
-    if (!d->fetch(terms.join(QStringLiteral(" AND ")), binds, false, 1, got))
+    m.ahead.clear();
+    if (!m.fetch(*w, key, false, 1, got))
         return false;
     if (got.empty()) {
         // Not found: no current row, as after moving past the last.
-        d->cur.state = Cursor::After;
-        d->cur.values.clear();
-        d->cur.eof = true;
-        d->cur.bof = false;
+        m.cur.state = Cursor::After;
+        m.cur.values.clear();
+        m.cur.eof = true;
+        m.cur.bof = false;
         return false;
     }
-    d->setOn(std::move(got.front()));
-    d->noMatch = false;
+    m.setOn(std::move(got.front()));
+    m.noMatch = false;
     return true;
 }
 
@@ -1004,7 +1620,7 @@ bool Recordset::findFirst(const QString& criterion, const QVariantList& params) 
         d->noMatch = false;
         return true;
     }
-    if (d->rows.isEmpty())
+    if (d->rowCount() == 0)
         return false;
     bool allTraced = !d->originTable.isEmpty();
     for (const QString& c : d->originColumns)
@@ -1017,17 +1633,6 @@ bool Recordset::findFirst(const QString& criterion, const QVariantList& params) 
         QStringList cols{QStringLiteral("rowid AS \"sorvel_rowid\"")};
         for (int i = 0; i < d->fields.size(); ++i)
             cols << quoteIdent(d->originColumns[i]) + QStringLiteral(" AS ") + quoteIdent(d->fields[i]);
-        QSqlQuery q(d->db);
-        q.setForwardOnly(true);
-        QString err;
-        if (!run(q,
-                 QStringLiteral("SELECT \"sorvel_rowid\" FROM (SELECT ") + cols.join(QStringLiteral(", ")) +
-                     QStringLiteral(" FROM ") + quoteIdent(d->originTable) + QStringLiteral(") WHERE (") + criterion +
-                     QLatin1Char(')'),
-                 params, &err)) {
-            d->error = err;
-            return false;
-        }
         if (!d->rowIndexValid) {
             d->rowIndex.clear();
             d->rowIndex.reserve(d->rowids.size());
@@ -1036,12 +1641,21 @@ bool Recordset::findFirst(const QString& criterion, const QVariantList& params) 
             d->rowIndexValid = true;
         }
         int best = -1;
-        while (q.next()) {
-            const auto it = d->rowIndex.constFind(q.value(0).toLongLong());
-            if (it != d->rowIndex.cend() && (best < 0 || *it < best))
-                best = *it;
+        QString err;
+        const bool ok = runKept(d->conn(),
+                                QStringLiteral("SELECT \"sorvel_rowid\" FROM (SELECT ") + cols.join(QStringLiteral(", ")) +
+                                    QStringLiteral(" FROM ") + quoteIdent(d->originTable) + QStringLiteral(") WHERE (") +
+                                    criterion + QLatin1Char(')'),
+                                params, &err, [&](sqlite3_stmt* st) {
+                                    const auto it = d->rowIndex.constFind(sqlite3_column_int64(st, 0));
+                                    if (it != d->rowIndex.cend() && (best < 0 || *it < best))
+                                        best = *it;
+                                    return best != 0;
+                                });
+        if (!ok) {
+            d->error = err;
+            return false;
         }
-        q.finish();
         if (best < 0)
             return false;
         d->pos = best;
@@ -1051,19 +1665,22 @@ bool Recordset::findFirst(const QString& criterion, const QVariantList& params) 
     }
     if (!d->buildFindTable())
         return false;
-    QSqlQuery q(d->db);
-    q.setForwardOnly(true);
+    int found = -1;
     QString err;
-    if (!run(q,
-             QStringLiteral("SELECT \"sorvel_pos\" FROM temp.") + quoteIdent(d->findTable) + QStringLiteral(" WHERE (") +
-                 criterion + QStringLiteral(") ORDER BY \"sorvel_pos\" LIMIT 1"),
-             params, &err)) {
+    const bool ok = runKept(d->conn(),
+                            QStringLiteral("SELECT \"sorvel_pos\" FROM temp.") + quoteIdent(d->findTable) +
+                                QStringLiteral(" WHERE (") + criterion + QStringLiteral(") ORDER BY \"sorvel_pos\" LIMIT 1"),
+                            params, &err, [&](sqlite3_stmt* st) {
+                                found = sqlite3_column_int(st, 0);
+                                return false;
+                            });
+    if (!ok) {
         d->error = err;
         return false;
     }
-    if (!q.next())
+    if (found < 0)
         return false;
-    d->pos = q.value(0).toInt();
+    d->pos = found;
     d->posDeleted = false;
     d->noMatch = false;
     return true;
@@ -1078,7 +1695,7 @@ bool Recordset::findFirst(const std::function<bool(const Recordset&)>& test) {
         const int oldPos = d->pos;
         const bool oldDeleted = d->posDeleted;
         d->posDeleted = false;
-        for (int i = 0; i < d->rows.size(); ++i) {
+        for (int i = 0; i < d->rowCount(); ++i) {
             d->pos = i;
             if (test(*this)) {
                 d->noMatch = false;
@@ -1106,19 +1723,19 @@ bool Recordset::findFirst(const std::function<bool(const Recordset&)>& test) {
 bool Recordset::bof() const {
     if (d->kind == Kind::Table)
         return d->cur.bof;
-    return d->rows.isEmpty() || (!d->posDeleted && d->pos < 0);
+    return d->rowCount() == 0 || (!d->posDeleted && d->pos < 0);
 }
 
 bool Recordset::eof() const {
     if (d->kind == Kind::Table)
         return d->cur.eof;
-    return d->rows.isEmpty() || (!d->posDeleted && d->pos >= d->rows.size());
+    return d->rowCount() == 0 || (!d->posDeleted && d->pos >= d->rowCount());
 }
 
 bool Recordset::isEmpty() const {
     if (d->kind == Kind::Table)
         return !d->open || d->tableEmpty();
-    return d->rows.isEmpty();
+    return d->rowCount() == 0;
 }
 
 void Recordset::moveFirst() {
@@ -1139,7 +1756,7 @@ void Recordset::moveLast() {
             d->tableFirst(true);
         return;
     }
-    d->pos = d->rows.isEmpty() ? 0 : int(d->rows.size()) - 1;
+    d->pos = d->rowCount() == 0 ? 0 : d->rowCount() - 1;
     d->posDeleted = false;
 }
 
@@ -1155,7 +1772,7 @@ void Recordset::moveNext() {
         d->posDeleted = false;
         return;
     }
-    if (d->pos < d->rows.size())
+    if (d->pos < d->rowCount())
         ++d->pos;
 }
 
@@ -1173,11 +1790,15 @@ void Recordset::movePrevious() {
 
 int Recordset::recordCount() {
     if (d->kind == Kind::Query)
-        return int(d->rows.size());
+        return d->rowCount();
     if (d->kind != Kind::Table || !d->open)
         return 0;
-    QSqlQuery q = database::select(d->db, QStringLiteral("SELECT count(*) FROM ") + quoteIdent(d->table));
-    return q.next() ? q.value(0).toInt() : 0;
+    int count = 0;
+    runKept(d->conn(), QStringLiteral("SELECT count(*) FROM ") + quoteIdent(d->table), {}, nullptr, [&](sqlite3_stmt* st) {
+        count = sqlite3_column_int(st, 0);
+        return false;
+    });
+    return count;
 }
 
 QStringList Recordset::fieldNames() const { return d->fields; }
@@ -1195,8 +1816,9 @@ QVariant Recordset::value(int column) const {
         return d->pending.value(column);
     if (d->edit == EditMode::Adding)
         return {};
-    const QVariantList values = d->currentValues();
-    return values.value(column);
+    if (d->kind == Kind::Table)
+        return d->cur.state == Cursor::On ? d->cur.values.value(column) : QVariant();
+    return d->queryHasRow() ? d->rowValues(d->pos).value(column) : QVariant();
 }
 
 void Recordset::addNew() {
@@ -1214,7 +1836,7 @@ bool Recordset::edit() {
         d->error = QStringLiteral("nessun record corrente");
         return false;
     }
-    if (d->kind == Kind::Query && d->rowids.isEmpty()) {
+    if (d->kind == Kind::Query && !d->lazy) {
         d->error = QStringLiteral("i record di questa interrogazione non sono modificabili");
         return false;
     }
@@ -1256,46 +1878,58 @@ bool Recordset::update() {
         m.resetEdit();
         return false;
     }
+    Conn* c = m.conn();
+    if (!c) {
+        m.error = QStringLiteral("database non aperto");
+        m.resetEdit();
+        return false;
+    }
     QList<int> cols = m.pending.keys();
     std::sort(cols.begin(), cols.end());
-    QStringList names;
     QVariantList binds;
-    for (int i : cols) {
-        names << quoteIdent(m.kind == Kind::Table ? m.fields[i] : m.originColumns[i]);
+    binds.reserve(cols.size() + 1);
+    for (int i : cols)
         binds << m.pending.value(i);
-    }
+    const auto columnName = [&](int i) { return quoteIdent(m.kind == Kind::Table ? m.fields[i] : m.originColumns[i]); };
     QString err;
     if (m.edit == EditMode::Adding) {
-        QString text = QStringLiteral("INSERT INTO ") + quoteIdent(target);
-        if (names.isEmpty())
-            text += QStringLiteral(" DEFAULT VALUES");
-        else
-            text += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                    QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
-        QSqlQuery q(m.db);
-        if (!run(q, text, binds, &err)) {
+        // A loop of additions sets the same fields each time: the text, and so the statement, is reused.
+        if (m.insertSql.isEmpty() || m.insertCols != cols) {
+            QStringList names;
+            for (int i : cols)
+                names << columnName(i);
+            m.insertCols = cols;
+            m.insertSql = QStringLiteral("INSERT INTO ") + quoteIdent(target);
+            if (names.isEmpty())
+                m.insertSql += QStringLiteral(" DEFAULT VALUES");
+            else
+                m.insertSql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                               QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        const Stamp before = m.kind == Kind::Table ? m.stamp() : Stamp();
+        if (!runKept(c, m.insertSql, binds, &err, [](sqlite3_stmt*) { return true; })) {
             m.error = err;
             return false;
         }
-        const qint64 rowid = q.lastInsertId().toLongLong();
-        q.finish();
+        const qint64 rowid = sqlite3_last_insert_rowid(c->h);
         m.resetEdit();
         if (m.kind == Kind::Table) {
-            // The row that was current stays current; the new row takes its place in index order.
+            // The row that was current stays current, as it was read: nothing is read again. The new
+            // row takes its place in index order, which may be among the rows read ahead.
+            Q_UNUSED(before);
             m.ahead.clear();
-            if (m.cur.state == Cursor::On)
-                m.reloadCurrent();
-            else if (m.cur.state != Cursor::Deleted)
-                m.setEnd(m.cur.state == Cursor::After);
+            if (m.cur.state == Cursor::Before || m.cur.state == Cursor::After)
+                m.setEnd(m.cur.state == Cursor::After, true);
         } else {
-            const bool atEnd = !m.posDeleted && m.pos >= m.rows.size();
-            m.rows << QVariantList(m.fields.size());
+            const bool atEnd = !m.posDeleted && m.pos >= m.rowCount();
             m.rowids << rowid;
+            if (!m.extraColumns.isEmpty())
+                m.extras << QVariantList(m.extraColumns.size());
             if (m.rowIndexValid)
                 m.rowIndex.insert(rowid, int(m.rowids.size()) - 1);
-            m.refreshQueryRow(int(m.rows.size()) - 1);
+            m.refreshQueryRow(int(m.rowids.size()) - 1);
             if (atEnd)
-                m.pos = int(m.rows.size());
+                m.pos = m.rowCount();
             ++m.version;
         }
         return true;
@@ -1317,32 +1951,34 @@ bool Recordset::update() {
         }
         rowid = m.rowids[m.pos];
     }
-    const sqlite3_int64 before = m.changes();
+    const Stamp before = m.kind == Kind::Table ? m.stamp() : Stamp();
     const QVariantList oldKey = m.kind == Kind::Table ? m.keyOf(m.cur.values) : QVariantList();
-    if (!names.isEmpty()) {
+    if (!cols.isEmpty()) {
         QStringList sets;
-        for (const QString& n : names)
-            sets << n + QStringLiteral(" = ?");
+        for (int i : cols)
+            sets << columnName(i) + QStringLiteral(" = ?");
         binds << rowid;
-        if (!database::exec(m.db,
-                            QStringLiteral("UPDATE ") + quoteIdent(target) + QStringLiteral(" SET ") +
-                                sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE rowid = ?"),
-                            binds, &err)) {
+        if (!runKept(c,
+                     QStringLiteral("UPDATE ") + quoteIdent(target) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+                         QStringLiteral(" WHERE rowid = ?"),
+                     binds, &err, [](sqlite3_stmt*) { return true; })) {
             m.error = err;
             return false;
         }
     }
     m.resetEdit();
     if (m.kind == Kind::Table) {
+        // Read again: the engine may store a value otherwise than it was given (a number given as text).
+        const Stamp afterWrite = m.stamp();
         if (!m.reloadCurrent()) {
             m.ahead.clear();
             m.error = QStringLiteral("il record non esiste più");
             return false;
         }
         // A changed key moves the row elsewhere in the index; otherwise the walk goes on as read.
-        if (m.keyOf(m.cur.values) == oldKey)
+        if (m.keyOf(m.cur.values) == oldKey && !cols.isEmpty())
             m.aheadSurvives(before);
-        else
+        else if (afterWrite != before)
             m.ahead.clear();
     } else {
         if (!m.refreshQueryRow(m.pos)) {
@@ -1365,9 +2001,9 @@ bool Recordset::remove() {
             m.error = QStringLiteral("nessun record corrente");
             return false;
         }
-        const sqlite3_int64 before = m.changes();
-        if (!database::exec(m.db, QStringLiteral("DELETE FROM ") + quoteIdent(m.table) + QStringLiteral(" WHERE rowid = ?"),
-                            {m.cur.rowid}, &err)) {
+        const Stamp before = m.stamp();
+        if (!runKept(m.conn(), QStringLiteral("DELETE FROM ") + quoteIdent(m.table) + QStringLiteral(" WHERE rowid = ?"),
+                     {m.cur.rowid}, &err, [](sqlite3_stmt*) { return true; })) {
             m.error = err;
             return false;
         }
@@ -1380,17 +2016,19 @@ bool Recordset::remove() {
         m.error = QStringLiteral("nessun record corrente");
         return false;
     }
-    if (m.rowids.isEmpty() || m.originTable.isEmpty()) {
+    if (!m.lazy || m.originTable.isEmpty()) {
         m.error = QStringLiteral("i record di questa interrogazione non sono modificabili");
         return false;
     }
-    if (!database::exec(m.db, QStringLiteral("DELETE FROM ") + quoteIdent(m.originTable) + QStringLiteral(" WHERE rowid = ?"),
-                        {m.rowids[m.pos]}, &err)) {
+    if (!runKept(m.conn(), QStringLiteral("DELETE FROM ") + quoteIdent(m.originTable) + QStringLiteral(" WHERE rowid = ?"),
+                 {m.rowids[m.pos]}, &err, [](sqlite3_stmt*) { return true; })) {
         m.error = err;
         return false;
     }
-    m.rows.removeAt(m.pos);
     m.rowids.removeAt(m.pos);
+    if (!m.extras.isEmpty())
+        m.extras.removeAt(m.pos);
+    m.clearPages();
     m.rowIndexValid = false;
     m.posDeleted = true;
     ++m.version;

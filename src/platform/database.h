@@ -29,7 +29,17 @@ bool isReadOnly(QSqlDatabase db);
 // text (so "" stays ''); QDate/QDateTime as ISO text ("2026-12-12", "2026-12-12 10:30:00"); bool as 1/0.
 // Error texts are the engine's reason in Italian where one is known.
 
-// Runs a statement with bound values; returns false and fills error on failure.
+// The one binding of the program: the value as it is written to the database (the rules above).
+// Every caller that hands values to the engine (record sets, exec, select, prepared statements, grid
+// queries) goes through it, so a value is stored one way whoever writes it.
+QVariant bindable(const QVariant& v);
+// Binds the values, in order, to the placeholders of a prepared query, through bindable().
+void bindAll(QSqlQuery& q, const QVariantList& params);
+// The engine's reason for a failed query, in the words the program shows.
+QString errorText(const QSqlQuery& q);
+
+// Runs a statement with bound values; returns false and fills error on failure. The statement is
+// prepared once per connection and kept for the next call with the same text.
 bool exec(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
 // Runs a SELECT with bound values; the query is forward-only, positioned before its first row.
 QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
@@ -37,6 +47,43 @@ QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params
 bool tableExists(QSqlDatabase db, const QString& table);      // case-blind
 QStringList tableNames(QSqlDatabase db);
 QStringList columnNames(QSqlDatabase db, const QString& table);  // as stored, in table order
+
+// A statement prepared once and run many times, for bulk work: bind, run, read the rows, run again.
+// It belongs to its connection: it is finished when the connection closes.
+class Statement {
+public:
+    Statement();
+    Statement(QSqlDatabase db, const QString& sql);
+    ~Statement();
+    Statement(Statement&&) noexcept;
+    Statement& operator=(Statement&&) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool isValid() const;       // false when the text could not be prepared; see lastError()
+    QString lastError() const;  // Italian text
+    int parameterCount() const;
+
+    // Binds one value (0-based placeholder) or all of them from the first, through bindable().
+    bool bind(int index, const QVariant& value);
+    bool bind(const QVariantList& values);
+    // Runs the statement with what is bound (or with the values given). A statement without result
+    // columns runs to its end; a selection stops before its first row, read with next().
+    bool exec();
+    bool exec(const QVariantList& values);
+    bool next();  // false at the end (the statement is then reset) or on error
+    QVariant value(int column) const;  // of the current row; Null as a null QVariant of text type
+    int columnCount() const;
+    QString columnName(int column) const;
+    qint64 lastInsertId() const;
+    int numRowsAffected() const;
+    // Ends a selection early (releasing what it holds); the bound values stay.
+    void reset();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // One transaction around a multi-row change: rolled back unless commit() is called.
 class Transaction {
@@ -69,7 +116,8 @@ public:
 
     // Table type. Rows in rowid order until an index is chosen.
     static Recordset table(QSqlDatabase db, const QString& tableName);
-    // Query type: every row of the SELECT is read at once.
+    // Query type. Rows that come from one table are found again by rowid and read as they are shown,
+    // so a large selection is not held in memory; other selections are read at once.
     static Recordset query(QSqlDatabase db, const QString& sql, const QVariantList& params = {});
 
     bool isOpen() const;         // false when the table or query failed; see lastError()

@@ -1,5 +1,6 @@
 #include "platform/ftp.h"
 
+#include "platform/curltext.h"
 #include "platform/drive.h"
 #include "platform/settings.h"
 
@@ -49,35 +50,6 @@ qint64 positiveSetting(const char* key, qint64 fallback) {
     return ok && v > 0 ? v : fallback;
 }
 
-// The reason for a failure in our words and the library's, never the server's: the text cannot hold
-// the password because nothing it is made of ever saw it.
-QString failureText(CURLcode rc, long serverCode) {
-    QString why;
-    switch (rc) {
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_HOST:
-        why = QStringLiteral("server non raggiungibile");
-        break;
-    case CURLE_LOGIN_DENIED:
-        why = QStringLiteral("accesso rifiutato dal server (utente o password errati)");
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        why = QStringLiteral("il server non risponde o trasmette troppo lentamente");
-        break;
-    case CURLE_REMOTE_FILE_NOT_FOUND:
-    case CURLE_FTP_COULDNT_RETR_FILE:
-        why = QStringLiteral("file non trovato sul server");
-        break;
-    case CURLE_REMOTE_ACCESS_DENIED:
-        why = QStringLiteral("accesso negato dal server");
-        break;
-    default:
-        why = QString::fromUtf8(curl_easy_strerror(rc));
-    }
-    if (serverCode > 0)
-        why += QStringLiteral(" (risposta %1)").arg(serverCode);
-    return why;
-}
 
 // "a/b/../c" -> {"a","c"}, from the login folder; false when the path climbs above it or holds control
 // characters.
@@ -197,7 +169,7 @@ struct FtpClient::Impl {
         }
         long serverCode = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &serverCode);
-        lastError = what + QStringLiteral(": ") + failureText(rc, serverCode);
+        lastError = what + QStringLiteral(": ") + curltext::failure(rc, serverCode);
         return false;
     }
 

@@ -1,5 +1,6 @@
 #include "platform/mail.h"
 
+#include "platform/curltext.h"
 #include "platform/drive.h"
 #include "platform/settings.h"
 
@@ -83,40 +84,6 @@ QByteArray connectionUrl(const QString& host, int port) {
     const QByteArray scheme = port == 465 ? "smtps://" : "smtp://";
     return scheme + host.toUtf8() + ':' + QByteArray::number(port);
 }
-
-namespace {
-
-// The reason for a failure, in words of our own and the library's: the server's own replies (which
-// could echo what it was sent) never become part of the text, so the password cannot either.
-QString failureText(CURLcode rc, long serverCode) {
-    QString why;
-    switch (rc) {
-    case CURLE_USE_SSL_FAILED:
-        why = QStringLiteral("il server non offre una connessione cifrata (STARTTLS); la posta in chiaro va permessa "
-                             "in sorvel.ini (posta/smtp_in_chiaro=1) solo per un server che non può fare di meglio");
-        break;
-    case CURLE_PEER_FAILED_VERIFICATION:
-        why = QStringLiteral("il certificato del server non è valido o non corrisponde al suo nome");
-        break;
-    case CURLE_LOGIN_DENIED:
-        why = QStringLiteral("accesso rifiutato dal server (utente o password errati)");
-        break;
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_HOST:
-        why = QStringLiteral("server non raggiungibile");
-        break;
-    case CURLE_OPERATION_TIMEDOUT:
-        why = QStringLiteral("il server non risponde");
-        break;
-    default:
-        why = QString::fromUtf8(curl_easy_strerror(rc));
-    }
-    if (serverCode > 0)
-        why += QStringLiteral(" (risposta %1)").arg(serverCode);
-    return why;
-}
-
-}  // namespace
 
 MailSender::MailSender() : d(std::make_unique<Impl>()) {}
 MailSender::~MailSender() = default;
@@ -212,7 +179,7 @@ int MailSender::send(const QString& sender, const QStringList& recipients, const
     if (rc != CURLE_OK) {
         long serverCode = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &serverCode);
-        d->lastError = QStringLiteral("Invio della posta non riuscito: ") + failureText(rc, serverCode);
+        d->lastError = QStringLiteral("Invio della posta non riuscito: ") + curltext::failure(rc, serverCode);
         result = int(rc);
     } else {
         d->lastError.clear();

@@ -6,12 +6,27 @@
 
 #include <mdbtools.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <unordered_map>
 
 namespace mdb {
 
+// Row indexes of one column by the value's key, for finds that come back to the same column.
+struct ColumnIndex {
+    std::unordered_map<QString, std::vector<int>> text;    // lower case, trailing blanks dropped
+    std::unordered_map<double, std::vector<int>> numbers;  // numeric fields, and text that reads as a number
+    std::vector<int> nulls;
+    bool hasOther = false;  // dates or binary: finds then walk the rows
+};
+
 struct Database::Handle {
     MdbHandle* mdb = nullptr;
+    // A table is read once and kept: the file is never written, so what was read stays true for the
+    // life of this object, and a find does not read the whole table again.
+    std::map<QString, Table> tables;
+    std::map<std::pair<QString, int>, ColumnIndex> indexes;
     ~Handle()
     {
         if (mdb)
@@ -177,12 +192,55 @@ QStringList Database::tables() const
     return names;
 }
 
+namespace {
+
+QString textKey(const QString& s)
+{
+    QString t = s;
+    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+        t.chop(1);
+    return t.toLower();
+}
+
+bool isNumeric(const QVariant& v)
+{
+    const int t = v.typeId();
+    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double || t == QMetaType::UInt
+           || t == QMetaType::ULongLong || t == QMetaType::Float;
+}
+
+ColumnIndex buildIndex(const Table& table, int column)
+{
+    ColumnIndex index;
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const QVariant& v = table.rows[size_t(r)][column];
+        if (v.isNull()) {
+            index.nulls.push_back(r);
+        } else if (isNumeric(v)) {
+            index.numbers[v.toDouble()].push_back(r);
+        } else if (v.typeId() == QMetaType::QString) {
+            const QString s = v.toString();
+            index.text[textKey(s)].push_back(r);
+            bool ok = false;
+            const double d = s.trimmed().toDouble(&ok);
+            if (ok)
+                index.numbers[d].push_back(r);
+        } else {
+            index.hasOther = true;
+        }
+    }
+    return index;
+}
+
+}  // namespace
+
 std::optional<Table> Database::find(const QString& table, const QString& column, const QVariant& value, QString* error) const
 {
-    std::optional<Table> all = read(table, error);
+    const Table* all = cached(table, error);
     if (!all)
         return std::nullopt;
-    if (all->columnIndex(column) < 0) {
+    const int c = all->columnIndex(column);
+    if (c < 0) {
         if (error)
             *error = QStringLiteral("Campo %1 non trovato nella tabella %2").arg(column, table);
         return std::nullopt;
@@ -190,9 +248,60 @@ std::optional<Table> Database::find(const QString& table, const QString& column,
     Table out;
     out.name = all->name;
     out.columns = all->columns;
-    for (int r : all->find(column, value))
-        out.rows.push_back(std::move(all->rows[size_t(r)]));
+    const auto key = std::make_pair(all->name.toLower(), c);
+    auto it = h_->indexes.find(key);
+    if (it == h_->indexes.end())
+        it = h_->indexes.emplace(key, buildIndex(*all, c)).first;
+    const ColumnIndex& index = it->second;
+
+    QList<int> rows;
+    if (index.hasOther || value.typeId() == QMetaType::QDateTime) {
+        rows = all->find(column, value);
+    } else {
+        // The candidates by key, each confirmed by the comparison a walk over the rows would make.
+        std::vector<int> candidates;
+        const auto add = [&](const std::vector<int>* found) {
+            if (found)
+                candidates.insert(candidates.end(), found->begin(), found->end());
+        };
+        if (value.isNull()) {
+            add(&index.nulls);
+        } else if (isNumeric(value)) {
+            const auto n = index.numbers.find(value.toDouble());
+            add(n != index.numbers.end() ? &n->second : nullptr);
+        } else {
+            const QString s = value.toString();
+            const auto t = index.text.find(textKey(s));
+            add(t != index.text.end() ? &t->second : nullptr);
+            bool ok = false;
+            const double d = s.trimmed().toDouble(&ok);
+            if (ok) {
+                const auto n = index.numbers.find(d);
+                add(n != index.numbers.end() ? &n->second : nullptr);
+            }
+        }
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        for (int r : candidates)
+            if (sameValue(all->rows[size_t(r)][c], value))
+                rows << r;
+    }
+    for (int r : rows)
+        out.rows.push_back(all->rows[size_t(r)]);
     return out;
+}
+
+const Table* Database::cached(const QString& table, QString* error) const
+{
+    const QString key = table.toLower();
+    auto it = h_->tables.find(key);
+    if (it == h_->tables.end()) {
+        std::optional<Table> t = read(table, error);
+        if (!t)
+            return nullptr;
+        it = h_->tables.emplace(key, std::move(*t)).first;
+    }
+    return &it->second;
 }
 
 std::optional<Table> Database::read(const QString& table, QString* error) const

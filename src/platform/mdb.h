@@ -46,12 +46,14 @@ public:
     // Every row of a table (name matched without regard to case); nullopt with the error text when the
     // table is missing or cannot be read.
     std::optional<Table> read(const QString& table, QString* error = nullptr) const;
-    // Only the rows whose column holds the value (compared as Table::find does).
+    // Only the rows whose column holds the value (compared as Table::find does). The table is read on
+    // the first find and kept, with an index per column searched, so later finds read nothing.
     std::optional<Table> find(const QString& table, const QString& column, const QVariant& value,
                               QString* error = nullptr) const;
 
 private:
     Database() = default;
+    const Table* cached(const QString& table, QString* error) const;
     struct Handle;
     std::unique_ptr<Handle> h_;
     QString path_;

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cctype>
+
 namespace settings {
 
 namespace {
@@ -93,6 +95,21 @@ struct IniFile {
                 case 'r': out += QLatin1Char('\r'); break;
                 case 't': out += QLatin1Char('\t'); break;
                 case '0': out += QChar(0); break;
+                case 'x': {
+                    // "\x1b": a control character as the Qt settings writer escaped it.
+                    qsizetype end = i + 1;
+                    while (end < raw.size() && end - i <= 4 && isxdigit(raw[end].toLatin1()))
+                        ++end;
+                    bool ok = false;
+                    const uint code = raw.mid(i + 1, end - i - 1).toUInt(&ok, 16);
+                    if (ok) {
+                        out += QChar(char16_t(code));
+                        i = end - 1;
+                    } else {
+                        out += n;
+                    }
+                    break;
+                }
                 default: out += n; break;
                 }
                 continue;
@@ -105,6 +122,8 @@ struct IniFile {
             }
             out += c;
         }
+        if (out.startsWith(QLatin1String("@@")))
+            out.remove(0, 1);  // the Qt settings writer doubled a leading "@"
         return out;
     }
 
@@ -130,6 +149,8 @@ struct IniFile {
                 body += c;
             }
         }
+        if (body.startsWith(QLatin1Char('@')))
+            body.prepend(QLatin1Char('@'));
         return needsQuotes ? QLatin1Char('"') + body + QLatin1Char('"') : body;
     }
 

@@ -1,5 +1,7 @@
 #include "platform/workbook.h"
 
+#include "platform/settings.h"
+
 #include "platform/codec.h"
 #include "platform/safefile.h"
 
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -361,6 +364,22 @@ public:
         return out;
     }
     const QByteArray& bytes() const { return data_; }
+    // What every entry holds once unpacked, by the package's own directory (reads are held to it).
+    qint64 unpackedSize() const
+    {
+        qint64 total = 0;
+        const zip_int64_t n = zip_ ? zip_get_num_entries(zip_, 0) : 0;
+        for (zip_int64_t i = 0; i < n; ++i) {
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (zip_stat_index(zip_, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+                if (st.size > zip_uint64_t(std::numeric_limits<qint64>::max() - total))
+                    return std::numeric_limits<qint64>::max();
+                total += qint64(st.size);
+            }
+        }
+        return total;
+    }
 
 private:
     QByteArray data_;
@@ -452,6 +471,8 @@ struct SheetData {
     QString part;  // the worksheet's entry in the package; empty for sheets read from .xls or text
     bool loaded = false;
     bool dirty = false;
+    qint64 partBytes = 0;   // size of the worksheet XML as loaded
+    quint64 loadedAt = 0;   // when it was last loaded, for keeping the most recent ones
     std::unordered_map<quint64, CellData> cells;
     int lastRow = 0, lastCol = 0;
     bool boundsKnown = true;
@@ -475,9 +496,16 @@ struct WorkbookData {
     QString calcChainPart;
     bool formulaRemoved = false;
     std::vector<QString> sharedStrings;
+    bool sharedStringsBroken = false;
     std::vector<QString> styleFormats;  // number format code per cell style
     std::vector<bool> dateStyles;
+    std::vector<int> styleFormatIds;    // number format id per cell style
+    QString stylesPart;
     std::vector<std::unique_ptr<SheetData>> sheets;
+    // Worksheets read from the package stay loaded while together they hold no more than this many bytes
+    // of XML; beyond it, unchanged ones are let go (oldest first) and read again when asked for.
+    qint64 keepLoadedBytes = 32 * 1024 * 1024;
+    quint64 loads = 0;
 
     std::optional<QByteArray> part(const QString& name) const
     {
@@ -487,6 +515,13 @@ struct WorkbookData {
         return zip.read(name);
     }
     bool loadSheet(SheetData& s);
+    bool canRelease(const SheetData& s) const
+    {
+        return s.loaded && !s.dirty && !s.part.isEmpty() && !newParts.count(s.part);
+    }
+    void release(SheetData& s);
+    void keepWithinBudget(const SheetData& justLoaded);
+    int shortDateStyle();
 };
 
 namespace {
@@ -501,14 +536,48 @@ void noteBounds(SheetData& s, int row, int col)
 
 }  // namespace
 
+void WorkbookData::release(SheetData& s)
+{
+    s.doc.reset();
+    std::unordered_map<quint64, CellData>().swap(s.cells);
+    std::unordered_map<quint64, pugi::xml_node>().swap(s.cellNodes);
+    s.rowNodes.clear();
+    s.nodesIndexed = false;
+    s.lastRow = s.lastCol = 0;
+    s.boundsKnown = true;
+    s.loaded = false;
+}
+
+void WorkbookData::keepWithinBudget(const SheetData& justLoaded)
+{
+    qint64 kept = 0;
+    std::vector<SheetData*> releasable;
+    for (auto& sheet : sheets) {
+        if (!sheet->loaded)
+            continue;
+        kept += sheet->partBytes;
+        if (sheet.get() != &justLoaded && canRelease(*sheet))
+            releasable.push_back(sheet.get());
+    }
+    std::sort(releasable.begin(), releasable.end(), [](const SheetData* a, const SheetData* b) { return a->loadedAt < b->loadedAt; });
+    for (SheetData* sheet : releasable) {
+        if (kept <= keepLoadedBytes)
+            break;
+        kept -= sheet->partBytes;
+        release(*sheet);
+    }
+}
+
 bool WorkbookData::loadSheet(SheetData& s)
 {
     if (s.loaded)
         return true;
     s.loaded = true;
+    s.loadedAt = ++loads;
     const auto bytes = part(s.part);
     if (!bytes || !s.doc.load_buffer(bytes->constData(), size_t(bytes->size()), kParseFlags, pugi::encoding_utf8))
         return false;
+    s.partBytes = bytes->size();
     pugi::xml_node root = s.doc.document_element();
     if (const char* colon = std::strchr(root.name(), ':'))
         s.prefix = QByteArray(root.name(), int(colon - root.name()) + 1);
@@ -544,9 +613,13 @@ bool WorkbookData::loadSheet(SheetData& s)
                     is = k;
             }
             if (std::strcmp(type, "s") == 0) {
+                // A text that points past the shared strings means a damaged workbook, not an empty cell.
                 const int idx = v.text().as_int(-1);
-                if (v && idx >= 0 && size_t(idx) < sharedStrings.size())
-                    cell.value = sharedStrings[size_t(idx)];
+                if (!v || idx < 0 || size_t(idx) >= sharedStrings.size()) {
+                    sharedStringsBroken = true;
+                    return false;
+                }
+                cell.value = sharedStrings[size_t(idx)];
             } else if (std::strcmp(type, "inlineStr") == 0) {
                 if (is)
                     cell.value = richText(is);
@@ -582,6 +655,7 @@ bool WorkbookData::loadSheet(SheetData& s)
             }
         }
     }
+    keepWithinBudget(s);
     return true;
 }
 
@@ -758,6 +832,42 @@ pugi::xml_node cellNode(SheetData& s, int row, int col)
 
 }  // namespace
 
+namespace {
+bool loadXml(pugi::xml_document& doc, const std::optional<QByteArray>& bytes);
+}
+
+// The cell style of the short date format (built-in 14, the user's short date), added to the
+// workbook's styles when it has none; -1 when the workbook has no styles to add it to.
+int WorkbookData::shortDateStyle()
+{
+    for (size_t i = 0; i < styleFormatIds.size(); ++i)
+        if (styleFormatIds[i] == 14)
+            return int(i);
+    pugi::xml_document doc;
+    if (stylesPart.isEmpty() || !loadXml(doc, part(stylesPart)))
+        return -1;
+    pugi::xml_node xfs = child(doc.document_element(), "cellXfs");
+    pugi::xml_node first = child(xfs, "xf");
+    if (!first)
+        return -1;
+    pugi::xml_node xf = xfs.append_copy(first);
+    xf.remove_attribute("numFmtId");
+    xf.remove_attribute("applyNumberFormat");
+    xf.append_attribute("numFmtId") = 14;
+    xf.append_attribute("applyNumberFormat") = 1;
+    int count = 0;
+    for (pugi::xml_node n = child(xfs, "xf"); n; n = n.next_sibling())
+        if (isNamed(n, "xf"))
+            ++count;
+    xfs.remove_attribute("count");
+    xfs.append_attribute("count") = count;
+    newParts[stylesPart] = saveXml(doc);
+    styleFormats.push_back(builtinFormat(14));
+    dateStyles.push_back(true);
+    styleFormatIds.push_back(14);
+    return count - 1;
+}
+
 bool Sheet::setValue(int row, int col, const QVariant& value)
 {
     if (book_->readOnly || row < 1 || row > kMaxRows || col < 1 || col > kMaxCols)
@@ -798,6 +908,16 @@ bool Sheet::setValue(int row, int col, const QVariant& value)
                || type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long
                || type == QMetaType::ULong || type == QMetaType::QDate) {
         const double d = type == QMetaType::QDate ? serialFromDate(value.toDate(), book_->date1904) : value.toDouble();
+        // A date without a date format would show as its serial number in a spreadsheet program.
+        const bool dateStyled = cell.style >= 0 && size_t(cell.style) < book_->dateStyles.size() && book_->dateStyles[size_t(cell.style)];
+        if (type == QMetaType::QDate && !dateStyled) {
+            const int style = book_->shortDateStyle();
+            if (style > 0) {
+                cell.style = style;
+                c.remove_attribute("s");
+                c.append_attribute("s") = style;
+            }
+        }
         c.append_child(v.constData()).text() = numberText(d).constData();
         cell.value = d;
         cell.date = type == QMetaType::QDate
@@ -850,6 +970,8 @@ std::unique_ptr<Workbook> Workbook::create()
     d.workbookRelsPart = QStringLiteral("xl/_rels/workbook.xml.rels");
     d.styleFormats = {QStringLiteral("General")};
     d.dateStyles = {false};
+    d.styleFormatIds = {0};
+    d.stylesPart = QStringLiteral("xl/styles.xml");
     auto sheet = std::make_unique<SheetData>();
     sheet->name = QStringLiteral("Foglio1");
     sheet->part = QStringLiteral("xl/worksheets/sheet1.xml");
@@ -859,6 +981,14 @@ std::unique_ptr<Workbook> Workbook::create()
 }
 
 namespace {
+
+qint64 maxWorkbookBytes()
+{
+    constexpr qint64 kDefault = qint64(256) * 1024 * 1024;
+    bool ok = false;
+    const qint64 v = settings::value(QStringLiteral("limiti/cartella_byte"), kDefault).toLongLong(&ok);
+    return ok && v > 0 ? v : kDefault;
+}
 
 bool loadXml(pugi::xml_document& doc, const std::optional<QByteArray>& bytes)
 {
@@ -927,12 +1057,15 @@ bool openXlsx(WorkbookData& d)
         Q_UNUSED(id);
         if (rel.first.endsWith(QLatin1String("/sharedStrings"))) {
             pugi::xml_document sst;
-            if (loadXml(sst, d.part(rel.second))) {
-                for (pugi::xml_node si = sst.document_element().first_child(); si; si = si.next_sibling())
-                    if (isNamed(si, "si"))
-                        d.sharedStrings.push_back(richText(si));
+            if (!loadXml(sst, d.part(rel.second)) || !isNamed(sst.document_element(), "sst")) {
+                d.sharedStringsBroken = true;
+                return false;
             }
+            for (pugi::xml_node si = sst.document_element().first_child(); si; si = si.next_sibling())
+                if (isNamed(si, "si"))
+                    d.sharedStrings.push_back(richText(si));
         } else if (rel.first.endsWith(QLatin1String("/styles"))) {
+            d.stylesPart = rel.second;
             pugi::xml_document styles;
             if (loadXml(styles, d.part(rel.second))) {
                 const pugi::xml_node root = styles.document_element();
@@ -947,6 +1080,7 @@ bool openXlsx(WorkbookData& d)
                     const QString code = c != custom.end() ? c->second : builtinFormat(id);
                     d.styleFormats.push_back(code);
                     d.dateStyles.push_back(isDateFormat(c != custom.end() ? -1 : id, code));
+                    d.styleFormatIds.push_back(id);
                 }
             }
         } else if (rel.first.endsWith(QLatin1String("/calcChain"))) {
@@ -1117,12 +1251,31 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         const QByteArray bytes = file.readAll();
         file.close();
         std::unique_ptr<Workbook> wb(new Workbook());
-        if (!wb->d_->zip.open(bytes) || !openXlsx(*wb->d_))
+        if (!wb->d_->zip.open(bytes))
             return fail(notWorkbook);
-        // Every worksheet is read now, so a damaged one is reported here rather than read as empty.
-        for (auto& sheet : wb->d_->sheets)
+        // The whole workbook is bounded, not each part: six large sheets are as much as one huge one.
+        const qint64 cap = maxWorkbookBytes();
+        if (wb->d_->zip.unpackedSize() > cap)
+            return fail(QStringLiteral("La cartella di lavoro %1 è troppo grande: una volta aperta supera il limite di %2 byte "
+                                       "(limiti/cartella_byte in sorvel.ini)")
+                            .arg(realPath)
+                            .arg(cap));
+        wb->d_->keepLoadedBytes = std::max<qint64>(cap / 8, 1);
+        const QString damagedWorkbook = QStringLiteral("La cartella di lavoro %1 è danneggiata (testi mancanti o non validi): "
+                                                       "non se ne può leggere nulla")
+                                            .arg(realPath);
+        if (!openXlsx(*wb->d_))
+            return fail(wb->d_->sharedStringsBroken ? damagedWorkbook : notWorkbook);
+        // Every worksheet is read now, one at a time, so a damaged one is reported here rather than read
+        // as empty; the sheet the workbook opens on is read last and stays loaded.
+        std::vector<SheetData*> order;
+        for (size_t i = 0; i < wb->d_->sheets.size(); ++i)
+            if (int(i) != wb->d_->activeSheet)
+                order.push_back(wb->d_->sheets[i].get());
+        order.push_back(wb->d_->sheets[size_t(wb->d_->activeSheet)].get());
+        for (SheetData* sheet : order)
             if (!wb->d_->loadSheet(*sheet))
-                return fail(notWorkbook);
+                return fail(wb->d_->sharedStringsBroken ? damagedWorkbook : notWorkbook);
         wb->d_->path = realPath;
         wb->makeSheets();
         return wb;
@@ -1206,15 +1359,34 @@ QString Workbook::saveAs(const QString& realPath, Format format)
                         (format == Format::ByName &&
                          QFileInfo(realPath).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0);
     if (asText) {
+        // Only the cells that hold something are visited: each row goes as far as its own last value, and
+        // a lone cell far away costs its row and the empty lines before it, not the whole grid.
         Sheet* s = activeSheet();
+        const SheetData& data = s->data();
+        std::vector<quint64> keys;
+        keys.reserve(data.cells.size());
+        for (const auto& [key, cell] : data.cells)
+            if (cell.value.isValid())
+                keys.push_back(key);
+        std::sort(keys.begin(), keys.end());
         QStringList lines;
-        const int rows = s->lastRow(), cols = s->lastColumn();
-        for (int r = 1; r <= rows; ++r) {
-            QStringList fields;
-            for (int c = 1; c <= cols; ++c)
-                fields << csvField(s->value(r, c));
-            lines << fields.join(QLatin1Char(';'));
+        lines.reserve(keys.empty() ? 0 : qsizetype(keys.back() >> 16));
+        QString line;
+        int lineRow = 1, lineCol = 0;
+        for (const quint64 key : keys) {
+            const int r = int(key >> 16), c = int(key & 0xFFFF);
+            while (lineRow < r) {
+                lines << line;
+                line.clear();
+                lineCol = 0;
+                ++lineRow;
+            }
+            line += QString(c - lineCol - (lineCol == 0 ? 1 : 0), QLatin1Char(';'));
+            line += csvField(data.cells.at(key).value);
+            lineCol = c;
         }
+        if (!keys.empty())
+            lines << line;
         const QString err = codec::writeLines(realPath, lines);
         if (err.isEmpty())
             d_->path = realPath;

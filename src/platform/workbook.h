@@ -61,7 +61,10 @@ public:
     static std::unique_ptr<Workbook> create();
     // Opens an .xlsx, an .xls (read only) or, under a ".csv" name, a semicolon-separated text file.
     // The kind is told by the content, not the name. nullptr with an Italian error text when the file
-    // is missing or is not a workbook.
+    // is missing, is not a workbook, is damaged (a sheet or the shared texts unreadable, a text index
+    // past them: nothing of it can be read) or, unpacked, would pass "limiti/cartella_byte" of
+    // sorvel.ini (default 256 MiB). Every sheet is checked at opening, one at a time; only the most
+    // recently read ones stay in memory, the others are read again when asked for.
     static std::unique_ptr<Workbook> open(const QString& realPath, QString* error = nullptr);
 
     // The path it was opened from or last saved to (empty for a new, unsaved workbook).
@@ -84,8 +87,9 @@ public:
     enum class Format { ByName, Xlsx, Csv };
 
     // Saves under another name and keeps that name. As text, the active sheet is written with fields
-    // separated by ";", decimal comma, Windows-1252, CR LF line ends. The file is replaced only when the
-    // whole new content has been written.
+    // separated by ";", decimal comma, Windows-1252, CR LF line ends, each row as far as its own last
+    // value (an empty row is an empty line). The file is replaced only when the whole new content has
+    // been written.
     QString saveAs(const QString& realPath, Format format = Format::ByName);
 
     // Serial day number of the workbook (1900 or 1904 system) as a date.

@@ -2,10 +2,13 @@
 
 #include "platform/database.h"
 #include "platform/drive.h"
+#include "platform/settings.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QUuid>
 #include <sqlite3.h>
@@ -20,6 +23,40 @@ QString sqliteText(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(d
 
 Result failure(const QString& reason) {
     return {false, QStringLiteral("Copia di Backup non riuscita: %1").arg(reason)};
+}
+
+// The engine's own files beside a database: removing or replacing one under a live database corrupts it.
+const char* const kCompanions[] = {"-journal", "-wal", "-shm"};
+
+// Removes a work copy and whatever the engine left beside it.
+void removeWorkCopy(const QString& temp) {
+    QFile::remove(temp);
+    for (const char* suffix : kCompanions)
+        QFile::remove(temp + QLatin1String(suffix));
+}
+
+// Work copies of earlier backups to the same file that failed or were killed before they could tidy up.
+void removeStaleWorkCopies(const QDir& dir, const QString& targetName) {
+    const QRegularExpression work(QStringLiteral("^\\.%1\\.[0-9a-f]{32}\\.tmp(-journal|-wal|-shm)?$")
+                                      .arg(QRegularExpression::escape(targetName)));
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (work.match(name).hasMatch())
+            QFile::remove(dir.filePath(name));
+}
+
+bool isCompanionOf(const QFileInfo& target, const QFileInfo& source) {
+    if (QFileInfo(target.absolutePath()).canonicalFilePath() != QFileInfo(source.absolutePath()).canonicalFilePath())
+        return false;
+    for (const char* suffix : kCompanions)
+        if (target.fileName().compare(source.fileName() + QLatin1String(suffix), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+int busyWaitSeconds() {
+    bool ok = false;
+    const int s = settings::value(QStringLiteral("limiti/backup_attesa_secondi"), 10).toInt(&ok);
+    return ok && s > 0 ? s : 10;
 }
 
 }  // namespace
@@ -56,6 +93,9 @@ Result copyDatabase(const QString& sourceLogical, const QString& targetLogical) 
     const QString source = drive::realPath(sourceLogical);
     if (QFileInfo(source).canonicalFilePath() == targetInfo.canonicalFilePath() && targetInfo.exists())
         return failure(QStringLiteral("il File di Backup non può essere il database in uso"));
+    if (isCompanionOf(targetInfo, QFileInfo(source)))
+        return failure(QStringLiteral("il File di Backup non può essere un file di lavoro del database in uso"));
+    removeStaleWorkCopies(targetInfo.dir(), targetInfo.fileName());
 
     QString error;
     QSqlDatabase db = database::open(sourceLogical, &error, true);
@@ -75,32 +115,47 @@ Result copyDatabase(const QString& sourceLogical, const QString& targetLogical) 
     if (rc != SQLITE_OK) {
         const QString why = sqliteText(dst);
         sqlite3_close(dst);
-        QFile::remove(temp);
+        removeWorkCopy(temp);
         return failure(why);
     }
     sqlite3_backup* job = sqlite3_backup_init(dst, "main", src, "main");
     if (!job) {
         const QString why = sqliteText(dst);
         sqlite3_close(dst);
-        QFile::remove(temp);
+        removeWorkCopy(temp);
         return failure(why);
     }
-    // Copy in steps so a writer elsewhere in the program never waits long on the lock.
+    // Copy in steps so a writer elsewhere in the program never waits long on the lock; while another
+    // program holds the database, wait a bounded time and then say so.
+    const QDeadlineTimer deadline{std::chrono::seconds{busyWaitSeconds()}};
+    bool busy = false;
     do {
         rc = sqlite3_backup_step(job, 256);
-        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+        if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            if (deadline.hasExpired()) {
+                busy = true;
+                break;
+            }
             sqlite3_sleep(20);
+        }
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(job);
     const int finalRc = rc == SQLITE_DONE ? sqlite3_errcode(dst) : rc;
     const QString why = sqliteText(dst);
     const int closeRc = sqlite3_close(dst);
+    if (busy) {
+        removeWorkCopy(temp);
+        return failure(QStringLiteral("il database è occupato da un altro programma; riprovare più tardi"));
+    }
     if (rc != SQLITE_DONE || finalRc != SQLITE_OK || closeRc != SQLITE_OK) {
-        QFile::remove(temp);
+        removeWorkCopy(temp);
         return failure(why);
     }
+    // A journal left beside an older file of that name would be played back into the new copy.
+    for (const char* suffix : kCompanions)
+        QFile::remove(target + QLatin1String(suffix));
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temp);
+        removeWorkCopy(temp);
         return failure(QStringLiteral("impossibile scrivere %1").arg(targetLogical.trimmed()));
     }
     return {true, QStringLiteral("Operazione eseguita con successo")};

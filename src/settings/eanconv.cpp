@@ -141,6 +141,13 @@ bool EanConvModel::setData(const QModelIndex& index, const QVariant& value, int 
         }
     }
     const int row = index.row();
+    // The window offers three suppliers; a row under any other code (or none) would vanish from every list.
+    if (fields_[index.column()].compare(QLatin1String("CodFor"), Qt::CaseInsensitive) == 0 &&
+        !(v.isNull() && row == int(rows_.size()))) {
+        const qlonglong code = v.isNull() ? 0 : v.toLongLong();
+        if (code < 1 || code > 3 || v.toDouble() != double(code))
+            return fail(QStringLiteral("Il codice fornitore deve essere 1, 2 o 3"));
+    }
     // Passing over a cell commits what it shows: nothing typed on the new-row line starts no row, and an
     // unchanged value leaves its row as it is.
     if (row == int(rows_.size()) ? v.isNull() : rows_[size_t(row)].values.value(index.column()) == v)

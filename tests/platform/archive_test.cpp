@@ -172,6 +172,8 @@ TEST(Archive, ThousandsOfEntriesUnpackUnderTheUsualOpenFileLimit)
     const QString zip = tmp.filePath(QStringLiteral("bolle.zip"));
     makeZip(zip, entries);
     const QString dest = tmp.filePath(QStringLiteral("dest"));
+    // The work folder of an unpack that was killed half-way goes at the next one.
+    writeAll(dest + QStringLiteral("/.sorvel-unpack-Ab12Cd/3"), QByteArray(1000, 'x'));
     QStringList written;
     {
         OpenFileLimit limit(256);
@@ -179,6 +181,7 @@ TEST(Archive, ThousandsOfEntriesUnpackUnderTheUsualOpenFileLimit)
     }
     EXPECT_EQ(written.size(), 1100);
     EXPECT_EQ(visibleFiles(dest).size(), 1100);
+    EXPECT_TRUE(QDir(dest).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(readAll(dest + QStringLiteral("/DDT1099.TXT")), QByteArray("riga 1099"));
 }
 
@@ -209,6 +212,8 @@ TEST(Archive, AnArchiveThatExpandsPastTheLimitsIsRefusedAndChangesNothing)
     EXPECT_TRUE(error.contains(QStringLiteral("oltre il limite"))) << error.toStdString();
     EXPECT_EQ(readAll(dest + QStringLiteral("/LISTINO.TXT")).size(), 600 * 1024);
     EXPECT_EQ(visibleFiles(dest).size(), 2) << visibleFiles(dest).join(QLatin1Char(',')).toStdString();
+    // Nothing of the refused unpack stays behind.
+    EXPECT_TRUE(QDir(dest).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST(Archive, NamesWithControlCharactersAreRefused)

@@ -88,6 +88,55 @@ TEST(Mdb, FindsRowsByColumnValue)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(Mdb, FindsReadATableOnceAndAgreeWithAWalkOverItsRows)
+{
+    ASSERT_TRUE(fixtureExists(QStringLiteral("nwind.mdb")));
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("nwind.mdb"));
+    ASSERT_TRUE(QFile::copy(fixturePath(QStringLiteral("nwind.mdb")), copy));
+    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+    auto db = mdb::Database::open(copy);
+    ASSERT_TRUE(db);
+    auto first = db->find(QStringLiteral("Products"), QStringLiteral("CategoryID"), 8);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->rowCount(), 12);
+
+    // The file loses its content under the open database: later finds on that table read nothing of it.
+    {
+        QFile f(copy);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(0));
+    }
+    const auto all = mdb::Database::open(fixturePath(QStringLiteral("nwind.mdb")))->read(QStringLiteral("Products"));
+    ASSERT_TRUE(all);
+    const struct {
+        const char* column;
+        QVariant value;
+    } cases[] = {
+        {"CategoryID", 8},
+        {"CategoryID", QStringLiteral("8")},
+        {"CategoryID", 8.0},
+        {"ProductName", QStringLiteral("CHAI   ")},
+        {"ProductName", QStringLiteral("Inesistente")},
+        {"QuantityPerUnit", QVariant()},
+        {"UnitPrice", 18},
+        {"Discontinued", 1},
+        {"SupplierID", QStringLiteral(" 1")},
+    };
+    for (const auto& c : cases) {
+        const QString column = QString::fromLatin1(c.column);
+        auto found = db->find(QStringLiteral("products"), column, c.value);
+        ASSERT_TRUE(found) << c.column;
+        QStringList got, expected;
+        for (int r = 0; r < found->rowCount(); ++r)
+            got << found->value(r, QStringLiteral("ProductID")).toString();
+        for (int r : all->find(column, c.value))
+            expected << all->value(r, QStringLiteral("ProductID")).toString();
+        EXPECT_EQ(got, expected) << c.column << " " << c.value.toString().toStdString();
+    }
+    EXPECT_GT(db->find(QStringLiteral("Products"), QStringLiteral("Discontinued"), 1)->rowCount(), 0);
+}
+
 TEST(Mdb, FilesThatAreNotDatabasesGiveAnError)
 {
     QTemporaryDir dir;

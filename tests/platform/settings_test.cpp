@@ -80,20 +80,25 @@ TEST(Settings, AHandEditedFileIsReadAndWrittenKeepingWhatThePersonWrote) {
                               "password=a,b;c\r\n"
                               "\r\n"
                               "[posta]\r\n"
-                              "server=smtp.esempio.it ; commento\r\n";
+                              "server=smtp.esempio.it ; commento\r\n"
+                              "mittente=\"@@negozio \\x1b\"\r\n";
     t.writeFile("c:\\windows\\sorvel.ini", edited);
     EXPECT_EQ(settings::value("distribuzione/host").toString(), QStringLiteral("ftp.centro.it"));
     EXPECT_EQ(settings::value("distribuzione/password").toString(), QStringLiteral("a,b;c"));
     EXPECT_EQ(settings::value("posta/server").toString(), QStringLiteral("smtp.esempio.it"));
+    // As the Qt settings writer wrote such values before.
+    EXPECT_EQ(settings::value("posta/mittente").toString(), QStringLiteral("@negozio \x1b"));
 
     ASSERT_TRUE(settings::setValue("posta/password", "nuova \"pw\"; x")) << settings::lastErrorText().toStdString();
     ASSERT_TRUE(settings::setValue("distribuzione/host", "ftp.nuovo.it"));
     ASSERT_TRUE(settings::setValue("limiti/prova", 12));
+    ASSERT_TRUE(settings::setValue("posta/firma", "@casa\tnegozio\\"));
     EXPECT_TRUE(settings::lastErrorText().isEmpty());
 
     EXPECT_EQ(settings::value("posta/password").toString(), QStringLiteral("nuova \"pw\"; x"));
     EXPECT_EQ(settings::value("distribuzione/host").toString(), QStringLiteral("ftp.nuovo.it"));
     EXPECT_EQ(settings::value("limiti/prova").toInt(), 12);
+    EXPECT_EQ(settings::value("posta/firma").toString(), QStringLiteral("@casa\tnegozio\\"));
     EXPECT_EQ(settings::value("posta/server").toString(), QStringLiteral("smtp.esempio.it"));
     const QByteArray after = t.readFile("c:\\windows\\sorvel.ini");
     EXPECT_TRUE(after.startsWith("\xEF\xBB\xBF; impostazioni del negozio\n"));

@@ -1,5 +1,6 @@
 #include "platform/workbook.h"
 #include "platform/codec.h"
+#include "platform/settings.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -294,9 +295,9 @@ TEST(Workbook, NewWorkbookSavedAsXlsxAndAsCsv)
     ASSERT_EQ(wb->saveAs(csv), QString());
     EXPECT_EQ(wb->path(), csv);
     const QByteArray expected = codec::encode(QStringLiteral(
-        "ORDINE NORMALE DEL  15/06/24;;;;;;;\r\n"
-        ";;;;;;;\r\n"
-        "CODICE;\"DESCRIZIONE; \"\"SPECIALE\"\"\";;;;;;\r\n"
+        "ORDINE NORMALE DEL  15/06/24\r\n"
+        "\r\n"
+        "CODICE;\"DESCRIZIONE; \"\"SPECIALE\"\"\"\r\n"
         "1234;CAFFÈ €;;2,5;;;;3\r\n"));
     EXPECT_EQ(readAll(csv), expected);
 
@@ -328,9 +329,9 @@ TEST(Workbook, NewWorkbookSavedAsXlsxAndAsCsv)
     cs->setValue(1, 1, QString());
     ASSERT_EQ(c->save(), QString());
     EXPECT_EQ(readAll(csv), codec::encode(QStringLiteral(
-        ";;;\r\n"
-        ";;;\r\n"
-        "CODICE;\"DESCRIZIONE; \"\"SPECIALE\"\"\";;\r\n"
+        "\r\n"
+        "\r\n"
+        "CODICE;\"DESCRIZIONE; \"\"SPECIALE\"\"\"\r\n"
         "1234;CAFFÈ €;;2,5\r\n")));
 }
 
@@ -466,4 +467,121 @@ TEST(Workbook, ReadsXlsWorkbooks)
 
     EXPECT_FALSE(s->setValue(1, 1, 1));
     EXPECT_FALSE(wb->save().isEmpty());
+}
+
+namespace {
+
+// A sheet of the template's shape with rows of numbers, about `rows` * 60 bytes of XML.
+QByteArray bigSheet(int rows, int seed)
+{
+    QByteArray xml = QByteArray(kHead) + R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    for (int r = 1; r <= rows; ++r)
+        xml += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>" +
+               QByteArray::number(seed * 100000 + r) + "</v></c></row>";
+    return xml + "</sheetData></worksheet>";
+}
+
+}  // namespace
+
+TEST(Workbook, SharedStringsMissingBrokenOrOutOfRangeMakeADamagedWorkbook)
+{
+    QTemporaryDir dir;
+    Entries missing = templateEntries();
+    missing.erase("xl/sharedStrings.xml");
+    Entries broken = templateEntries();
+    broken["xl/sharedStrings.xml"] = "<sst><si><t>CODICE</t></si><si><t>Prez";
+    Entries outOfRange = templateEntries();
+    outOfRange["xl/worksheets/sheet2.xml"] = QByteArray(kHead) +
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        R"(<row r="1"><c r="A1" t="s"><v>3</v></c></row></sheetData></worksheet>)";
+    Entries noTable = templateEntries();
+    noTable.erase("xl/sharedStrings.xml");
+    noTable["xl/_rels/workbook.xml.rels"] = QByteArray(noTable["xl/_rels/workbook.xml.rels"]).replace(
+        R"(<Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)",
+        "");
+    const std::vector<std::pair<const char*, Entries>> cases = {
+        {"mancante.xlsx", missing}, {"rotto.xlsx", broken}, {"fuori.xlsx", outOfRange}, {"senza.xlsx", noTable}};
+    for (const auto& [name, entries] : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        writeZip(path, entries);
+        QString error;
+        EXPECT_EQ(Workbook::open(path, &error), nullptr) << name;
+        EXPECT_EQ(error, QStringLiteral("La cartella di lavoro %1 è danneggiata (testi mancanti o non validi): "
+                                        "non se ne può leggere nulla")
+                             .arg(path))
+            << name;
+    }
+}
+
+TEST(Workbook, AFarAwayCellIsSavedAsTextWithoutWalkingTheGrid)
+{
+    QTemporaryDir dir;
+    Entries e = templateEntries();
+    e["xl/worksheets/sheet1.xml"] = QByteArray(kHead) +
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        R"(<row r="1"><c r="A1"><v>1</v></c></row><row r="1048576"><c r="XFD1048576" t="inlineStr"><is><t>fine</t></is></c></row>)"
+        R"(</sheetData></worksheet>)";
+    const QString path = dir.filePath(QStringLiteral("lontano.xlsx"));
+    writeZip(path, e);
+    auto wb = Workbook::open(path);
+    ASSERT_TRUE(wb);
+    EXPECT_EQ(wb->activeSheet()->lastRow(), 1048576);
+    EXPECT_EQ(wb->activeSheet()->lastColumn(), 16384);
+    const QString csv = dir.filePath(QStringLiteral("lontano.csv"));
+    ASSERT_EQ(wb->saveAs(csv), QString());
+    const QByteArray text = readAll(csv);
+    EXPECT_TRUE(text.startsWith("1\r\n\r\n\r\n"));
+    EXPECT_TRUE(text.endsWith(QByteArray(16383, ';') + "fine\r\n"));
+    EXPECT_EQ(text.count('\n'), 1048576);
+    EXPECT_LT(text.size(), 3 * 1024 * 1024);
+}
+
+TEST(Workbook, TheWholeWorkbookIsBoundedAndSheetsAreReadOneAtATime)
+{
+    TestRoot root;
+    QTemporaryDir dir;
+    Entries e = templateEntries();
+    // Three sheets of about 30 KB of XML each.
+    e["xl/worksheets/sheet1.xml"] = bigSheet(500, 1);
+    e["xl/worksheets/sheet2.xml"] = bigSheet(500, 2);
+    e["xl/worksheets/sheet3.xml"] = bigSheet(500, 3);
+    e["xl/workbook.xml"] = QByteArray(e["xl/workbook.xml"]).replace(
+        R"(<sheet name="Note" sheetId="2" r:id="rId2"/>)",
+        R"(<sheet name="Note" sheetId="2" r:id="rId2"/><sheet name="Terzo" sheetId="3" r:id="rId6"/>)");
+    e["xl/_rels/workbook.xml.rels"] = QByteArray(e["xl/_rels/workbook.xml.rels"]).replace(
+        "</Relationships>",
+        R"(<Relationship Id="rId6" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet3.xml"/></Relationships>)");
+    const QString path = dir.filePath(QStringLiteral("tre.xlsx"));
+    writeZip(path, e);
+    qint64 unpacked = 0;
+    for (const auto& [name, bytes] : e)
+        unpacked += bytes.size();
+
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), unpacked - 1));
+    QString error;
+    EXPECT_EQ(Workbook::open(path, &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("troppo grande"))) << error.toStdString();
+
+    // Just enough for the whole workbook: fewer sheets stay loaded than there are, and reading them in
+    // turn, changing one and saving still gives every value.
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), unpacked));
+    auto wb = Workbook::open(path, &error);
+    ASSERT_TRUE(wb) << error.toStdString();
+    for (int round = 0; round < 2; ++round)
+        for (int s = 0; s < 3; ++s) {
+            EXPECT_EQ(wb->sheet(s)->value(500, 1).toDouble(), (s + 1) * 100000 + 500);
+            EXPECT_EQ(wb->sheet(s)->lastRow(), 500);
+        }
+    ASSERT_TRUE(wb->sheet(1)->setValue(3, 2, QStringLiteral("cambiato")));
+    for (int s : {0, 2, 0})
+        EXPECT_EQ(wb->sheet(s)->value(1, 1).toDouble(), (s + 1) * 100000 + 1);
+    EXPECT_EQ(wb->sheet(1)->value(3, 2), QVariant(QStringLiteral("cambiato")));
+    const QString out = dir.filePath(QStringLiteral("tre-salvato.xlsx"));
+    ASSERT_EQ(wb->saveAs(out), QString());
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), 2 * unpacked));
+    auto back = Workbook::open(out, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_EQ(back->sheet(1)->value(3, 2), QVariant(QStringLiteral("cambiato")));
+    EXPECT_EQ(back->sheet(1)->value(500, 1).toDouble(), 200500.0);
+    EXPECT_EQ(back->sheet(2)->value(500, 1).toDouble(), 300500.0);
 }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTableView>
@@ -147,4 +148,45 @@ TEST(EanConversion, PassingOverTheNewRowLineAddsNoRow) {
     forms::unload(QStringLiteral("ali01"));
     EXPECT_EQ(rows(), QStringList{"1|8000000000002|6|M"});
     EXPECT_TRUE(t.dialogs().messages.isEmpty());
+}
+
+TEST(EanConversion, DeleteOnASelectedRowDeletesItEvenFromTheOpenEditor) {
+    TestRoot t;
+    t.makeDataFolder();
+    addRow(1, QStringLiteral("8000000000002"), 6, QStringLiteral("M"));
+    addRow(1, QStringLiteral("1000000000009"), 2, QStringLiteral("D"));
+    ali01* w = forms::show<ali01>();
+    w->activateWindow();
+    auto* grid = w->findChild<QTableView*>(QStringLiteral("DBGrid1"));
+    QAbstractItemModel* m = grid->model();
+    grid->setFocus();
+    grid->selectRow(1);
+    // Picking the row opens an editor on its supplier code; Delete reaches that editor.
+    grid->edit(m->index(1, 0));
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_FALSE(grid->selectionModel()->selectedRows().isEmpty());
+    QTest::keyClick(editor, Qt::Key_Delete);
+    grid->setCurrentIndex(m->index(0, 1));
+    forms::unload(QStringLiteral("ali01"));
+    EXPECT_EQ(rows(), QStringList{"1|1000000000009|2|D"});
+}
+
+TEST(EanConversion, ASupplierCodeOutsideTheThreeOfferedIsRefused) {
+    TestRoot t;
+    t.makeDataFolder();
+    addRow(2, QStringLiteral("8000000000002"), 6, QStringLiteral("M"));
+    ali01* w = forms::show<ali01>();
+    w->findChild<QRadioButton*>(QStringLiteral("fo2"))->click();
+    QAbstractItemModel* m = w->findChild<QTableView*>(QStringLiteral("DBGrid1"))->model();
+    int refused = 0;
+    for (const QString& code : {QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("")}) {
+        EXPECT_FALSE(m->setData(m->index(0, 0), code)) << code.toStdString();
+        ++refused;
+        ASSERT_EQ(t.dialogs().messages.size(), size_t(refused));
+        EXPECT_EQ(t.dialogs().messages.back().text, QStringLiteral("Il codice fornitore deve essere 1, 2 o 3"));
+    }
+    EXPECT_TRUE(m->setData(m->index(0, 0), QStringLiteral("3")));
+    forms::unload(QStringLiteral("ali01"));
+    EXPECT_EQ(rows(), QStringList{"3|8000000000002|6|M"});
 }

@@ -1,6 +1,7 @@
 #include "app/modulo1.h"
 #include "platform/database.h"
 #include "platform/drive.h"
+#include "platform/settings.h"
 #include "settings/backup.h"
 #include "settings/forms/back01.h"
 #include "settings/forms/back02.h"
@@ -14,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -127,6 +129,9 @@ TEST(Backup, FailuresAreReportedWithTheReason) {
         {"c:\\..\\fuori.db", "non valido"},
         {"/tmp/fuori.db", "non valido"},
         {"c:\\sorvel\\", "nome del File"},
+        {"c:\\sorvel\\dati.db-journal", "file di lavoro del database in uso"},
+        {"C:\\SORVEL\\DATI.DB-WAL", "file di lavoro del database in uso"},
+        {"c:\\sorvel\\dati.db-shm", "file di lavoro del database in uso"},
     };
     for (const auto& c : cases) {
         const backup::Result r = backup::copyDatabase(M().percorso_dati, QString::fromLatin1(c.path));
@@ -135,6 +140,42 @@ TEST(Backup, FailuresAreReportedWithTheReason) {
     }
     // The live database is untouched by the refused copy onto itself.
     EXPECT_TRUE(database::tableExists(database::open(M().percorso_dati), QStringLiteral("clienti")));
+}
+
+TEST(Backup, WorkCopiesOfFailedBackupsAreRemoved) {
+    TestRoot t;
+    t.makeDataFolder();
+    seedOutlet();
+    const QString stale = QStringLiteral("c:\\backup\\.copia.db.0123456789abcdef0123456789abcdef.tmp");
+    t.writeFile(stale, QByteArray(4096, 'x'));
+    t.writeFile(stale + QStringLiteral("-journal"), QByteArray(512, 'x'));
+    t.writeFile(QStringLiteral("c:\\backup\\.altro.db.0123456789abcdef0123456789abcdef.tmp"), "di un altro file");
+    t.writeFile(QStringLiteral("c:\\backup\\copia.db-journal"), QByteArray(512, 'j'));
+    const backup::Result r = backup::copyDatabase(M().percorso_dati, QStringLiteral("c:\\backup\\copia.db"));
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(outletRows(t.real(QStringLiteral("c:\\backup\\copia.db"))), 1);
+    const QStringList left = QDir(t.real(QStringLiteral("c:\\backup"))).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    EXPECT_EQ(left, (QStringList{".altro.db.0123456789abcdef0123456789abcdef.tmp", "copia.db"}));
+}
+
+TEST(Backup, ADatabaseHeldByAnotherProgramIsReportedBusyAfterABoundedWait) {
+    TestRoot t;
+    t.makeDataFolder();
+    seedOutlet();
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/backup_attesa_secondi"), 1));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(t.real(QStringLiteral("c:\\sorvel\\dati.db"))).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE clienti SET dsccliente = dsccliente;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(other);
+    const backup::Result r = backup::copyDatabase(M().percorso_dati, QStringLiteral("c:\\backup.db"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("occupato"))) << r.message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(t.real(QStringLiteral("c:\\backup.db"))));
+    EXPECT_TRUE(QDir(t.real(QStringLiteral("c:\\"))).entryList({QStringLiteral(".backup.db*")}, QDir::Files | QDir::Hidden).isEmpty());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
 }
 
 TEST(Backup, ListsShowDatabaseFilesAndPickPaths) {

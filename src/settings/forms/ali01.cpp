@@ -15,10 +15,31 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
 SORVEL_REGISTER_FORM(ali01);
+
+namespace {
+
+// The grid opens an editor on the current cell as soon as a row is picked; the window watches the
+// editors' keys too, so Delete on selected rows deletes them instead of emptying the cell being edited.
+class WatchedEditors : public QStyledItemDelegate {
+public:
+    WatchedEditors(QObject* watcher, QObject* parent) : QStyledItemDelegate(parent), watcher_(watcher) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor)
+            editor->installEventFilter(watcher_);
+        return editor;
+    }
+
+private:
+    QObject* watcher_;
+};
+
+}  // namespace
 
 ali01::ali01() {
     setWindowTitle(QStringLiteral("Tabella fattori moltiplicatori/divisori"));
@@ -57,6 +78,7 @@ ali01::ali01() {
     Data1->setObjectName(QStringLiteral("Data1"));
     DBGrid1->setModel(Data1);
     DBGrid1->installEventFilter(this);
+    DBGrid1->setItemDelegate(new WatchedEditors(this, DBGrid1));
     outer->addWidget(DBGrid1, 1);
     // A row is written when the user leaves it.
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -120,8 +142,13 @@ void ali01::deleteSelectedRows() {
 }
 
 bool ali01::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == DBGrid1 && event->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && !DBGrid1->selectionModel()->selectedRows().isEmpty()) {
+    auto* editor = qobject_cast<QWidget*>(watched);
+    const bool inGrid = watched == DBGrid1 || (editor && editor->parentWidget() == DBGrid1->viewport());
+    if (inGrid && event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        !DBGrid1->selectionModel()->selectedRows().isEmpty()) {
+        // The open editor goes without writing what it holds: the row is deleted, not its cell emptied.
+        if (watched != DBGrid1)
+            emit DBGrid1->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
         deleteSelectedRows();
         return true;
     }

@@ -1,0 +1,131 @@
+// Times the price-list catalogue of a 20,000-line price list written to a PDF file, beside the floor of
+// drawing the same texts and boxes straight onto a PDF writer.
+#include "app/modulo1.h"
+#include "articles/catalogo.h"
+#include "db/schema.h"
+#include "platform/codec.h"
+#include "platform/drive.h"
+#include "platform/printer.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kLines = 20000;
+
+void put(QString& s, int start, const QString& text) { s.replace(start - 1, text.size(), text); }
+
+QString record(int i) {
+    QString s(202, QLatin1Char(' '));
+    put(s, 1, QStringLiteral("%1").arg(100000 + i, 9, 10, QLatin1Char('0')));
+    put(s, 10, QStringLiteral("ARTICOLO DI PROVA %1").arg(i).leftJustified(30));
+    put(s, 40, QStringLiteral("PZ"));
+    put(s, 42, QStringLiteral(" 12"));
+    put(s, 45, QStringLiteral("22"));
+    put(s, 47, QStringLiteral("%1").arg(12500 + i, 7, 10, QLatin1Char('0')));
+    put(s, 54, QStringLiteral("8%1").arg(i, 12, 10, QLatin1Char('0')));
+    const int group = i / 40;
+    put(s, 67, QStringLiteral("GRUPPO %1").arg(group).leftJustified(20));
+    put(s, 87, QStringLiteral("SOTTOGRUPPO").leftJustified(20));
+    put(s, 148, QStringLiteral("%1").arg(group % 1000, 3, 10, QLatin1Char('0')));
+    put(s, 154, QStringLiteral("01/12/2026"));
+    put(s, 164, QStringLiteral("31/12/2026"));
+    put(s, 182, QStringLiteral("1"));
+    put(s, 202, i % 10 == 0 ? QStringLiteral("*") : QStringLiteral(" "));
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SORVEL_NO_VIEWER", "1");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("SORVEL_ROOT", dir.path().toLocal8Bit());
+    Modulo1& m = M();
+    m.unita_disco = QStringLiteral("c:");
+    m.cartella_dati = QStringLiteral("\\sorvel\\");
+    m.percorso_dati = QStringLiteral("c:\\sorvel\\dati.db");
+    QDir().mkpath(drive::realPath(QStringLiteral("c:\\sorvel")));
+    QString error;
+    QSqlDatabase db = db::openOrCreate(m.percorso_dati, &error);
+    if (!db.isOpen()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    QStringList lines;
+    for (int i = 0; i < kLines; ++i)
+        lines << record(i);
+    const QString file = drive::realPath(catalogo::fileListino());
+    if (!codec::writeLines(file, lines).isEmpty())
+        return 1;
+
+    const QString pdf = dir.filePath(QStringLiteral("listino.pdf"));
+    printer::Printer p;
+    p.setOutputPath(pdf);
+    QElapsedTimer t;
+    t.start();
+    qint64 shown = 0;
+    const catalogo::Esito e = catalogo::stampa(p, db, catalogo::fileListino(), QStringLiteral("1"),
+                                               [&](qint64 done, qint64, const QString&) {
+                                                   shown = done;
+                                                   return true;
+                                               });
+    const double total = t.nsecsElapsed() / 1e6;
+    if (!e.ok || shown != kLines || !QFileInfo::exists(pdf)) {
+        std::fprintf(stderr, "catalogue failed: %s\n", qPrintable(e.errore));
+        return 1;
+    }
+    const int pages = p.lastDocument().pages;
+    {
+        printer::Printer r;
+        r.setMode(printer::Printer::Mode::Recording);
+        QElapsedTimer b;
+        b.start();
+        catalogo::stampa(r, db, catalogo::fileListino(), QStringLiteral("1"));
+        std::printf("catalogue pages built without drawing: %.0f ms\n", b.nsecsElapsed() / 1e6);
+    }
+    const qsizetype ops = p.lastDocument().ops.size();
+
+    // Floor: the same number of texts and boxes drawn straight onto a PDF writer, a page at a time.
+    const QString floorPdf = dir.filePath(QStringLiteral("floor.pdf"));
+    t.restart();
+    {
+        QPdfWriter w(floorPdf);
+        w.setResolution(1440);
+        w.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+        QPainter painter(&w);
+        QFont f(QStringLiteral("Liberation Serif"));
+        f.setPixelSize(200);
+        painter.setFont(f);
+        const int perPage = int(ops / pages);
+        int drawn = 0;
+        for (int pg = 0; pg < pages; ++pg) {
+            if (pg > 0)
+                w.newPage();
+            for (int i = 0; i < perPage; ++i, ++drawn) {
+                const double y = 400 + (i / 20) * 300;
+                if (i % 2 == 0)
+                    painter.drawText(QPointF(200 + (i % 20) * 500, y), lines[drawn % kLines].mid(9, 30));
+                else
+                    painter.drawRect(QRectF(200 + (i % 20) * 500, y, 400, 300));
+            }
+        }
+    }
+    const double floor = t.nsecsElapsed() / 1e6;
+    std::printf("catalogue of %d lines to PDF (%d pages): %.0f ms\n", kLines, pages, total);
+    std::printf("catalogue PDF drawing floor: %.0f ms\n", floor);
+    std::printf("catalogue ratio: %.2f\n", floor > 0 ? total / floor : 0.0);
+    return 0;
+}

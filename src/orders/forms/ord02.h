@@ -1,0 +1,94 @@
+#pragma once
+// "Gestione Ordini ": one order, its header, its lines a page at a time, the totals, and the commands
+// that print, export, transmit, cancel and leave it. The window works on the order that was current
+// when it loaded, whatever other windows later make current.
+#include "common/ftp_exchange.h"
+#include "orders/linequery.h"
+#include "orders/orderdocument.h"
+#include "platform/forms/forms.h"
+
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+
+class ord02 : public forms::Form {
+    Q_OBJECT
+public:
+    ord02();
+    ~ord02() override;
+    void Form_Load() override;
+    void Form_Unload() override;
+
+    // The order this window shows.
+    const orders::OrderKey& ordine() const { return key_; }
+
+    // Public procedures other windows call.
+    void caltot();
+    void vedo();
+    void testata();
+    void exce();
+    // Gives "Listino" back its caption and colour (the article windows call it when they close).
+    void ripristinoCommand1();
+
+    // Event handlers.
+    void Command1_Click();  // Listino
+    void Command2_Click();  // Uscita
+    void Command3_Click();  // Avanti
+    void Command4_Click();  // Stampa
+    void Command5_Click();  // Inserimento Veloce
+    void Command6_Click();  // Elimina Ordine
+    void Command7_Click();  // Trasmetti Ordine
+    void Command8_Click();  // Indietro
+    void Command9_Click();  // Esporta
+    void codw_Change();
+    void ricw_Change();
+    void DBCombo1_Click();
+    void DBCombo2_Click(int index);
+    void flex1_Click();
+    void flex1_DblClick();
+    void flex1_KeyDown(int key);
+    void quanw_Change();
+    void quanw_KeyDown(int key);
+
+    // Grid cells as the user sees them: row 1 is the first line, column 1 `Articoli` ... 16 `iva`.
+    QString cella(int row, int col) const;
+    int righe() const;  // data rows shown
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The stored values of a line of this order that the gestures recompute from.
+    struct RigaDb {
+        double quantita;
+        QVariant imballo;
+        double prezzo;
+        QString unitam;
+    };
+    std::optional<RigaDb> leggoRiga(int bns) const;
+    void showQuery(const orders::LineQuery& q);
+    void setWidths();
+    bool moveTo(int row);
+    void currentCell(int* row, int* col) const;
+    void setCella(int row, int col, const QString& text);
+
+    orders::OrderKey key_;
+    orders::LineQuery query_;
+    int riga_ = 0;  // the grid row the quantity box acts on
+    std::unique_ptr<ftp::FtpClient> ftp_;
+
+    QLineEdit *numerw, *dataw, *codcliw, *codsedw, *codw, *ricw, *quanw;
+    QLineEdit *txtimp, *txttiva, *txttot, *totcow;
+    QComboBox *DBCombo1, *DBCombo2;
+    QTableView* flex1;
+    QStandardItemModel* model_;
+    QGroupBox* Frame4;
+    QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command7, *Command8, *Command9;
+};

@@ -1,0 +1,433 @@
+#include "orders/orderdocument.h"
+
+#include "app/modulo1.h"
+#include "platform/convert.h"
+#include "platform/database.h"
+
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <sqlite3.h>
+
+namespace orders {
+
+namespace {
+
+QVariant cut(const QVariant& v, int width) {
+    if (!v.isValid() || v.isNull())
+        return QVariant();
+    if (v.metaType().id() == QMetaType::QString)
+        return v.toString().left(width);
+    return v;
+}
+
+QString fail(QString* error, const QString& text) {
+    if (error)
+        *error = text;
+    return text;
+}
+
+sqlite3* handleOf(const QSqlDatabase& db) {
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant v = db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.constData());
+    return nullptr;
+}
+
+// Binds one value as the record layer would (database.h): Null, numbers, text, ISO dates, 1/0.
+int bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(st, i);
+    switch (v.metaType().id()) {
+    case QMetaType::Bool:
+        return sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return sqlite3_bind_int64(st, i, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, i, v.toDouble());
+    case QMetaType::QDate: {
+        char buf[16];
+        const QDate d = v.toDate();
+        const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+        return sqlite3_bind_text(st, i, buf, n, SQLITE_TRANSIENT);
+    }
+    case QMetaType::QDateTime: {
+        const QDate d = conv::dateOf(v);
+        const QDateTime dt = v.toDateTime();
+        const QByteArray t = (v.metaType().id() == QMetaType::QDateTime && dt.time() != QTime(0, 0))
+                                 ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8()
+                                 : conv::toIso(d).toUtf8();
+        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// Every line field the document knows, with its width (0: not text). desfor and bflag2 are written only
+// where the table carries them.
+struct LineField {
+    const char* name;
+    int width;
+    QVariant OrderLine::*member;
+};
+const LineField kLineFields[] = {
+    {"bdator", 0, &OrderLine::bdator},     {"articoli", 0, &OrderLine::articoli},
+    {"eanrig", 13, &OrderLine::eanrig},    {"descrizione", 35, &OrderLine::descrizione},
+    {"unitam", 2, &OrderLine::unitam},     {"imballo", 0, &OrderLine::imballo},
+    {"quantita", 0, &OrderLine::quantita}, {"colli", 0, &OrderLine::colli},
+    {"prezzo", 0, &OrderLine::prezzo},     {"iva", 0, &OrderLine::iva},
+    {"totrig", 0, &OrderLine::totrig},     {"desgru", 20, &OrderLine::desgru},
+    {"desfor", 35, &OrderLine::desfor},    {"note", 255, &OrderLine::note},
+    {"des50", 50, &OrderLine::des50},      {"bflag1", 0, &OrderLine::bflag1},
+    {"bflag2", 0, &OrderLine::bflag2},     {"bflag3", 0, &OrderLine::bflag3},
+};
+
+QVariant lineValue(const LineField& f, const OrderLine& line) {
+    const QVariant& v = line.*(f.member);
+    if (f.member == &OrderLine::bflag3 && (!v.isValid() || v.isNull()))
+        return 0;
+    if (f.member == &OrderLine::bdator && (!v.isValid() || v.isNull()))
+        return QDate::currentDate();
+    return f.width ? cut(v, f.width) : v;
+}
+
+}  // namespace
+
+OrderHeader headerFromSettings() {
+    const auto& m = M();
+    OrderHeader h;
+    h.dataOr = QDate::currentDate();
+    h.cliente = m.cod_cliente;
+    h.dsccliente = m.desc_cliente.str();
+    h.codsede = m.cod_sede;
+    h.dscsede = m.desc_sede.str();
+    h.codlis = m.cod_listino.str();
+    return h;
+}
+
+int32_t lastNumber(QSqlDatabase db, int32_t anno) {
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT MAX(Numero) FROM testa WHERE Anno = ?"), {anno});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+int lastLine(QSqlDatabase db, const OrderKey& key) {
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT MAX(bns) FROM movimenti WHERE bannoc = ? AND bnumer = ?"),
+                                   {key.anno, key.numero});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+bool headerExists(QSqlDatabase db, const OrderKey& key) {
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT 1 FROM testa WHERE Anno = ? AND Numero = ? LIMIT 1"),
+                                   {key.anno, key.numero});
+    return q.next();
+}
+
+bool hasLines(QSqlDatabase db, const OrderKey& key) {
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT 1 FROM movimenti WHERE bannoc = ? AND bnumer = ? LIMIT 1"),
+                                   {key.anno, key.numero});
+    return q.next();
+}
+
+namespace {
+
+bool insertHeader(QSqlDatabase db, const OrderKey& key, const OrderHeader& h, QString* error) {
+    QString reason;
+    const bool ok = database::exec(
+        db,
+        QStringLiteral("INSERT INTO testa (Anno, Numero, DataOr, cliente, dsccliente, codsede, dscsede, codlis, fl3ts, "
+                       "fl1ts, ordine_tipo, data1, data2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {key.anno, key.numero, h.dataOr.isValid() ? h.dataOr : QDate::currentDate(), h.cliente, cut(h.dsccliente, 35),
+         h.codsede, cut(h.dscsede, 35), cut(h.codlis, 2), h.fl3ts.left(1), cut(h.fl1ts, 1), cut(h.ordine_tipo, 15),
+         cut(h.data1, 10), cut(h.data2, 10)},
+        &reason);
+    if (!ok)
+        fail(error, QStringLiteral("Impossibile scrivere la testata dell'ordine %1/%2: %3").arg(key.numero).arg(key.anno).arg(reason));
+    return ok;
+}
+
+}  // namespace
+
+OrderKey createOrder(QSqlDatabase db, int32_t anno, const OrderHeader& header, QString* error) {
+    database::Transaction tx(db);
+    OrderKey key{anno, lastNumber(db, anno) + 1};
+    if (!insertHeader(db, key, header, error))
+        return {};
+    if (!tx.commit()) {
+        fail(error, QStringLiteral("Impossibile salvare l'ordine %1/%2").arg(key.numero).arg(key.anno));
+        return {};
+    }
+    return key;
+}
+
+bool ensureHeader(QSqlDatabase db, const OrderKey& key, const OrderHeader& header, bool* created, QString* error) {
+    if (created)
+        *created = false;
+    if (!key.isValid()) {
+        fail(error, QStringLiteral("Nessun ordine indicato"));
+        return false;
+    }
+    database::Transaction tx(db);
+    if (headerExists(db, key))
+        return true;
+    if (!insertHeader(db, key, header, error) || !tx.commit())
+        return false;
+    if (created)
+        *created = true;
+    return true;
+}
+
+bool setState(QSqlDatabase db, const OrderKey& key, const QString& state, QString* error) {
+    if (!headerExists(db, key)) {
+        fail(error, QStringLiteral("L'ordine %1/%2 non esiste").arg(key.numero).arg(key.anno));
+        return false;
+    }
+    QString reason;
+    if (!database::exec(db, QStringLiteral("UPDATE testa SET fl3ts = ? WHERE Anno = ? AND Numero = ?"),
+                        {state.left(1), key.anno, key.numero}, &reason)) {
+        fail(error, reason);
+        return false;
+    }
+    return true;
+}
+
+bool markSent(QSqlDatabase db, const OrderKey& key, QString* error) {
+    database::Transaction tx(db);
+    if (!setState(db, key, QString::fromLatin1(kStateSent), error))
+        return false;
+    QString reason;
+    if (!database::exec(db, QStringLiteral("UPDATE movimenti SET bflag3 = 1 WHERE bannoc = ? AND bnumer = ?"),
+                        {key.anno, key.numero}, &reason) ||
+        !tx.commit()) {
+        fail(error, reason);
+        return false;
+    }
+    return true;
+}
+
+bool setSite(QSqlDatabase db, const OrderKey& key, int codsede, const QString& dscsede, QString* error) {
+    if (!headerExists(db, key)) {
+        fail(error, QStringLiteral("L'ordine %1/%2 non esiste").arg(key.numero).arg(key.anno));
+        return false;
+    }
+    QString reason;
+    if (!database::exec(db, QStringLiteral("UPDATE testa SET codsede = ?, dscsede = ? WHERE Anno = ? AND Numero = ?"),
+                        {codsede, dscsede.left(35), key.anno, key.numero}, &reason)) {
+        fail(error, reason);
+        return false;
+    }
+    return true;
+}
+
+bool dropIfEmpty(QSqlDatabase db, const OrderKey& key, bool* dropped, QString* error) {
+    if (dropped)
+        *dropped = false;
+    database::Transaction tx(db);
+    if (hasLines(db, key) || !headerExists(db, key))
+        return true;
+    QString reason;
+    if (!database::exec(db, QStringLiteral("DELETE FROM testa WHERE Anno = ? AND Numero = ?"), {key.anno, key.numero},
+                        &reason) ||
+        !tx.commit()) {
+        fail(error, reason);
+        return false;
+    }
+    if (dropped)
+        *dropped = true;
+    return true;
+}
+
+bool removeOrder(QSqlDatabase db, const OrderKey& key, QString* error) {
+    database::Transaction tx(db);
+    QString reason;
+    if (!database::exec(db, QStringLiteral("DELETE FROM movimenti WHERE bannoc = ? AND bnumer = ?"),
+                        {key.anno, key.numero}, &reason) ||
+        !database::exec(db, QStringLiteral("DELETE FROM testa WHERE Anno = ? AND Numero = ?"), {key.anno, key.numero},
+                        &reason) ||
+        !tx.commit()) {
+        fail(error, reason);
+        return false;
+    }
+    return true;
+}
+
+bool removeLines(QSqlDatabase db, const OrderKey& key, const QVector<int>& bns, QString* error) {
+    database::Transaction tx(db);
+    for (int n : bns) {
+        QString reason;
+        if (!database::exec(db, QStringLiteral("DELETE FROM movimenti WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
+                            {key.anno, key.numero, n}, &reason)) {
+            fail(error, reason);
+            return false;
+        }
+    }
+    if (!tx.commit()) {
+        fail(error, QStringLiteral("Impossibile salvare la cancellazione delle righe"));
+        return false;
+    }
+    return true;
+}
+
+// ---- LineWriter ----------------------------------------------------------------------------------
+
+LineWriter::LineWriter(QSqlDatabase db, const OrderKey& key) : db_(db), key_(key) {
+    const QStringList present = database::columnNames(db, QStringLiteral("movimenti"));
+    QStringList lower;
+    for (const QString& c : present)
+        lower << c.toLower();
+    QString sql = QStringLiteral("INSERT INTO movimenti (bannoc, bnumer, bns");
+    QString marks = QStringLiteral("?, ?, ?");
+    for (int f = 0; f < int(std::size(kLineFields)); ++f) {
+        const QString name = QString::fromLatin1(kLineFields[f].name);
+        if (!lower.contains(name))
+            continue;
+        fields_.push_back(f);
+        sql += QStringLiteral(", ") + name;
+        marks += QStringLiteral(", ?");
+    }
+    sql += QStringLiteral(") VALUES (") + marks + QStringLiteral(")");
+    sqlite3* h = handleOf(db_);
+    if (!h || !db_.isOpen()) {
+        error_ = QStringLiteral("database non aperto");
+        return;
+    }
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt_, nullptr) != SQLITE_OK) {
+        error_ = QString::fromUtf8(sqlite3_errmsg(h));
+        stmt_ = nullptr;
+        return;
+    }
+    last_ = orders::lastLine(db_, key_);
+}
+
+LineWriter::~LineWriter() {
+    if (stmt_)
+        sqlite3_finalize(stmt_);
+}
+
+bool LineWriter::isValid() const { return stmt_ != nullptr; }
+
+void LineWriter::setOrder(const OrderKey& key) {
+    key_ = key;
+    last_ = orders::lastLine(db_, key_);
+}
+
+bool LineWriter::insert(int bns, const OrderLine& line) {
+    if (!stmt_)
+        return false;
+    sqlite3_reset(stmt_);
+    sqlite3_bind_int64(stmt_, 1, key_.anno);
+    sqlite3_bind_int64(stmt_, 2, key_.numero);
+    sqlite3_bind_int64(stmt_, 3, bns);
+    int i = 4;
+    for (int f : fields_)
+        bindValue(stmt_, i++, lineValue(kLineFields[f], line));
+    const int rc = sqlite3_step(stmt_);
+    sqlite3_reset(stmt_);
+    if (rc != SQLITE_DONE) {
+        error_ = QStringLiteral("Impossibile scrivere la riga %1 dell'ordine %2/%3: %4")
+                     .arg(bns)
+                     .arg(key_.numero)
+                     .arg(key_.anno)
+                     .arg(QString::fromUtf8(sqlite3_errmsg(handleOf(db_))));
+        return false;
+    }
+    return true;
+}
+
+int LineWriter::add(const OrderLine& line) {
+    if (last_ >= kMaxLine) {
+        error_ = QStringLiteral("L'ordine %1/%2 ha raggiunto il numero massimo di righe (%3)")
+                     .arg(key_.numero)
+                     .arg(key_.anno)
+                     .arg(kMaxLine);
+        return 0;
+    }
+    if (!insert(last_ + 1, line))
+        return 0;
+    return ++last_;
+}
+
+bool LineWriter::put(int bns, const OrderLine& line) {
+    if (bns < 1 || bns > kMaxLine) {
+        error_ = QStringLiteral("Numero di riga %1 non valido").arg(bns);
+        return false;
+    }
+    database::Transaction tx(db_);
+    QString reason;
+    if (!database::exec(db_, QStringLiteral("DELETE FROM movimenti WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
+                        {key_.anno, key_.numero, bns}, &reason)) {
+        error_ = reason;
+        return false;
+    }
+    if (!insert(bns, line) || !tx.commit())
+        return false;
+    last_ = std::max(last_, bns);
+    return true;
+}
+
+// ---- totals --------------------------------------------------------------------------------------
+
+Totals computeTotals(QSqlDatabase db, const OrderKey& key) {
+    Totals t;
+    QSqlQuery q = database::select(
+        db, QStringLiteral("SELECT totrig, iva, quantita FROM movimenti WHERE bannoc = ? AND bnumer = ? ORDER BY bns"),
+        {key.anno, key.numero});
+    while (q.next()) {
+        t.hasLines = true;
+        const double tot = q.value(0).toDouble();
+        t.imponibile += tot;
+        t.imposta += tot * q.value(1).toDouble() / 100.0;
+        t.colli += q.value(2).toDouble();
+    }
+    t.totale = t.imponibile + t.imposta;
+    return t;
+}
+
+double round2(double v) {
+    // Cents computed on 15 significant digits first, so 2.675 stored as 2.67499999... still counts as a half.
+    const double cents = QString::number(v * 100.0, 'g', 15).toDouble();
+    return double(conv::roundHalfEven(cents)) / 100.0;
+}
+
+bool storeTotals(QSqlDatabase db, const OrderKey& key, const Totals& t, QString* error) {
+    QString reason;
+    // Unchanged totals are not written again: looking at an order leaves its header as it was.
+    const double tot = round2(t.totale), imp = round2(t.imponibile), iva = round2(t.imposta);
+    if (!database::exec(db,
+                        QStringLiteral("UPDATE testa SET Totale = ?, Impon = ?, iva = ? WHERE Anno = ? AND Numero = ? "
+                                       "AND (Totale IS NOT ? OR Impon IS NOT ? OR iva IS NOT ?)"),
+                        {tot, imp, iva, key.anno, key.numero, tot, imp, iva}, &reason)) {
+        fail(error, reason);
+        return false;
+    }
+    return true;
+}
+
+QString formatAmount(double v) { return conv::format(v, QStringLiteral("#,###,###.00")); }
+QString formatPackages(double v) { return conv::format(v, QStringLiteral("###,###")); }
+
+void setCurrentOrder(const OrderKey& key, const QDate& date) {
+    auto& m = M();
+    m.anno_ord = key.anno;
+    m.numero_ord = key.numero;
+    if (date.isValid())
+        m.data_ord = QDateTime(date, QTime(0, 0));
+    else if (!m.data_ord.isValid())
+        m.data_ord = QDateTime(QDate::currentDate(), QTime(0, 0));
+}
+
+}  // namespace orders

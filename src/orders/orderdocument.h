@@ -1,0 +1,192 @@
+#pragma once
+// The order document: an order is one header row in `testa` and its line rows in `movimenti`, tied by
+// year and number. Every window or import that makes or changes an order writes it through here, so
+// numbering, line numbers, states and totals follow one set of rules.
+//
+// Every function takes the database connection explicitly and works inside whatever transaction the
+// caller holds (the document's own multi-row changes nest as savepoints): an import that writes a
+// header and ten thousand lines opens one database::Transaction, creates the order, feeds the lines to
+// one LineWriter and commits, and a failure leaves nothing behind.
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+#include <cstdint>
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace orders {
+
+// Year and number of an order (`Anno`/`Numero` of the header, `bannoc`/`bnumer` of its lines).
+struct OrderKey {
+    int32_t anno = 0;
+    int32_t numero = 0;
+    bool isValid() const { return anno != 0 && numero != 0; }
+    bool operator==(const OrderKey&) const = default;
+};
+
+// Order states (`fl3ts`).
+inline constexpr char kStateOpen[] = "I";         // to be transmitted
+inline constexpr char kStateSent[] = "T";         // transmitted
+inline constexpr char kStateCancelled[] = "A";    // cancelled; its lines stay
+
+// The highest line number an order can carry (`bns` is a 16-bit number).
+inline constexpr int kMaxLine = 32767;
+
+// The values of a new header. A field left invalid (QVariant()) is written as Null. Texts are cut to
+// their widths (`dsccliente`/`dscsede` 35, `codlis` 2, `ordine_tipo` 15, `data1`/`data2` 10).
+struct OrderHeader {
+    QDate dataOr;                      // invalid: today
+    QVariant cliente;
+    QVariant dsccliente;
+    QVariant codsede;
+    QVariant dscsede;
+    QVariant codlis;
+    QString fl3ts = QString::fromLatin1(kStateOpen);
+    QVariant fl1ts;                    // order type; the editor and the PDT import write 1
+    QVariant ordine_tipo;              // promotion orders only
+    QVariant data1;
+    QVariant data2;
+};
+
+// A header filled from the outlet's current settings (`cod_cliente`, `desc_cliente` padded to 35,
+// `cod_sede`, `desc_sede`, `cod_listino`), dated today, state "I". Writers change what their rules say.
+OrderHeader headerFromSettings();
+
+// The values of one line. A field left invalid is written as Null, except `bflag3` (not sent: 0) and
+// `bdator` (today). Texts are cut to their widths (`eanrig` 13, `descrizione` 35, `unitam` 2,
+// `desgru` 20, `note` 255, `des50` 50); no text is padded here: writers that pad do so themselves.
+struct OrderLine {
+    QVariant bdator;   // QDate, or a date text as typed in an import form
+    QVariant articoli;
+    QVariant eanrig;
+    QVariant descrizione;
+    QVariant unitam;
+    QVariant imballo;
+    QVariant quantita;  // packages, in the line's unit
+    QVariant colli;     // pieces
+    QVariant prezzo;
+    QVariant iva;
+    QVariant totrig;
+    QVariant desgru;
+    QVariant desfor;    // written only where the table has the column
+    QVariant note;
+    QVariant des50;
+    QVariant bflag1;
+    QVariant bflag2;    // written only where the table has the column
+    QVariant bflag3;
+};
+
+// ---- numbering ---------------------------------------------------------------------------------
+
+// Highest `Numero` of the year; 0 when the year has no order.
+int32_t lastNumber(QSqlDatabase db, int32_t anno);
+// Highest `bns` of the order; 0 when it has no line.
+int lastLine(QSqlDatabase db, const OrderKey& key);
+bool headerExists(QSqlDatabase db, const OrderKey& key);
+bool hasLines(QSqlDatabase db, const OrderKey& key);
+
+// ---- headers and states ------------------------------------------------------------------------
+
+// Creates a new order of the year. Its number is the highest of the year + 1, read in the same
+// transaction that writes the header, so two writers never take one number. Returns the key, or an
+// invalid key with the reason in error.
+OrderKey createOrder(QSqlDatabase db, int32_t anno, const OrderHeader& header, QString* error = nullptr);
+
+// Writes the header of a given order when it has none (the editor's new order, whose number the order
+// list announced). An existing header is left as it is. created tells which happened.
+bool ensureHeader(QSqlDatabase db, const OrderKey& key, const OrderHeader& header, bool* created = nullptr,
+                  QString* error = nullptr);
+
+// Sets `fl3ts`. False when the order has no header (error says so) or the write fails.
+bool setState(QSqlDatabase db, const OrderKey& key, const QString& state, QString* error = nullptr);
+
+// The order has been transmitted: state "T" and every line marked sent, in one transaction.
+bool markSent(QSqlDatabase db, const OrderKey& key, QString* error = nullptr);
+
+// The delivery site of the header (the editor's site choice). False when there is no header.
+bool setSite(QSqlDatabase db, const OrderKey& key, int codsede, const QString& dscsede, QString* error = nullptr);
+
+// Deletes the header of an order that has no line (leaving the editor on an empty order).
+// dropped tells whether a header went.
+bool dropIfEmpty(QSqlDatabase db, const OrderKey& key, bool* dropped = nullptr, QString* error = nullptr);
+
+// Removes an order outright: its header and all its lines, in one transaction.
+bool removeOrder(QSqlDatabase db, const OrderKey& key, QString* error = nullptr);
+
+// ---- lines -------------------------------------------------------------------------------------
+
+// Deletes lines by number, in one transaction; the numbers of the others stay (gaps are kept).
+bool removeLines(QSqlDatabase db, const OrderKey& key, const QVector<int>& bns, QString* error = nullptr);
+
+// Writes the lines of one order. The highest line number is read when the writer is made (or moved to
+// another order); each add() numbers its line one above the last. The insert statement is prepared once
+// and reused, so a bulk import costs little more than the engine itself. Run it inside the caller's
+// transaction; on its own every add() is a transaction of its own.
+class LineWriter {
+public:
+    LineWriter(QSqlDatabase db, const OrderKey& key);
+    ~LineWriter();
+    LineWriter(const LineWriter&) = delete;
+    LineWriter& operator=(const LineWriter&) = delete;
+
+    // False when the statement could not be prepared (error() says why).
+    bool isValid() const;
+    QString error() const { return error_; }
+
+    const OrderKey& key() const { return key_; }
+    // Moves to another order (the terminal imports split one file into several orders).
+    void setOrder(const OrderKey& key);
+
+    // The last line number used so far.
+    int lastLine() const { return last_; }
+
+    // Adds a line numbered lastLine() + 1; returns its number, or 0 on failure (error()).
+    int add(const OrderLine& line);
+    // Writes the line numbered bns: it replaces that line when the order has one, else adds it. The
+    // writer's last line number follows when bns is higher. False on failure.
+    bool put(int bns, const OrderLine& line);
+
+private:
+    bool insert(int bns, const OrderLine& line);
+    QSqlDatabase db_;
+    OrderKey key_;
+    int last_ = 0;
+    std::vector<int> fields_;  // the line fields the table carries, in insert order
+    sqlite3_stmt* stmt_ = nullptr;
+    QString error_;
+};
+
+// ---- totals ------------------------------------------------------------------------------------
+
+struct Totals {
+    bool hasLines = false;
+    double imponibile = 0;  // sum of `totrig`
+    double imposta = 0;     // sum of `totrig` x `iva` / 100, unrounded per line
+    double totale = 0;      // imponibile + imposta
+    double colli = 0;       // sum of `quantita`
+};
+
+// Adds up every line of the order (no page limit).
+Totals computeTotals(QSqlDatabase db, const OrderKey& key);
+// Stores the totals in the header, each rounded to 2 decimals, halves to even (an order without lines
+// stores 0). Nothing when the order has no header.
+bool storeTotals(QSqlDatabase db, const OrderKey& key, const Totals& t, QString* error = nullptr);
+
+// Rounds to 2 decimals, halves to even, on the value's 15 significant digits.
+double round2(double v);
+
+// The editor's boxes: amounts "#,###,###.00" (",50" below 1), packages "###,###".
+QString formatAmount(double v);
+QString formatPackages(double v);
+
+// ---- hand-over ---------------------------------------------------------------------------------
+
+// Makes the order the current one for the editor: `anno_ord`, `numero_ord`, and `data_ord` (when date
+// is valid; else it stays, or becomes today when it was empty). Showing the editor is the window
+// side's part (orders/forms/handover.h).
+void setCurrentOrder(const OrderKey& key, const QDate& date = {});
+
+}  // namespace orders

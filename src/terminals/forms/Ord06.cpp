@@ -1,0 +1,71 @@
+#include "terminals/forms/Ord06.h"
+
+#include "app/modulo1.h"
+#include "platform/dialogs.h"
+#include "terminals/launcher.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+SORVEL_REGISTER_FORM(Ord06);
+
+Ord06::Ord06(QWidget* parent) : forms::Form(parent) {
+    setWindowTitle(QStringLiteral("Ricezione Ordine "));
+    auto* layout = new QVBoxLayout(this);
+
+    auto etichetta = [this, layout](const char* nome, const QString& testo) {
+        auto* l = new QLabel(testo, this);
+        l->setObjectName(QString::fromLatin1(nome));
+        l->setWordWrap(true);
+        layout->addWidget(l);
+        return l;
+    };
+    QLabel* titolo = etichetta("Label1", QStringLiteral("RICEZIONE ORDINE DA TERMINALINO"));
+    QFont f = titolo->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 4);
+    titolo->setFont(f);
+
+    auto* cornice = new QGroupBox(QStringLiteral("Terminalino impostato per il  trasferimento dati"), this);
+    cornice->setObjectName(QStringLiteral("Frame1"));
+    auto* cl = new QVBoxLayout(cornice);
+    terminalew = new QLineEdit(cornice);
+    terminalew->setObjectName(QStringLiteral("terminalew"));
+    terminalew->setReadOnly(true);
+    cl->addWidget(terminalew);
+    layout->addWidget(cornice);
+
+    QLabel* attenzione = etichetta("Label2", QStringLiteral("Attenzione !!!"));
+    attenzione->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    etichetta("Label3", QStringLiteral("Prima di proseguire accertarsi che il Terminalino sia collegato correttamente al computer ..."));
+    etichetta("Label4", QStringLiteral("Premere OK per scaricare l'ordine dal Terminalino  "));
+
+    auto* bottoni = new QHBoxLayout;
+    Command1 = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("OK"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command2 = new QPushButton(QStringLiteral("Esci"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    bottoni->addWidget(Command1);
+    bottoni->addStretch();
+    bottoni->addWidget(Command2);
+    layout->addLayout(bottoni);
+
+    connect(Command1, &QPushButton::clicked, this, &Ord06::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Ord06::Command2_Click);
+}
+
+void Ord06::Form_Load() { terminalew->setText(M().tipo_terminale.str()); }
+
+void Ord06::Command1_Click() {
+    const launcher::Avvio a = launcher::avvioScarico(M().tipo_terminale.str(), M().unita_disco);
+    // A program is started at most once per opening of the window.
+    Command1->setVisible(false);
+    if (!a.errore.isEmpty())
+        dialogs::critical(a.errore);
+}
+
+void Ord06::Command2_Click() { forms::unload(QStringLiteral("Ord06")); }

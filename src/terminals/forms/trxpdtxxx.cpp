@@ -1,0 +1,330 @@
+#include "terminals/forms/trxpdtxxx.h"
+
+#include "app/modulo1.h"
+#include "orders/forms/handover.h"
+#include "orders/orderdocument.h"
+#include "platform/convert.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/drive.h"
+#include "platform/forms/progress.h"
+#include "platform/printer.h"
+#include "terminals/import.h"
+#include "terminals/stampa.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QKeyEvent>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+SORVEL_REGISTER_FORM(trxpdtxxx);
+SORVEL_REGISTER_FORM(trxpdt3100);
+SORVEL_REGISTER_FORM(trxpdt3100HY);
+SORVEL_REGISTER_FORM(trxpdt6100);
+SORVEL_REGISTER_FORM(trxpdt630);
+
+namespace {
+
+const QString kMsgData = QStringLiteral(" Attenzione !!     Devi Inserire la data dell' Ordine ");
+const QString kMsgNumero = QStringLiteral(" Attenzione !!     Devi Inserire il numero dell' Ordine ");
+
+QLineEdit* casella(QWidget* w, const char* nome, int lunghezza = 0) {
+    auto* e = new QLineEdit(w);
+    e->setObjectName(QString::fromLatin1(nome));
+    if (lunghezza > 0)
+        e->setMaxLength(lunghezza);
+    return e;
+}
+
+QPushButton* bottone(QWidget* w, const char* nome, const QString& testo) {
+    auto* b = new QPushButton(testo, w);
+    b->setObjectName(QString::fromLatin1(nome));
+    return b;
+}
+
+}  // namespace
+
+trxpdtxxx::trxpdtxxx(QWidget* parent) : trxpdtxxx(terminali::pdtxxx(), parent) {}
+
+trxpdtxxx::trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent) : forms::Form(parent), profilo_(profilo) {
+    setWindowTitle(profilo_.titolo);
+    auto* layout = new QVBoxLayout(this);
+
+    Label3 = new QLabel(profilo_.etichetta, this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    QFont f = Label3->font();
+    f.setBold(true);
+    f.setPointSize(f.pointSize() + 2);
+    Label3->setFont(f);
+    layout->addWidget(Label3);
+
+    desclw = casella(this, "desclw");
+    layout->addWidget(desclw);
+
+    auto* griglia = new QGridLayout;
+    auto* Label1 = new QLabel(QStringLiteral("Anno"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    annow = casella(this, "annow", 4);
+    auto* Label10 = new QLabel(QStringLiteral("Data Ordine"), this);
+    Label10->setObjectName(QStringLiteral("Label10"));
+    datorw = casella(this, "datorw", 10);
+    griglia->addWidget(Label1, 0, 0);
+    griglia->addWidget(annow, 0, 1);
+    griglia->addWidget(Label10, 0, 2);
+    griglia->addWidget(datorw, 0, 3);
+
+    Check2 = new QCheckBox(QStringLiteral("Primo Libero"), this);
+    Check2->setObjectName(QStringLiteral("Check2"));
+    numerow = casella(this, "numerow", 5);
+    numerow->setReadOnly(true);
+    Check1 = new QCheckBox(QStringLiteral("Ultimo ordine"), this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    // Only new orders are made from these windows.
+    Check1->setEnabled(false);
+    numulw = casella(this, "numulw", 5);
+    numulw->setReadOnly(true);
+    griglia->addWidget(Check2, 1, 0);
+    griglia->addWidget(numerow, 1, 1);
+    griglia->addWidget(Check1, 1, 2);
+    griglia->addWidget(numulw, 1, 3);
+    layout->addLayout(griglia);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 1200);
+    ProgressBar1->setTextVisible(false);
+    layout->addWidget(ProgressBar1);
+
+    // Working boxes of the import, never shown.
+    Text1 = casella(this, "Text1");
+    Text3 = casella(this, "Text3");
+    for (QLineEdit* nascosta : {Text1, Text3, casella(this, "Text2"), casella(this, "desarw"), casella(this, "prezzw"),
+                                casella(this, "ivaw"), casella(this, "imbalw")})
+        nascosta->setVisible(false);
+
+    auto* bottoni = new QHBoxLayout;
+    Command1 = bottone(this, "Command1", QStringLiteral("Crea nuovo Ordine"));
+    Command2 = bottone(this, "Command2", QStringLiteral("Aggiunge a Ordine"));
+    Command5 = bottone(this, "Command5", QStringLiteral("Modifica Ordine"));
+    Annulla = bottone(this, "Annulla", QStringLiteral("Uscita"));
+    for (QPushButton* b : {Command1, Command2, Command5})
+        bottoni->addWidget(b);
+    bottoni->addStretch();
+    bottoni->addWidget(Annulla);
+    layout->addLayout(bottoni);
+
+    connect(Check1, &QCheckBox::clicked, this, &trxpdtxxx::Check1_Click);
+    connect(Check2, &QCheckBox::clicked, this, &trxpdtxxx::Check2_Click);
+    connect(Command1, &QPushButton::clicked, this, &trxpdtxxx::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &trxpdtxxx::Command2_Click);
+    connect(Command5, &QPushButton::clicked, this, &trxpdtxxx::Command5_Click);
+    connect(Annulla, &QPushButton::clicked, this, &trxpdtxxx::Annulla_Click);
+}
+
+void trxpdtxxx::Form_Load() {
+    primaDelCaricamento();
+    auto& m = M();
+    Command5->setVisible(false);
+    const QDate oggi = QDate::currentDate();
+    datorw->setText(conv::formatDate(oggi));
+    desclw->setText(profilo_.ditta);
+
+    QSqlDatabase db = database::open(m.percorso_dati);
+    if (db.isOpen()) {
+        QSqlQuery q = database::select(db, QStringLiteral("SELECT dsccliente FROM clienti WHERE codcliente = 1"));
+        if (q.next())
+            m.desc_cliente = q.value(0).toString();
+    }
+
+    // The file is only looked for here; the import reads it when it runs.
+    m.file_terminale = profilo_.file();
+    m.errore_apertura = drive::exists(m.file_terminale) ? 0 : 53;
+    if (m.errore_apertura == 53) {
+        dialogs::critical(profilo_.messaggioManca);
+        for (QWidget* w : {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command2), static_cast<QWidget*>(numulw),
+                           static_cast<QWidget*>(numerow), static_cast<QWidget*>(Check1), static_cast<QWidget*>(Check2)})
+            w->setVisible(false);
+        chiudo();
+        return;
+    }
+
+    annow->setText(QString::number(oggi.year()));
+    m.anno_ord = oggi.year();
+    const int32_t ultimo = db.isOpen() ? orders::lastNumber(db, m.anno_ord) : 0;
+    numerow->setText(QString::number(ultimo + 1));
+    m.numero_ord = ultimo + 1;
+    numulw->setText(QString::number(m.numero_ord - 1));
+
+    ProgressBar1->setVisible(false);
+    Check2->setChecked(true);
+    Command1->setVisible(true);
+    Command2->setVisible(false);
+}
+
+void trxpdtxxx::Check2_Click() {
+    M().numero_ord = int32_t(conv::roundHalfEven(conv::val(numerow->text())));
+    Check1->setChecked(false);
+    Command1->setVisible(true);
+    Command2->setVisible(false);
+}
+
+void trxpdtxxx::Check1_Click() {
+    M().numero_ord = int32_t(conv::roundHalfEven(conv::val(numulw->text())));
+    Check2->setChecked(false);
+    Command1->setVisible(false);
+    Command2->setVisible(true);
+}
+
+bool trxpdtxxx::controlliInput() {
+    if (datorw->text().trimmed().isEmpty() || !conv::parseDate(datorw->text()).isValid()) {
+        dialogs::msgBox(kMsgData);
+        return false;
+    }
+    const QString numero = numerow->text().trimmed();
+    if (numero.isEmpty() || numero == QLatin1String("0")) {
+        dialogs::msgBox(kMsgNumero);
+        return false;
+    }
+    return true;
+}
+
+void trxpdtxxx::chiudo() { forms::unload(formName()); }
+
+void trxpdtxxx::Command1_Click() {
+    if (!controlliInput())
+        return;
+    auto& m = M();
+    const QDate data = conv::parseDate(datorw->text());
+    ProgressBar1->setValue(0);
+    ProgressBar1->setVisible(true);
+    Command1->setVisible(false);
+
+    terminali::Richiesta r;
+    r.anno = m.anno_ord;
+    r.data = data;
+    r.regola = regola();
+    r.file = m.file_terminale;
+    terminali::Esito e;
+    {
+        forms::ImportGuard guardia(this);
+        e = terminali::creaOrdine(profilo_, r, forms::progressOn(ProgressBar1));
+    }
+    if (!e.ok()) {
+        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\n") + e.report.error);
+        ProgressBar1->setVisible(false);
+        Command1->setVisible(true);
+        return;
+    }
+
+    const int stampaNonTrov = m.stampa_non_trov;
+    printer::Printer& stampante = printer::current();
+    terminali::stampoNonTrovati(stampante, profilo_, e.nonTrovati, stampaNonTrov);
+    if (terminali::chiudoStampa(profilo_, stampaNonTrov)) {
+        const printer::EndResult fine = stampante.endDoc();
+        if (!fine.ok)
+            dialogs::critical(fine.error);
+    }
+
+    const orders::OrderKey nuovo = e.ordini.first();
+    m.riga_ord = int16_t(e.righeUltimo);
+    m.anno_ord = nuovo.anno;
+    m.numero_ord = nuovo.numero;
+    m.data_ord = QDateTime(data, QTime());
+
+    if (e.cancellazioneFallita) {
+        // The order is written: the file left behind must not be imported a second time.
+        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine Nr. %1 è stato creato, ma il file ").arg(nuovo.numero)
+                          + m.file_terminale
+                          + QStringLiteral(" non è stato cancellato: cancellarlo prima della prossima acquisizione.\n")
+                          + e.report.warnings.join(QLatin1Char('\n')));
+        if (profilo_.cancellazione == terminali::Cancellazione::Ferma)
+            return;
+    }
+
+    if (profilo_.messaggioFinale) {
+        dialogs::information(QStringLiteral("Sono stati creati Nr. ") + QString::number(e.ordini.size())
+                             + QStringLiteral(" Ordini dal Nr.") + QString::number(nuovo.numero) + QStringLiteral(" al Nr.")
+                             + QString::number(e.ordini.last().numero));
+    }
+    chiudo();
+    orders::handOver(nuovo, data);
+}
+
+void trxpdtxxx::Command2_Click() {
+    if (!controlliInput())
+        return;
+    auto& m = M();
+    const orders::OrderKey ordine{m.anno_ord, m.numero_ord};
+    ProgressBar1->setValue(0);
+    ProgressBar1->setVisible(true);
+    Command1->setVisible(false);
+    terminali::EsitoAggiunta e;
+    {
+        forms::ImportGuard guardia(this);
+        e = terminali::aggiungoOrdine(ordine, conv::parseDate(datorw->text()), m.file_terminale, forms::progressOn(ProgressBar1));
+    }
+    if (!e.ok()) {
+        dialogs::critical(e.report.error);
+        ProgressBar1->setVisible(false);
+        return;
+    }
+    Text1->setText(QStringLiteral(" File Terminato....."));
+    Command5->setVisible(false);
+    if (!e.report.warnings.isEmpty())
+        dialogs::critical(QStringLiteral("ATTENZIONE !!!! Le righe sono state aggiunte all'ordine Nr. %1, ma ").arg(ordine.numero)
+                          + e.report.warnings.join(QLatin1Char('\n')));
+    chiudo();
+    orders::handOver(ordine);
+}
+
+void trxpdtxxx::Command5_Click() {
+    auto& m = M();
+    m.numero_sel = int32_t(conv::roundHalfEven(conv::val(numerow->text()))) - 1;
+    m.anno_sel = int16_t(conv::roundHalfEven(conv::val(annow->text())));
+    m.numero_ord -= 1;
+    m.data_sel = datorw->text();
+    chiudo();
+    forms::show(QStringLiteral("ord02"));
+}
+
+void trxpdtxxx::Annulla_Click() { chiudo(); }
+
+void trxpdtxxx::keyPressEvent(QKeyEvent* e) {
+    // "Uscita" is the window's cancel button.
+    if (e->key() == Qt::Key_Escape) {
+        Annulla->click();
+        return;
+    }
+    forms::Form::keyPressEvent(e);
+}
+
+// --- Models ---------------------------------------------------------------------------------------
+
+trxpdt3100::trxpdt3100(QWidget* parent) : trxpdtxxx(terminali::pdt3100(), parent) {
+    auto* cornice = new QGroupBox(QStringLiteral("Tipo Terminalino"), this);
+    cornice->setObjectName(QStringLiteral("Frame1"));
+    auto* h = new QHBoxLayout(cornice);
+    vosk = new QRadioButton(QStringLiteral("Tipo Vosk"), cornice);
+    vosk->setObjectName(QStringLiteral("vosk"));
+    Quem = new QRadioButton(QStringLiteral("Tipo Quem"), cornice);
+    Quem->setObjectName(QStringLiteral("Quem"));
+    h->addWidget(vosk);
+    h->addWidget(Quem);
+    static_cast<QVBoxLayout*>(layout())->insertWidget(2, cornice);
+}
+
+void trxpdt3100::primaDelCaricamento() { Quem->setChecked(true); }
+
+int trxpdt3100::regola() const { return Quem->isChecked() ? 0 : 1; }
+
+trxpdt3100HY::trxpdt3100HY(QWidget* parent) : trxpdtxxx(terminali::pdt3100HY(), parent) {}
+trxpdt6100::trxpdt6100(QWidget* parent) : trxpdtxxx(terminali::pdt6100(), parent) {}
+trxpdt630::trxpdt630(QWidget* parent) : trxpdtxxx(terminali::pdt630(), parent) {}

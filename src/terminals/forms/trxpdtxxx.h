@@ -1,0 +1,89 @@
+#pragma once
+// The terminal import windows. trxpdtxxx is the frame: it proposes the order date and number, makes a
+// new order from the terminal file ("Crea nuovo Ordine") or adds the file to the last order ("Aggiunge a
+// Ordine"), then hands the order to the editor. Each terminal model is the same window with its profile.
+#include "platform/forms/forms.h"
+#include "terminals/profile.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+class trxpdtxxx : public forms::Form {
+    Q_OBJECT
+public:
+    explicit trxpdtxxx(QWidget* parent = nullptr);
+
+    void Form_Load() override;
+    void Check1_Click();
+    void Check2_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void Command5_Click();
+    void Annulla_Click();
+
+protected:
+    trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent);
+    // Which of the profile's record rules the import reads with.
+    virtual int regola() const { return 0; }
+    // Runs first in the load (before anything else is set).
+    virtual void primaDelCaricamento() {}
+    void keyPressEvent(QKeyEvent* e) override;
+
+    const terminali::Profilo& profilo_;
+    QLabel* Label3;
+    QLineEdit* annow;
+    QLineEdit* datorw;
+    QLineEdit* numerow;
+    QLineEdit* numulw;
+    QLineEdit* desclw;
+    QCheckBox* Check1;
+    QCheckBox* Check2;
+    QPushButton* Command1;
+    QPushButton* Command2;
+    QPushButton* Command5;
+    QPushButton* Annulla;
+    QProgressBar* ProgressBar1;
+    QLineEdit* Text1;
+    QLineEdit* Text3;
+
+private:
+    bool controlliInput();
+    void chiudo();
+};
+
+class trxpdt3100 : public trxpdtxxx {
+    Q_OBJECT
+public:
+    explicit trxpdt3100(QWidget* parent = nullptr);
+
+protected:
+    int regola() const override;
+    void primaDelCaricamento() override;
+
+private:
+    QRadioButton* vosk;
+    QRadioButton* Quem;
+};
+
+class trxpdt3100HY : public trxpdtxxx {
+    Q_OBJECT
+public:
+    explicit trxpdt3100HY(QWidget* parent = nullptr);
+};
+
+class trxpdt6100 : public trxpdtxxx {
+    Q_OBJECT
+public:
+    explicit trxpdt6100(QWidget* parent = nullptr);
+};
+
+class trxpdt630 : public trxpdtxxx {
+    Q_OBJECT
+public:
+    explicit trxpdt630(QWidget* parent = nullptr);
+};

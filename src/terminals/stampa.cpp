@@ -1,0 +1,57 @@
+#include "terminals/stampa.h"
+
+#include "common/ean.h"
+#include "platform/convert.h"
+#include "platform/printer.h"
+
+namespace terminali {
+
+namespace {
+
+const QString kTesto = QStringLiteral("courier new");
+const QString kBarre = QStringLiteral("Code EAN13");
+
+// The digits given to the encoder: the first n characters of the source, filled with zeros to n.
+QString cifre(const QString& sorgente, int n) { return sorgente.left(n).leftJustified(n, QLatin1Char('0')); }
+
+void barcode(printer::Printer& s, const QString& glifi) {
+    s.setFontName(kBarre);
+    s.setFontSize(24);
+    s.print(glifi);
+}
+
+}  // namespace
+
+bool chiudoStampa(const Profilo& p, int stampaNonTrov) { return !p.chiudoStampaSuRichiesta || stampaNonTrov == 1; }
+
+int stampoNonTrovati(printer::Printer& s, const Profilo& p, const QList<NonTrovato>& nonTrovati, int stampaNonTrov) {
+    int stampati = 0;
+    for (const NonTrovato& n : nonTrovati) {
+        if (p.stampa == StampaNonTrovati::SuRichiesta) {
+            if (stampaNonTrov != 1)
+                continue;
+            // A code that no rule could place is worth a line only when something was ordered.
+            if (!n.codiceArticolo && n.quantita == 0)
+                continue;
+        }
+        s.setFontName(kTesto);
+        s.setFontSize(12);
+        s.write(QStringLiteral("Articolo non Trovato !!!!!!!  ->>") + QStringLiteral("  ")
+                + conv::format(double(conv::roundHalfEven(n.quantita)), QStringLiteral("000000")) + n.testo);
+        if (p.stampa == StampaNonTrovati::CodiceInChiaro && !n.codiceArticolo && stampaNonTrov != 1) {
+            s.print(QStringLiteral("  ") + n.chiave);
+        } else if (p.stampa == StampaNonTrovati::SuRichiesta && n.sorgente.startsWith(QLatin1String("00000"))) {
+            QString codice = cifre(n.sorgente.mid(5), 7);
+            barcode(s, ean8(codice));
+        } else {
+            QString codice = cifre(n.sorgente, 12);
+            barcode(s, ean13(codice));
+        }
+        s.setFontName(kTesto);
+        s.setFontSize(12);
+        ++stampati;
+    }
+    return stampati;
+}
+
+}  // namespace terminali

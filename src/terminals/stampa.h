@@ -1,0 +1,22 @@
+#pragma once
+// The printed list of the records a terminal import could not place: one line each with the quantity,
+// the text in front of the code and the code's barcode, in the profile's manner.
+#include "terminals/import.h"
+#include "terminals/profile.h"
+
+#include <QList>
+
+namespace printer {
+class Printer;
+}
+
+namespace terminali {
+
+// Prints the records not found on the printer, as the profile and the outlet's choice (stampa_non_trov)
+// say; the print job is left open. Returns how many were printed.
+int stampoNonTrovati(printer::Printer& stampante, const Profilo& p, const QList<NonTrovato>& nonTrovati, int stampaNonTrov);
+
+// Whether the print job is ended after the import, under the profile and the outlet's choice.
+bool chiudoStampa(const Profilo& p, int stampaNonTrov);
+
+}  // namespace terminali

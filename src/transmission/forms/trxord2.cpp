@@ -1,0 +1,125 @@
+#include "transmission/forms/trxord2.h"
+
+#include "app/modulo1.h"
+#include "platform/convert.h"
+#include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/drive.h"
+#include "transmission/forms/comune.h"
+#include "transmission/trasmissione.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTime>
+#include <QTimer>
+#include <QVBoxLayout>
+
+SORVEL_REGISTER_FORM(trxord2);
+
+using namespace trasmissione;
+
+trxord2::trxord2() {
+    setWindowTitle(QStringLiteral("Trasferimento ordine "));
+    auto* outer = new QVBoxLayout(this);
+    Label5 = finestra::titolo(this);
+    outer->addWidget(Label5);
+    const finestra::CaselleOrdine c = finestra::caselleOrdine(this);
+    annow = c.annow;
+    numerw = c.numerw;
+    dataw = c.dataw;
+    datcow = c.datcow;
+    outer->addLayout(c.layout);
+
+    auto* percorso = new QGroupBox(QStringLiteral("Percorso/Nome File"), this);
+    nomefile = new QLineEdit(percorso);
+    nomefile->setObjectName(QStringLiteral("nomefile"));
+    nomefile->setReadOnly(true);
+    (new QVBoxLayout(percorso))->addWidget(nomefile);
+    outer->addWidget(percorso);
+
+    txtStatus = finestra::registro(this);
+    outer->addWidget(txtStatus, 1);
+
+    auto* pulsanti = new QHBoxLayout;
+    Command3 = new QPushButton(QStringLiteral("Invia ordine"), this);
+    Command3->setObjectName(QStringLiteral("Command3"));
+    Command2 = new QPushButton(QStringLiteral("Esci"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    pulsanti->addWidget(Command3);
+    pulsanti->addWidget(Command2);
+    outer->addLayout(pulsanti);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+
+    connect(Command3, &QPushButton::clicked, this, &trxord2::Command3_Click);
+    connect(Command2, &QPushButton::clicked, this, &trxord2::Command2_Click);
+    connect(Timer1, &QTimer::timeout, this, &trxord2::Timer1_Timer);
+    resize(640, 420);
+}
+
+bool trxord2::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate)
+        Form_Activate();
+    return forms::Form::event(e);
+}
+
+void trxord2::Form_Load() {
+    auto& m = M();
+    datcow->setText(conv::formatDate(QDate::currentDate()));
+    m.prefisso_ord = m.unita_disco + m.cartella_dati + QStringLiteral("ord");
+    m.conta_attesa = 0;
+    Timer1->stop();
+    setto_pdf();
+}
+
+void trxord2::Form_Activate() {
+    const auto& m = M();
+    numerw->setText(QString::number(m.numero_ord));
+    annow->setText(QString::number(m.anno_ord));
+    dataw->setText(m.data_ord.isValid() ? conv::formatDate(m.data_ord.date()) : QString());
+}
+
+void trxord2::setto_pdf() {
+    nomefile->setText(trasmissione::percorsoPdf());
+    scrivo_stato(QStringLiteral("Programma pronto per eseguire le operazioni desiderate"));
+}
+
+void trxord2::scrivo_stato(const QString& testo) { finestra::scrivoStato(txtStatus, testo); }
+
+void trxord2::Command3_Click() {
+    const QString percorso = nomefile->text();
+    if (percorso.isEmpty() || !QFileInfo(drive::realPath(percorso)).isFile())
+        dialogs::critical(QStringLiteral("File PDF ") + percorso + QStringLiteral(" non esiste e non si può inviare al CEDI !!!"));
+    else
+        sendmail2();
+    repaint();
+}
+
+void trxord2::sendmail2() {
+    auto& m = M();
+    QSqlDatabase db = database::open(m.percorso_dati);
+    const QList<trasmissione::Ordine> ordini{{m.anno_ord, m.numero_ord}};
+    const bool inviato = trasmissione::invioOrdine(
+        db, {nomefile->text(), m.numero_ord, false}, [this](const QString& s) { scrivo_stato(s); },
+        [db, ordini](QString* errore) { return trasmissione::segnoInviati(db, ordini, false, errore); });
+    // Once sent, a second press would send the order again.
+    if (inviato)
+        Command3->setEnabled(false);
+}
+
+void trxord2::Timer1_Timer() {
+    ++M().conta_attesa;
+    scrivo_stato(QStringLiteral("Sto aspettando che il PDF venga creato ..."));
+}
+
+void trxord2::Command2_Click() { forms::unload(QStringLiteral("trxord2")); }

@@ -1,0 +1,273 @@
+#include "app/modulo1.h"
+#include "articles/catalogo.h"
+#include "articles/forms/prt02.h"
+#include "common/pdf.h"
+#include "platform/database.h"
+#include "platform/printer.h"
+#include "support/testenv.h"
+#include "fixture.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using printer::Op;
+
+namespace {
+
+QSqlDatabase db() { return database::open(M().percorso_dati); }
+
+struct Line {
+    QString code, desc, group, subgroup = QStringLiteral("SOTTO"), groupCode = QStringLiteral("001"),
+                                 subCode = QStringLiteral("1"), sector = QStringLiteral("1");
+    QString price = QStringLiteral("0012500");
+    bool offer = false;
+    QString ean = QStringLiteral("8000000000001");
+};
+
+void put(QString& s, int start, const QString& text) {
+    if (s.size() < start - 1 + text.size())
+        s = s.leftJustified(start - 1 + text.size());
+    s.replace(start - 1, text.size(), text);
+}
+
+// A price-list record with its fields in their columns.
+QString record(const Line& l) {
+    QString s(202, QLatin1Char(' '));
+    put(s, 1, l.code.rightJustified(9, QLatin1Char('0')));
+    put(s, 10, l.desc.leftJustified(30));
+    put(s, 40, QStringLiteral("PZ"));
+    put(s, 42, QStringLiteral("  6"));
+    put(s, 45, QStringLiteral("22"));
+    put(s, 47, l.price);
+    put(s, 54, l.ean);
+    put(s, 67, l.group.leftJustified(20));
+    put(s, 87, l.subgroup.leftJustified(20));
+    put(s, 148, l.groupCode);
+    put(s, 151, l.subCode.leftJustified(2));
+    put(s, 154, QStringLiteral("01/12/2026"));
+    put(s, 164, QStringLiteral("31/12/2026"));
+    put(s, 182, l.sector);
+    put(s, 202, l.offer ? QStringLiteral("*") : QStringLiteral(" "));
+    return s;
+}
+
+QByteArray file(const QList<Line>& lines) {
+    QByteArray out;
+    for (const Line& l : lines)
+        out += record(l).toLatin1() + "\r\n";
+    return out;
+}
+
+QStringList indice() {
+    QStringList out;
+    QSqlQuery q = database::select(db(), QStringLiteral("SELECT gruppo, sottogruppo, descrizione, pagine FROM indice ORDER BY rowid"));
+    while (q.next())
+        out << QStringLiteral("%1|%2|%3|%4").arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString().trimmed(),
+                                                 q.value(3).toString());
+    return out;
+}
+
+class CatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("SORVEL_NO_VIEWER", "1");
+        t.makeDataFolder();
+        rec.setMode(printer::Printer::Mode::Recording);
+    }
+    catalogo::Esito print(const QList<Line>& lines, const QString& sector = QStringLiteral("1")) {
+        t.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"), file(lines));
+        return catalogo::stampa(rec, db(), catalogo::fileListino(), sector);
+    }
+    const printer::Document& doc() { return rec.recorded().last(); }
+    QList<Op> textsAt(double x) {
+        QList<Op> out;
+        for (const Op& op : doc().ofKind(Op::Text))
+            if (op.x == x)
+                out << op;
+        return out;
+    }
+
+    TestRoot t;
+    printer::Printer rec;
+};
+
+}  // namespace
+
+TEST_F(CatalogueTest, GroupsOpenOnEveryChangeOfTheGroupTextAndRepeatedCodesPrintOnce) {
+    Line a{.code = "101", .desc = "PASTA", .group = "ALIMENTARI", .groupCode = "005"};
+    Line b{.code = "101", .desc = "PASTA DOPPIA", .group = "ALIMENTARI", .groupCode = "005"};
+    Line other{.code = "102", .desc = "DETERSIVO", .group = "CASA", .groupCode = "009", .sector = "3"};
+    Line c{.code = "102", .desc = "SUGO", .group = "ALIMENTARI", .groupCode = "005"};  // after another sector's 102
+    Line d{.code = "103", .desc = "RISO", .group = "CEREALI", .groupCode = "005", .subCode = "7"};
+    Line e{.code = "104", .desc = "OLIO", .group = "CONDIMENTI", .groupCode = "012", .price = "0123456", .offer = true};
+    M().num_pagina = 4;
+    const catalogo::Esito r = print({a, b, other, c, d, e});
+    ASSERT_TRUE(r.ok) << r.errore.toStdString();
+    EXPECT_EQ(r.righe, 3);
+    EXPECT_EQ(r.gruppi, 3);
+    // The subgroup code is read from column 150 on, so it begins with the group code's last digit.
+    EXPECT_EQ(indice(), (QStringList{"5|51|ALIMENTARI|5", "5|57|CEREALI|5", "12|21|CONDIMENTI|5"}));
+
+    const QStringList codes = [&] {
+        QStringList out;
+        for (const Op& op : textsAt(7))
+            if (op.fontSize == 8)
+                out << op.text;
+        return out;
+    }();
+    EXPECT_EQ(codes, (QStringList{"000000101", "000000103", "000000104"}));
+    QStringList headings;
+    for (const Op& op : textsAt(7))
+        if (op.text.startsWith(QStringLiteral("Gruppo :")))
+            headings << op.text.trimmed();
+    EXPECT_EQ(headings, (QStringList{"Gruppo : 5 ALIMENTARI", "Gruppo : 5 CEREALI", "Gruppo : 12 CONDIMENTI"}));
+
+    // The header: "Listino FOOD SECCHI valido dal ... al ..." and the page number that follows the last one.
+    const QList<Op> title = textsAt(105);
+    ASSERT_EQ(title.size(), 1);
+    EXPECT_EQ(title[0].text, QStringLiteral("Listino FOOD SECCHI valido dal 01/12/2026 al 31/12/2026"));
+    EXPECT_EQ(title[0].fontSize, 14);
+    EXPECT_TRUE(title[0].bold);
+    EXPECT_EQ(textsAt(400).first().text, QStringLiteral("Pag.5"));
+
+    // The offer row: bold from code to price, "Offerta Speciale" 17 below its top, the price with four
+    // decimals right after the euro sign.
+    QList<Op> offerRow;
+    double top = -1;
+    for (const Op& op : doc().ofKind(Op::Text))
+        if (op.text == QLatin1String("000000104"))
+            top = op.y - 3;
+    for (const Op& op : doc().ofKind(Op::Text))
+        if (op.y >= top && op.y <= top + 17 && op.x > 5)
+            offerRow << op;
+    QStringList cells;
+    for (const Op& op : offerRow)
+        cells << QStringLiteral("%1@%2,%3%4").arg(op.text.trimmed()).arg(op.x).arg(op.y - top).arg(op.bold ? "b" : "");
+    EXPECT_EQ(cells, (QStringList{"000000104@7,3b", "OLIO@42,3b", "Offerta Speciale@237,17b", "PZ@187,5b", "6@202,5b",
+                                  "22@222,5b", "€12,3456@237,5b", "8000000000001@287,2"}));
+
+    // Thirteen boxes a row, 17 high.
+    int rowBoxes = 0;
+    for (const Op& op : doc().ofKind(Op::Box))
+        if (op.y == top && op.y2 == top + 17)
+            ++rowBoxes;
+    EXPECT_EQ(rowBoxes, 13);
+
+    // The index lists group 5 once, at the page of its first heading.
+    const QList<Op> index = textsAt(10);
+    QStringList lines;
+    for (const Op& op : index)
+        lines << op.text;
+    EXPECT_EQ(lines, (QStringList{"Gruppo  5 ALIMENTARI          ", "Gruppo  12 CONDIMENTI          "}));
+    EXPECT_EQ(doc().pages, 2);
+    EXPECT_EQ(index.first().page, 2);
+    EXPECT_TRUE(textsAt(125).last().text == QLatin1String("INIDICE DEI GRUPPI E SOTTOGRUPPI"));
+}
+
+TEST_F(CatalogueTest, ARowReachingTheBottomStartsANewPageWithTheNextNumber) {
+    QList<Line> lines;
+    for (int i = 1; i <= 40; ++i)
+        lines << Line{.code = QString::number(i), .desc = QStringLiteral("ART %1").arg(i), .group = "UNICO"};
+    M().num_pagina = 0;
+    ASSERT_TRUE(print(lines).ok);
+    const printer::Document& d = doc();
+    EXPECT_EQ(d.pages, 3);  // two catalogue pages and the index
+    QStringList pages;
+    for (const Op& op : textsAt(400))
+        if (op.text.startsWith(QStringLiteral("Pag.")))
+            pages << op.text;
+    EXPECT_EQ(pages, (QStringList{"Pag.1", "Pag.2"}));
+    // No row box reaches below 617 (a row starts above 600 and is 17 high).
+    for (const Op& op : d.ofKind(Op::Box))
+        EXPECT_LE(op.y2, 617 + 1e-9);
+    // Every page starts with its header band and column titles.
+    int titles = 0;
+    for (const Op& op : d.ofKind(Op::Text))
+        if (op.text == QLatin1String("Prz.Vendita"))
+            ++titles;
+    EXPECT_EQ(titles, 2);
+}
+
+TEST_F(CatalogueTest, OnlyTheChosenSectorPrintsAndAnEmptySectorGivesOnePageWithoutIndex) {
+    Line food{.code = "1", .desc = "PANE", .group = "FORNO"};
+    Line nonFood{.code = "2", .desc = "SAPONE", .group = "IGIENE", .sector = "3"};
+    ASSERT_TRUE(print({food, nonFood}, QStringLiteral("3")).ok);
+    EXPECT_EQ(textsAt(105).first().text.left(16), QStringLiteral("Listino NON FOOD"));
+    QStringList descriptions;
+    for (const Op& op : textsAt(42))
+        descriptions << op.text.trimmed();
+    EXPECT_EQ(descriptions, (QStringList{"SAPONE"}));
+
+    catalogo::svuotoIndice(db());
+    ASSERT_TRUE(print({food}, QStringLiteral("2")).ok);
+    EXPECT_EQ(doc().pages, 1);
+    EXPECT_TRUE(indice().isEmpty());
+}
+
+TEST_F(CatalogueTest, CreaPdfWritesListinoPdfWithItsOwnIndexAndPagesEveryTime) {
+    t.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"),
+                file({Line{.code = "11", .desc = "CAFFE MOKA", .group = "COLAZIONE", .groupCode = "003"},
+                      Line{.code = "12", .desc = "TE VERDE", .group = "COLAZIONE", .groupCode = "003", .offer = true}}));
+    M().num_pagina = 7;
+    prt02* w = forms::show<prt02>();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Stampa Listino Articoli"));
+    auto* name = w->findChild<QLineEdit*>(QStringLiteral("nomefile"));
+    EXPECT_EQ(name->text(), QStringLiteral("c:\\sorvel\\listino.pdf"));
+    EXPECT_TRUE(w->findChild<QRadioButton*>(QStringLiteral("fs"))->isChecked());
+    auto* status = w->findChild<QPlainTextEdit*>(QStringLiteral("txtStatus"));
+    EXPECT_TRUE(status->toPlainText().endsWith(QStringLiteral(": Programma pronto per eseguire le operazioni desiderate")));
+
+    for (int run = 0; run < 2; ++run) {
+        QSignalSpy done(w->PDFCreator1(), &pdf::PdfHelpers::lavoroFinito);
+        w->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        ASSERT_TRUE(done.wait(10000));
+        EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("cntw"))->text(), QStringLiteral("2"));
+        EXPECT_EQ(indice(), QStringList{"3|31|COLAZIONE|1"});
+        const QString path = t.real(QStringLiteral("c:\\sorvel\\listino.pdf"));
+        ASSERT_TRUE(QFileInfo::exists(path));
+        const QString text = pdfText(path);
+        EXPECT_TRUE(text.contains(QStringLiteral("Listino FOOD SECCHI valido dal 01/12/2026 al 31/12/2026"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Pag.1")));
+        EXPECT_FALSE(text.contains(QStringLiteral("Pag.2")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Gruppo : 3 COLAZIONE")));
+        EXPECT_TRUE(text.contains(QStringLiteral("CAFFE MOKA")));
+        EXPECT_TRUE(text.contains(QStringLiteral("Offerta Speciale")));
+        EXPECT_TRUE(text.contains(QStringLiteral("€1,2500")));
+        EXPECT_TRUE(text.contains(QStringLiteral("INIDICE DEI GRUPPI E SOTTOGRUPPI")));
+        EXPECT_EQ(text.count(QRegularExpression(QStringLiteral("Gruppo\\s+3\\s+COLAZIONE\\s+Pag\\.\\s*1\\b"))), 1)
+            << text.toStdString();
+        const QStringList log = status->toPlainText().split(QLatin1Char('\n'));
+        EXPECT_TRUE(log.last().contains(QStringLiteral("\"c:\\sorvel\\listino.pdf was created! ("))) << log.last().toStdString();
+        EXPECT_TRUE(log[log.size() - 2].endsWith(QStringLiteral(": Inizio creazione pdf ...")));
+        QFile::remove(path);
+    }
+
+    // A path typed by the user is used in place of the default.
+    name->setText(QStringLiteral("c:\\cataloghi\\freschi.pdf"));
+    w->findChild<QRadioButton*>(QStringLiteral("ff"))->click();
+    EXPECT_EQ(w->tipo_settore, QStringLiteral("2"));
+    QSignalSpy done(w->PDFCreator1(), &pdf::PdfHelpers::lavoroFinito);
+    w->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_TRUE(QFileInfo::exists(t.real(QStringLiteral("c:\\cataloghi\\freschi.pdf"))));
+    EXPECT_TRUE(t.dialogs().messages.isEmpty());
+}
+
+TEST_F(CatalogueTest, AMissingPriceListIsLogged) {
+    prt02* w = forms::show<prt02>();
+    w->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    const QString log = w->findChild<QPlainTextEdit*>(QStringLiteral("txtStatus"))->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("lisrusel.txt"))) << log.toStdString();
+    EXPECT_TRUE(t.dialogs().messages.isEmpty());
+    w->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("prt02")));
+}

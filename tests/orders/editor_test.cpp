@@ -1,0 +1,338 @@
+#include "fixture.h"
+#include "orders/forms/Ord03.h"
+#include "orders/forms/ord02.h"
+#include "platform/forms/forms.h"
+#include "support/testenv.h"
+
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace ordtest;
+
+namespace {
+
+int thisYear() { return QDate::currentDate().year(); }
+
+ord02* openEditor(int anno, int numero) {
+    M().anno_ord = anno;
+    M().numero_ord = numero;
+    M().data_ord = QDateTime(QDate::currentDate(), QTime(0, 0));
+    forms::unload(QStringLiteral("ord02"));
+    settle();
+    return forms::show<ord02>();
+}
+
+struct Env {
+    Env() {
+        t.makeDataFolder();
+        outlet();
+    }
+    TestRoot t;
+};
+
+}  // namespace
+
+TEST(OrderList, NewOrderIsNumberedAfterTheYearsLastAndDroppedWhenLeftEmpty) {
+    Env s;
+    for (int n = 1; n <= 5; ++n)
+        header(thisYear(), n, n == 5 ? QStringLiteral("A") : QStringLiteral("I"));
+    header(thisYear() - 1, 40);
+    // Another window left a stale year behind: the list still works on the current year.
+    M().anno_ord = 2019;
+    Ord03* list = forms::show<Ord03>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(box(list, "Text4")->text(), QStringLiteral("5"));
+    EXPECT_EQ(grid(list)->model()->rowCount(), 4);  // "Da trasmettere" only
+    click(list, "Command2");
+    settle();
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("Ord03")));
+    ord02* ed = forms::find<ord02>();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->ordine(), (orders::OrderKey{thisYear(), 6}));
+    EXPECT_EQ(box(ed, "numerw")->text(), QStringLiteral("6"));
+    EXPECT_EQ(box(ed, "dataw")->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    QSqlQuery h = database::select(db(), QStringLiteral("SELECT fl3ts, fl1ts, codsede, DataOr FROM testa WHERE Anno = ? AND Numero = 6"),
+                                   {thisYear()});
+    ASSERT_TRUE(h.next());
+    EXPECT_EQ(h.value(0).toString(), QStringLiteral("I"));
+    EXPECT_EQ(h.value(1).toString(), QStringLiteral("1"));
+    EXPECT_EQ(h.value(2).toInt(), 0);
+    EXPECT_EQ(h.value(3).toString(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_TRUE(box(ed, "txttot")->text().isEmpty());
+    // "Uscita" on an order without lines drops its header and the list comes back on the same number.
+    click(ed, "Command2");
+    settle();
+    EXPECT_FALSE(value(QStringLiteral("SELECT 1 FROM testa WHERE Anno = ? AND Numero = 6"), {thisYear()}).isValid());
+    list = forms::find<Ord03>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(box(list, "Text4")->text(), QStringLiteral("5"));
+}
+
+TEST(OrderList, UscitaKeepsAnOrderWithLinesBeyondThePage) {
+    Env s;
+    header(thisYear(), 1);
+    line(thisYear(), 1, {.bns = 40});
+    ord02* ed = openEditor(thisYear(), 1);
+    click(ed, "Command2");
+    settle();
+    EXPECT_TRUE(value(QStringLiteral("SELECT 1 FROM testa WHERE Numero = 1")).isValid());
+}
+
+TEST(OrderList, NewTakesANumberCreatedSinceTheListOpened) {
+    Env s;
+    header(thisYear(), 1);
+    Ord03* list = forms::show<Ord03>();
+    header(thisYear(), 2);  // written by an import while the list was open
+    click(list, "Command2");
+    settle();
+    EXPECT_EQ(M().numero_ord, 3);
+}
+
+TEST(OrderList, ChoosingOpeningAndReactivating) {
+    Env s;
+    header(thisYear(), 1, QStringLiteral("T"), QStringLiteral("2026-03-04"));
+    header(thisYear(), 2, QStringLiteral("I"));
+    Ord03* list = forms::show<Ord03>();
+    // Nothing chosen yet.
+    click(list, "Command4");
+    EXPECT_EQ(s.t.dialogs().lastText(), QStringLiteral("Attenzione!!! Devi prima selezionere un Ordine ..."));
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("ord02")));
+    // "Tutti", newest first; choosing the transmitted one enables the reactivation.
+    list->findChild<QRadioButton*>(QStringLiteral("Option5"))->click();
+    ASSERT_EQ(grid(list)->model()->rowCount(), 2);
+    EXPECT_FALSE(list->findChild<QPushButton*>(QStringLiteral("Command5"))->isEnabled());
+    clickCell(list, 2, 3);
+    EXPECT_EQ(M().numero_ord, 1);
+    EXPECT_EQ(M().data_sel.str(), QStringLiteral("04/03/2026"));
+    click(list, "Command5");
+    settle();
+    EXPECT_EQ(s.t.dialogs().lastText(), QStringLiteral("L'ordine è stato riattivato ..."));
+    EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Numero = 1")).toString(), QStringLiteral("I"));
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("Ord03")));
+    // Opening a chosen row shows the editor on it, even when another window changed the current order.
+    list = forms::show<Ord03>();
+    clickCell(list, 1, 2);
+    M().numero_ord = 77;
+    click(list, "Command4");
+    settle();
+    ord02* ed = forms::find<ord02>();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->ordine().numero, 2);
+    // Opening the list closes the editor.
+    forms::show<Ord03>();
+    settle();
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("ord02")));
+}
+
+TEST(OrderEditor, TotalsFillTheBoxesAndTheHeader) {
+    Env s;
+    header(thisYear(), 3);
+    line(thisYear(), 3, {.bns = 1, .quantita = 3, .iva = 4, .totrig = 10});
+    line(thisYear(), 3, {.bns = 2, .quantita = 5, .iva = 22, .totrig = 20});
+    ord02* ed = openEditor(thisYear(), 3);
+    EXPECT_EQ(box(ed, "txtimp")->text(), QStringLiteral("30,00"));
+    EXPECT_EQ(box(ed, "txttiva")->text(), QStringLiteral("4,80"));
+    EXPECT_EQ(box(ed, "txttot")->text(), QStringLiteral("34,80"));
+    EXPECT_EQ(box(ed, "totcow")->text(), QStringLiteral("8"));
+    QSqlQuery h = database::select(db(), QStringLiteral("SELECT Impon, iva, Totale FROM testa WHERE Numero = 3"));
+    ASSERT_TRUE(h.next());
+    EXPECT_DOUBLE_EQ(h.value(0).toDouble(), 30);
+    EXPECT_DOUBLE_EQ(h.value(1).toDouble(), 4.8);
+    EXPECT_DOUBLE_EQ(h.value(2).toDouble(), 34.8);
+    // The grid shows the line totals with three decimals.
+    EXPECT_EQ(ed->cella(1, 9), QStringLiteral("10,000"));
+}
+
+TEST(OrderEditor, ViewingAnOrderLeavesItsHeaderAlone) {
+    Env s;
+    header(thisYear(), 4, QStringLiteral("T"), {}, QStringLiteral("Nome di allora"));
+    exec(QStringLiteral("UPDATE testa SET codlis = '05', Totale = 3, Impon = 3, iva = 0"));
+    line(thisYear(), 4, {.bns = 1, .iva = 0, .totrig = 3});
+    M().desc_cliente = QStringLiteral("Nome di oggi");
+    ord02* ed = openEditor(thisYear(), 4);
+    EXPECT_EQ(value(QStringLiteral("SELECT dsccliente FROM testa")).toString(), QStringLiteral("Nome di allora"));
+    EXPECT_EQ(value(QStringLiteral("SELECT codlis FROM testa")).toString(), QStringLiteral("05"));
+    // A transmitted order: four commands are disabled.
+    for (const char* name : {"Command1", "Command5", "Command6", "Command7"})
+        EXPECT_FALSE(ed->findChild<QPushButton*>(QString::fromLatin1(name))->isEnabled()) << name;
+    EXPECT_TRUE(ed->findChild<QPushButton*>(QStringLiteral("Command4"))->isEnabled());
+}
+
+TEST(OrderEditor, QuantityBoxTotals) {
+    struct Case {
+        const char* um;
+        const char* typed;
+        double quantita, totrig;
+    } cases[] = {{"CT", "2", 2, 18}, {"PZ", "2", 2, 3}, {"BS", "2", 2, 3}, {"CT", "0", 1, 99}, {"CT", "abc", 1, 99}};
+    for (const Case& c : cases) {
+        Env s;
+        header(thisYear(), 1);
+        line(thisYear(), 1, {.bns = 1, .um = QString::fromLatin1(c.um), .imballo = 6, .quantita = 1, .colli = 6, .prezzo = 1.5,
+                             .totrig = 99});
+        ord02* ed = openEditor(thisYear(), 1);
+        clickCell(ed, 1, 2);
+        QTest::keyClicks(box(ed, "quanw"), QString::fromLatin1(c.typed));
+        QSqlQuery q = database::select(db(), QStringLiteral("SELECT quantita, totrig, colli FROM movimenti"));
+        ASSERT_TRUE(q.next());
+        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), c.quantita) << c.um << c.typed;
+        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), c.totrig) << c.um << c.typed;
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 6) << "pieces never change";
+        EXPECT_EQ(ed->cella(1, 2), QString::fromLatin1(c.typed));
+    }
+}
+
+TEST(OrderEditor, TypingWritesEachKeystrokeAndArrowsMoveTheTargetRow) {
+    Env s;
+    header(thisYear(), 1);
+    line(thisYear(), 1, {.bns = 1, .um = QStringLiteral("PZ"), .prezzo = 1});
+    line(thisYear(), 1, {.bns = 2, .um = QStringLiteral("PZ"), .prezzo = 1});
+    ord02* ed = openEditor(thisYear(), 1);
+    clickCell(ed, 1, 2);
+    QTest::keyClicks(box(ed, "quanw"), QStringLiteral("12"));
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT quantita FROM movimenti WHERE bns = 1")).toDouble(), 12);
+    QTest::keyClick(box(ed, "quanw"), Qt::Key_Down);
+    EXPECT_TRUE(box(ed, "quanw")->text().isEmpty());
+    QTest::keyClicks(box(ed, "quanw"), QStringLiteral("7"));
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT quantita FROM movimenti WHERE bns = 2")).toDouble(), 7);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT totrig FROM movimenti WHERE bns = 2")).toDouble(), 7);
+    EXPECT_EQ(box(ed, "txtimp")->text(), QStringLiteral("19,00"));
+}
+
+TEST(OrderEditor, UnitCycleTotals) {
+    struct Case {
+        const char* from;
+        const char* to;
+        double imballo, totrig;
+    } cases[] = {{"PZ", "BS", 6, 18}, {"BS", "FR", 6, 18}, {"PD", "CT", 6, 18}, {"CT", "PZ", 6, 3},
+                 {"XX", "XX", 6, 18}, {"PZ", "BS", 0, 99}};
+    for (const Case& c : cases) {
+        Env s;
+        header(thisYear(), 1);
+        line(thisYear(), 1, {.bns = 1, .um = QString::fromLatin1(c.from), .imballo = c.imballo, .quantita = 2, .colli = 12,
+                             .prezzo = 1.5, .totrig = 99});
+        ord02* ed = openEditor(thisYear(), 1);
+        clickCell(ed, 1, 5, true);
+        QSqlQuery q = database::select(db(), QStringLiteral("SELECT unitam, totrig, colli FROM movimenti"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QString::fromLatin1(c.to)) << c.from;
+        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), c.totrig) << c.from;
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 12);
+        EXPECT_EQ(ed->cella(1, 5), QString::fromLatin1(c.to));
+    }
+}
+
+TEST(OrderEditor, DeletingLinesRecomputesTotalsAndKeepsTheEditorOpen) {
+    Env s;
+    header(thisYear(), 1);
+    line(thisYear(), 1, {.bns = 1, .iva = 0, .totrig = 10});
+    line(thisYear(), 1, {.bns = 2, .iva = 0, .totrig = 20});
+    ord02* ed = openEditor(thisYear(), 1);
+    clickCell(ed, 1, 4);
+    QTest::keyClick(grid(ed), Qt::Key_Delete);
+    EXPECT_EQ(ed->righe(), 1);
+    EXPECT_EQ(box(ed, "txttot")->text(), QStringLiteral("20,00"));
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT Totale FROM testa")).toDouble(), 20);
+    clickCell(ed, 1, 4);
+    QTest::keyClick(grid(ed), Qt::Key_Delete);
+    settle();
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("ord02")));
+    EXPECT_EQ(ed->righe(), 0);
+    EXPECT_TRUE(box(ed, "txttot")->text().isEmpty());
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT Totale FROM testa")).toDouble(), 0);
+    EXPECT_FALSE(value(QStringLiteral("SELECT 1 FROM movimenti")).isValid());
+    // "Trasmetti Ordine" on the empty order hands 0, for the order shown, whatever is current meanwhile.
+    M().totale_ord = Currency::fromDouble(5);
+    M().numero_ord = 99;
+    click(ed, "Command7");
+    settle();
+    EXPECT_EQ(M().totale_ord, Currency());
+    EXPECT_EQ(M().numero_ord, 1);
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("ord02")));
+}
+
+TEST(OrderEditor, PagingBy19FromTheFirstLineShown) {
+    Env s;
+    header(thisYear(), 1);
+    for (int n = 1; n <= 45; ++n)
+        line(thisYear(), 1, {.bns = n});
+    ord02* ed = openEditor(thisYear(), 1);
+    EXPECT_EQ(ed->righe(), 45);
+    click(ed, "Command3");  // Avanti
+    EXPECT_EQ(M().prima_riga, 19);
+    EXPECT_EQ(ed->cella(1, 13), QStringLiteral("19"));
+    click(ed, "Command3");
+    click(ed, "Command3");  // 57: nothing there, one step back to 38
+    EXPECT_EQ(M().prima_riga, 38);
+    EXPECT_EQ(ed->cella(1, 13), QStringLiteral("38"));
+    for (int i = 0; i < 3; ++i)
+        click(ed, "Command8");  // Indietro down to 1
+    EXPECT_EQ(M().prima_riga, 1);
+    EXPECT_EQ(ed->righe(), 45);
+}
+
+TEST(OrderEditor, SearchesAreBoundAndSortFromTheText) {
+    Env s;
+    header(thisYear(), 1);
+    line(thisYear(), 1, {.bns = 1, .ean = QStringLiteral("9000000000001"), .descr = QStringLiteral("ZUCCHERO")});
+    line(thisYear(), 1, {.bns = 2, .ean = QStringLiteral("8000000000002"), .descr = QStringLiteral("L'OLIO")});
+    line(thisYear(), 1, {.bns = 3, .ean = QStringLiteral("7000000000003"), .descr = QStringLiteral("ACETO")});
+    ord02* ed = openEditor(thisYear(), 1);
+    QTest::keyClicks(box(ed, "codw"), QStringLiteral("8"));
+    ASSERT_EQ(ed->righe(), 2);
+    EXPECT_EQ(ed->cella(1, 3), QStringLiteral("8000000000002"));
+    EXPECT_EQ(ed->cella(2, 3), QStringLiteral("9000000000001"));
+    box(ed, "codw")->clear();
+    EXPECT_EQ(ed->righe(), 3);
+    EXPECT_EQ(ed->cella(1, 13), QStringLiteral("1"));
+    QTest::keyClicks(box(ed, "ricw"), QStringLiteral("l'o"));
+    ASSERT_EQ(ed->righe(), 2);
+    EXPECT_EQ(ed->cella(1, 4), QStringLiteral("L'OLIO"));
+}
+
+TEST(OrderEditor, CancellingMarksTheOrderAndKeepsItsLines) {
+    Env s;
+    header(thisYear(), 1);
+    line(thisYear(), 1, {.bns = 1});
+    ord02* ed = openEditor(thisYear(), 1);
+    s.t.dialogs().answers = {dialogs::Answer::No};
+    click(ed, "Command6");
+    EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa")).toString(), QStringLiteral("I"));
+    s.t.dialogs().answers = {dialogs::Answer::Yes};
+    click(ed, "Command6");
+    settle();
+    EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa")).toString(), QStringLiteral("A"));
+    EXPECT_TRUE(value(QStringLiteral("SELECT 1 FROM movimenti")).isValid());
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("Ord03")));
+}
+
+TEST(OrderEditor, SiteChoiceWritesTheHeaderAndTheMarkup) {
+    Env s;
+    exec(QStringLiteral("INSERT INTO sedi (codcliente, codsede, dscsede, ric) VALUES (1, 3, 'Magazzino Nord', 12)"));
+    header(thisYear(), 1);
+    ord02* ed = openEditor(thisYear(), 1);
+    EXPECT_EQ(M().ricarico, 0);
+    auto* combo = ed->findChild<QComboBox*>(QStringLiteral("DBCombo2"));
+    ASSERT_EQ(combo->count(), 1);
+    emit combo->activated(0);
+    EXPECT_EQ(M().ricarico, 12);
+    EXPECT_EQ(box(ed, "codsedw")->text(), QStringLiteral("3"));
+    EXPECT_EQ(value(QStringLiteral("SELECT codsede FROM testa")).toInt(), 3);
+    EXPECT_EQ(value(QStringLiteral("SELECT dscsede FROM testa")).toString().trimmed(), QStringLiteral("Magazzino Nord"));
+}
+
+TEST(OrderEditor, PriceListChecks) {
+    Env s;
+    header(thisYear(), 1);
+    M().cod_listino = QStringLiteral("00");
+    ord02* ed = openEditor(thisYear(), 1);
+    // Loading puts "01" in place of a price list of 00.
+    EXPECT_EQ(M().cod_listino.str(), QStringLiteral("01"));
+    M().cod_listino = QStringLiteral("AB");
+    click(ed, "Command1");
+    EXPECT_EQ(s.t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!!! Non è stato selezionato il Listino ..."));
+    click(ed, "Command5");
+    EXPECT_EQ(s.t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!!! Non è stato selezionato il Cliente ..."));
+    EXPECT_TRUE(ed->isEnabled());
+}

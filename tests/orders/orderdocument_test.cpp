@@ -1,0 +1,254 @@
+#include "app/modulo1.h"
+#include "orders/orderdocument.h"
+#include "platform/database.h"
+#include "support/testenv.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using orders::OrderKey;
+
+namespace {
+
+QSqlDatabase db() { return database::open(M().percorso_dati); }
+
+void addHeader(int anno, int numero, const char* state = "I") {
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("INSERT INTO testa (Anno, Numero, fl3ts) VALUES (?, ?, ?)"),
+                               {anno, numero, QString::fromLatin1(state)}));
+}
+
+QVariant field(const QString& sql, const QVariantList& params) {
+    QSqlQuery q = database::select(db(), sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QList<int> lineNumbers(const OrderKey& k) {
+    QList<int> out;
+    QSqlQuery q = database::select(db(), QStringLiteral("SELECT bns FROM movimenti WHERE bannoc = ? AND bnumer = ? ORDER BY bns"),
+                                   {k.anno, k.numero});
+    while (q.next())
+        out << q.value(0).toInt();
+    return out;
+}
+
+orders::OrderLine line(double totrig, int iva, double quantita) {
+    orders::OrderLine l;
+    l.articoli = 100;
+    l.totrig = totrig;
+    l.iva = iva;
+    l.quantita = quantita;
+    return l;
+}
+
+}  // namespace
+
+TEST(OrderDocument, NumbersFollowTheHighestOfTheYear) {
+    TestRoot t;
+    t.makeDataFolder();
+    // First order of a year is 1.
+    OrderKey k = orders::createOrder(db(), 2026, orders::headerFromSettings());
+    EXPECT_EQ(k, (OrderKey{2026, 1}));
+    // Orders 1, 2 and 5: the next is 6, whatever the gaps; another year counts apart.
+    addHeader(2026, 2);
+    addHeader(2026, 5, "A");
+    addHeader(2025, 40);
+    EXPECT_EQ(orders::lastNumber(db(), 2026), 5);
+    k = orders::createOrder(db(), 2026, orders::headerFromSettings());
+    EXPECT_EQ(k.numero, 6);
+    EXPECT_EQ(orders::createOrder(db(), 2024, orders::headerFromSettings()).numero, 1);
+    // Order 6 left without lines and dropped: the next new order is 6 again.
+    bool dropped = false;
+    ASSERT_TRUE(orders::dropIfEmpty(db(), k, &dropped));
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(orders::createOrder(db(), 2026, orders::headerFromSettings()).numero, 6);
+}
+
+TEST(OrderDocument, NewHeaderCarriesTheGivenValuesCutToWidth) {
+    TestRoot t;
+    t.makeDataFolder();
+    M().cod_cliente = 1;
+    M().desc_cliente = QStringLiteral("Bottega");
+    M().cod_listino = QStringLiteral("07");
+    orders::OrderHeader h = orders::headerFromSettings();
+    h.dscsede = QString(50, QLatin1Char('s'));
+    h.fl1ts = 1;
+    const OrderKey k = orders::createOrder(db(), 2026, h);
+    QSqlQuery q = database::select(db(), QStringLiteral("SELECT DataOr, cliente, dsccliente, dscsede, codlis, fl3ts, fl1ts, "
+                                                        "ordine_tipo FROM testa WHERE Anno = ? AND Numero = ?"),
+                                   {k.anno, k.numero});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(q.value(1).toInt(), 1);
+    EXPECT_EQ(q.value(2).toString(), QStringLiteral("Bottega").leftJustified(35));
+    EXPECT_EQ(q.value(3).toString().size(), 35);
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("07"));
+    EXPECT_EQ(q.value(5).toString(), QStringLiteral("I"));
+    EXPECT_EQ(q.value(6).toString(), QStringLiteral("1"));
+    EXPECT_TRUE(q.value(7).isNull());
+}
+
+TEST(OrderDocument, EnsureHeaderLeavesAnExistingHeaderAlone) {
+    TestRoot t;
+    t.makeDataFolder();
+    addHeader(2026, 3, "T");
+    bool created = true;
+    orders::OrderHeader h = orders::headerFromSettings();
+    h.dsccliente = QStringLiteral("Altro nome");
+    ASSERT_TRUE(orders::ensureHeader(db(), {2026, 3}, h, &created));
+    EXPECT_FALSE(created);
+    EXPECT_EQ(field(QStringLiteral("SELECT fl3ts FROM testa WHERE Numero = 3"), {}).toString(), QStringLiteral("T"));
+    EXPECT_TRUE(field(QStringLiteral("SELECT dsccliente FROM testa WHERE Numero = 3"), {}).isNull());
+    ASSERT_TRUE(orders::ensureHeader(db(), {2026, 4}, h, &created));
+    EXPECT_TRUE(created);
+    EXPECT_TRUE(orders::headerExists(db(), {2026, 4}));
+}
+
+TEST(OrderDocument, LinesContinueAfterTheHighestNumberAndKeepGaps) {
+    TestRoot t;
+    t.makeDataFolder();
+    const OrderKey k{2026, 7};
+    {
+        orders::LineWriter w(db(), k);
+        ASSERT_TRUE(w.isValid()) << w.error().toStdString();
+        EXPECT_EQ(w.lastLine(), 0);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(w.add(line(1, 4, 1)), i + 1);
+    }
+    ASSERT_TRUE(orders::removeLines(db(), k, {3, 12}));
+    orders::LineWriter w(db(), k);
+    EXPECT_EQ(w.lastLine(), 11);
+    EXPECT_EQ(w.add(line(1, 4, 1)), 12);
+    EXPECT_EQ(lineNumbers(k), (QList<int>{1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    // Rewriting a chosen line replaces it; a line beyond the last is added and moves the count on.
+    orders::OrderLine changed = line(9, 10, 2);
+    changed.descrizione = QStringLiteral("RISCRITTA");
+    ASSERT_TRUE(w.put(5, changed));
+    EXPECT_EQ(field(QStringLiteral("SELECT descrizione FROM movimenti WHERE bns = 5"), {}).toString(), QStringLiteral("RISCRITTA"));
+    EXPECT_EQ(field(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE bns = 5"), {}).toInt(), 1);
+    ASSERT_TRUE(w.put(20, changed));
+    EXPECT_EQ(w.add(line(1, 4, 1)), 21);
+}
+
+TEST(OrderDocument, LineValuesDefaultsAndWidths) {
+    TestRoot t;
+    t.makeDataFolder();
+    orders::LineWriter w(db(), {2026, 1});
+    orders::OrderLine l;
+    l.articoli = 123;
+    l.eanrig = QStringLiteral("80012345678901234");
+    l.descrizione = QString(40, QLatin1Char('d'));
+    l.unitam = QStringLiteral("CT");
+    l.prezzo = 2.5;
+    ASSERT_EQ(w.add(l), 1);
+    QSqlQuery q = database::select(db(), QStringLiteral("SELECT eanrig, descrizione, bflag3, bdator, bflag1, note FROM movimenti"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("8001234567890"));
+    EXPECT_EQ(q.value(1).toString(), QString(35, QLatin1Char('d')));
+    EXPECT_EQ(q.value(2).toInt(), 0);  // not sent
+    EXPECT_EQ(q.value(3).toString(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_TRUE(q.value(4).isNull());
+    EXPECT_TRUE(q.value(5).isNull());
+}
+
+TEST(OrderDocument, WritesJoinTheCallersTransaction) {
+    TestRoot t;
+    t.makeDataFolder();
+    {
+        database::Transaction tx(db());
+        const OrderKey k = orders::createOrder(db(), 2026, orders::headerFromSettings());
+        ASSERT_TRUE(k.isValid());
+        orders::LineWriter w(db(), k);
+        for (int i = 0; i < 50; ++i)
+            ASSERT_GT(w.add(line(1, 4, 1)), 0);
+        // The caller gives up: nothing of the order stays.
+    }
+    EXPECT_EQ(field(QStringLiteral("SELECT COUNT(*) FROM testa"), {}).toInt(), 0);
+    EXPECT_EQ(field(QStringLiteral("SELECT COUNT(*) FROM movimenti"), {}).toInt(), 0);
+    {
+        database::Transaction tx(db());
+        const OrderKey k = orders::createOrder(db(), 2026, orders::headerFromSettings());
+        orders::LineWriter w(db(), k);
+        w.add(line(1, 4, 1));
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(field(QStringLiteral("SELECT COUNT(*) FROM movimenti"), {}).toInt(), 1);
+}
+
+TEST(OrderDocument, TotalsAddUpLinesAndStoreRoundedValues) {
+    TestRoot t;
+    t.makeDataFolder();
+    const OrderKey k{2026, 1};
+    addHeader(2026, 1);
+    EXPECT_FALSE(orders::computeTotals(db(), k).hasLines);
+    orders::LineWriter w(db(), k);
+    w.add(line(10, 4, 3));
+    w.add(line(20, 22, 5));
+    const orders::Totals tot = orders::computeTotals(db(), k);
+    EXPECT_TRUE(tot.hasLines);
+    EXPECT_DOUBLE_EQ(tot.imponibile, 30);
+    EXPECT_NEAR(tot.imposta, 4.8, 1e-9);
+    EXPECT_NEAR(tot.totale, 34.8, 1e-9);
+    EXPECT_DOUBLE_EQ(tot.colli, 8);
+    EXPECT_EQ(orders::formatAmount(tot.imponibile), QStringLiteral("30,00"));
+    EXPECT_EQ(orders::formatAmount(tot.imposta), QStringLiteral("4,80"));
+    EXPECT_EQ(orders::formatAmount(tot.totale), QStringLiteral("34,80"));
+    EXPECT_EQ(orders::formatPackages(tot.colli), QStringLiteral("8"));
+    ASSERT_TRUE(orders::storeTotals(db(), k, tot));
+    QSqlQuery q = database::select(db(), QStringLiteral("SELECT Impon, iva, Totale FROM testa"));
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 30);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 4.8);
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 34.8);
+}
+
+TEST(OrderDocument, AmountFormatsAndRounding) {
+    struct Case {
+        double v;
+        const char* amount;
+    } cases[] = {{0.5, ",50"}, {1234.5, "1.234,50"}, {0, ",00"}, {1234567.891, "1.234.567,89"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(orders::formatAmount(c.v), QString::fromLatin1(c.amount)) << c.v;
+    EXPECT_EQ(orders::formatPackages(1234), QStringLiteral("1.234"));
+    EXPECT_DOUBLE_EQ(orders::round2(0.125), 0.12);
+    EXPECT_DOUBLE_EQ(orders::round2(0.135), 0.14);
+    EXPECT_DOUBLE_EQ(orders::round2(2.675), 2.68);
+    EXPECT_DOUBLE_EQ(orders::round2(34.8), 34.8);
+}
+
+TEST(OrderDocument, StatesSentMarksAndRemoval) {
+    TestRoot t;
+    t.makeDataFolder();
+    const OrderKey k{2026, 2};
+    addHeader(2026, 2);
+    {
+        orders::LineWriter w(db(), k);
+        w.add(line(1, 4, 1));
+        w.add(line(1, 4, 1));
+    }
+    ASSERT_TRUE(orders::markSent(db(), k));
+    EXPECT_EQ(field(QStringLiteral("SELECT fl3ts FROM testa"), {}).toString(), QStringLiteral("T"));
+    EXPECT_EQ(field(QStringLiteral("SELECT MIN(bflag3) FROM movimenti"), {}).toInt(), 1);
+    ASSERT_TRUE(orders::setState(db(), k, QStringLiteral("A")));
+    EXPECT_EQ(field(QStringLiteral("SELECT fl3ts FROM testa"), {}).toString(), QStringLiteral("A"));
+    QString err;
+    EXPECT_FALSE(orders::setState(db(), {2026, 99}, QStringLiteral("I"), &err));
+    EXPECT_FALSE(err.isEmpty());
+    // An order with lines is not dropped by the empty-order rule; removal takes everything.
+    bool dropped = true;
+    ASSERT_TRUE(orders::dropIfEmpty(db(), k, &dropped));
+    EXPECT_FALSE(dropped);
+    ASSERT_TRUE(orders::removeOrder(db(), k));
+    EXPECT_FALSE(orders::headerExists(db(), k));
+    EXPECT_FALSE(orders::hasLines(db(), k));
+}
+
+TEST(OrderDocument, HandOverSetsTheCurrentOrder) {
+    TestRoot t;
+    M().data_ord = QDateTime();
+    orders::setCurrentOrder({2026, 4});
+    EXPECT_EQ(M().anno_ord, 2026);
+    EXPECT_EQ(M().numero_ord, 4);
+    EXPECT_EQ(M().data_ord.date(), QDate::currentDate());
+    orders::setCurrentOrder({2025, 9}, QDate(2025, 3, 1));
+    EXPECT_EQ(M().data_ord.date(), QDate(2025, 3, 1));
+}

@@ -1,0 +1,256 @@
+#include "fixture.h"
+#include "orders/forms/ord02.h"
+#include "orders/orderexport.h"
+#include "orders/orderprint.h"
+#include "platform/drive.h"
+#include "platform/forms/forms.h"
+#include "platform/printer.h"
+#include "platform/settings.h"
+#include "platform/workbook.h"
+#include "support/servers.h"
+#include "support/testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTableView>
+#include <QTest>
+
+using namespace ordtest;
+
+namespace {
+
+int thisYear() { return QDate::currentDate().year(); }
+
+struct Env {
+    Env() {
+        t.makeDataFolder();
+        outlet();
+        M().desc_sede = QStringLiteral("Sede Centro");
+        qputenv("SORVEL_NO_VIEWER", "1");
+        printer::current().reset();
+        printer::current().setMode(printer::Printer::Mode::Recording);
+        printer::current().clearRecorded();
+    }
+    ~Env() { printer::current().reset(); }
+    TestRoot t;
+};
+
+ord02* openEditor(int anno, int numero, const QDate& listDate = QDate::currentDate()) {
+    M().anno_ord = anno;
+    M().numero_ord = numero;
+    M().data_ord = QDateTime(listDate, QTime(0, 0));
+    forms::unload(QStringLiteral("ord02"));
+    settle();
+    return forms::show<ord02>();
+}
+
+QList<printer::Op> textOps(const printer::Document& d) {
+    QList<printer::Op> out;
+    for (const printer::Op& op : d.ops)
+        if (op.kind == printer::Op::Text && !op.text.trimmed().isEmpty())
+            out << op;
+    return out;
+}
+
+}  // namespace
+
+TEST(OrderPrint, DetailLineColumns) {
+    const QString l = orders::orderPrintLine(1234, QStringLiteral("PASTA DI SEMOLA GRANO DURO 500G EXTRA"), QStringLiteral("8001234567890"),
+                                             6, QStringLiteral("CT"), 2, 12, 1.5, {}, 18, 4);
+    EXPECT_EQ(l.size(), 117);
+    EXPECT_EQ(l.mid(0, 9), QStringLiteral("     1234"));
+    EXPECT_EQ(l.mid(10, 30), QStringLiteral("PASTA DI SEMOLA GRANO DURO 500"));
+    EXPECT_EQ(l.mid(43, 13), QStringLiteral("8001234567890"));
+    EXPECT_EQ(l.mid(58, 3), QStringLiteral("  6"));
+    EXPECT_EQ(l.mid(64, 3), QStringLiteral(" CT"));
+    EXPECT_EQ(l.mid(68, 9), QStringLiteral("        2"));
+    EXPECT_EQ(l.mid(78, 9), QStringLiteral("       12"));
+    EXPECT_EQ(l.mid(89, 9), QStringLiteral("   1,5000"));
+    EXPECT_EQ(l.mid(101, 11), QStringLiteral("      18,00"));
+    EXPECT_EQ(l.mid(114, 3), QStringLiteral("  4"));
+    // A rise shifts amount and rate right; zero pieces print blank; amounts are never cut.
+    const QString r = orders::orderPrintLine(1, QStringLiteral("X"), QString(), 1, QStringLiteral("PZ"), 1, 0, 123456.5, QStringLiteral("12"),
+                                             1234567.5, 22);
+    EXPECT_EQ(r.mid(78, 9), QString(9, QLatin1Char(' ')));
+    EXPECT_TRUE(r.contains(QStringLiteral("123.456,5000")));
+    EXPECT_TRUE(r.contains(QStringLiteral("12 1.234.567,50   22")));
+    const QString h = orders::orderPrintHeading();
+    EXPECT_EQ(h.size(), 120);
+    EXPECT_EQ(h.indexOf(QStringLiteral("Descrizione")), 17);
+    EXPECT_EQ(h.indexOf(QStringLiteral("Importo")), 104);
+    EXPECT_EQ(h.indexOf(QStringLiteral("Iva")), 115);
+}
+
+TEST(OrderPrint, WholeOrderWithHeaderBoldRisesPageBreakAndTotals) {
+    Env s;
+    header(thisYear(), 9, QStringLiteral("I"), QStringLiteral("2026-02-03"));
+    for (int n = 66; n >= 1; --n)  // written out of order: the print follows bns
+        line(thisYear(), 9, {.bns = n, .articoli = n, .quantita = 1, .colli = 6, .prezzo = 1, .iva = n == 1 ? 10 : 0, .totrig = 1});
+    exec(QStringLiteral("INSERT INTO variazioni (codart, perc) VALUES (2, 12.4), (3, -5)"));
+    // The list chose another date: the print dates the order with its own.
+    ord02* ed = openEditor(thisYear(), 9, QDate(2020, 1, 1));
+    M().data_sel = QStringLiteral("01/01/2020");
+    click(ed, "Command3");  // paged forward: the print still covers the whole order
+    click(ed, "Command4");
+    ASSERT_EQ(printer::current().recorded().size(), 1);
+    const printer::Document& d = printer::current().recorded().first();
+    EXPECT_EQ(d.pages, 2);
+    const QList<printer::Op> texts = textOps(d);
+    const QStringList all = d.texts();
+    EXPECT_EQ(texts[0].text, QStringLiteral("                    ***   STAMPA ORDINE   ***"));
+    EXPECT_EQ(texts[0].fontSize, 16);
+    EXPECT_EQ(texts[0].family, printer::fontFamilyFor(QStringLiteral("courier new")));
+    EXPECT_EQ(texts[1].text, QStringLiteral("Cliente:--1--") + QStringLiteral("Bottega").leftJustified(35) + QLatin1Char(' ') +
+                                 QStringLiteral("Sede Centro").leftJustified(35));
+    const QString orderLine = QStringLiteral("        Ordine numero 9 Anno %1 del 03/02/2026        Richiesta il %2         Pag. 1")
+                                  .arg(thisYear())
+                                  .arg(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_EQ(texts[2].text, orderLine);
+    EXPECT_EQ(texts[3].text, orders::orderPrintHeading());
+    EXPECT_TRUE(texts[3].bold);
+    // Detail lines 1..65 on page 1, line 66 on page 2, in bns order.
+    QList<printer::Op> details;
+    for (const printer::Op& op : texts)
+        if (op.fontSize == 8 && op.text != orders::orderPrintHeading())
+            details << op;
+    ASSERT_EQ(details.size(), 66);
+    EXPECT_EQ(details[0].text.left(9), QStringLiteral("        1"));
+    EXPECT_EQ(details[64].page, 1);
+    EXPECT_EQ(details[65].page, 2);
+    EXPECT_EQ(details[65].text.left(9), QStringLiteral("       66"));
+    EXPECT_TRUE(details[1].bold);
+    EXPECT_EQ(details[1].text.mid(100, 3), QStringLiteral("12 "));
+    EXPECT_FALSE(details[2].bold);
+    EXPECT_EQ(details[2].text.size(), 117);
+    // Page 2 repeats the header in its later form, numbered 2.
+    EXPECT_TRUE(all.contains(QStringLiteral("Cliente:  ") + QStringLiteral("Bottega").leftJustified(35) + QStringLiteral("  ") +
+                             QStringLiteral("Sede Centro").leftJustified(35)));
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const QString& t) { return t.endsWith(QStringLiteral("Pag. 2")); }));
+    EXPECT_EQ(all[all.size() - 2], QStringLiteral("   Totale Colli = 66         "));
+    EXPECT_EQ(all.last(), QStringLiteral("   Totale Imponibile = 66,00   Totale Iva = 0,10   Totale generale = 66,10"));
+    EXPECT_TRUE(texts.last().bold);
+    EXPECT_EQ(texts.last().fontSize, 10);
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("prt01")));
+}
+
+TEST(OrderPrint, SixtyFiveLinesEndAtAPageBreak) {
+    Env s;
+    header(thisYear(), 1);
+    for (int n = 1; n <= 65; ++n)
+        line(thisYear(), 1, {.bns = n, .iva = 0, .totrig = 0.5});
+    orders::OrderPrintInfo info;
+    info.key = {thisYear(), 1};
+    info.dataOr = QDate::currentDate();
+    orders::printOrder(printer::current(), db(), info);
+    const printer::Document& d = printer::current().recorded().last();
+    EXPECT_EQ(d.pages, 2);
+    const QList<printer::Op> texts = textOps(d);
+    // Page 2: its header, then straight to the totals.
+    EXPECT_EQ(texts.last().page, 2);
+    EXPECT_EQ(texts.last().text, QStringLiteral("   Totale Imponibile = 32,50   Totale Iva = 0,00   Totale generale = 32,50"));
+    EXPECT_EQ(texts[texts.size() - 3].text, orders::orderPrintHeading());
+}
+
+TEST(OrderExport, WorkbookCellsFollowTheWholeOrderInLineOrder) {
+    Env s;
+    header(thisYear(), 2);
+    line(thisYear(), 2, {.bns = 2, .articoli = 22, .ean = QStringLiteral("0000000000022"), .descr = QStringLiteral("SECONDA"),
+                         .um = QStringLiteral("CT"), .imballo = 12, .quantita = 3, .prezzo = 2.25, .iva = 10});
+    line(thisYear(), 2, {.bns = 1, .articoli = 11, .ean = QStringLiteral("8000000000011"), .descr = QStringLiteral("PRIMA")});
+    // No template yet: the program installs its own.
+    EXPECT_FALSE(QFile::exists(s.t.real(QStringLiteral("C:\\sorvel\\origine.xlsx"))));
+    EXPECT_TRUE(orders::ensureExportTemplate().isEmpty());
+    EXPECT_TRUE(QFile::exists(s.t.real(QStringLiteral("C:\\sorvel\\origine.xlsx"))));
+    int rows = 0;
+    ASSERT_EQ(orders::writeExportWorkbook(db(), {thisYear(), 2}, &rows), QString());
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(orders::exportFileName(), QStringLiteral("000052ordexc.xlsx"));
+    auto book = workbook::Workbook::open(s.t.real(QStringLiteral("C:\\sorvel\\000052ordexc.xlsx")));
+    ASSERT_TRUE(book);
+    workbook::Sheet* sh = book->sheet(QStringLiteral("Foglio1"));
+    ASSERT_NE(sh, nullptr);
+    EXPECT_EQ(sh->value(1, 1).toInt(), 11);
+    EXPECT_EQ(sh->value(1, 2).toString(), QStringLiteral("8000000000011"));
+    EXPECT_EQ(sh->value(1, 3).toString(), QStringLiteral("PRIMA"));
+    EXPECT_EQ(sh->value(2, 1).toInt(), 22);
+    EXPECT_EQ(sh->value(2, 2).toString(), QStringLiteral("0000000000022"));
+    EXPECT_EQ(sh->value(2, 4).toString(), QStringLiteral("CT"));
+    EXPECT_DOUBLE_EQ(sh->value(2, 5).toDouble(), 12);
+    EXPECT_DOUBLE_EQ(sh->value(2, 6).toDouble(), 2.25);
+    EXPECT_DOUBLE_EQ(sh->value(2, 7).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(sh->value(2, 8).toDouble(), 10);
+    EXPECT_EQ(sh->lastRow(), 2);
+}
+
+TEST(OrderExport, TemplateCellsBeyondTheLinesStay) {
+    Env s;
+    header(thisYear(), 2);
+    line(thisYear(), 2, {.bns = 1, .articoli = 11});
+    auto t = workbook::Workbook::create();
+    t->sheet(QStringLiteral("Foglio1"))->setValue(1, 1, QStringLiteral("intestazione"));
+    t->sheet(QStringLiteral("Foglio1"))->setValue(5, 9, QStringLiteral("nota del modello"));
+    QDir().mkpath(s.t.real(QStringLiteral("C:\\sorvel")));
+    ASSERT_EQ(t->saveAs(s.t.real(QStringLiteral("C:\\sorvel\\origine.xlsx"))), QString());
+    ASSERT_EQ(orders::writeExportWorkbook(db(), {thisYear(), 2}), QString());
+    auto book = workbook::Workbook::open(s.t.real(QStringLiteral("C:\\sorvel\\000052ordexc.xlsx")));
+    EXPECT_EQ(book->sheet(QStringLiteral("Foglio1"))->value(1, 1).toInt(), 11);
+    EXPECT_EQ(book->sheet(QStringLiteral("Foglio1"))->value(5, 9).toString(), QStringLiteral("nota del modello"));
+}
+
+class OrderUpload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+        account(server.port());
+        server.put(QStringLiteral("www.sito.it/.keep"), "");
+        header(thisYear(), 3);
+        line(thisYear(), 3, {.bns = 1, .articoli = 5});
+    }
+    void account(int port) {
+        settings::setValue(QStringLiteral("distribuzione/host"), QStringLiteral("127.0.0.1"));
+        settings::setValue(QStringLiteral("distribuzione/port"), port);
+        settings::setValue(QStringLiteral("distribuzione/user"), server.user());
+        settings::setValue(QStringLiteral("distribuzione/password"), server.password());
+        settings::setValue(QStringLiteral("distribuzione/cartella"), QStringLiteral("www.sito.it"));
+    }
+    Env env;
+    FtpTestServer server;
+};
+
+TEST_F(OrderUpload, SavedWorkbookIsUploadedAfterTheQuestion) {
+    ord02* ed = openEditor(thisYear(), 3);
+    env.t.dialogs().answers = {dialogs::Answer::No};
+    click(ed, "Command9");
+    // Saved before the question; No sends nothing and keeps the editor.
+    EXPECT_EQ(env.t.dialogs().messages.last().text, QStringLiteral("Sei sicuro di voler trasmettere l'ordine ?"));
+    EXPECT_EQ(env.t.dialogs().messages.last().title, QStringLiteral("sorvel"));
+    EXPECT_TRUE(QFile::exists(env.t.real(QStringLiteral("C:\\sorvel\\000052ordexc.xlsx"))));
+    EXPECT_FALSE(server.exists(QStringLiteral("www.sito.it/000052ordexc.xlsx")));
+    env.t.dialogs().answers = {dialogs::Answer::Yes};
+    click(ed, "Command9");
+    settle();
+    EXPECT_EQ(env.t.dialogs().lastText(), QStringLiteral("FILE INVIATO CON SUCCESSO"));
+    const QByteArray sent = server.read(QStringLiteral("www.sito.it/000052ordexc.xlsx"));
+    EXPECT_EQ(sent, env.t.readFile(QStringLiteral("C:\\sorvel\\000052ordexc.xlsx")));
+    EXPECT_FALSE(sent.isEmpty());
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("ord02")));
+    EXPECT_NE(M().esito_ftp, 0);
+}
+
+TEST_F(OrderUpload, RefusedConnectionAndFailedPutKeepTheEditorOpen) {
+    account(unusedPort());
+    ord02* ed = openEditor(thisYear(), 3);
+    env.t.dialogs().answers = {dialogs::Answer::Yes};
+    click(ed, "Command9");
+    EXPECT_EQ(env.t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!! CONNESSIONE NON DISPONIBILE ...."));
+    EXPECT_EQ(env.t.dialogs().messages.last().title, QStringLiteral("Calve"));
+    EXPECT_EQ(M().esito_ftp, 0);
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("ord02")));
+    // A folder where the file should go makes the put fail.
+    account(server.port());
+    QDir().mkpath(server.home() + QStringLiteral("/www.sito.it/000052ordexc.xlsx"));
+    env.t.dialogs().answers = {dialogs::Answer::Yes};
+    click(ed, "Command9");
+    EXPECT_EQ(env.t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!! Invio file non riuscito ...."));
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("ord02")));
+}

@@ -1,0 +1,49 @@
+#include "app/forms/Main.h"
+#include "terminals_support.h"
+
+#include <QAction>
+#include <QApplication>
+
+// The main window's "Acquisizione" and its menu entries open this program's terminal windows.
+TEST(Dispatch, AcquisizioneOpensEachTerminalWindow) {
+    struct Caso {
+        const char* tipo;
+        const char* file;
+        const char* finestra;
+    };
+    const Caso casi[] = {
+        {"XXXXX", "c:\\sorvel\\ordine.txt", "trxpdtxxx"},
+        {"PDT3100", "c:\\PDT3100\\dati.txt", "trxpdt3100"},
+        {"HYPER", "c:\\PDT3100\\dati.txt", "trxpdt3100HY"},
+        {"PDT6100", "c:\\sorvel\\filedati.001", "trxpdt6100"},
+        {"PDT630", "c:\\archivio.txt", "trxpdt630"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.tipo);
+        tt::Ambiente a;
+        ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO clienti (codcliente, dsccliente, cc) VALUES (1, 'BOTTEGA', ?)"),
+                                   {QString::fromLatin1(c.tipo)}));
+        a.t.writeFile(QString::fromLatin1(c.file), "");
+        Main* m = forms::show<Main>();
+        ASSERT_NE(m, nullptr);
+        QApplication::processEvents();
+        m->Command2_Click();
+        EXPECT_TRUE(forms::isLoaded(QString::fromLatin1(c.finestra)));
+        EXPECT_TRUE(a.t.dialogs().messages.isEmpty()) << a.t.dialogs().lastText().toStdString();
+    }
+}
+
+TEST(Dispatch, RicezioneAndMeteorEntriesOpenTheirWindows) {
+    tt::Ambiente a;
+    Main* m = forms::show<Main>();
+    ASSERT_NE(m, nullptr);
+    m->Command1_Click();
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("Ord06")));
+    forms::unload(QStringLiteral("Ord06"));
+    m->mnurot_Click();
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("Ord06")));
+    a.t.writeFile(QStringLiteral("c:\\meteor\\articoli.dat"), "vecchio");
+    m->creamet_Click();
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("Ord06b")));
+    EXPECT_TRUE(forms::isRegistered(QStringLiteral("Ord06c")));
+}

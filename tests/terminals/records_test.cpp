@@ -1,0 +1,126 @@
+#include "import/records.h"
+#include "terminals/import.h"
+#include "terminals/profile.h"
+
+#include <gtest/gtest.h>
+
+using terminali::Voce;
+
+namespace {
+
+QList<Voce> leggo(const terminali::RegolaRecord& regola, const QByteArray& dati) {
+    imports::RecordReader lettore(regola.layout);
+    lettore.setData(dati, QStringLiteral("prova.txt"));
+    QList<Voce> voci;
+    imports::Record r;
+    while (lettore.next(r))
+        regola.voci(r, voci);
+    return voci;
+}
+
+}  // namespace
+
+TEST(FreeTextRule, CodeQuantityAndTextFromTheFirstRunOfEightDigits) {
+    struct Caso {
+        const char* riga;
+        const char* codice;
+        double quantita;
+        const char* testo;
+    };
+    const Caso casi[] = {
+        // A size inside the description forms no run of eight digits.
+        {"BISCOTTI 500G X 12 8001234567890000012", "8001234567890", 12, "BISCOTTI 500G X 12 "},
+        {"8001234567890000003", "8001234567890", 3, ""},
+        {"8001234567890   2.5", "8001234567890", 2.5, ""},
+        {"ACQUA 80012345", "80012345", 0, "ACQUA "},
+        {"RISO 8001234567890000000", "8001234567890", 0, "RISO "},
+        // No run of eight digits: the last seven characters stand for the code.
+        {"SOLO TESTO", "O TESTO", 0, "SOL"},
+        {"1234567", "1234567", 0, ""},
+        // Code cut short by the end of the line.
+        {"X 123456789", "123456789", 0, "X "},
+    };
+    for (const Caso& c : casi) {
+        QList<Voce> v;
+        terminali::testoLibero(QString::fromLatin1(c.riga), 7, v);
+        ASSERT_EQ(v.size(), 1) << c.riga;
+        EXPECT_EQ(v[0].riga, 7);
+        EXPECT_EQ(v[0].codice, QString::fromLatin1(c.codice)) << c.riga;
+        EXPECT_DOUBLE_EQ(v[0].quantita, c.quantita) << c.riga;
+        EXPECT_EQ(v[0].testo, QString::fromLatin1(c.testo)) << c.riga;
+    }
+    // Too short to hold a code: no record, and no failure.
+    for (const char* corta : {"", "ABC", "123456"}) {
+        QList<Voce> v;
+        terminali::testoLibero(QString::fromLatin1(corta), 1, v);
+        EXPECT_TRUE(v.isEmpty()) << corta;
+    }
+}
+
+TEST(Pdt6100Rule, RecordsOf22CharactersFromColumn105) {
+    const QString testa(104, QLatin1Char('H'));
+    const QString r1 = QStringLiteral("8001234567890") + QStringLiteral("0000012") + QStringLiteral("XX");
+    const QString r2 = QStringLiteral("8000000000017") + QStringLiteral("0000003") + QStringLiteral("YY");
+    struct Caso {
+        QString riga;
+        int record;
+    };
+    const Caso casi[] = {{testa, 0}, {testa.left(50), 0}, {testa + r1 + r2, 2}, {testa + r1 + QStringLiteral("1234"), 2}};
+    for (const Caso& c : casi)
+        EXPECT_EQ(leggo(terminali::regolaPdt6100(), c.riga.toLatin1()).size(), c.record) << c.riga.size();
+    const QList<Voce> v = leggo(terminali::regolaPdt6100(), (testa + r1 + QStringLiteral("1234")).toLatin1());
+    EXPECT_EQ(v[0].codice, QStringLiteral("8001234567890"));
+    EXPECT_DOUBLE_EQ(v[0].quantita, 12);
+    // A record cut short by the end of the line has the characters it has and no quantity.
+    EXPECT_EQ(v[1].codice, QStringLiteral("1234"));
+    EXPECT_DOUBLE_EQ(v[1].quantita, 0);
+}
+
+TEST(FixedColumnRules, Pdt3100LayoutsArePickedByTheWindowsOption) {
+    // Code in 20-32 for "Tipo Quem", 18-30 for "Tipo Vosk": the same line read two columns apart.
+    const QByteArray riga = QByteArray(17, 'x') + "AB" + "0000000000456" + "000012" + "\r\n";
+    const QList<Voce> quem = leggo(terminali::pdt3100().regole[0], riga);
+    const QList<Voce> vosk = leggo(terminali::pdt3100().regole[1], riga);
+    ASSERT_EQ(quem.size(), 1);
+    ASSERT_EQ(vosk.size(), 1);
+    EXPECT_EQ(vosk[0].codice, QStringLiteral("AB00000000004"));
+    EXPECT_EQ(quem[0].codice, QStringLiteral("0000000000456"));
+    EXPECT_DOUBLE_EQ(vosk[0].quantita, 560000);
+    EXPECT_DOUBLE_EQ(quem[0].quantita, 12);
+    EXPECT_EQ(terminali::pdt3100HY().regole.size(), 1);
+
+    // An empty line is a record of blanks in these layouts.
+    const QList<Voce> vuote = leggo(terminali::pdt3100HY().regole[0], "\r\n   \r\n");
+    ASSERT_EQ(vuote.size(), 2);
+    EXPECT_EQ(vuote[0].codice, QString(13, QLatin1Char(' ')));
+    EXPECT_DOUBLE_EQ(vuote[0].quantita, 0);
+}
+
+TEST(FixedColumnRules, Pdt630AndEacqRecords) {
+    const QList<Voce> v630 = leggo(terminali::pdt630().regole[0], "123          ;     12 ZZZZZZZZ\r\n");
+    ASSERT_EQ(v630.size(), 1);
+    EXPECT_EQ(v630[0].codice, QStringLiteral("123          "));
+    // The quantity columns 14-21 hold ";     12": reading stops at the first character that is no number.
+    EXPECT_DOUBLE_EQ(v630[0].quantita, 0);
+    EXPECT_DOUBLE_EQ(leggo(terminali::pdt630().regole[0], "8001234567890   12   \r\n")[0].quantita, 12);
+
+    // EACQ: quantity in 36-40, whatever follows column 40.
+    const QByteArray eacq = "1234567      " + QByteArray(22, '.') + "    7" + "99999\r\n";
+    const QList<Voce> ve = leggo(terminali::regolaEacq(), eacq);
+    ASSERT_EQ(ve.size(), 1);
+    EXPECT_EQ(ve[0].codice, QStringLiteral("1234567      "));
+    EXPECT_DOUBLE_EQ(ve[0].quantita, 7);
+}
+
+TEST(Progress, BarPositionsOfEachManner) {
+    using terminali::Avanzamento;
+    EXPECT_EQ(terminali::posizione(Avanzamento::Proporzionale, 5, 10), 600);
+    EXPECT_EQ(terminali::posizione(Avanzamento::Proporzionale, 0, 0), 0);  // an empty file divides by nothing
+    EXPECT_EQ(terminali::posizione(Avanzamento::Passo, 6, 6), 1002);
+    EXPECT_EQ(terminali::posizione(Avanzamento::Passo, 3, 3), 999);
+    EXPECT_EQ(terminali::posizione(Avanzamento::Passo, 400, 400), 800);
+    EXPECT_EQ(terminali::posizione(Avanzamento::Passo, 2000, 2000), 0);
+    EXPECT_EQ(terminali::posizione(Avanzamento::Passo, 601, 601), 1200);  // never past the bar's end
+    EXPECT_EQ(terminali::posizione(Avanzamento::Passo, 1, 0), 0);
+    EXPECT_EQ(terminali::posizione(Avanzamento::Conteggio, 40000, 0), 1200);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Small helpers the terminal import tests share: articles, EAN codes, orders and the windows around.
+#include "app/modulo1.h"
+#include "platform/database.h"
+#include "platform/forms/forms.h"
+#include "platform/printer.h"
+#include "support/testenv.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+#include <gtest/gtest.h>
+
+namespace tt {
+
+inline QSqlDatabase db() { return database::open(M().percorso_dati); }
+
+inline void articolo(qint64 codart, const QString& desart, double imbart, double przart, int ivart,
+                     const QString& tipart = QStringLiteral("1"), const QString& umart = QStringLiteral("PZ")) {
+    ASSERT_TRUE(database::exec(db(),
+                               QStringLiteral("INSERT INTO articolo (codart, desart, imbart, przart, ivart, tipart, umart, tipges) "
+                                              "VALUES (?,?,?,?,?,?,?, 'M')"),
+                               {codart, desart, imbart, przart, ivart, tipart, umart}));
+}
+
+inline void ean(const QString& eanare, qint64 codare) {
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?,?)"), {eanare, codare}));
+}
+
+inline void testa(int anno, int numero, const QString& stato = QStringLiteral("I")) {
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("INSERT INTO testa (Anno, Numero, fl3ts) VALUES (?,?,?)"), {anno, numero, stato}));
+}
+
+inline int conta(const QString& sql, const QVariantList& params = {}) {
+    QSqlQuery q = database::select(db(), sql, params);
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+// The lines of an order, in line order, as "bns articoli quantita colli totrig eanrig".
+inline QStringList righe(int anno, int numero) {
+    QStringList out;
+    QSqlQuery q = database::select(
+        db(), QStringLiteral("SELECT bns, articoli, quantita, colli, totrig, eanrig FROM movimenti WHERE bannoc = ? AND bnumer = ? ORDER BY bns"),
+        {anno, numero});
+    while (q.next())
+        out << QStringLiteral("%1 %2 %3 %4 %5 [%6]")
+                   .arg(q.value(0).toInt())
+                   .arg(q.value(1).toLongLong())
+                   .arg(q.value(2).toDouble())
+                   .arg(q.value(3).toDouble())
+                   .arg(q.value(4).toDouble())
+                   .arg(q.value(5).toString());
+    return out;
+}
+
+// A stand-in order editor, when the orders' own is not part of this build.
+class EditorFinto : public forms::Form {
+public:
+    using forms::Form::Form;
+};
+
+inline void editore() {
+    if (!forms::isRegistered(QStringLiteral("ord02")))
+        forms::registerForm(QStringLiteral("ord02"), [] { return new EditorFinto; });
+}
+
+// The root, the data folder, the outlet and a recording printer.
+struct Ambiente {
+    TestRoot t;
+    Ambiente() {
+        t.makeDataFolder();
+        auto& m = M();
+        m.cod_cliente = 1;
+        m.desc_cliente = QStringLiteral("BOTTEGA ROSSI");
+        m.cod_listino = QStringLiteral("01");
+        editore();
+        printer::current().reset();
+        printer::current().setMode(printer::Printer::Mode::Recording);
+        printer::current().clearRecorded();
+    }
+    ~Ambiente() { printer::current().reset(); }
+    int anno() const { return QDate::currentDate().year(); }
+};
+
+}  // namespace tt

@@ -1,0 +1,322 @@
+#include "transmission/forms/trxord.h"
+#include "transmission/forms/trxord2.h"
+#include "transmission/trasmissione.h"
+
+#include "support.h"
+#include "support/servers.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+
+using namespace tx;
+
+namespace {
+
+const QString kPassword = QStringLiteral("Posta-Segreta1");
+
+// The account the test server asks for, with plain SMTP allowed for it (it offers no TLS).
+void account(int port) {
+    settings::setValue(QStringLiteral("posta/port"), port);
+    settings::setValue(QStringLiteral("posta/password"), kPassword);
+    settings::setValue(QStringLiteral("posta/smtp_in_chiaro"), 1);
+}
+
+void openOrders() {
+    order(2026, 3, QStringLiteral("I"));
+    line(2026, 3, 1, 1001, QStringLiteral("PASTA DI SEMOLA 500G"), QStringLiteral("8001234567890"), 0.8, 4, 24, 2);
+    order(2026, 7, QStringLiteral("I"));
+    line(2026, 7, 1, 2002, QStringLiteral("OLIO EXTRAVERGINE 1L"), QStringLiteral("8009876543210"), 5.5, 22, 6, 5);
+    line(2026, 7, 2, 3003, QStringLiteral("CAFFE' MACINATO 250G"), QStringLiteral("8000000000017"), 2.25, 10, 12, 1);
+    auto& m = M();
+    m.anno_ord = 2026;
+    m.numero_ord = 7;
+    m.data_ord = QDateTime(QDate(2026, 12, 10), QTime());
+    m.tipo_file_ord = 1;
+}
+
+trxord* built() {
+    trxord* f = forms::show<trxord>();
+    f->Form_Activate();
+    button(f, "Command1")->click();
+    EXPECT_TRUE(button(f, "Command3")->isEnabled());
+    return f;
+}
+
+QJsonObject message(const SmtpTestServer& s, int n) { return QJsonDocument::fromJson(s.waitMessage(n)).object(); }
+
+QStringList recipients(const QJsonObject& msg) {
+    QStringList out;
+    for (const QJsonValue& v : msg.value(QStringLiteral("rcpt_tos")).toArray())
+        out.append(v.toString());
+    return out;
+}
+
+bool logHolds(QWidget* f, const QString& text) {
+    for (const QString& l : logLines(f))
+        if (l.contains(text))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(OrderMail, SendsTheWorkbookAndMarksEveryOrderItCarries) {
+    TestRoot t;
+    t.makeDataFolder();
+    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPassword);
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    outlet();
+    account(server.port());
+    openOrders();
+    order(2026, 5, QStringLiteral("T"));
+    line(2026, 5, 1, 9009, QStringLiteral("GIA' INVIATO"), QStringLiteral("8000000000024"), 1, 4, 1, 9);
+    run(QStringLiteral("UPDATE movimenti SET bflag3 = 0 WHERE bnumer = 5"));
+    M().modo_invio = 0;
+
+    trxord* f = built();
+    button(f, "Command3")->click();
+
+    const QJsonObject msg = message(server, 1);
+    ASSERT_FALSE(msg.isEmpty());
+    EXPECT_EQ(msg.value(QStringLiteral("mail_from")).toString(), QStringLiteral("negozio@esempio.it"));
+    EXPECT_EQ(recipients(msg), QStringList{QStringLiteral("ordini@cedi.it")});
+    // The name fills 35 characters; a header line loses its trailing blanks on the way.
+    EXPECT_EQ(trasmissione::oggetto(7, M().desc_cliente), QStringLiteral("Ordine nr. 7  ") + QStringLiteral("Bottega Rossi").leftJustified(35));
+    EXPECT_EQ(msg.value(QStringLiteral("subject")).toString(), QStringLiteral("Ordine nr. 7  Bottega Rossi"));
+    EXPECT_TRUE(msg.value(QStringLiteral("body")).toString().startsWith(
+        QStringLiteral("Questo ordine è stato inviato dal cliente Bottega Rossi") + QString(22, QLatin1Char(' ')) +
+        QStringLiteral(" In data ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")) +
+        QStringLiteral("  alle ore ")));
+    const QJsonArray att = msg.value(QStringLiteral("attachments")).toArray();
+    ASSERT_EQ(att.size(), 1);
+    EXPECT_EQ(att[0].toObject().value(QStringLiteral("filename")).toString(), QStringLiteral("ordine.CSV"));
+    EXPECT_EQ(QByteArray::fromBase64(att[0].toObject().value(QStringLiteral("data")).toString().toLatin1()),
+              t.readFile(QStringLiteral("c:\\sorvel\\ordine.CSV")));
+
+    // Both open orders travelled, so both are sent now; the order sent earlier is left alone.
+    EXPECT_EQ(state(2026, 3), QStringLiteral("T"));
+    EXPECT_EQ(state(2026, 7), QStringLiteral("T"));
+    EXPECT_EQ(sentMarks(2026, 3), QList<int>{1});
+    EXPECT_EQ(sentMarks(2026, 7), (QList<int>{1, 1}));
+    EXPECT_EQ(sentMarks(2026, 5), QList<int>{0});
+
+    EXPECT_EQ(logLines(f).last(), QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO ordini@cedi.it"));
+    EXPECT_FALSE(logHolds(f, kPassword));
+    EXPECT_FALSE(button(f, "Command3")->isEnabled());
+    EXPECT_TRUE(button(f, "Command2")->isEnabled());
+}
+
+TEST(OrderMail, ExtraRecipientsGetTheMailAfterTheMainOne) {
+    TestRoot t;
+    t.makeDataFolder();
+    SmtpTestServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    outlet(QStringLiteral("127.0.0.1"), QStringLiteral("primo@esempio.it"), QStringLiteral("secondo@esempio.it"));
+    account(server.port());
+    openOrders();
+    trxord* f = built();
+    button(f, "Command3")->click();
+
+    EXPECT_EQ(recipients(message(server, 1)), QStringList{QStringLiteral("ordini@cedi.it")});
+    EXPECT_EQ(recipients(message(server, 2)), QStringList{QStringLiteral("primo@esempio.it")});
+    EXPECT_EQ(recipients(message(server, 3)), QStringList{QStringLiteral("secondo@esempio.it")});
+    const QStringList log = logLines(f);
+    ASSERT_GE(log.size(), 3);
+    EXPECT_EQ(log.mid(log.size() - 3),
+              (QStringList{QStringLiteral("L'ordine  è  stato inviato al seguente indirizzo primo@esempio.it"),
+                           QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO secondo@esempio.it"),
+                           QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO ordini@cedi.it")}));
+}
+
+TEST(OrderMail, ARefusedConnectionLeavesTheOrdersOpenAndSaysSo) {
+    TestRoot t;
+    t.makeDataFolder();
+    outlet(QStringLiteral("127.0.0.1"), QStringLiteral("primo@esempio.it"));
+    account(unusedPort());
+    openOrders();
+    trxord* f = built();
+    const int before = int(logLines(f).size());
+    button(f, "Command3")->click();
+
+    const QStringList log = logLines(f);
+    ASSERT_EQ(log.size(), before + 2);
+    EXPECT_FALSE(log[before].isEmpty());
+    EXPECT_FALSE(log[before].contains(kPassword));
+    EXPECT_EQ(log[before + 1], QStringLiteral("ATTENZIONE.... L'ORDINE NON E' STATO INVIATO "));
+    EXPECT_EQ(state(2026, 3), QStringLiteral("I"));
+    EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
+    EXPECT_EQ(sentMarks(2026, 7), (QList<int>{0, 0}));
+    EXPECT_FALSE(button(f, "Command3")->isEnabled());
+}
+
+TEST(OrderMail, OrtofruttaGoesToTheConfiguredAddressOnly) {
+    for (const bool configured : {true, false}) {
+        TestRoot t;
+        t.makeDataFolder();
+        SmtpTestServer server;
+        ASSERT_TRUE(server.start()) << server.error().toStdString();
+        outlet();
+        account(server.port());
+        if (configured)
+            settings::setValue(QStringLiteral("posta/ortofrutta"), QStringLiteral("frutta@esempio.it"));
+        openOrders();
+        trxord* f = built();
+        M().tipo_ord = QStringLiteral("O");
+        button(f, "Command3")->click();
+        const QString expected = configured ? QStringLiteral("frutta@esempio.it") : QStringLiteral("ordini@cedi.it");
+        EXPECT_EQ(recipients(message(server, 1)), QStringList{expected});
+        EXPECT_EQ(logLines(f).last(), QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO ") + expected);
+    }
+}
+
+TEST(OrderMail, ManualModeSendsNothing) {
+    TestRoot t;
+    t.makeDataFolder();
+    outlet();
+    openOrders();
+    M().modo_invio = 2;
+    trxord* f = built();
+    const QStringList before = logLines(f);
+    button(f, "Command3")->click();
+    EXPECT_EQ(logLines(f), before);
+    EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
+    EXPECT_FALSE(button(f, "Command3")->isEnabled());
+    EXPECT_TRUE(button(f, "Command2")->isEnabled());
+}
+
+namespace {
+
+// A stand-in mail client that writes the arguments it was started with, one a line.
+QString recordingClient(const QString& folder) {
+    const QString script = folder + QStringLiteral("/client.sh");
+    QFile f(script);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args.tmp\"\n"
+            "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args.txt\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+}
+
+QStringList waitArgs(const QString& folder) {
+    QElapsedTimer t;
+    t.start();
+    QFile f(folder + QStringLiteral("/args.txt"));
+    while (!f.exists() && t.elapsed() < 10000)
+        QThread::msleep(20);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+TEST(MailClient, ModeOneHandsTheWorkbookToTheClientAndClosesTheWindows) {
+    TestRoot t;
+    t.makeDataFolder();
+    outlet();
+    openOrders();
+    M().modo_invio = 1;
+    const QString client = recordingClient(t.root());
+    settings::setValue(QStringLiteral("posta/client"), client + QStringLiteral(" --attach"));
+
+    trxord* f = forms::show<trxord>();
+    f->Form_Activate();
+    button(f, "Command1")->click();
+
+    EXPECT_EQ(waitArgs(t.root()),
+              (QStringList{QStringLiteral("--attach"), QFileInfo(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV"))).absoluteFilePath()}));
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("trxord")));
+    // Nothing was sent from the program: the orders stay open.
+    EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
+}
+
+TEST(MailClient, AMissingClientIsLoggedAndTheWindowStays) {
+    TestRoot t;
+    t.makeDataFolder();
+    outlet();
+    openOrders();
+    M().modo_invio = 1;
+    settings::setValue(QStringLiteral("posta/client"), t.root() + QStringLiteral("/manca.sh --attach"));
+    trxord* f = forms::show<trxord>();
+    f->Form_Activate();
+    button(f, "Command1")->click();
+    ASSERT_TRUE(forms::isLoaded(QStringLiteral("trxord")));
+    EXPECT_EQ(logLines(f).last(), QStringLiteral("Il file ") + t.root() + QStringLiteral("/manca.sh non esiste !!!"));
+    EXPECT_TRUE(button(f, "Command3")->isEnabled());
+
+    // "Invia ordine" in this mode tries the client again.
+    const QString client = recordingClient(t.root());
+    settings::setValue(QStringLiteral("posta/client"), client);
+    button(f, "Command3")->click();
+    EXPECT_EQ(waitArgs(t.root()), QStringList{QFileInfo(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV"))).absoluteFilePath()});
+}
+
+TEST(SecondTransmissionForm, MailsThePdfMarksTheHeaderOnlyAndStopsAfterASuccess) {
+    TestRoot t;
+    t.makeDataFolder();
+    outlet();
+    openOrders();
+    M().modo_invio = 2;  // the second form mails whatever the sending mode
+    M().tipo_ord = QStringLiteral("O");
+    settings::setValue(QStringLiteral("posta/ortofrutta"), QStringLiteral("frutta@esempio.it"));
+    settings::setValue(QStringLiteral("posta/smtp_in_chiaro"), 1);
+
+    trxord2* f = forms::show<trxord2>();
+    f->Form_Activate();
+    EXPECT_EQ(box(f, "nomefile")->text(), QStringLiteral("c:\\sorvel\\ORDINE.PDF"));
+    EXPECT_EQ(logLines(f), QStringList{QStringLiteral("Programma pronto per eseguire le operazioni desiderate")});
+    EXPECT_EQ(box(f, "numerw")->text(), QStringLiteral("7"));
+
+    // No file yet.
+    button(f, "Command3")->click();
+    EXPECT_EQ(t.dialogs().lastText(),
+              QStringLiteral("File PDF c:\\sorvel\\ORDINE.PDF non esiste e non si può inviare al CEDI !!!"));
+
+    t.writeFile(QStringLiteral("c:\\sorvel\\Ordine.pdf"), "%PDF-1.4 order");
+    // A failed mail can be tried again.
+    settings::setValue(QStringLiteral("posta/port"), unusedPort());
+    button(f, "Command3")->click();
+    EXPECT_EQ(logLines(f).last(), QStringLiteral("ATTENZIONE.... L'ORDINE NON E' STATO INVIATO "));
+    EXPECT_TRUE(button(f, "Command3")->isEnabled());
+    EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
+
+    SmtpTestServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    settings::setValue(QStringLiteral("posta/port"), server.port());
+    button(f, "Command3")->click();
+    const QJsonObject msg = message(server, 1);
+    EXPECT_EQ(recipients(msg), QStringList{QStringLiteral("ordini@cedi.it")});
+    const QJsonArray att = msg.value(QStringLiteral("attachments")).toArray();
+    ASSERT_EQ(att.size(), 1);
+    EXPECT_EQ(QByteArray::fromBase64(att[0].toObject().value(QStringLiteral("data")).toString().toLatin1()),
+              QByteArray("%PDF-1.4 order"));
+    EXPECT_EQ(state(2026, 7), QStringLiteral("T"));
+    EXPECT_EQ(sentMarks(2026, 7), (QList<int>{0, 0}));
+    EXPECT_EQ(state(2026, 3), QStringLiteral("I"));
+    EXPECT_FALSE(button(f, "Command3")->isEnabled());
+}
+
+TEST(OrderMail, AServerWithoutEncryptionGetsNothingUnlessTheSettingsAllowIt) {
+    TestRoot t;
+    t.makeDataFolder();
+    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPassword);
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    outlet();
+    account(server.port());
+    settings::setValue(QStringLiteral("posta/smtp_in_chiaro"), 0);
+    openOrders();
+    trxord* f = built();
+    button(f, "Command3")->click();
+    const QStringList log = logLines(f);
+    ASSERT_GE(log.size(), 2);
+    EXPECT_TRUE(log[log.size() - 2].contains(QStringLiteral("STARTTLS"))) << log[log.size() - 2].toStdString();
+    EXPECT_EQ(log.last(), QStringLiteral("ATTENZIONE.... L'ORDINE NON E' STATO INVIATO "));
+    EXPECT_TRUE(server.waitMessage(1, 300).isEmpty());
+    EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
+}
