@@ -26,8 +26,6 @@ bool isOpen(const QString& logicalPath);
 // Closes and forgets the connection of that file (for tests, backups and re-creation).
 void close(const QString& logicalPath);
 void closeAll();
-// The engine's own connection behind a database, for code that drives its statements directly.
-sqlite3* handle(const QSqlDatabase& db);
 // True when the engine opened the file for reading only (the file could not be opened for writing).
 bool isReadOnly(QSqlDatabase db);
 
@@ -56,6 +54,10 @@ bool setModelQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, c
                    QString* error = nullptr);
 // Runs a SELECT with bound values; the query is forward-only, positioned before its first row.
 QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
+
+// The engine's own handle of a connection, for bulk work that prepares its statements once and reuses
+// them (nullptr when the connection is not an SQLite one).
+sqlite3* handle(const QSqlDatabase& db);
 
 bool tableExists(QSqlDatabase db, const QString& table);      // case-blind
 QStringList tableNames(QSqlDatabase db);
