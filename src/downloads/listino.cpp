@@ -1,5 +1,6 @@
 #include "downloads/listino.h"
 
+#include "downloads/lotti.h"
 #include "downloads/sqlbulk.h"
 #include "platform/codec.h"
 
@@ -7,9 +8,10 @@ namespace listino {
 
 namespace {
 
-const QString kDataZero = QStringLiteral("1899-12-30");
-const QString kDessot = QString(20, QLatin1Char(' '));
-const QString kDesfor = QString(35, QLatin1Char(' '));
+// Fixed values every record writes go into the statements as literals: nothing to bind per row.
+#define DATA_ZERO "'1899-12-30'"
+#define DESSOT "'                    '"
+#define DESFOR "'                                   '"
 constexpr int kScala = 20000;
 
 struct Cols {
@@ -129,23 +131,25 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
     run.setTotal(kTotale);
     run.status(QStringLiteral("Controllo archivio.... attendere prego "));
 
-    // Parse first: nothing changes unless the file holds at least one record.
-    imports::RecordReader reader(layout(), &rep);
+    // Parse first: nothing changes unless the file holds at least one record. The file is read a batch
+    // at a time, twice: checked, then applied.
+    lotti::Lettore reader(layout(), &rep);
     if (!reader.open(o.file))
         return finish(Result::Esito::Vuoto, kNonRiuscita);
     imports::Record r;
+    const imports::Col codice = layout().col("codice");
     while (reader.nextValid(r)) {
-        if (record(r))
+        const qint64 c = r.whole(codice).value;
+        if (c <= INT32_MAX && c >= INT32_MIN)
             ++res.record;
         else
-            rep.reject(r, QStringLiteral("codice"), QStringLiteral("codice fuori dai limiti"));
+            reader.reject(r, QStringLiteral("codice"), QStringLiteral("codice fuori dai limiti"));
     }
-    res.righe = reader.lineCount();
+    res.righe = reader.lines();
     if (res.record == 0) {
         rep.error = QStringLiteral("nessun articolo nel file");
         return finish(Result::Esito::Vuoto, kNonRiuscita);
     }
-    const int linesRead = rep.linesRead, blankLines = rep.blankLines;
 
     if (!run.begin())
         return failed();
@@ -158,14 +162,19 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
     };
     Contatore contatore(run);
 
-    // Marking: every article is withdrawn, and loses its offer, until the file confirms it.
-    if (manuale) {
-        if (!exec("UPDATE articolo SET fl3art = 'DD'"))
+    // Every article the file does not confirm is withdrawn at the end. Rather than marking each row
+    // first, the update keeps the codes it met and remembers where the old rows end: a row added during
+    // the update (a new article, a promotion article) is never withdrawn.
+    if (!exec("CREATE TEMP TABLE IF NOT EXISTS listino_visti (codart INTEGER PRIMARY KEY)") ||
+        !exec("DELETE FROM temp.listino_visti"))
+        return failed();
+    int64_t ultimaRigaVecchia = 0;
+    {
+        sqlbulk::Stmt maxRow(h, "SELECT IFNULL(MAX(rowid), 0) FROM articolo");
+        if (!check(maxRow))
             return failed();
-    } else {
-        sqlbulk::Stmt mark(h, "UPDATE articolo SET fl3art = 'DD', fl1art = 0, przoff = 0, data1 = ?1, data2 = ?1");
-        if (!check(mark) || !go(mark.bind(1, kDataZero)))
-            return failed();
+        if (maxRow.step())
+            ultimaRigaVecchia = maxRow.int64(0);
     }
     if (!contatore.azzera())
         return failed();
@@ -177,30 +186,47 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         !run.status(QStringLiteral("Aggiornamento Listino in corso ... Attendere prego")))
         return failed();
 
-    sqlbulk::Stmt eanSeek(h, "SELECT 1 FROM codean WHERE eanare = ?1 LIMIT 1");
-    sqlbulk::Stmt eanAdd(h, "INSERT INTO codean (eanare, statoe, codare) VALUES (?1, '', ?2)");
+    // The first article to carry an EAN gets its codean row.
+    sqlbulk::Stmt eanAdd(h,
+        "INSERT INTO codean (eanare, statoe, codare) SELECT ?1, '', ?2"
+        " WHERE NOT EXISTS (SELECT 1 FROM codean WHERE eanare = ?1)");
+    // A confirmed article loses its offer (the promotion import sets the offers again); the manual
+    // import leaves offers alone.
+    const QByteArray offerta = manuale ? QByteArray() : QByteArray(", fl1art = 0, przoff = 0, data1 = " DATA_ZERO ", data2 = " DATA_ZERO);
+    // Most articles keep their price and description: one statement rewrites them without touching
+    // the description index; the rest take the long way.
+    const QByteArray same =
+        "UPDATE articolo SET Colli = NULL, umart = 'CT', imbart = ?3, ivart = ?4,"
+        " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = " DESSOT ", desfor = " DESFOR ", tipges = 'M', tipart = ?10,"
+        " stato = '', marchio = '', codrep = 0, przpub = 0" + offerta + " WHERE codart = ?1 AND przart = ?5 AND desart = ?2";
+    sqlbulk::Stmt artSame(h, same.constData());
+    sqlbulk::Stmt seen(h, "INSERT OR IGNORE INTO temp.listino_visti (codart) VALUES (?1)");
     sqlbulk::Stmt artSeek(h, "SELECT rowid, przart FROM articolo WHERE codart = ?1");
     sqlbulk::Stmt artAdd(h,
         "INSERT INTO articolo (codart, stato, Colli, desart, umart, imbart, ivart, przart, ea1art, fl3art, desgru,"
         " dessot, desfor, tipges, tipart, marchio, codrep, przpub)"
-        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, 'Si', ?7, ?8, ?9, 'M', ?10, '', 0, 0)");
-    sqlbulk::Stmt artSet(h,
+        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, 'Si', ?7, " DESSOT ", " DESFOR ", 'M', ?10, '', 0, 0)");
+    const QByteArray set =
         "UPDATE articolo SET Colli = NULL, desart = ?2, umart = 'CT', imbart = ?3, ivart = ?4, przart = ?5,"
-        " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = ?8, desfor = ?9, tipges = 'M', tipart = ?10,"
-        " stato = '', marchio = '', codrep = 0, przpub = 0 WHERE rowid = ?1");
+        " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = " DESSOT ", desfor = " DESFOR ", tipges = 'M', tipart = ?10,"
+        " stato = '', marchio = '', codrep = 0, przpub = 0" + offerta + " WHERE rowid = ?1";
+    sqlbulk::Stmt artSet(h, set.constData());
     sqlbulk::Stmt varAdd(h,
         "INSERT INTO variazioni (codart, stato, Colli, desart, umart, imbart, ivart, przart, przvec, perc, ea1art,"
         " fl3art, desgru, dessot, desfor, tipges, tipart)"
-        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, ?7, ?8, 'Si', ?9, ?10, ?11, 'M', ?12)");
+        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, ?7, ?8, 'Si', ?9, " DESSOT ", " DESFOR ", 'M', ?12)");
     sqlbulk::Stmt varSeen(h, "SELECT 1 FROM variazioni WHERE codart = ?1 LIMIT 1");
-    for (sqlbulk::Stmt* s : {&eanSeek, &eanAdd, &artSeek, &artAdd, &artSet, &varAdd, &varSeen})
+    for (sqlbulk::Stmt* s : {&eanAdd, &artSame, &seen, &artSeek, &artAdd, &artSet, &varAdd, &varSeen})
         if (!check(*s))
             return failed();
 
     const QString settoreManuale = QStringLiteral("S");
     std::optional<Record> last;
     int applied = 0;
-    reader.rewind();
+    if (!reader.rewind()) {
+        run.fail(QStringLiteral("impossibile rileggere il file %1").arg(o.file));
+        return failed();
+    }
     while (reader.next(r)) {
         if (r.check())
             continue;
@@ -213,13 +239,21 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         const QString& settore = manuale ? settoreManuale : rec->settore;
         const double prezzo = rec->prezzo.toDouble();
 
-        eanSeek.bind(1, rec->ean);
-        const bool eanKnown = eanSeek.step();
-        eanSeek.reset();
-        if (!check(eanSeek))
+        if (!go(eanAdd.bind(1, rec->ean).bind(2, int64_t(rec->codice))))
             return failed();
-        if (!eanKnown && !go(eanAdd.bind(1, rec->ean).bind(2, int64_t(rec->codice))))
+
+        artSame.bind(1, int64_t(rec->codice)).bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva));
+        artSame.bind(5, prezzo).bind(6, rec->ean).bind(7, rec->gruppo).bind(10, settore);
+        if (!go(artSame))
             return failed();
+        const bool rewritten = sqlbulk::changes(h) > 0;
+        if (!go(seen.bind(1, int64_t(rec->codice))))
+            return failed();
+        if (rewritten) {
+            ++rep.rowsWritten;
+            last = std::move(rec);
+            continue;
+        }
 
         artSeek.bind(1, int64_t(rec->codice));
         const bool exists = artSeek.step();
@@ -249,7 +283,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
                     varAdd.bind(7, int64_t(percentuale(vecchio, rec->prezzo)));
                 else
                     varAdd.bindNull(7);
-                varAdd.bind(8, rec->ean).bind(9, rec->gruppo).bind(10, kDessot).bind(11, kDesfor).bind(12, settore);
+                varAdd.bind(8, rec->ean).bind(9, rec->gruppo).bind(12, settore);
                 if (!go(varAdd))
                     return failed();
                 ++(nuovo ? res.nuovi : res.variati);
@@ -259,14 +293,12 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         sqlbulk::Stmt& w = nuovo ? artAdd : artSet;
         w.bind(1, nuovo ? int64_t(rec->codice) : rowid);
         w.bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva)).bind(5, prezzo).bind(6, rec->ean);
-        w.bind(7, rec->gruppo).bind(8, kDessot).bind(9, kDesfor).bind(10, settore);
+        w.bind(7, rec->gruppo).bind(10, settore);
         if (!go(w))
             return failed();
         ++rep.rowsWritten;
         last = std::move(rec);
     }
-    rep.linesRead = linesRead;
-    rep.blankLines = blankLines;
 
     // The validity dates of the outlet's price list; an outlet without a listini row stores none.
     sqlbulk::Stmt dates(h,
@@ -302,11 +334,19 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         if (lastRow.step())
             res.ultimoCodice = int32_t(lastRow.int64(0));
     }
-    if (!exec("DELETE FROM codean WHERE codare IN (SELECT codart FROM articolo WHERE fl3art = 'DD')") || !contatore.avanza())
+    // The sweep: the old rows the file did not confirm, with their EAN codes.
+    sqlbulk::Stmt withdrawEan(h,
+        "DELETE FROM codean WHERE codare IN (SELECT codart FROM articolo WHERE rowid <= ?1"
+        " AND codart NOT IN (SELECT codart FROM temp.listino_visti))");
+    if (!check(withdrawEan) || !go(withdrawEan.bind(1, ultimaRigaVecchia)) || !contatore.avanza())
         return failed();
-    if (!exec("DELETE FROM articolo WHERE fl3art = 'DD'"))
+    sqlbulk::Stmt withdraw(h,
+        "DELETE FROM articolo WHERE rowid <= ?1 AND codart NOT IN (SELECT codart FROM temp.listino_visti)");
+    if (!check(withdraw) || !go(withdraw.bind(1, ultimaRigaVecchia)))
         return failed();
     res.eliminati = int(sqlbulk::changes(h));
+    if (!exec("DELETE FROM temp.listino_visti"))
+        return failed();
     if (!contatore.fine() || !run.status(QStringLiteral("Pulizia Listino terminata....")))
         return failed();
     if (manuale)

@@ -47,8 +47,11 @@ Stmt& Stmt::bind(int i, double v) {
 }
 
 Stmt& Stmt::bind(int i, const QString& v) {
-    if (st_)
-        sqlite3_bind_text16(st_, i, v.utf16(), int(v.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+    // The database keeps UTF-8: converting here is much cheaper than the engine's own translation.
+    if (st_) {
+        const QByteArray u = v.toUtf8();
+        sqlite3_bind_text(st_, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
     return *this;
 }
 
