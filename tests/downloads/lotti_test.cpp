@@ -15,7 +15,7 @@ const imports::Layout& layout() {
 // number is its number in the whole file.
 TEST(BatchReader, LinesAcrossBatchesKeepTheirNumbers) {
     TestRoot root;
-    for (const QByteArray end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
         const int n = lotti::Lettore::kRighe * 2 + 7;
         QByteArray data;
         for (int i = 1; i <= n; ++i)
