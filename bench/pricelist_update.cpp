@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr int kArticoli = 100000;
+// The number of articles; a first argument gives another (to see that memory does not follow it).
+int kArticoli = 100000;
 constexpr int kPromo = 5000;
 
 // Processor time of this process, in ms: on a busy machine it says more than the clock.
@@ -188,6 +189,8 @@ qint64 floorMs(const QString& listPath, const QString& dbPath) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::atoi(argv[1]) > 0)
+        kArticoli = std::atoi(argv[1]);
     QTemporaryDir dir;
     qputenv("SORVEL_ROOT", dir.path().toLocal8Bit());
     Modulo1& m = M();
