@@ -192,15 +192,18 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
     // A confirmed article loses its offer (the promotion import sets the offers again); the manual
     // import leaves offers alone.
     const QByteArray offerta = manuale ? QByteArray() : QByteArray(", fl1art = 0, przoff = 0, data1 = " DATA_ZERO ", data2 = " DATA_ZERO);
-    // Most articles keep their price and description: one statement rewrites them without touching
-    // the description index; the rest take the long way.
-    const QByteArray same =
-        "UPDATE articolo SET Colli = NULL, umart = 'CT', imbart = ?3, ivart = ?4,"
-        " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = " DESSOT ", desfor = " DESFOR ", tipges = 'M', tipart = ?10,"
-        " stato = '', marchio = '', codrep = 0, przpub = 0" + offerta + " WHERE codart = ?1 AND przart = ?5 AND desart = ?2";
-    sqlbulk::Stmt artSame(db, same.constData());
+    // Most articles come back exactly as the last update left them: one look-up finds the row, its
+    // price, and whether anything the record writes would change it; such a row is not written again.
+    const QByteArray offertaUguale = manuale ? QByteArray()
+        : QByteArray(" AND fl1art IS 0 AND przoff IS 0 AND data1 IS " DATA_ZERO " COLLATE BINARY AND data2 IS " DATA_ZERO " COLLATE BINARY");
+    const QByteArray seek =
+        "SELECT rowid, przart, (przart IS ?5 AND desart IS ?2 COLLATE BINARY AND umart IS 'CT' COLLATE BINARY"
+        " AND imbart IS ?3 AND ivart IS ?4 AND ea1art IS ?6 COLLATE BINARY AND fl3art IS 'Si' COLLATE BINARY"
+        " AND desgru IS ?7 COLLATE BINARY AND dessot IS " DESSOT " COLLATE BINARY AND desfor IS " DESFOR " COLLATE BINARY"
+        " AND tipges IS 'M' COLLATE BINARY AND tipart IS ?10 COLLATE BINARY AND stato IS '' AND marchio IS ''"
+        " AND codrep IS 0 AND przpub IS 0 AND Colli IS NULL" + offertaUguale + ") FROM articolo WHERE codart = ?1";
+    sqlbulk::Stmt artSeek(db, seek.constData());
     sqlbulk::Stmt seen(db, "INSERT OR IGNORE INTO temp.listino_visti (codart) VALUES (?1)");
-    sqlbulk::Stmt artSeek(db, "SELECT rowid, przart FROM articolo WHERE codart = ?1");
     sqlbulk::Stmt artAdd(db,
         "INSERT INTO articolo (codart, stato, Colli, desart, umart, imbart, ivart, przart, ea1art, fl3art, desgru,"
         " dessot, desfor, tipges, tipart, marchio, codrep, przpub)"
@@ -215,7 +218,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         " fl3art, desgru, dessot, desfor, tipges, tipart)"
         " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, ?7, ?8, 'Si', ?9, " DESSOT ", " DESFOR ", 'M', ?12)");
     sqlbulk::Stmt varSeen(db, "SELECT 1 FROM variazioni WHERE codart = ?1 LIMIT 1");
-    for (sqlbulk::Stmt* s : {&eanAdd, &artSame, &seen, &artSeek, &artAdd, &artSet, &varAdd, &varSeen})
+    for (sqlbulk::Stmt* s : {&eanAdd, &seen, &artSeek, &artAdd, &artSet, &varAdd, &varSeen})
         if (!check(*s))
             return failed();
 
@@ -241,26 +244,23 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         if (!go(eanAdd.bind(1, rec->ean).bind(2, int64_t(rec->codice))))
             return failed();
 
-        artSame.bind(1, int64_t(rec->codice)).bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva));
-        artSame.bind(5, prezzo).bind(6, rec->ean).bind(7, rec->gruppo).bind(10, settore);
-        if (!go(artSame))
-            return failed();
-        const bool rewritten = artSame.changes() > 0;
         if (!go(seen.bind(1, int64_t(rec->codice))))
             return failed();
-        if (rewritten) {
+
+        artSeek.bind(1, int64_t(rec->codice)).bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva));
+        artSeek.bind(5, prezzo).bind(6, rec->ean).bind(7, rec->gruppo).bind(10, settore);
+        const bool exists = artSeek.step();
+        const int64_t rowid = exists ? artSeek.int64(0) : 0;
+        const Currency vecchio = exists ? Currency::fromDouble(artSeek.real(1)) : Currency();
+        const bool uguale = exists && artSeek.int64(2) == 1;
+        artSeek.reset();
+        if (!check(artSeek))
+            return failed();
+        if (uguale) {
             ++rep.rowsWritten;
             last = std::move(rec);
             continue;
         }
-
-        artSeek.bind(1, int64_t(rec->codice));
-        const bool exists = artSeek.step();
-        const int64_t rowid = exists ? artSeek.int64(0) : 0;
-        const Currency vecchio = exists ? Currency::fromDouble(artSeek.real(1)) : Currency();
-        artSeek.reset();
-        if (!check(artSeek))
-            return failed();
 
         const bool nuovo = !exists;
         if (nuovo || vecchio != rec->prezzo) {
