@@ -135,6 +135,9 @@ printer::EndResult stampoEan(printer::Printer& p, const QStringList& codici) {
         p.print(QStringLiteral(" "));
         p.setFontName(QStringLiteral("code ean13"));
         p.setFontSize(25);
+        // A barcode that would run past the bottom of the page goes whole onto the next one.
+        if (p.currentY() + p.textHeight() > p.scaleTop() + p.scaleHeight())
+            p.newPage();
         p.print(M().barre_ean);
     }
     return p.endDoc();

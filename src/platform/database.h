@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+struct sqlite3;
+
 namespace database {
 
 // The connection for a database file given by its logical path ("c:\sorvel\dati.db"). One connection
@@ -43,6 +45,10 @@ QString errorText(const QSqlQuery& q);
 bool exec(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
 // Runs a SELECT with bound values; the query is forward-only, positioned before its first row.
 QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
+
+// The engine's own handle of a connection, for bulk work that prepares its statements once and reuses
+// them (nullptr when the connection is not an SQLite one).
+sqlite3* handle(const QSqlDatabase& db);
 
 bool tableExists(QSqlDatabase db, const QString& table);      // case-blind
 QStringList tableNames(QSqlDatabase db);
