@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -202,6 +203,18 @@ TEST_F(Windows, WithoutFtpTheFileInTheFolderIsImportedAndMissingPromotionsAreRep
               QStringLiteral("ATTENZIONE !!! Le offerte non sono state scaricate.Occorre prima scaricare le offerte dal sito"));
     EXPECT_EQ(label3(f), QStringLiteral("Elaborazione terminata con successo"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo")).toInt(), 2);
+}
+
+TEST_F(Windows, ClosingTheWindowDuringTheUpdateStopsItAndChangesNothing) {
+    M().modo_ftp = 1;
+    root.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"), listino());
+    const QString before = fixture::snapshot(db);
+    auto* f = forms::show<TrxLis>();
+    QTimer::singleShot(0, f, [f] { f->close(); });
+    click(f, "Cmd_ric");
+    EXPECT_EQ(label3(f), QStringLiteral("Aggiornamento interrotto: gli articoli non sono stati modificati"));
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("TrxLis")));
+    EXPECT_EQ(fixture::snapshot(db), before);
 }
 
 TEST_F(Windows, ManualImportConsumesTheFileAndCanRunAgain) {
