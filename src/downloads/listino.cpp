@@ -1,6 +1,6 @@
 #include "downloads/listino.h"
 
-#include "downloads/lotti.h"
+#include "import/batchreader.h"
 #include "downloads/sqlbulk.h"
 #include "platform/codec.h"
 
@@ -133,7 +133,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
 
     // Parse first: nothing changes unless the file holds at least one record. The file is read a batch
     // at a time, twice: checked, then applied.
-    lotti::Lettore reader(layout(), &rep);
+    imports::BatchReader reader(layout(), &rep);
     if (!reader.open(o.file))
         return finish(Result::Esito::Vuoto, kNonRiuscita);
     imports::Record r;
