@@ -364,6 +364,15 @@ TEST_F(Windows, LauncherHandsOverToTheUpdateWindow) {
     click(l, "Command2");
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("TrxLic")));
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("TrxLis")));
+    EXPECT_TRUE(root.dialogs().messages.isEmpty());
+    forms::unload(QStringLiteral("TrxLis"));
+
+    // Without the connection program the user is told, and the update window opens all the same.
+    l = forms::show<TrxLic>();
+    click(l, "Cmd_ric");
+    EXPECT_EQ(root.dialogs().messages.size(), 1);
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("TrxLis")));
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("TrxLic")));
 }
 
 }  // namespace
