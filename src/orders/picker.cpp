@@ -119,7 +119,7 @@ QList<Group> groupTree(QSqlDatabase db, const QString& tipges) {
     return out;
 }
 
-bool rebuildOnOrder(QSqlDatabase db, QString* error) {
+bool rebuildOnOrder(QSqlDatabase db, QString* error, int year) {
     database::Transaction tx(db);
     QString reason;
     if (!database::exec(db, QStringLiteral("UPDATE articolo SET quantiuo = 0 WHERE quantiuo <> 0"), {}, &reason)) {
@@ -130,9 +130,10 @@ bool rebuildOnOrder(QSqlDatabase db, QString* error) {
     // The last unsent line read gives the figure, as the lines come from the table.
     if (!database::exec(db,
                         QStringLiteral("UPDATE articolo SET quantiuo = (SELECT m.quantita FROM movimenti m "
-                                       "WHERE m.bflag3 = 0 AND m.articoli = articolo.codart ORDER BY m.rowid DESC LIMIT 1) "
-                                       "WHERE codart IN (SELECT articoli FROM movimenti WHERE bflag3 = 0)"),
-                        {}, &reason) ||
+                                       "WHERE m.bflag3 = 0 AND (? = 0 OR m.bannoc = ?) AND m.articoli = articolo.codart "
+                                       "ORDER BY m.rowid DESC LIMIT 1) "
+                                       "WHERE codart IN (SELECT articoli FROM movimenti WHERE bflag3 = 0 AND (? = 0 OR bannoc = ?))"),
+                        {year, year, year, year}, &reason) ||
         !tx.commit()) {
         if (error)
             *error = reason;
