@@ -102,11 +102,13 @@ qint64 articleOfEan(QSqlDatabase db, const QString& text, QString* ean13) {
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
-QList<Group> groupTree(QSqlDatabase db, const QString& tipges) {
+QList<Group> groupTree(QSqlDatabase db, const QString& tipges, bool overEan) {
     QList<Group> out;
     QSqlQuery q = database::select(db,
-                                   QStringLiteral("SELECT desgru, dessot FROM articolo WHERE tipges = ? "
-                                                  "GROUP BY desgru, dessot ORDER BY desgru, dessot"),
+                                   overEan ? QStringLiteral("SELECT desgru, dessot FROM doppio WHERE tipges = ? "
+                                                            "GROUP BY desgru, dessot ORDER BY desgru, dessot")
+                                           : QStringLiteral("SELECT desgru, dessot FROM articolo WHERE tipges = ? "
+                                                            "GROUP BY desgru, dessot ORDER BY desgru, dessot"),
                                    {tipges});
     while (q.next()) {
         const QString g = q.value(0).toString();
