@@ -79,15 +79,7 @@ double rawInserts(const QString& file, int rows) {
     return ms;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("SORVEL_NO_VIEWER", "1");
-    QTemporaryDir dir;
-    qputenv("SORVEL_ROOT", dir.path().toLocal8Bit());
-    QGuiApplication app(argc, argv);
-
+int run(const QTemporaryDir& dir) {
     auto& m = M();
     m.unita_disco = QStringLiteral("c:");
     m.cartella_dati = QStringLiteral("\\sorvel\\");
@@ -153,6 +145,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::printf("order print 1000 lines to PDF: %.0f ms\n", printMs);
-    database::closeAll();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SORVEL_NO_VIEWER", "1");
+    QTemporaryDir dir;
+    qputenv("SORVEL_ROOT", dir.path().toLocal8Bit());
+    QGuiApplication app(argc, argv);
+    const int rc = run(dir);
+    database::closeAll();
+    return rc;
 }

@@ -261,3 +261,33 @@ TEST(PriceListPicker, ConfirmFromTheEditorAppendsToItsOrder) {
     EXPECT_EQ(ed->ordine().numero, 7);
     EXPECT_EQ(ed->findChild<QPushButton*>(QStringLiteral("Command1"))->text(), QStringLiteral("Listino"));
 }
+
+TEST(PriceListPicker, BoxColoursAndTheArticleCard) {
+    Env s;
+    art06b* p = openPicker();
+    p->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p));
+    const QString lightYellow = QStringLiteral("rgb(255, 255, 192)");
+    const QString yellow = QStringLiteral("rgb(255, 255, 0)");
+    const QString pink = QStringLiteral("rgb(255, 192, 255)");
+    EXPECT_TRUE(box(p, "codw")->styleSheet().contains(lightYellow));
+    QTest::mouseClick(box(p, "forw"), Qt::LeftButton);
+    EXPECT_TRUE(box(p, "forw")->styleSheet().contains(yellow));
+    EXPECT_TRUE(box(p, "ricw")->styleSheet().contains(lightYellow));
+    // Leaving the EAN box empties it and paints it pink; the code box goes back to rest, emptied.
+    box(p, "gruw")->setFocus();
+    box(p, "gruw")->setText(QStringLiteral("123"));
+    box(p, "codw")->setFocus();
+    EXPECT_TRUE(box(p, "gruw")->text().isEmpty());
+    EXPECT_TRUE(box(p, "gruw")->styleSheet().contains(pink));
+    box(p, "codw")->setText(QStringLiteral("9"));
+    box(p, "ricw")->setFocus();
+    EXPECT_TRUE(box(p, "codw")->text().isEmpty());
+    EXPECT_TRUE(box(p, "codw")->styleSheet().contains(lightYellow));
+    // A double click on the description opens the article card; on the unit it does nothing.
+    clickCell(p, 1, 6, true);
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("art03")));
+    clickCell(p, 1, 2, true);
+    if (forms::isRegistered(QStringLiteral("art03")))
+        EXPECT_TRUE(forms::isLoaded(QStringLiteral("art03")));
+}

@@ -182,6 +182,18 @@ TEST(OrderExport, WorkbookCellsFollowTheWholeOrderInLineOrder) {
     EXPECT_EQ(sh->lastRow(), 2);
 }
 
+TEST(OrderExport, AnOrderWithoutLinesGivesTheTemplateAsItIs) {
+    Env s;
+    header(thisYear(), 2);
+    ASSERT_TRUE(orders::ensureExportTemplate().isEmpty());
+    int rows = -1;
+    ASSERT_EQ(orders::writeExportWorkbook(db(), {thisYear(), 2}, &rows), QString());
+    EXPECT_EQ(rows, 0);
+    auto book = workbook::Workbook::open(s.t.real(QStringLiteral("C:\\sorvel\\000052ordexc.xlsx")));
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->sheet(QStringLiteral("Foglio1"))->lastRow(), 0);
+}
+
 TEST(OrderExport, TemplateCellsBeyondTheLinesStay) {
     Env s;
     header(thisYear(), 2);

@@ -609,7 +609,11 @@ void ord02::Command1_Click() {
     setEnabled(false);
     // The article windows add to the order shown here.
     orders::setCurrentOrder(key_);
-    forms::show(m.modo_ricerca == 1 ? QStringLiteral("art07") : QStringLiteral("art06b"));
+    if (!forms::show(m.modo_ricerca == 1 ? QStringLiteral("art07") : QStringLiteral("art06b"))) {
+        // No article window to give the editor back: it stays usable.
+        ripristinoCommand1();
+        setEnabled(true);
+    }
 }
 
 void ord02::Command5_Click() {
