@@ -19,11 +19,14 @@
 #include <sys/resource.h>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-constexpr int kArticoli = 100000;
+// The number of articles; a first argument gives another (to see that memory does not follow it).
+int kArticoli = 100000;
 constexpr int kPromo = 5000;
+
 
 // Processor time of this process, in ms: on a busy machine it says more than the clock.
 qint64 cpuMs() {
@@ -59,7 +62,7 @@ QByteArray rigaListino(int i) {
     l += fixed("GRUPPO " + QByteArray::number(code % 40), 20);
     l += fixed("SOTTOGRUPPO", 20);
     l += fixed("", 41);
-    l += "012034 ";
+    l += "012034";
     l += "01/12/2026";
     l += "31/12/2026";
     l += fixed("", 8);
@@ -102,7 +105,8 @@ bool writeFile(const QString& path, const std::function<QByteArray(int)>& line, 
 
 bool exec(sqlite3* h, const char* sql) { return sqlite3_exec(h, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-// The previous articles (1..100000) with their EAN codes and a listini row.
+// The previous articles (1..100000) as the last update left them, the articles of that update's
+// promotions with their offers, their EAN codes and a listini row.
 bool seed(const QString& dbPath) {
     sqlite3* h = nullptr;
     if (sqlite3_open(QFile::encodeName(dbPath).constData(), &h) != SQLITE_OK)
@@ -110,16 +114,35 @@ bool seed(const QString& dbPath) {
     exec(h, "BEGIN");
     sqlite3_stmt* a = nullptr;
     sqlite3_stmt* e = nullptr;
-    sqlite3_prepare_v2(h, "INSERT INTO articolo (codart, desart, umart, imbart, ivart, przart, ea1art, fl3art, tipges) VALUES (?, ?, 'CT', 6, 22, ?, ?, 'Si', 'M')", -1, &a, nullptr);
+    sqlite3_prepare_v2(h,
+        "INSERT INTO articolo (codart, desart, umart, imbart, ivart, przart, ea1art, fl3art, desgru, dessot, desfor, tipges,"
+        " tipart, stato, marchio, codrep, przpub, Colli, fl1art, przoff, data1, data2)"
+        " VALUES (?, ?, 'CT', ?, ?, ?, ?, 'Si', ?, '                    ', '                                   ', 'M',"
+        " ?, '', '', 0, 0, NULL, ?, ?, ?, ?)", -1, &a, nullptr);
     sqlite3_prepare_v2(h, "INSERT INTO codean (eanare, codare, statoe) VALUES (?, ?, '')", -1, &e, nullptr);
+    std::vector<bool> offerta(size_t(kArticoli) + 1001, false);
+    for (int i = 1; i <= kPromo; ++i)
+        offerta[size_t(1000 + (i * 19) % kArticoli + 1)] = true;
     for (int code = 1; code <= kArticoli; ++code) {
-        // As the previous update stored it: the description at its full width.
         const QByteArray desc = fixed("ARTICOLO " + QByteArray::number(code), 30);
         const QByteArray ean = "80" + numero(code, 11);
+        const QByteArray gruppo = fixed("GRUPPO " + QByteArray::number(code % 40), 20);
+        const QByteArray settore = QByteArray::number(1 + code % 3);
+        const bool promo = offerta[size_t(code)];
+        const QByteArray dal = promo ? "2026-11-05" : "1899-12-30";
+        const QByteArray al = promo ? "2026-11-20" : "1899-12-30";
         sqlite3_bind_int(a, 1, code);
         sqlite3_bind_text(a, 2, desc.constData(), int(desc.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(a, 3, 1.0 + (code % 5000) / 1000.0);
-        sqlite3_bind_text(a, 4, ean.constData(), int(ean.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_double(a, 3, double(6 + code % 18));
+        sqlite3_bind_int(a, 4, code % 3 ? 22 : 10);
+        sqlite3_bind_double(a, 5, double(10000 + (code % 5000) * 10) / 10000.0);
+        sqlite3_bind_text(a, 6, ean.constData(), int(ean.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(a, 7, gruppo.constData(), int(gruppo.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(a, 8, settore.constData(), int(settore.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(a, 9, promo ? 1 : 0);
+        sqlite3_bind_double(a, 10, promo ? 0.9 : 0.0);
+        sqlite3_bind_text(a, 11, dal.constData(), int(dal.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(a, 12, al.constData(), int(al.size()), SQLITE_TRANSIENT);
         sqlite3_step(a);
         sqlite3_reset(a);
         sqlite3_bind_text(e, 1, ean.constData(), int(ean.size()), SQLITE_TRANSIENT);
@@ -188,6 +211,8 @@ qint64 floorMs(const QString& listPath, const QString& dbPath) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::atoi(argv[1]) > 0)
+        kArticoli = std::atoi(argv[1]);
     QTemporaryDir dir;
     qputenv("SORVEL_ROOT", dir.path().toLocal8Bit());
     Modulo1& m = M();

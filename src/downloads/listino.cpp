@@ -1,6 +1,6 @@
 #include "downloads/listino.h"
 
-#include "downloads/lotti.h"
+#include "import/batchreader.h"
 #include "downloads/sqlbulk.h"
 #include "platform/codec.h"
 
@@ -133,7 +133,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
 
     // Parse first: nothing changes unless the file holds at least one record. The file is read a batch
     // at a time, twice: checked, then applied.
-    lotti::Lettore reader(layout(), &rep);
+    imports::BatchReader reader(layout(), &rep);
     if (!reader.open(o.file))
         return finish(Result::Esito::Vuoto, kNonRiuscita);
     imports::Record r;
@@ -153,11 +153,10 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
 
     if (!run.begin())
         return failed();
-    sqlite3* h = sqlbulk::handle(db);
     const auto check = [&](sqlbulk::Stmt& s) { return (s.ok() && s.error().isEmpty()) || run.fail(s.error()); };
     const auto go = [&](sqlbulk::Stmt& s) { return s.run() || run.fail(s.error()); };
     const auto exec = [&](const char* sql) {
-        sqlbulk::Stmt s(h, sql);
+        sqlbulk::Stmt s(db, sql);
         return check(s) && go(s);
     };
     Contatore contatore(run);
@@ -170,7 +169,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         return failed();
     int64_t ultimaRigaVecchia = 0;
     {
-        sqlbulk::Stmt maxRow(h, "SELECT IFNULL(MAX(rowid), 0) FROM articolo");
+        sqlbulk::Stmt maxRow(db, "SELECT IFNULL(MAX(rowid), 0) FROM articolo");
         if (!check(maxRow))
             return failed();
         if (maxRow.step())
@@ -187,22 +186,25 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         return failed();
 
     // The first article to carry an EAN gets its codean row.
-    sqlbulk::Stmt eanAdd(h,
+    sqlbulk::Stmt eanAdd(db,
         "INSERT INTO codean (eanare, statoe, codare) SELECT ?1, '', ?2"
         " WHERE NOT EXISTS (SELECT 1 FROM codean WHERE eanare = ?1)");
     // A confirmed article loses its offer (the promotion import sets the offers again); the manual
     // import leaves offers alone.
     const QByteArray offerta = manuale ? QByteArray() : QByteArray(", fl1art = 0, przoff = 0, data1 = " DATA_ZERO ", data2 = " DATA_ZERO);
-    // Most articles keep their price and description: one statement rewrites them without touching
-    // the description index; the rest take the long way.
-    const QByteArray same =
-        "UPDATE articolo SET Colli = NULL, umart = 'CT', imbart = ?3, ivart = ?4,"
-        " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = " DESSOT ", desfor = " DESFOR ", tipges = 'M', tipart = ?10,"
-        " stato = '', marchio = '', codrep = 0, przpub = 0" + offerta + " WHERE codart = ?1 AND przart = ?5 AND desart = ?2";
-    sqlbulk::Stmt artSame(h, same.constData());
-    sqlbulk::Stmt seen(h, "INSERT OR IGNORE INTO temp.listino_visti (codart) VALUES (?1)");
-    sqlbulk::Stmt artSeek(h, "SELECT rowid, przart FROM articolo WHERE codart = ?1");
-    sqlbulk::Stmt artAdd(h,
+    // Most articles come back exactly as the last update left them: one look-up finds the row, its
+    // price, and whether anything the record writes would change it; such a row is not written again.
+    const QByteArray offertaUguale = manuale ? QByteArray()
+        : QByteArray(" AND fl1art IS 0 AND przoff IS 0 AND data1 IS " DATA_ZERO " COLLATE BINARY AND data2 IS " DATA_ZERO " COLLATE BINARY");
+    const QByteArray seek =
+        "SELECT rowid, przart, (przart IS ?5 AND desart IS ?2 COLLATE BINARY AND umart IS 'CT' COLLATE BINARY"
+        " AND imbart IS ?3 AND ivart IS ?4 AND ea1art IS ?6 COLLATE BINARY AND fl3art IS 'Si' COLLATE BINARY"
+        " AND desgru IS ?7 COLLATE BINARY AND dessot IS " DESSOT " COLLATE BINARY AND desfor IS " DESFOR " COLLATE BINARY"
+        " AND tipges IS 'M' COLLATE BINARY AND tipart IS ?10 COLLATE BINARY AND stato IS '' AND marchio IS ''"
+        " AND codrep IS 0 AND przpub IS 0 AND Colli IS NULL" + offertaUguale + ") FROM articolo WHERE codart = ?1";
+    sqlbulk::Stmt artSeek(db, seek.constData());
+    sqlbulk::Stmt seen(db, "INSERT OR IGNORE INTO temp.listino_visti (codart) VALUES (?1)");
+    sqlbulk::Stmt artAdd(db,
         "INSERT INTO articolo (codart, stato, Colli, desart, umart, imbart, ivart, przart, ea1art, fl3art, desgru,"
         " dessot, desfor, tipges, tipart, marchio, codrep, przpub)"
         " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, 'Si', ?7, " DESSOT ", " DESFOR ", 'M', ?10, '', 0, 0)");
@@ -210,13 +212,13 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         "UPDATE articolo SET Colli = NULL, desart = ?2, umart = 'CT', imbart = ?3, ivart = ?4, przart = ?5,"
         " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = " DESSOT ", desfor = " DESFOR ", tipges = 'M', tipart = ?10,"
         " stato = '', marchio = '', codrep = 0, przpub = 0" + offerta + " WHERE rowid = ?1";
-    sqlbulk::Stmt artSet(h, set.constData());
-    sqlbulk::Stmt varAdd(h,
+    sqlbulk::Stmt artSet(db, set.constData());
+    sqlbulk::Stmt varAdd(db,
         "INSERT INTO variazioni (codart, stato, Colli, desart, umart, imbart, ivart, przart, przvec, perc, ea1art,"
         " fl3art, desgru, dessot, desfor, tipges, tipart)"
         " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, ?7, ?8, 'Si', ?9, " DESSOT ", " DESFOR ", 'M', ?12)");
-    sqlbulk::Stmt varSeen(h, "SELECT 1 FROM variazioni WHERE codart = ?1 LIMIT 1");
-    for (sqlbulk::Stmt* s : {&eanAdd, &artSame, &seen, &artSeek, &artAdd, &artSet, &varAdd, &varSeen})
+    sqlbulk::Stmt varSeen(db, "SELECT 1 FROM variazioni WHERE codart = ?1 LIMIT 1");
+    for (sqlbulk::Stmt* s : {&eanAdd, &seen, &artSeek, &artAdd, &artSet, &varAdd, &varSeen})
         if (!check(*s))
             return failed();
 
@@ -242,26 +244,23 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         if (!go(eanAdd.bind(1, rec->ean).bind(2, int64_t(rec->codice))))
             return failed();
 
-        artSame.bind(1, int64_t(rec->codice)).bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva));
-        artSame.bind(5, prezzo).bind(6, rec->ean).bind(7, rec->gruppo).bind(10, settore);
-        if (!go(artSame))
-            return failed();
-        const bool rewritten = sqlbulk::changes(h) > 0;
         if (!go(seen.bind(1, int64_t(rec->codice))))
             return failed();
-        if (rewritten) {
+
+        artSeek.bind(1, int64_t(rec->codice)).bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva));
+        artSeek.bind(5, prezzo).bind(6, rec->ean).bind(7, rec->gruppo).bind(10, settore);
+        const bool exists = artSeek.step();
+        const int64_t rowid = exists ? artSeek.int64(0) : 0;
+        const Currency vecchio = exists ? Currency::fromDouble(artSeek.real(1)) : Currency();
+        const bool uguale = exists && artSeek.int64(2) == 1;
+        artSeek.reset();
+        if (!check(artSeek))
+            return failed();
+        if (uguale) {
             ++rep.rowsWritten;
             last = std::move(rec);
             continue;
         }
-
-        artSeek.bind(1, int64_t(rec->codice));
-        const bool exists = artSeek.step();
-        const int64_t rowid = exists ? artSeek.int64(0) : 0;
-        const Currency vecchio = exists ? Currency::fromDouble(artSeek.real(1)) : Currency();
-        artSeek.reset();
-        if (!check(artSeek))
-            return failed();
 
         const bool nuovo = !exists;
         if (nuovo || vecchio != rec->prezzo) {
@@ -301,7 +300,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
     }
 
     // The validity dates of the outlet's price list; an outlet without a listini row stores none.
-    sqlbulk::Stmt dates(h,
+    sqlbulk::Stmt dates(db,
         "UPDATE listini SET note = ?1, datafine = ?2"
         " WHERE rowid = (SELECT rowid FROM listini WHERE codlis = ?3 ORDER BY rowid LIMIT 1)");
     if (!check(dates) || !go(dates.bind(1, last->validoDal).bind(2, last->validoAl).bind(3, o.codListino)))
@@ -323,28 +322,28 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
     if (!run.status(QStringLiteral("Pulizia Listini ...")) || !contatore.azzera())
         return failed();
     {
-        sqlbulk::Stmt count(h, "SELECT COUNT(*) FROM articolo WHERE tipges = 'M'");
+        sqlbulk::Stmt count(db, "SELECT COUNT(*) FROM articolo WHERE tipges = 'M'");
         if (!check(count))
             return failed();
         const int64_t m = count.step() ? count.int64(0) : 0;
         contatore.passo(res.righe + m);
-        sqlbulk::Stmt lastRow(h, "SELECT codart FROM articolo ORDER BY rowid DESC LIMIT 1");
+        sqlbulk::Stmt lastRow(db, "SELECT codart FROM articolo ORDER BY rowid DESC LIMIT 1");
         if (!check(lastRow))
             return failed();
         if (lastRow.step())
             res.ultimoCodice = int32_t(lastRow.int64(0));
     }
     // The sweep: the old rows the file did not confirm, with their EAN codes.
-    sqlbulk::Stmt withdrawEan(h,
+    sqlbulk::Stmt withdrawEan(db,
         "DELETE FROM codean WHERE codare IN (SELECT codart FROM articolo WHERE rowid <= ?1"
         " AND codart NOT IN (SELECT codart FROM temp.listino_visti))");
     if (!check(withdrawEan) || !go(withdrawEan.bind(1, ultimaRigaVecchia)) || !contatore.avanza())
         return failed();
-    sqlbulk::Stmt withdraw(h,
+    sqlbulk::Stmt withdraw(db,
         "DELETE FROM articolo WHERE rowid <= ?1 AND codart NOT IN (SELECT codart FROM temp.listino_visti)");
     if (!check(withdraw) || !go(withdraw.bind(1, ultimaRigaVecchia)))
         return failed();
-    res.eliminati = int(sqlbulk::changes(h));
+    res.eliminati = withdraw.changes();
     if (!exec("DELETE FROM temp.listino_visti"))
         return failed();
     if (!contatore.fine() || !run.status(QStringLiteral("Pulizia Listino terminata....")))

@@ -336,6 +336,42 @@ bool LineWriter::put(int bns, const OrderLine& line) {
     return true;
 }
 
+bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine& line, QString* error) {
+    const QStringList present = database::columnNames(db, QStringLiteral("movimenti"));
+    QStringList lower;
+    for (const QString& c : present)
+        lower << c.toLower();
+    QString sets;
+    QVariantList params;
+    for (const LineField& f : kLineFields) {
+        const QVariant& v = line.*(f.member);
+        const QString name = QString::fromLatin1(f.name);
+        if (!v.isValid() || !lower.contains(name))
+            continue;
+        sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + name + QStringLiteral(" = ?");
+        params << (f.width ? cut(v, f.width) : v);
+    }
+    database::Transaction tx(db);
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT 1 FROM movimenti WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
+                                   {key.anno, key.numero, bns});
+    if (!q.next()) {
+        fail(error, QStringLiteral("La riga %1 dell'ordine %2/%3 non esiste").arg(bns).arg(key.numero).arg(key.anno));
+        return false;
+    }
+    q.finish();
+    if (sets.isEmpty())
+        return true;
+    params << key.anno << key.numero << bns;
+    QString reason;
+    if (!database::exec(db, QStringLiteral("UPDATE movimenti SET ") + sets + QStringLiteral(" WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
+                        params, &reason) ||
+        !tx.commit()) {
+        fail(error, QStringLiteral("Impossibile riscrivere la riga %1 dell'ordine %2/%3: %4").arg(bns).arg(key.numero).arg(key.anno).arg(reason));
+        return false;
+    }
+    return true;
+}
+
 // ---- totals --------------------------------------------------------------------------------------
 
 Totals computeTotals(QSqlDatabase db, const OrderKey& key) {

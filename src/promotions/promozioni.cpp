@@ -194,7 +194,6 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     run.setTotal(totale);
     if (!run.begin())
         return res;
-    sqlite3* h = sqlbulk::handle(db);
     const auto check = [&](sqlbulk::Stmt& s) { return (s.ok() && s.error().isEmpty()) || run.fail(s.error()); };
     const auto go = [&](sqlbulk::Stmt& s) { return s.run() || run.fail(s.error()); };
     const auto move = [&](qint64 v) {
@@ -208,19 +207,19 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
         return res;
 
     // The article master is sought once per line: a seek on codart that reads only what the line takes.
-    sqlbulk::Stmt eanSeek(h, "SELECT 1 FROM codean WHERE eanare = ?1 LIMIT 1");
-    sqlbulk::Stmt artSeek(h, "SELECT imbart, umart FROM articolo WHERE codart = ?1");
-    sqlbulk::Stmt eanAdd(h, "INSERT INTO codean (eanare, statoe, codare) VALUES (?1, 'PROM', ?2)");
-    sqlbulk::Stmt artOffer(h, "UPDATE articolo SET przoff = ?2, data1 = ?3, data2 = ?4, fl1art = 1 WHERE codart = ?1");
-    sqlbulk::Stmt artAdd(h,
+    sqlbulk::Stmt eanSeek(db, "SELECT 1 FROM codean WHERE eanare = ?1 LIMIT 1");
+    sqlbulk::Stmt artSeek(db, "SELECT imbart, umart FROM articolo WHERE codart = ?1");
+    sqlbulk::Stmt eanAdd(db, "INSERT INTO codean (eanare, statoe, codare) VALUES (?1, 'PROM', ?2)");
+    sqlbulk::Stmt artOffer(db, "UPDATE articolo SET przoff = ?2, data1 = ?3, data2 = ?4, fl1art = 1 WHERE codart = ?1");
+    sqlbulk::Stmt artAdd(db,
         "INSERT INTO articolo (codart, stato, Colli, desart, umart, imbart, ivart, przart, ea1art, fl3art, desgru,"
         " dessot, desfor, przoff, data1, data2, fl1art, tipges, tipart)"
         " VALUES (?1, 'PROM', NULL, ?2, ?3, ?4, ?5, ?6, ?7, 'Si', 'PROMOZIONI', 'ARTICOLI IN PROMOZ.', '..', ?6, ?8, ?9,"
         " 1, ?10, 'S')");
-    sqlbulk::Stmt headAdd(h,
+    sqlbulk::Stmt headAdd(db,
         "INSERT INTO locte (codutente, Numero, Anno, dataor, dsccliente, cliente, Data1, Data2, tipo)"
         " VALUES (1, ?1, ?2, ?3, ?4, NULL, ?5, ?6, ?7)");
-    sqlbulk::Stmt lineAdd(h,
+    sqlbulk::Stmt lineAdd(db,
         "INSERT INTO locmo (bnumer, bannoc, bdator, bns, articoli, imballo, prezzo, codute, costof, cosmp, quantita,"
         " bflag2, iva, przpub, unitam, eanrig, colli, codafo, sconto, scopro, przpro, codpro, commesso, descrizione,"
         " taglia, desfor, desgru, tipmov, bflag1, ric, marg, codrep, dsccolore, desa100)"

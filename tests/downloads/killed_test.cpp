@@ -25,10 +25,10 @@ void paths() {
 
 // The update run by a child process of this test program, which the test kills while the update's
 // transaction is open and has already pushed changed pages into the database file.
-TEST(KilledUpdate, ChildRunsTheUpdate) {
+TEST(KilledUpdate, DISABLED_ChildRunsTheUpdate) {
     const QByteArray mark = qgetenv("SORVEL_KILL_MARK");
     if (mark.isEmpty())
-        GTEST_SKIP() << "run by KilledUpdate.DatabaseIsAsBefore";
+        GTEST_SKIP() << "run only by KilledUpdate.DatabaseIsAsBefore";
     paths();
     QSqlDatabase db = database::open(M().percorso_dati);
     ASSERT_TRUE(db.isOpen());
@@ -78,7 +78,7 @@ TEST(KilledUpdate, DatabaseIsAsBefore) {
     env.insert(QStringLiteral("SORVEL_ROOT"), root.root());
     env.insert(QStringLiteral("SORVEL_KILL_MARK"), mark);
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=KilledUpdate.ChildRunsTheUpdate")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=KilledUpdate.DISABLED_ChildRunsTheUpdate"), QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(child.waitForStarted());
     QElapsedTimer t;
     t.start();

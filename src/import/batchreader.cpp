@@ -1,14 +1,14 @@
-#include "downloads/lotti.h"
+#include "import/batchreader.h"
 
 #include "platform/drive.h"
 
-namespace lotti {
+namespace imports {
 
-Lettore::Lettore(const imports::Layout& layout, imports::ImportReport* report) : layout_(layout), report_(report) {}
+BatchReader::BatchReader(const Layout& layout, ImportReport* report) : layout_(layout), report_(report) {}
 
-Lettore::~Lettore() = default;
+BatchReader::~BatchReader() = default;
 
-bool Lettore::open(const QString& path) {
+bool BatchReader::open(const QString& path) {
     name_ = path;
     file_.setFileName(drive::realPath(path));
     QString error;
@@ -26,7 +26,7 @@ bool Lettore::open(const QString& path) {
     return true;
 }
 
-bool Lettore::batch() {
+bool BatchReader::batch() {
     if (reader_) {
         merge();
         offset_ += batchLines_;
@@ -36,13 +36,13 @@ bool Lettore::batch() {
     carry_.clear();
     int lines = 0;
     qsizetype scanned = 0;
-    // Up to kRighe whole lines; a CR at the very end may still be followed by its LF.
+    // Up to kLines whole lines; a CR at the very end may still be followed by its LF.
     for (;;) {
         qsizetype cut = -1;
         for (qsizetype i = scanned; i < data.size(); ++i) {
             const char c = data.at(i);
             if (c == '\n' || (c == '\r' && i + 1 < data.size() && data.at(i + 1) != '\n')) {
-                if (++lines == kRighe) {
+                if (++lines == kLines) {
                     cut = i + 1;
                     break;
                 }
@@ -62,28 +62,28 @@ bool Lettore::batch() {
     }
     if (data.isEmpty())
         return false;
-    own_ = imports::ImportReport();
-    reader_ = std::make_unique<imports::RecordReader>(layout_, &own_);
+    own_ = ImportReport();
+    reader_ = std::make_unique<RecordReader>(layout_, &own_);
     reader_->setData(data, name_);
     batchLines_ = reader_->lineCount();
     return true;
 }
 
-void Lettore::merge() {
+void BatchReader::merge() {
     if (!reporting_ || !report_)
         return;
     report_->linesRead += own_.linesRead;
     report_->blankLines += own_.blankLines;
     report_->skipped += own_.skipped;
-    for (imports::Rejection r : own_.rejections) {
+    for (Rejection r : own_.rejections) {
         r.line += offset_;
         report_->rejections.append(r);
     }
     report_->warnings += own_.warnings;
-    own_ = imports::ImportReport();
+    own_ = ImportReport();
 }
 
-bool Lettore::take(imports::Record& r, bool valid) {
+bool BatchReader::take(Record& r, bool valid) {
     for (;;) {
         if (reader_ && (valid ? reader_->nextValid(r) : reader_->next(r)))
             return true;
@@ -94,15 +94,15 @@ bool Lettore::take(imports::Record& r, bool valid) {
     }
 }
 
-bool Lettore::next(imports::Record& r) { return take(r, false); }
+bool BatchReader::next(Record& r) { return take(r, false); }
 
-bool Lettore::nextValid(imports::Record& r) { return take(r, true); }
+bool BatchReader::nextValid(Record& r) { return take(r, true); }
 
-void Lettore::reject(const imports::Record& r, const QString& field, const QString& reason) {
+void BatchReader::reject(const Record& r, const QString& field, const QString& reason) {
     own_.reject(r, field, reason);
 }
 
-bool Lettore::rewind() {
+bool BatchReader::rewind() {
     merge();
     reader_.reset();
     carry_.clear();
@@ -112,4 +112,4 @@ bool Lettore::rewind() {
     return file_.seek(0);
 }
 
-}  // namespace lotti
+}  // namespace imports

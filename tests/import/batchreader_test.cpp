@@ -1,4 +1,4 @@
-#include "downloads/lotti.h"
+#include "import/batchreader.h"
 
 #include "support/testenv.h"
 
@@ -13,17 +13,17 @@ const imports::Layout& layout() {
 
 // Batches end anywhere in a line end: CR LF, LF and CR alone are each one line end, and a bad line's
 // number is its number in the whole file.
-TEST(BatchReader, LinesAcrossBatchesKeepTheirNumbers) {
+TEST(BatchReaderTest, LinesAcrossBatchesKeepTheirNumbers) {
     TestRoot root;
-    for (const QByteArray end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
-        const int n = lotti::Lettore::kRighe * 2 + 7;
+    for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
+        const int n = imports::BatchReader::kLines * 2 + 7;
         QByteArray data;
         for (int i = 1; i <= n; ++i)
             data += (i % 1000 == 0 ? QByteArray("ABCDE") : QByteArray::number(i).rightJustified(5, '0')) + end;
         root.writeFile(QStringLiteral("c:\\dati\\f.txt"), data);
 
         imports::ImportReport report;
-        lotti::Lettore reader(layout(), &report);
+        imports::BatchReader reader(layout(), &report);
         ASSERT_TRUE(reader.open(QStringLiteral("c:\\dati\\f.txt")));
         imports::Record r;
         int good = 0;
