@@ -87,6 +87,7 @@ struct Modulo1 {
     int16_t prima_riga = 0;
     int32_t quantita_letta = 0;
     double articolo_ord01a = 0;
+    FixedText<35> desc_ord01a;
     int16_t ricarico = 0;
 
     // Article picks and grids.

@@ -96,7 +96,7 @@ struct ArticleLookup::Impl {
                 return false;
             }
         }
-        q.bindValue(0, value);
+        q.bindValue(0, database::bindable(value));
         if (!q.exec()) {
             error = q.lastError().text();
             return false;

@@ -29,53 +29,10 @@ QString fail(QString* error, const QString& text) {
     return text;
 }
 
-sqlite3* handleOf(const QSqlDatabase& db) {
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.constData());
-    return nullptr;
-}
+sqlite3* handleOf(const QSqlDatabase& db) { return database::handle(db); }
 
-// Binds one value as the record layer would (database.h): Null, numbers, text, ISO dates, 1/0.
-int bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
-    if (!v.isValid() || v.isNull())
-        return sqlite3_bind_null(st, i);
-    switch (v.metaType().id()) {
-    case QMetaType::Bool:
-        return sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return sqlite3_bind_int64(st, i, v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return sqlite3_bind_double(st, i, v.toDouble());
-    case QMetaType::QDate: {
-        char buf[16];
-        const QDate d = v.toDate();
-        const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
-        return sqlite3_bind_text(st, i, buf, n, SQLITE_TRANSIENT);
-    }
-    case QMetaType::QDateTime: {
-        const QDate d = conv::dateOf(v);
-        const QDateTime dt = v.toDateTime();
-        const QByteArray t = (v.metaType().id() == QMetaType::QDateTime && dt.time() != QTime(0, 0))
-                                 ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8()
-                                 : conv::toIso(d).toUtf8();
-        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-    }
-}
+// Binds one value through the record layer's one binding (database.h).
+int bindValue(sqlite3_stmt* st, int i, const QVariant& v) { return database::bindTo(st, i, v); }
 
 // Every line field the document knows, with its width (0: not text). desfor and bflag2 are written only
 // where the table carries them.
@@ -376,6 +333,42 @@ bool LineWriter::put(int bns, const OrderLine& line) {
     if (!insert(bns, line) || !tx.commit())
         return false;
     last_ = std::max(last_, bns);
+    return true;
+}
+
+bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine& line, QString* error) {
+    const QStringList present = database::columnNames(db, QStringLiteral("movimenti"));
+    QStringList lower;
+    for (const QString& c : present)
+        lower << c.toLower();
+    QString sets;
+    QVariantList params;
+    for (const LineField& f : kLineFields) {
+        const QVariant& v = line.*(f.member);
+        const QString name = QString::fromLatin1(f.name);
+        if (!v.isValid() || !lower.contains(name))
+            continue;
+        sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + name + QStringLiteral(" = ?");
+        params << (f.width ? cut(v, f.width) : v);
+    }
+    database::Transaction tx(db);
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT 1 FROM movimenti WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
+                                   {key.anno, key.numero, bns});
+    if (!q.next()) {
+        fail(error, QStringLiteral("La riga %1 dell'ordine %2/%3 non esiste").arg(bns).arg(key.numero).arg(key.anno));
+        return false;
+    }
+    q.finish();
+    if (sets.isEmpty())
+        return true;
+    params << key.anno << key.numero << bns;
+    QString reason;
+    if (!database::exec(db, QStringLiteral("UPDATE movimenti SET ") + sets + QStringLiteral(" WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
+                        params, &reason) ||
+        !tx.commit()) {
+        fail(error, QStringLiteral("Impossibile riscrivere la riga %1 dell'ordine %2/%3: %4").arg(bns).arg(key.numero).arg(key.anno).arg(reason));
+        return false;
+    }
     return true;
 }
 

@@ -159,6 +159,10 @@ private:
     QString error_;
 };
 
+// Changes the given fields (valid values) of an existing line and keeps the others (its number, group,
+// flags, ...). False when the order has no such line (error says so) or the write fails.
+bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine& line, QString* error = nullptr);
+
 // ---- totals ------------------------------------------------------------------------------------
 
 struct Totals {

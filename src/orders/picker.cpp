@@ -102,11 +102,13 @@ qint64 articleOfEan(QSqlDatabase db, const QString& text, QString* ean13) {
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
-QList<Group> groupTree(QSqlDatabase db, const QString& tipges) {
+QList<Group> groupTree(QSqlDatabase db, const QString& tipges, bool overEan) {
     QList<Group> out;
     QSqlQuery q = database::select(db,
-                                   QStringLiteral("SELECT desgru, dessot FROM articolo WHERE tipges = ? "
-                                                  "GROUP BY desgru, dessot ORDER BY desgru, dessot"),
+                                   overEan ? QStringLiteral("SELECT desgru, dessot FROM doppio WHERE tipges = ? "
+                                                            "GROUP BY desgru, dessot ORDER BY desgru, dessot")
+                                           : QStringLiteral("SELECT desgru, dessot FROM articolo WHERE tipges = ? "
+                                                            "GROUP BY desgru, dessot ORDER BY desgru, dessot"),
                                    {tipges});
     while (q.next()) {
         const QString g = q.value(0).toString();
@@ -119,7 +121,7 @@ QList<Group> groupTree(QSqlDatabase db, const QString& tipges) {
     return out;
 }
 
-bool rebuildOnOrder(QSqlDatabase db, QString* error) {
+bool rebuildOnOrder(QSqlDatabase db, QString* error, int year) {
     database::Transaction tx(db);
     QString reason;
     if (!database::exec(db, QStringLiteral("UPDATE articolo SET quantiuo = 0 WHERE quantiuo <> 0"), {}, &reason)) {
@@ -130,9 +132,10 @@ bool rebuildOnOrder(QSqlDatabase db, QString* error) {
     // The last unsent line read gives the figure, as the lines come from the table.
     if (!database::exec(db,
                         QStringLiteral("UPDATE articolo SET quantiuo = (SELECT m.quantita FROM movimenti m "
-                                       "WHERE m.bflag3 = 0 AND m.articoli = articolo.codart ORDER BY m.rowid DESC LIMIT 1) "
-                                       "WHERE codart IN (SELECT articoli FROM movimenti WHERE bflag3 = 0)"),
-                        {}, &reason) ||
+                                       "WHERE m.bflag3 = 0 AND (? = 0 OR m.bannoc = ?) AND m.articoli = articolo.codart "
+                                       "ORDER BY m.rowid DESC LIMIT 1) "
+                                       "WHERE codart IN (SELECT articoli FROM movimenti WHERE bflag3 = 0 AND (? = 0 OR bannoc = ?))"),
+                        {year, year, year, year}, &reason) ||
         !tx.commit()) {
         if (error)
             *error = reason;

@@ -48,12 +48,14 @@ struct Group {
     QString name;
     QStringList subgroups;
 };
-// The groups of the management type and their subgroups, in name order.
-QList<Group> groupTree(QSqlDatabase db, const QString& tipges);
+// The groups of the management type and their subgroups, in name order; overEan: only the articles
+// that have an EAN code (the rows of the article-and-EAN view).
+QList<Group> groupTree(QSqlDatabase db, const QString& tipges, bool overEan = false);
 
 // Rebuilds `quantiuo` of every article from the order lines not yet sent (an article on several such
-// lines shows the quantity of the last one read). One transaction.
-bool rebuildOnOrder(QSqlDatabase db, QString* error = nullptr);
+// lines shows the quantity of the last one read); with a year, only the lines of that order year count.
+// One transaction.
+bool rebuildOnOrder(QSqlDatabase db, QString* error = nullptr, int year = 0);
 
 // The price list's part of the window title: description, start and end of validity (empty when the
 // price list has no row).

@@ -102,6 +102,13 @@ QString handleError(sqlite3* h, int code) { return codeText(code, h ? sqlite3_er
 // a holder sees that it must ask again.
 struct Stmt {
     sqlite3_stmt* st = nullptr;
+    Stmt() = default;
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    ~Stmt() {
+        if (st)
+            sqlite3_finalize(st);
+    }
 };
 using StmtPtr = std::shared_ptr<Stmt>;
 
@@ -111,6 +118,9 @@ using StmtPtr = std::shared_ptr<Stmt>;
 // in one go) show as a difference between the connection's change count and the hook's.
 struct Conn {
     sqlite3* h = nullptr;
+    // Opened by database::open, which finishes the kept statements before it closes the connection.
+    // Statements are not kept on other connections: nothing would finish them before their close.
+    bool managed = false;
     quint64 epoch = 0;
     quint64 hooked = 0;
     std::vector<std::pair<QByteArray, quint64>> tables;  // table name as stored -> changes
@@ -121,6 +131,12 @@ struct Conn {
         for (auto& t : tables)
             if (qstricmp(t.first.constData(), name) == 0)
                 return t.second;
+        if (tables.size() >= 256) {
+            // Many short-lived tables (the find tables of queries) came and went: start the counts
+            // afresh and move the epoch, so no reader takes an old stamp for a current one.
+            tables.clear();
+            ++epoch;
+        }
         tables.emplace_back(QByteArray(name), 0);
         return tables.back().second;
     }
@@ -177,8 +193,21 @@ Conn* connOf(sqlite3* h) {
         return nullptr;
     auto& all = connections();
     const auto it = all.constFind(h);
-    if (it != all.cend())
-        return *it;
+    if (it != all.cend()) {
+        Conn* c = *it;
+        // Setting the hook again costs next to nothing and tells whether this is still the connection
+        // the entry was made for: a connection closed elsewhere and a new one at the same address
+        // would not carry it.
+        if (sqlite3_update_hook(h, onUpdate, c) == c)
+            return c;
+        c->finishAll();
+        c->tables.clear();
+        c->hooked = 0;
+        c->managed = false;
+        ++c->epoch;
+        sqlite3_rollback_hook(h, onRollback, c);
+        return c;
+    }
     Conn* c = new Conn;
     c->h = h;
     sqlite3_update_hook(h, onUpdate, c);
@@ -264,6 +293,14 @@ sqlite3_stmt* prepareRaw(sqlite3* h, const QString& sql, QString* error) {
 
 // The connection's statement for that text, prepared on first use.
 StmtPtr kept(Conn* c, const QString& sql, QString* error) {
+    if (!c->managed) {
+        sqlite3_stmt* st = prepareRaw(c->h, sql, error);
+        if (!st)
+            return nullptr;
+        auto once = std::make_shared<Stmt>();
+        once->st = st;
+        return once;  // finished when the caller lets it go
+    }
     const auto it = c->stmts.constFind(sql);
     if (it != c->stmts.cend())
         return *it;
@@ -481,6 +518,10 @@ void bindAll(QSqlQuery& q, const QVariantList& params) {
 
 QString errorText(const QSqlQuery& q) { return reasonText(q.lastError()); }
 
+int bindTo(sqlite3_stmt* st, int index, const QVariant& value) {
+    return bindRaw(st, index, value) ? SQLITE_OK : sqlite3_errcode(sqlite3_db_handle(st));
+}
+
 namespace {
 // Logical path -> real path and connection name, so that opening a file again costs a look-up and
 // one check that the file is still there, not a walk through the folders.
@@ -502,8 +543,6 @@ void closeConnection(const QString& name) {
     QSqlDatabase::removeDatabase(name);
 }
 }  // namespace
-
-sqlite3* handle(const QSqlDatabase& db) { return sqliteHandle(db); }
 
 QSqlDatabase open(const QString& logicalPath, QString* error, bool mustExist) {
     const QString key = drive::root() + QChar(0) + logicalPath;
@@ -553,6 +592,8 @@ QSqlDatabase open(const QString& logicalPath, QString* error, bool mustExist) {
             if (q.exec(QStringLiteral("PRAGMA schema_version")) && q.next()) {
                 q.finish();
                 knownPaths().insert(key, Known{real, name});
+                if (Conn* c = connOf(db))
+                    c->managed = true;
                 return db;
             }
             reason = reasonText(q.lastError());
@@ -589,6 +630,8 @@ void closeAll() {
     }
 }
 
+sqlite3* handle(const QSqlDatabase& db) { return sqliteHandle(db); }
+
 bool isReadOnly(QSqlDatabase db) {
     sqlite3* h = sqliteHandle(db);
     return h && sqlite3_db_readonly(h, "main") == 1;
@@ -613,6 +656,24 @@ QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params
     }
     run(q, sql, params, error);
     return q;
+}
+
+bool setModelQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error) {
+    QSqlQuery q(db);
+    q.setForwardOnly(false);
+    QString err;
+    if (!db.isOpen()) {
+        err = QStringLiteral("database non aperto");
+    } else if (run(q, sql, params, &err)) {
+        model->setQuery(std::move(q));
+        if (!model->lastError().isValid())
+            return true;
+        err = reasonText(model->lastError());
+    }
+    if (error)
+        *error = err;
+    model->clear();
+    return false;
 }
 
 bool tableExists(QSqlDatabase db, const QString& table) {
@@ -2135,4 +2196,19 @@ bool Recordset::requery() {
     if (d->kind == Kind::Query && d->db.isOpen())
         return d->loadQuery();
     return false;
+}
+
+QVariant Recordset::valueAt(int row, int column) const {
+    if (d->kind != Kind::Query || row < 0 || row >= d->rowCount() || column < 0 || column >= d->fields.size())
+        return {};
+    return d->rowValues(row).value(column);
+}
+
+bool Recordset::moveTo(int row) {
+    d->resetEdit();
+    if (d->kind != Kind::Query || row < 0 || row >= d->rowCount())
+        return false;
+    d->pos = row;
+    d->posDeleted = false;
+    return true;
 }

@@ -351,7 +351,7 @@ void Main::ctr_trasm_Click() { forms::show(QStringLiteral("Trxvar")); }
 
 void Main::uscita() {
     forms::unload(QStringLiteral("Main"));
-    for (const char* nome : {"TrxArt", "Trxtelex", "trxord", "Ord01"})
+    for (const char* nome : {"TrxArt", "Trxtelex", "trxord", "Ord01", "Ord01b"})
         forms::unload(QString::fromLatin1(nome));
 }
 

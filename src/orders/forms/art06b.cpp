@@ -221,8 +221,7 @@ void art06b::query(const orders::picker::GridQuery& q) {
         dialogs::critical(r.lastError().text());
         return;
     }
-    for (const QVariant& p : q.params)
-        r.addBindValue(p);
+    database::bindAll(r, q.params);
     if (!r.exec()) {
         dialogs::critical(r.lastError().text());
         return;

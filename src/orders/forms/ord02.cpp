@@ -1,5 +1,7 @@
 #include "orders/forms/ord02.h"
 
+#include "orders/forms/Ord01.h"
+
 #include "app/modulo1.h"
 #include "orders/orderexport.h"
 #include "orders/orderprint.h"
@@ -444,9 +446,11 @@ void ord02::flex1_Click() {
             return;
         // Quick line entry rewrites the chosen line of this order.
         orders::setCurrentOrder(key_);
-        forms::Form* entry = forms::show(QStringLiteral("Ord01"));
+        const int chosen = m.riga_ord;
+        Ord01* entry = forms::show<Ord01>();
         if (!entry)
             return;
+        entry->rigaScelta(chosen);
         const auto set = [entry](const char* name, const QString& text) {
             if (auto* e = entry->findChild<QLineEdit*>(QString::fromLatin1(name)))
                 e->setText(text);

@@ -1,0 +1,73 @@
+#pragma once
+// "Gestione Ordini" (quick line entry): a code, a quantity and a unit become a line of the order open in
+// the editor, written at once; a line chosen in the editor's grid is written again here. Ord01b is the
+// scan-and-add variant: a code found in "Codice/Ean" mode is written at once with quantity 1.
+#include "orders/quickentry.h"
+#include "platform/forms/forms.h"
+
+#include <QPointer>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class ord02;
+
+class Ord01 : public forms::Form {
+    Q_OBJECT
+public:
+    Ord01();
+    void Form_Load() override;
+
+    // Public procedures.
+    void carica();
+    void chiaro();
+
+    // The editor's grid hands over the line it wants written again: the next write rewrites it, once.
+    void rigaScelta(int bns);
+    // The line the next write rewrites (0: the next write adds a line).
+    int rigaDaRiscrivere() const { return rewrite_; }
+
+    // Event handlers.
+    void vosk_Click();
+    void Bext_Click();
+    virtual void codarw_KeyPress();  // Enter
+    void colliw_KeyPress();          // Enter
+    void colliw_Click();
+    void umw_DblClick();
+    void OptionClick(int option);    // Option1 .. Option5
+    void DBCombo2_Click(int index);
+    void DBCombo2_KeyPress();        // Enter
+    void Command1_Click();
+    void Command2_Click();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    orders::quick::Mode mode() const;
+    // The order the editor shows; none (and a message) when the editor is closed.
+    ord02* editor(bool tell);
+    // Looks the code box's text up and fills description, unit and quantity; false when not found.
+    // emptyOnMissingEan: the box is emptied (before the message when early is set).
+    enum class Lookup { Found, EanMissing, ArticleMissing, Empty };
+    Lookup lookUpCode(bool emptyBoxFirst);
+    void clearUnitChoice();
+    // Closes with the editor the window writes into.
+    void followEditor(ord02* ed);
+
+    QLineEdit *dispw, *codarw, *colliw, *umw, *descrw, *Notew;
+    QRadioButton *vosk, *Bext;
+    QRadioButton* Option[5];
+    QComboBox* DBCombo2;
+    QPushButton *Command1, *Command2;
+
+private:
+    int rewrite_ = 0;
+    QPointer<ord02> followed_;
+};
+
+class Ord01b : public Ord01 {
+    Q_OBJECT
+public:
+    Ord01b();
+    void codarw_KeyPress() override;
+};

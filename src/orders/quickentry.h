@@ -1,0 +1,81 @@
+#pragma once
+// Quick line entry: a code typed or scanned (article number, EAN, or an in-store barcode carrying the
+// article number), a quantity and a unit become one line of the order open in the editor, written at
+// once. The windows Ord01 and Ord01b are the event layer over this.
+#include "import/articles.h"
+#include "orders/orderdocument.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+
+namespace orders::quick {
+
+// "Codice/Ean": in-store barcodes and EANs; "Nr.Riga": the number typed is the article number.
+enum class Mode { CodiceEan, NrRiga };
+
+// What a code stands for.
+struct Code {
+    qint64 codart = 0;    // the article number (0 when an EAN key was not found)
+    QString eanKey;       // the 13-character key sought in codean; empty when the code carries the number
+    bool eanMissing = false;  // an EAN key that codean does not hold
+};
+
+// The code rule of the code box under the mode: in "Codice/Ean" a number of 10 or 11 digits is an
+// in-store barcode whose article number is the 9 characters from the 3rd on; anything else is an EAN
+// (its first 13 characters, or the number zero-filled to 13 digits) looked up in codean.
+Code codeOf(imports::ArticleLookup& lookup, const QString& text, Mode mode);
+// The rule of a click in the quantity box, whatever the mode: 8 characters are a number zero-filled to
+// 13 digits, 9 or more their first 13 (blank-filled), anything shorter the article number itself.
+Code codeOfQuantityClick(imports::ArticleLookup& lookup, const QString& text);
+
+// The quantity typed: its leading number (a full stop as decimal mark), rounded half to even; nullopt
+// when it does not fit a 32-bit number.
+std::optional<qint32> quantityOf(const QString& text);
+
+// The boxes of the window at a write.
+struct Entry {
+    QString code;
+    QString quantity;
+    QString unit;
+    QString note;
+    Mode mode = Mode::CodiceEan;
+};
+
+enum class Outcome {
+    Written,
+    NothingToDo,      // empty code box: nothing happens, no message
+    NoUnit,
+    EanMissing,
+    ZeroQuantity,
+    ArticleMissing,
+    Failed,           // the database refused the write (message holds why)
+};
+
+struct Result {
+    Outcome outcome = Outcome::NothingToDo;
+    QString message;   // the text to show (empty for Written and NothingToDo)
+    int bns = 0;       // the line written
+    bool rewritten = false;
+};
+
+inline const QString kArticleMissing = QStringLiteral("ATTENZIONE !!!! Articolo inesistente ...");
+inline const QString kNoUnit = QStringLiteral("ATTENZIONE !!!! Unità di misura non valida ...");
+inline const QString kZeroQuantity = QStringLiteral("ATTENZIONE !!!! Il Numero Colli è zero ...");
+
+// Writes one line to the order. rewrite names the line handed over from the editor's grid: when the
+// order still has it, it is rewritten (its other fields kept); otherwise, and for every other write,
+// the line is new and numbered one above the highest number the order holds at that moment, so no
+// line is ever overwritten by another. Checks run in the window's order: unit, EAN, quantity, article.
+Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& entry, int rewrite = 0);
+
+// The line as written from an article, a quantity and a unit: price the offer price when above 0
+// (else the list price), pieces = pack size x quantity, total per piece for "CT" and per unit of the
+// line otherwise; the line's EAN is the article's own (its first codean EAN when it has none).
+OrderLine lineFor(imports::ArticleLookup& lookup, const imports::Article& article, qint32 quantity, const QString& unit,
+                  const QString& note);
+
+// The first line of the editor's 19-line page that shows line bns.
+int pageStart(int bns);
+
+}  // namespace orders::quick

@@ -1,0 +1,446 @@
+#include "fixture.h"
+#include "orders/forms/Ord01.h"
+#include "orders/forms/ord02.h"
+#include "orders/quickentry.h"
+#include "platform/forms/forms.h"
+#include "support/testenv.h"
+
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace ordtest;
+using orders::quick::Mode;
+
+namespace {
+
+int thisYear() { return QDate::currentDate().year(); }
+
+// Articles: 100 (EAN 8001234567890, CT, 6 per package, 1.50), 12345678 (in-store barcode), 800123456,
+// 12345, 700 (offer 0.99), 800 (no main EAN, a codean EAN), 900 (no unit), 123 and short EAN keys.
+struct Env {
+    Env() {
+        t.makeDataFolder();
+        outlet();
+        art(100, QStringLiteral("ZUCCHERO"), QStringLiteral("8001234567890"), QStringLiteral("CT"), 6, 1.5);
+        art(12345678, QStringLiteral("CAFFE"), QStringLiteral("8000000000011"), QStringLiteral("PZ"), 1, 3);
+        art(123456789, QStringLiteral("TE"), QStringLiteral("8000000000012"), QStringLiteral("PZ"), 1, 3);
+        art(800123456, QStringLiteral("RISO"), QStringLiteral("8000000000013"), QStringLiteral("PZ"), 1, 3);
+        art(12345, QStringLiteral("PASTA"), QStringLiteral("8000000000014"), QStringLiteral("CT"), 10, 0.8);
+        art(700, QStringLiteral("OFFERTA"), QStringLiteral("8000000000700"), QStringLiteral("CT"), 2, 1.2, 0.99);
+        art(800, QStringLiteral("SENZA EAN"), QStringLiteral("0000000000000"), QStringLiteral("PZ"), 1, 2);
+        exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES ('8000000000800', 800, '1')"));
+        art(900, QStringLiteral("SENZA UNITA"), QStringLiteral("8000000000900"), QString(), 1, 2);
+        art(123, QStringLiteral("SALE"), QStringLiteral("8000000000123"), QStringLiteral("PZ"), 1, 0.5);
+        exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES ('0000080012345', 12345, '1')"));
+        exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES ('0000000012345', 123, '1')"));
+        exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES ('0000999999999', 123, '1')"));
+        exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES ('0099999999999', 100, '1')"));
+        exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES ('8009999999999', 4444, '1')"));
+        exec(QStringLiteral("INSERT INTO unita (codice, descrizione) VALUES ('FR', 'FORMA'), ('PD', 'PEDANA')"));
+        header(thisYear(), 3);
+    }
+    static void art(int codart, const QString& desart, const QString& ean, const QString& um, double imb, double prezzo,
+                    double przoff = 0) {
+        exec(QStringLiteral("INSERT INTO articolo (codart, desart, ea1art, desgru, umart, imbart, przart, ivart, tipges, przoff) "
+                            "VALUES (?, ?, ?, 'GRUPPO', ?, ?, ?, 10, 'M', ?)"),
+             {codart, desart, ean, um, imb, prezzo, przoff});
+        if (ean != QStringLiteral("0000000000000"))
+            exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES (?, ?, '1')"), {ean, codart});
+    }
+    TestRoot t;
+};
+
+ord02* openEditor(int numero) {
+    M().anno_ord = thisYear();
+    M().numero_ord = numero;
+    M().data_ord = QDateTime(QDate::currentDate(), QTime(0, 0));
+    forms::unload(QStringLiteral("ord02"));
+    settle();
+    return forms::show<ord02>();
+}
+
+template <class W>
+void enter(W* w, const char* name) {
+    QWidget* b = w->template findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(b, nullptr) << name;
+    QTest::keyClick(b, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+template <class W>
+void setText(W* w, const char* name, const QString& text) {
+    QLineEdit* b = box(w, name);
+    ASSERT_NE(b, nullptr);
+    b->setText(text);
+}
+
+struct Written {
+    int bns;
+    int articoli;
+    QString unitam, eanrig, descrizione, note;
+    double imballo, prezzo, quantita, colli, totrig;
+    int iva;
+};
+
+std::optional<Written> lineOf(int numero, int bns) {
+    QSqlQuery q = database::select(db(),
+                                   QStringLiteral("SELECT bns, articoli, unitam, eanrig, descrizione, note, imballo, prezzo, "
+                                                  "quantita, colli, totrig, iva FROM movimenti WHERE bannoc = ? AND bnumer = ? "
+                                                  "AND bns = ?"),
+                                   {thisYear(), numero, bns});
+    if (!q.next())
+        return std::nullopt;
+    return Written{q.value(0).toInt(),     q.value(1).toInt(),     q.value(2).toString(), q.value(3).toString(),
+                   q.value(4).toString(),  q.value(5).toString(),  q.value(6).toDouble(), q.value(7).toDouble(),
+                   q.value(8).toDouble(),  q.value(9).toDouble(),  q.value(10).toDouble(), q.value(11).toInt()};
+}
+
+int lineCount(int numero) {
+    return value(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE bannoc = ? AND bnumer = ?"), {thisYear(), numero}).toInt();
+}
+
+}  // namespace
+
+TEST(QuickEntryCodes, CodeBoxRulesByMode) {
+    Env s;
+    imports::ArticleLookup lookup(db());
+    struct Case {
+        const char* text;
+        Mode mode;
+        qint64 codart;
+        const char* key;  // "" when the code carries the number
+        bool missing;
+    };
+    const Case cases[] = {
+        {"8001234567890", Mode::CodiceEan, 100, "8001234567890", false},
+        {"80012345", Mode::CodiceEan, 12345, "0000080012345", false},
+        {"12345", Mode::CodiceEan, 123, "0000000012345", false},
+        {"12345", Mode::NrRiga, 12345, "", false},
+        {"2012345678", Mode::CodiceEan, 12345678, "", false},
+        {"20123456789", Mode::CodiceEan, 123456789, "", false},
+        {"0080012345678", Mode::CodiceEan, 800123456, "", false},
+        {"999999999", Mode::CodiceEan, 123, "0000999999999", false},
+        {"99999999999", Mode::CodiceEan, 100, "0099999999999", false},
+        {"80012345678901", Mode::CodiceEan, 0, "8001234567890", false},
+        {"4711", Mode::CodiceEan, 0, "0000000004711", true},
+        {"abc", Mode::NrRiga, 0, "", false},
+    };
+    for (const Case& c : cases) {
+        const auto code = orders::quick::codeOf(lookup, QString::fromLatin1(c.text), c.mode);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(code.eanKey, QString::fromLatin1(c.key));
+        EXPECT_EQ(code.eanMissing, c.missing);
+        if (!c.missing && QByteArray(c.text) != "80012345678901") {
+            EXPECT_EQ(code.codart, c.codart);
+        }
+    }
+    // The quantity box's own rule, whatever the mode.
+    EXPECT_EQ(orders::quick::codeOfQuantityClick(lookup, QStringLiteral("123")).codart, 123);
+    EXPECT_EQ(orders::quick::codeOfQuantityClick(lookup, QStringLiteral("80012345")).eanKey, QStringLiteral("0000080012345"));
+    EXPECT_EQ(orders::quick::codeOfQuantityClick(lookup, QStringLiteral("800123456789")).eanKey,
+              QStringLiteral("800123456789 "));
+    // Quantities: leading number, halves to even; letters read 0; nothing past 32 bits.
+    EXPECT_EQ(orders::quick::quantityOf(QStringLiteral("2.5")), 2);
+    EXPECT_EQ(orders::quick::quantityOf(QStringLiteral("3.5")), 4);
+    EXPECT_EQ(orders::quick::quantityOf(QStringLiteral("abc")), 0);
+    EXPECT_EQ(orders::quick::quantityOf(QStringLiteral("7 pezzi")), 7);
+    EXPECT_FALSE(orders::quick::quantityOf(QStringLiteral("99999999999")).has_value());
+    EXPECT_EQ(orders::quick::pageStart(18), 0);
+    EXPECT_EQ(orders::quick::pageStart(19), 19);
+    EXPECT_EQ(orders::quick::pageStart(40), 38);
+}
+
+TEST(QuickEntry, EanLookUpFillsTheBoxesAndTheLineIsWrittenAfterTheLast) {
+    Env s;
+    for (int n = 1; n <= 7; ++n)
+        line(thisYear(), 3, {.bns = n});
+    ord02* ed = openEditor(3);
+    ASSERT_NE(ed, nullptr);
+    Ord01* w = forms::show<Ord01>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(M().riga_ord, 8);
+    EXPECT_EQ(box(w, "dispw")->text(), QStringLiteral("..."));
+    EXPECT_TRUE(w->findChild<QRadioButton*>(QStringLiteral("vosk"))->isChecked());
+
+    setText(w, "codarw", QStringLiteral("8001234567890"));
+    enter(w, "codarw");
+    EXPECT_EQ(box(w, "descrw")->text(), QStringLiteral("ZUCCHERO"));
+    EXPECT_EQ(box(w, "umw")->text(), QStringLiteral("CT"));
+    EXPECT_EQ(box(w, "colliw")->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->focusWidget(), box(w, "colliw"));
+
+    setText(w, "colliw", QStringLiteral("2"));
+    setText(w, "Notew", QStringLiteral("urgente"));
+    enter(w, "colliw");
+    const auto l = lineOf(3, 8);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->articoli, 100);
+    EXPECT_EQ(l->unitam, QStringLiteral("CT"));
+    EXPECT_EQ(l->eanrig, QStringLiteral("8001234567890"));
+    EXPECT_EQ(l->descrizione, QStringLiteral("ZUCCHERO"));
+    EXPECT_EQ(l->note, QStringLiteral("urgente"));
+    EXPECT_DOUBLE_EQ(l->imballo, 6);
+    EXPECT_DOUBLE_EQ(l->prezzo, 1.5);
+    EXPECT_DOUBLE_EQ(l->quantita, 2);
+    EXPECT_DOUBLE_EQ(l->colli, 12);
+    EXPECT_DOUBLE_EQ(l->totrig, 18);
+    EXPECT_EQ(l->iva, 10);
+    EXPECT_EQ(M().riga_ord, 9);
+    EXPECT_EQ(M().prima_riga, 0);
+    for (const char* b : {"codarw", "colliw", "descrw", "umw", "Notew"})
+        EXPECT_TRUE(box(w, b)->text().isEmpty()) << b;
+    EXPECT_EQ(w->focusWidget(), box(w, "codarw"));
+    // The editor shows the totals of the new line.
+    EXPECT_FALSE(box(ed, "txttot")->text().isEmpty());
+
+    // The same article per piece: pieces still pack size x quantity, total price x quantity.
+    setText(w, "codarw", QStringLiteral("100"));
+    w->findChild<QRadioButton*>(QStringLiteral("Bext"))->click();
+    EXPECT_EQ(box(w, "dispw")->text(), QStringLiteral("Nr.Riga"));
+    setText(w, "colliw", QStringLiteral("2"));
+    w->findChild<QRadioButton*>(QStringLiteral("Option2"))->click();  // "Pezzzi": PZ, written at once
+    const auto pz = lineOf(3, 9);
+    ASSERT_TRUE(pz.has_value());
+    EXPECT_EQ(pz->unitam, QStringLiteral("PZ"));
+    EXPECT_DOUBLE_EQ(pz->colli, 12);
+    EXPECT_DOUBLE_EQ(pz->totrig, 3);
+    EXPECT_FALSE(w->findChild<QRadioButton*>(QStringLiteral("Option2"))->isChecked());
+}
+
+TEST(QuickEntry, PricesInStoreBarcodesAndEansOfArticlesWithoutOne) {
+    Env s;
+    openEditor(3);
+    Ord01* w = forms::show<Ord01>();
+    EXPECT_EQ(M().riga_ord, 0);
+    struct Case {
+        const char* code;
+        const char* qty;
+        int articoli;
+        double prezzo;
+        const char* ean;
+        double totrig;
+    };
+    const Case cases[] = {
+        {"8000000000700", "3.5", 700, 0.99, "8000000000700", 0.99 * 2 * 4},  // offer price, 3.5 rounds to 4
+        {"2012345678", "1", 12345678, 3, "8000000000011", 3},                  // in-store barcode
+        {"8000000000800", "2", 800, 2, "8000000000800", 4},                    // EAN from codean
+    };
+    int bns = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        setText(w, "codarw", QString::fromLatin1(c.code));
+        enter(w, "codarw");
+        setText(w, "colliw", QString::fromLatin1(c.qty));
+        click(w, "Command1");
+        const auto l = lineOf(3, ++bns);
+        ASSERT_TRUE(l.has_value());
+        EXPECT_EQ(l->articoli, c.articoli);
+        EXPECT_NEAR(l->prezzo, c.prezzo, 1e-9);
+        EXPECT_EQ(l->eanrig, QString::fromLatin1(c.ean));
+        EXPECT_NEAR(l->totrig, c.totrig, 1e-9);
+    }
+    EXPECT_TRUE(s.t.dialogs().messages.isEmpty());
+}
+
+TEST(QuickEntry, RefusalsComeInTheirOrderAndWriteNothing) {
+    Env s;
+    openEditor(3);
+    Ord01* w = forms::show<Ord01>();
+    auto& msgs = s.t.dialogs().messages;
+    struct Case {
+        const char* code;
+        const char* qty;
+        const char* unit;
+        bool nrRiga;
+        QString message;
+        bool colliEmptied;
+    };
+    const Case cases[] = {
+        // An empty unit is refused before any look-up.
+        {"4711", "2", "", false, orders::quick::kNoUnit, false},
+        // An EAN codean does not hold, before the zero quantity.
+        {"4711", "0", "CT", false, orders::quick::kArticleMissing, false},
+        // A zero quantity before an article number that articolo does not hold.
+        {"5555", "abc", "CT", true, orders::quick::kZeroQuantity, false},
+        {"5555", "2", "CT", true, orders::quick::kArticleMissing, true},
+        // An EAN whose article is gone.
+        {"8009999999999", "2", "CT", false, orders::quick::kArticleMissing, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        msgs.clear();
+        w->findChild<QRadioButton*>(c.nrRiga ? QStringLiteral("Bext") : QStringLiteral("vosk"))->click();
+        setText(w, "codarw", QString::fromLatin1(c.code));
+        setText(w, "colliw", QString::fromLatin1(c.qty));
+        setText(w, "umw", QString::fromLatin1(c.unit));
+        click(w, "Command1");
+        ASSERT_EQ(msgs.size(), 1);
+        EXPECT_EQ(msgs[0].text, c.message);
+        EXPECT_EQ(msgs[0].icon, dialogs::Icon::Critical);
+        EXPECT_EQ(box(w, "codarw")->text(), QString::fromLatin1(c.code));
+        EXPECT_EQ(box(w, "colliw")->text().isEmpty(), c.colliEmptied);
+        EXPECT_EQ(lineCount(3), 0);
+    }
+    // An empty code box does nothing at all.
+    msgs.clear();
+    box(w, "codarw")->clear();
+    click(w, "Command1");
+    enter(w, "codarw");
+    EXPECT_TRUE(msgs.isEmpty());
+
+    // Enter on an EAN codean does not hold: the message, then the box is emptied.
+    w->findChild<QRadioButton*>(QStringLiteral("vosk"))->click();
+    setText(w, "codarw", QStringLiteral("4711"));
+    enter(w, "codarw");
+    ASSERT_EQ(msgs.size(), 1);
+    EXPECT_EQ(msgs[0].text, orders::quick::kArticleMissing);
+    EXPECT_TRUE(box(w, "codarw")->text().isEmpty());
+}
+
+TEST(QuickEntry, UnitChoicesAndTheQuantityBoxLookUp) {
+    Env s;
+    openEditor(3);
+    Ord01* w = forms::show<Ord01>();
+    QLineEdit* umw = box(w, "umw");
+    for (const auto& [from, to] : {std::pair{"CT", "PZ"}, {"PZ", "CT"}, {"FR", "CT"}, {"", "CT"}}) {
+        umw->setText(QString::fromLatin1(from));
+        QTest::mouseDClick(umw, Qt::LeftButton);
+        EXPECT_EQ(umw->text(), QString::fromLatin1(to)) << from;
+    }
+    // A unit option with an empty code box only sets the unit.
+    w->findChild<QRadioButton*>(QStringLiteral("Option5"))->click();
+    EXPECT_EQ(umw->text(), QStringLiteral("PD"));
+    EXPECT_EQ(lineCount(3), 0);
+    // The unit list gives its code.
+    auto* combo = w->findChild<QComboBox*>(QStringLiteral("DBCombo2"));
+    ASSERT_NE(combo, nullptr);
+    const int fr = combo->findText(QStringLiteral("FORMA"));
+    ASSERT_GE(fr, 0);
+    emit combo->activated(fr);
+    EXPECT_EQ(umw->text(), QStringLiteral("FR"));
+
+    // A click in the quantity box looks the code up by its own rule and shows 1.
+    w->findChild<QRadioButton*>(QStringLiteral("vosk"))->click();
+    setText(w, "codarw", QStringLiteral("123"));
+    setText(w, "colliw", QStringLiteral("9"));
+    QTest::mouseClick(box(w, "colliw"), Qt::LeftButton);
+    EXPECT_EQ(box(w, "descrw")->text(), QStringLiteral("SALE"));
+    EXPECT_EQ(box(w, "colliw")->text(), QStringLiteral("1"));
+    // Enter in the unit list writes the line.
+    QTest::keyClick(combo, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(lineCount(3), 0) << "Codice/Ean reads 123 as an EAN key";
+    w->findChild<QRadioButton*>(QStringLiteral("Bext"))->click();
+    setText(w, "codarw", QStringLiteral("123"));
+    setText(w, "colliw", QStringLiteral("4"));
+    s.t.dialogs().messages.clear();
+    QTest::keyClick(combo, Qt::Key_Return);
+    QApplication::processEvents();
+    const auto l = lineOf(3, 1);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->articoli, 123);
+    EXPECT_EQ(l->unitam, QStringLiteral("PZ"));
+}
+
+TEST(QuickEntry, ALineChosenInTheGridIsRewrittenOnceAndNeverAnother) {
+    Env s;
+    for (int n = 1; n <= 9; ++n)
+        line(thisYear(), 3, {.bns = n, .articoli = 100 + n});
+    exec(QStringLiteral("UPDATE movimenti SET desgru = 'REPARTO', bflag1 = 4 WHERE bns = 5"));
+    ord02* ed = openEditor(3);
+    ASSERT_NE(ed, nullptr);
+    clickCell(ed, 5, 3);  // the EAN of line 5
+    Ord01* w = forms::find<Ord01>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->rigaDaRiscrivere(), 5);
+    EXPECT_EQ(M().riga_ord, 5);
+    EXPECT_EQ(box(w, "codarw")->text(), QStringLiteral("8000000000001"));
+    EXPECT_EQ(box(w, "colliw")->text(), QStringLiteral("2"));
+
+    w->findChild<QRadioButton*>(QStringLiteral("Bext"))->click();
+    setText(w, "codarw", QStringLiteral("12345"));
+    setText(w, "colliw", QStringLiteral("3"));
+    setText(w, "umw", QStringLiteral("CT"));
+    enter(w, "colliw");
+    const auto l5 = lineOf(3, 5);
+    ASSERT_TRUE(l5.has_value());
+    EXPECT_EQ(l5->articoli, 12345);
+    EXPECT_DOUBLE_EQ(l5->quantita, 3);
+    EXPECT_DOUBLE_EQ(l5->totrig, 0.8 * 30);
+    EXPECT_EQ(value(QStringLiteral("SELECT desgru FROM movimenti WHERE bns = 5")).toString(), QStringLiteral("REPARTO"));
+    EXPECT_EQ(value(QStringLiteral("SELECT bflag1 FROM movimenti WHERE bns = 5")).toInt(), 4);
+    EXPECT_EQ(lineCount(3), 9);
+    EXPECT_EQ(w->rigaDaRiscrivere(), 0);
+
+    // The next entry is a new line after the last, never line 6; a click elsewhere in the grid hands
+    // nothing over.
+    clickCell(ed, 2, 2);
+    setText(w, "codarw", QStringLiteral("12345"));
+    setText(w, "colliw", QStringLiteral("1"));
+    setText(w, "umw", QStringLiteral("CT"));
+    enter(w, "colliw");
+    EXPECT_EQ(lineCount(3), 10);
+    EXPECT_EQ(lineOf(3, 6)->articoli, 106);
+    EXPECT_EQ(lineOf(3, 10)->articoli, 12345);
+    EXPECT_EQ(M().riga_ord, 11);
+}
+
+TEST(QuickEntry, ScanAndAddWritesEachCodeAtOnce) {
+    Env s;
+    ord02* ed = openEditor(3);
+    ASSERT_NE(ed, nullptr);
+    Ord01b* w = forms::show<Ord01b>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Gestione Ordini"));
+    auto& msgs = s.t.dialogs().messages;
+    for (int i = 0; i < 2; ++i) {
+        setText(w, "codarw", QStringLiteral("8001234567890"));
+        enter(w, "codarw");
+        EXPECT_TRUE(box(w, "codarw")->text().isEmpty());
+        EXPECT_EQ(w->focusWidget(), box(w, "codarw"));
+    }
+    setText(w, "codarw", QStringLiteral("2012345678"));
+    enter(w, "codarw");
+    EXPECT_TRUE(msgs.isEmpty());
+    ASSERT_EQ(lineCount(3), 3);
+    EXPECT_DOUBLE_EQ(lineOf(3, 1)->quantita, 1);
+    EXPECT_DOUBLE_EQ(lineOf(3, 2)->quantita, 1);
+    EXPECT_EQ(lineOf(3, 3)->articoli, 12345678);
+
+    // Unknown EAN: the box is emptied, then the message.
+    setText(w, "codarw", QStringLiteral("4711"));
+    enter(w, "codarw");
+    ASSERT_EQ(msgs.size(), 1);
+    EXPECT_EQ(msgs.last().text, orders::quick::kArticleMissing);
+    EXPECT_TRUE(box(w, "codarw")->text().isEmpty());
+    // An article without a unit: refused by the writer, the code stays.
+    setText(w, "codarw", QStringLiteral("8000000000900"));
+    enter(w, "codarw");
+    ASSERT_EQ(msgs.size(), 2);
+    EXPECT_EQ(msgs.last().text, orders::quick::kNoUnit);
+    EXPECT_EQ(box(w, "codarw")->text(), QStringLiteral("8000000000900"));
+    EXPECT_EQ(w->focusWidget(), box(w, "codarw"));
+    // "Nr.Riga": Enter only fills the boxes.
+    w->findChild<QRadioButton*>(QStringLiteral("Bext"))->click();
+    setText(w, "codarw", QStringLiteral("100"));
+    enter(w, "codarw");
+    EXPECT_EQ(box(w, "colliw")->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->focusWidget(), box(w, "colliw"));
+    EXPECT_EQ(lineCount(3), 3);
+
+    // The window closes with the editor; without an editor nothing is written.
+    click(ed, "Command2");
+    settle();
+    settle();
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("Ord01b")));
+    forms::unloadAll();
+    settle();
+    w = forms::show<Ord01b>();
+    ASSERT_NE(w, nullptr);
+    msgs.clear();
+    setText(w, "codarw", QStringLiteral("8001234567890"));
+    enter(w, "codarw");
+    ASSERT_EQ(msgs.size(), 1);
+    EXPECT_EQ(lineCount(3), 3);
+}
