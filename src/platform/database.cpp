@@ -1020,15 +1020,17 @@ struct Recordset::Impl {
                 fieldIndex.insert(k, i);
         }
     }
-    // Callers name fields the same way over and over: the name as written is remembered.
-    mutable QHash<QString, int> asWritten;
+    // Callers name the same few fields over and over, mostly with the same literal: the names as
+    // written are remembered and compared as they are (a literal compares by its address), which
+    // costs less than hashing them.
+    mutable std::vector<std::pair<QString, int>> asWritten;
     int field(const QString& name) const {
-        const auto it = asWritten.constFind(name);
-        if (it != asWritten.cend())
-            return *it;
+        for (const auto& w : asWritten)
+            if (w.first.size() == name.size() && w.first == name)
+                return w.second;
         const int i = fieldIndex.value(name.trimmed().toLower(), -1);
-        if (asWritten.size() < 1024)
-            asWritten.insert(name, i);
+        if (asWritten.size() < 48)
+            asWritten.emplace_back(name, i);
         return i;
     }
 
