@@ -105,15 +105,13 @@ int main(int argc, char** argv) {
         found += articoli::leggoScheda(db, code).has_value() ? 1 : 0;
     const double search = t.nsecsElapsed() / 1e6 / kSearches;
     t.restart();
-    {
+    // Each card reads its article on its own: one statement per look-up.
+    for (int code : codes) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(raw, "SELECT * FROM articolo WHERE codart = ?", -1, &st, nullptr);
-        for (int code : codes) {
-            sqlite3_bind_int(st, 1, code);
-            if (sqlite3_step(st) == SQLITE_ROW)
-                found += sqlite3_column_int(st, 0) == code ? 0 : 1;
-            sqlite3_reset(st);
-        }
+        sqlite3_bind_int(st, 1, code);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            found += sqlite3_column_int(st, 0) == code ? 0 : 1;
         sqlite3_finalize(st);
     }
     const double searchFloor = t.nsecsElapsed() / 1e6 / kSearches;

@@ -86,27 +86,7 @@ std::optional<int32_t> codiceDigitato(const QString& text) {
 }
 
 bool interrogo(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error) {
-    QSqlQuery q(db);
-    q.setForwardOnly(false);
-    bool ok = q.prepare(sql);
-    if (ok) {
-        for (const QVariant& v : params)
-            q.addBindValue(v);
-        ok = q.exec();
-    }
-    if (!ok) {
-        if (error)
-            *error = q.lastError().text();
-        model->clear();
-        return false;
-    }
-    model->setQuery(std::move(q));
-    if (model->lastError().isValid()) {
-        if (error)
-            *error = model->lastError().text();
-        return false;
-    }
-    return true;
+    return database::setModelQuery(model, db, sql, params, error);
 }
 
 bool aproElencoDescrizioni(QSqlQueryModel* model, QSqlDatabase db, QString* error) {
@@ -135,6 +115,9 @@ printer::EndResult stampoEan(printer::Printer& p, const QStringList& codici) {
         p.print(QStringLiteral(" "));
         p.setFontName(QStringLiteral("code ean13"));
         p.setFontSize(25);
+        // A barcode that would run past the bottom of the page goes whole onto the next one.
+        if (p.currentY() + p.textHeight() > p.scaleTop() + p.scaleHeight())
+            p.newPage();
         p.print(M().barre_ean);
     }
     return p.endDoc();

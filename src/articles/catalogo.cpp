@@ -222,11 +222,8 @@ Esito stampa(printer::Printer& p, QSqlDatabase db, const QString& file, const QS
         const QString grp = r.text(gruppo);
         if (grp != gruppoPrecedente) {
             const double numero = r.number(codGruppo).value;
-            aggiungo.addBindValue(numero);
-            aggiungo.addBindValue(qint64(conv::roundHalfEven(r.number(codSottogruppo).value)));
-            aggiungo.addBindValue(grp);
-            aggiungo.addBindValue(r.text(sottogruppo));
-            aggiungo.addBindValue(m.num_pagina.toInt());
+            database::bindAll(aggiungo, {numero, qint64(conv::roundHalfEven(r.number(codSottogruppo).value)), grp,
+                                         r.text(sottogruppo), m.num_pagina.toInt()});
             if (!aggiungo.exec()) {
                 esito.errore = QStringLiteral("Impossibile scrivere l'indice dei gruppi");
                 p.reset();  // nothing of a broken catalogue is sent

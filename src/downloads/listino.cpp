@@ -1,5 +1,6 @@
 #include "downloads/listino.h"
 
+#include "import/batchreader.h"
 #include "downloads/sqlbulk.h"
 #include "platform/codec.h"
 
@@ -7,9 +8,10 @@ namespace listino {
 
 namespace {
 
-const QString kDataZero = QStringLiteral("1899-12-30");
-const QString kDessot = QString(20, QLatin1Char(' '));
-const QString kDesfor = QString(35, QLatin1Char(' '));
+// Fixed values every record writes go into the statements as literals: nothing to bind per row.
+#define DATA_ZERO "'1899-12-30'"
+#define DESSOT "'                    '"
+#define DESFOR "'                                   '"
 constexpr int kScala = 20000;
 
 struct Cols {
@@ -129,43 +131,49 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
     run.setTotal(kTotale);
     run.status(QStringLiteral("Controllo archivio.... attendere prego "));
 
-    // Parse first: nothing changes unless the file holds at least one record.
-    imports::RecordReader reader(layout(), &rep);
+    // Parse first: nothing changes unless the file holds at least one record. The file is read a batch
+    // at a time, twice: checked, then applied.
+    imports::BatchReader reader(layout(), &rep);
     if (!reader.open(o.file))
         return finish(Result::Esito::Vuoto, kNonRiuscita);
     imports::Record r;
+    const imports::Col codice = layout().col("codice");
     while (reader.nextValid(r)) {
-        if (record(r))
+        const qint64 c = r.whole(codice).value;
+        if (c <= INT32_MAX && c >= INT32_MIN)
             ++res.record;
         else
-            rep.reject(r, QStringLiteral("codice"), QStringLiteral("codice fuori dai limiti"));
+            reader.reject(r, QStringLiteral("codice"), QStringLiteral("codice fuori dai limiti"));
     }
-    res.righe = reader.lineCount();
+    res.righe = reader.lines();
     if (res.record == 0) {
         rep.error = QStringLiteral("nessun articolo nel file");
         return finish(Result::Esito::Vuoto, kNonRiuscita);
     }
-    const int linesRead = rep.linesRead, blankLines = rep.blankLines;
 
     if (!run.begin())
         return failed();
-    sqlite3* h = sqlbulk::handle(db);
     const auto check = [&](sqlbulk::Stmt& s) { return (s.ok() && s.error().isEmpty()) || run.fail(s.error()); };
     const auto go = [&](sqlbulk::Stmt& s) { return s.run() || run.fail(s.error()); };
     const auto exec = [&](const char* sql) {
-        sqlbulk::Stmt s(h, sql);
+        sqlbulk::Stmt s(db, sql);
         return check(s) && go(s);
     };
     Contatore contatore(run);
 
-    // Marking: every article is withdrawn, and loses its offer, until the file confirms it.
-    if (manuale) {
-        if (!exec("UPDATE articolo SET fl3art = 'DD'"))
+    // Every article the file does not confirm is withdrawn at the end. Rather than marking each row
+    // first, the update keeps the codes it met and remembers where the old rows end: a row added during
+    // the update (a new article, a promotion article) is never withdrawn.
+    if (!exec("CREATE TEMP TABLE IF NOT EXISTS listino_visti (codart INTEGER PRIMARY KEY)") ||
+        !exec("DELETE FROM temp.listino_visti"))
+        return failed();
+    int64_t ultimaRigaVecchia = 0;
+    {
+        sqlbulk::Stmt maxRow(db, "SELECT IFNULL(MAX(rowid), 0) FROM articolo");
+        if (!check(maxRow))
             return failed();
-    } else {
-        sqlbulk::Stmt mark(h, "UPDATE articolo SET fl3art = 'DD', fl1art = 0, przoff = 0, data1 = ?1, data2 = ?1");
-        if (!check(mark) || !go(mark.bind(1, kDataZero)))
-            return failed();
+        if (maxRow.step())
+            ultimaRigaVecchia = maxRow.int64(0);
     }
     if (!contatore.azzera())
         return failed();
@@ -177,30 +185,50 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         !run.status(QStringLiteral("Aggiornamento Listino in corso ... Attendere prego")))
         return failed();
 
-    sqlbulk::Stmt eanSeek(h, "SELECT 1 FROM codean WHERE eanare = ?1 LIMIT 1");
-    sqlbulk::Stmt eanAdd(h, "INSERT INTO codean (eanare, statoe, codare) VALUES (?1, '', ?2)");
-    sqlbulk::Stmt artSeek(h, "SELECT rowid, przart FROM articolo WHERE codart = ?1");
-    sqlbulk::Stmt artAdd(h,
+    // The first article to carry an EAN gets its codean row.
+    sqlbulk::Stmt eanAdd(db,
+        "INSERT INTO codean (eanare, statoe, codare) SELECT ?1, '', ?2"
+        " WHERE NOT EXISTS (SELECT 1 FROM codean WHERE eanare = ?1)");
+    // A confirmed article loses its offer (the promotion import sets the offers again); the manual
+    // import leaves offers alone.
+    const QByteArray offerta = manuale ? QByteArray() : QByteArray(", fl1art = 0, przoff = 0, data1 = " DATA_ZERO ", data2 = " DATA_ZERO);
+    // Most articles come back exactly as the last update left them: one look-up finds the row, its
+    // price, and whether anything the record writes would change it; such a row is not written again.
+    const QByteArray offertaUguale = manuale ? QByteArray()
+        : QByteArray(" AND fl1art IS 0 AND przoff IS 0 AND data1 IS " DATA_ZERO " COLLATE BINARY AND data2 IS " DATA_ZERO " COLLATE BINARY");
+    const QByteArray seek =
+        "SELECT rowid, przart, (przart IS ?5 AND desart IS ?2 COLLATE BINARY AND umart IS 'CT' COLLATE BINARY"
+        " AND imbart IS ?3 AND ivart IS ?4 AND ea1art IS ?6 COLLATE BINARY AND fl3art IS 'Si' COLLATE BINARY"
+        " AND desgru IS ?7 COLLATE BINARY AND dessot IS " DESSOT " COLLATE BINARY AND desfor IS " DESFOR " COLLATE BINARY"
+        " AND tipges IS 'M' COLLATE BINARY AND tipart IS ?10 COLLATE BINARY AND stato IS '' AND marchio IS ''"
+        " AND codrep IS 0 AND przpub IS 0 AND Colli IS NULL" + offertaUguale + ") FROM articolo WHERE codart = ?1";
+    sqlbulk::Stmt artSeek(db, seek.constData());
+    sqlbulk::Stmt seen(db, "INSERT OR IGNORE INTO temp.listino_visti (codart) VALUES (?1)");
+    sqlbulk::Stmt artAdd(db,
         "INSERT INTO articolo (codart, stato, Colli, desart, umart, imbart, ivart, przart, ea1art, fl3art, desgru,"
         " dessot, desfor, tipges, tipart, marchio, codrep, przpub)"
-        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, 'Si', ?7, ?8, ?9, 'M', ?10, '', 0, 0)");
-    sqlbulk::Stmt artSet(h,
+        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, 'Si', ?7, " DESSOT ", " DESFOR ", 'M', ?10, '', 0, 0)");
+    const QByteArray set =
         "UPDATE articolo SET Colli = NULL, desart = ?2, umart = 'CT', imbart = ?3, ivart = ?4, przart = ?5,"
-        " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = ?8, desfor = ?9, tipges = 'M', tipart = ?10,"
-        " stato = '', marchio = '', codrep = 0, przpub = 0 WHERE rowid = ?1");
-    sqlbulk::Stmt varAdd(h,
+        " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = " DESSOT ", desfor = " DESFOR ", tipges = 'M', tipart = ?10,"
+        " stato = '', marchio = '', codrep = 0, przpub = 0" + offerta + " WHERE rowid = ?1";
+    sqlbulk::Stmt artSet(db, set.constData());
+    sqlbulk::Stmt varAdd(db,
         "INSERT INTO variazioni (codart, stato, Colli, desart, umart, imbart, ivart, przart, przvec, perc, ea1art,"
         " fl3art, desgru, dessot, desfor, tipges, tipart)"
-        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, ?7, ?8, 'Si', ?9, ?10, ?11, 'M', ?12)");
-    sqlbulk::Stmt varSeen(h, "SELECT 1 FROM variazioni WHERE codart = ?1 LIMIT 1");
-    for (sqlbulk::Stmt* s : {&eanSeek, &eanAdd, &artSeek, &artAdd, &artSet, &varAdd, &varSeen})
+        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, ?7, ?8, 'Si', ?9, " DESSOT ", " DESFOR ", 'M', ?12)");
+    sqlbulk::Stmt varSeen(db, "SELECT 1 FROM variazioni WHERE codart = ?1 LIMIT 1");
+    for (sqlbulk::Stmt* s : {&eanAdd, &seen, &artSeek, &artAdd, &artSet, &varAdd, &varSeen})
         if (!check(*s))
             return failed();
 
     const QString settoreManuale = QStringLiteral("S");
     std::optional<Record> last;
     int applied = 0;
-    reader.rewind();
+    if (!reader.rewind()) {
+        run.fail(QStringLiteral("impossibile rileggere il file %1").arg(o.file));
+        return failed();
+    }
     while (reader.next(r)) {
         if (r.check())
             continue;
@@ -213,21 +241,26 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         const QString& settore = manuale ? settoreManuale : rec->settore;
         const double prezzo = rec->prezzo.toDouble();
 
-        eanSeek.bind(1, rec->ean);
-        const bool eanKnown = eanSeek.step();
-        eanSeek.reset();
-        if (!check(eanSeek))
-            return failed();
-        if (!eanKnown && !go(eanAdd.bind(1, rec->ean).bind(2, int64_t(rec->codice))))
+        if (!go(eanAdd.bind(1, rec->ean).bind(2, int64_t(rec->codice))))
             return failed();
 
-        artSeek.bind(1, int64_t(rec->codice));
+        if (!go(seen.bind(1, int64_t(rec->codice))))
+            return failed();
+
+        artSeek.bind(1, int64_t(rec->codice)).bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva));
+        artSeek.bind(5, prezzo).bind(6, rec->ean).bind(7, rec->gruppo).bind(10, settore);
         const bool exists = artSeek.step();
         const int64_t rowid = exists ? artSeek.int64(0) : 0;
         const Currency vecchio = exists ? Currency::fromDouble(artSeek.real(1)) : Currency();
+        const bool uguale = exists && artSeek.int64(2) == 1;
         artSeek.reset();
         if (!check(artSeek))
             return failed();
+        if (uguale) {
+            ++rep.rowsWritten;
+            last = std::move(rec);
+            continue;
+        }
 
         const bool nuovo = !exists;
         if (nuovo || vecchio != rec->prezzo) {
@@ -249,7 +282,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
                     varAdd.bind(7, int64_t(percentuale(vecchio, rec->prezzo)));
                 else
                     varAdd.bindNull(7);
-                varAdd.bind(8, rec->ean).bind(9, rec->gruppo).bind(10, kDessot).bind(11, kDesfor).bind(12, settore);
+                varAdd.bind(8, rec->ean).bind(9, rec->gruppo).bind(12, settore);
                 if (!go(varAdd))
                     return failed();
                 ++(nuovo ? res.nuovi : res.variati);
@@ -259,17 +292,15 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         sqlbulk::Stmt& w = nuovo ? artAdd : artSet;
         w.bind(1, nuovo ? int64_t(rec->codice) : rowid);
         w.bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva)).bind(5, prezzo).bind(6, rec->ean);
-        w.bind(7, rec->gruppo).bind(8, kDessot).bind(9, kDesfor).bind(10, settore);
+        w.bind(7, rec->gruppo).bind(10, settore);
         if (!go(w))
             return failed();
         ++rep.rowsWritten;
         last = std::move(rec);
     }
-    rep.linesRead = linesRead;
-    rep.blankLines = blankLines;
 
     // The validity dates of the outlet's price list; an outlet without a listini row stores none.
-    sqlbulk::Stmt dates(h,
+    sqlbulk::Stmt dates(db,
         "UPDATE listini SET note = ?1, datafine = ?2"
         " WHERE rowid = (SELECT rowid FROM listini WHERE codlis = ?3 ORDER BY rowid LIMIT 1)");
     if (!check(dates) || !go(dates.bind(1, last->validoDal).bind(2, last->validoAl).bind(3, o.codListino)))
@@ -291,22 +322,30 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
     if (!run.status(QStringLiteral("Pulizia Listini ...")) || !contatore.azzera())
         return failed();
     {
-        sqlbulk::Stmt count(h, "SELECT COUNT(*) FROM articolo WHERE tipges = 'M'");
+        sqlbulk::Stmt count(db, "SELECT COUNT(*) FROM articolo WHERE tipges = 'M'");
         if (!check(count))
             return failed();
         const int64_t m = count.step() ? count.int64(0) : 0;
         contatore.passo(res.righe + m);
-        sqlbulk::Stmt lastRow(h, "SELECT codart FROM articolo ORDER BY rowid DESC LIMIT 1");
+        sqlbulk::Stmt lastRow(db, "SELECT codart FROM articolo ORDER BY rowid DESC LIMIT 1");
         if (!check(lastRow))
             return failed();
         if (lastRow.step())
             res.ultimoCodice = int32_t(lastRow.int64(0));
     }
-    if (!exec("DELETE FROM codean WHERE codare IN (SELECT codart FROM articolo WHERE fl3art = 'DD')") || !contatore.avanza())
+    // The sweep: the old rows the file did not confirm, with their EAN codes.
+    sqlbulk::Stmt withdrawEan(db,
+        "DELETE FROM codean WHERE codare IN (SELECT codart FROM articolo WHERE rowid <= ?1"
+        " AND codart NOT IN (SELECT codart FROM temp.listino_visti))");
+    if (!check(withdrawEan) || !go(withdrawEan.bind(1, ultimaRigaVecchia)) || !contatore.avanza())
         return failed();
-    if (!exec("DELETE FROM articolo WHERE fl3art = 'DD'"))
+    sqlbulk::Stmt withdraw(db,
+        "DELETE FROM articolo WHERE rowid <= ?1 AND codart NOT IN (SELECT codart FROM temp.listino_visti)");
+    if (!check(withdraw) || !go(withdraw.bind(1, ultimaRigaVecchia)))
         return failed();
-    res.eliminati = int(sqlbulk::changes(h));
+    res.eliminati = withdraw.changes();
+    if (!exec("DELETE FROM temp.listino_visti"))
+        return failed();
     if (!contatore.fine() || !run.status(QStringLiteral("Pulizia Listino terminata....")))
         return failed();
     if (manuale)

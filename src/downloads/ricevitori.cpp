@@ -88,13 +88,12 @@ Result variazioni(QSqlDatabase db, const QString& file, const QString& fileTelxo
     imports::ImportRun run(db, res.report);
     if (!run.begin())
         return res.errore = fine(res.report), res;
-    sqlite3* h = sqlbulk::handle(db);
     imports::ArticleLookup lookup(db);
-    sqlbulk::Stmt add(h, "INSERT INTO articolo (codart) VALUES (?1)");
-    sqlbulk::Stmt set(h, "UPDATE articolo SET desart = ?2, umart = ?3, imbart = ?4, ivart = ?5, przart = ?6, ea1art = ?7,"
+    sqlbulk::Stmt add(db, "INSERT INTO articolo (codart) VALUES (?1)");
+    sqlbulk::Stmt set(db, "UPDATE articolo SET desart = ?2, umart = ?3, imbart = ?4, ivart = ?5, przart = ?6, ea1art = ?7,"
                          " fl3art = 'Si' WHERE codart = ?1");
-    sqlbulk::Stmt eanAdd(h, "INSERT INTO codean (eanare, codare) VALUES (?1, ?2)");
-    sqlbulk::Stmt eanSet(h, "UPDATE codean SET codare = ?2 WHERE rowid ="
+    sqlbulk::Stmt eanAdd(db, "INSERT INTO codean (eanare, codare) VALUES (?1, ?2)");
+    sqlbulk::Stmt eanSet(db, "UPDATE codean SET codare = ?2 WHERE rowid ="
                             " (SELECT rowid FROM codean WHERE eanare = ?1 ORDER BY rowid LIMIT 1)");
     for (sqlbulk::Stmt* s : {&add, &set, &eanAdd, &eanSet})
         if (!check(run, *s))
@@ -155,10 +154,9 @@ Result articoli(QSqlDatabase db, const QString& file) {
     imports::ImportRun run(db, res.report);
     if (!run.begin())
         return res.errore = fine(res.report), res;
-    sqlite3* h = sqlbulk::handle(db);
     imports::ArticleLookup lookup(db);
-    sqlbulk::Stmt add(h, "INSERT INTO articolo (codart) VALUES (?1)");
-    sqlbulk::Stmt set(h, "UPDATE articolo SET desart = ?2, umart = ?3, imbart = ?4, ivart = ?5, przart = ?6, ea1art = ''"
+    sqlbulk::Stmt add(db, "INSERT INTO articolo (codart) VALUES (?1)");
+    sqlbulk::Stmt set(db, "UPDATE articolo SET desart = ?2, umart = ?3, imbart = ?4, ivart = ?5, przart = ?6, ea1art = ''"
                          " WHERE codart = ?1");
     for (sqlbulk::Stmt* s : {&add, &set})
         if (!check(run, *s))
@@ -189,11 +187,10 @@ Result ean(QSqlDatabase db, const QString& file) {
     imports::ImportRun run(db, res.report);
     if (!run.begin())
         return res.errore = fine(res.report), res;
-    sqlite3* h = sqlbulk::handle(db);
     imports::ArticleLookup lookup(db);
-    sqlbulk::Stmt seek(h, "SELECT rowid, codart FROM articolo WHERE desart = ?1 ORDER BY desart, rowid LIMIT 1");
-    sqlbulk::Stmt set(h, "UPDATE articolo SET ea1art = ?2 WHERE rowid = ?1");
-    sqlbulk::Stmt eanAdd(h, "INSERT INTO codean (eanare, codare) VALUES (?1, ?2)");
+    sqlbulk::Stmt seek(db, "SELECT rowid, codart FROM articolo WHERE desart = ?1 ORDER BY desart, rowid LIMIT 1");
+    sqlbulk::Stmt set(db, "UPDATE articolo SET ea1art = ?2 WHERE rowid = ?1");
+    sqlbulk::Stmt eanAdd(db, "INSERT INTO codean (eanare, codare) VALUES (?1, ?2)");
     for (sqlbulk::Stmt* s : {&seek, &set, &eanAdd})
         if (!check(run, *s))
             return res.errore = fine(res.report), res;

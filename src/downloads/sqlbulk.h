@@ -1,53 +1,46 @@
 #pragma once
-// Prepared statements straight on the connection's SQLite handle, for the imports that touch every
-// article: the record layer's per-call cost is too high for 100,000 rows. Statements run inside
-// whatever transaction the caller holds on the same connection.
-#include <QSqlDatabase>
+// The imports that touch every article chain their values onto the record layer's prepared
+// statements: placeholders numbered ?1, ?2... as the statements write them, and a statement that
+// says whether it found or changed a row.
+#include "platform/database.h"
+
 #include <QString>
 #include <QVariant>
 #include <cstdint>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace sqlbulk {
-
-sqlite3* handle(const QSqlDatabase& db);
-// Rows changed by the last statement that ran.
-int64_t changes(sqlite3* db);
-class Stmt;
-// Rowid of the last row inserted on the statement's connection.
-int64_t lastRowid(const Stmt& any);
 
 class Stmt {
 public:
-    Stmt(sqlite3* db, const char* sql);
-    ~Stmt();
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
+    Stmt(QSqlDatabase db, const char* sql) : s_(db, QString::fromLatin1(sql)) {}
 
-    bool ok() const { return st_ != nullptr; }
-    // Binds from 1; a null QVariant is Null.
-    Stmt& bind(int i, int64_t v);
-    Stmt& bind(int i, double v);
-    Stmt& bind(int i, const QString& v);
-    Stmt& bindNull(int i);
-    Stmt& bind(int i, const QVariant& v);
-    // One step: true when a row is ready. Errors are kept in error() and make step() false.
+    bool ok() const { return s_.isValid() && error_.isEmpty(); }
+    // Binds ?i; a null QVariant is Null.
+    Stmt& bind(int i, int64_t v) { return put(i, QVariant(qlonglong(v))); }
+    Stmt& bind(int i, double v) { return put(i, QVariant(v)); }
+    Stmt& bind(int i, const QString& v) { return put(i, QVariant(v)); }
+    Stmt& bind(int i, const QVariant& v) { return put(i, v); }
+    Stmt& bindNull(int i) { return put(i, QVariant()); }
+    // A selection: true when it gives a row (read it with the getters, then reset()).
     bool step();
-    // Runs to completion (for changes); false on error.
+    // A change: runs to its end; false on error. changes() then tells how many rows it changed.
     bool run();
-    void reset();
-    int64_t int64(int col) const;
-    double real(int col) const;
-    QString text(int col) const;
-    bool isNull(int col) const;
-    QString error() const { return error_; }
-    sqlite3* db() const { return db_; }
+    int changes() const { return s_.numRowsAffected(); }
+    qint64 lastInsertId() const { return s_.lastInsertId(); }
+    void reset() { s_.reset(); }
+    int64_t int64(int col) const { return s_.value(col).toLongLong(); }
+    double real(int col) const { return s_.value(col).toDouble(); }
+    QString text(int col) const { return s_.value(col).toString(); }
+    bool isNull(int col) const { return s_.value(col).isNull(); }
+    QString error() const { return error_.isEmpty() ? (s_.isValid() ? QString() : s_.lastError()) : error_; }
 
 private:
-    sqlite3* db_;
-    sqlite3_stmt* st_ = nullptr;
+    Stmt& put(int i, const QVariant& v) {
+        if (!s_.bind(i - 1, v) && error_.isEmpty())
+            error_ = s_.lastError();
+        return *this;
+    }
+    database::Statement s_;
     QString error_;
 };
 

@@ -1,6 +1,7 @@
 #include "import/articles.h"
 
-#include <QSqlDriver>
+#include "platform/database.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
@@ -10,15 +11,6 @@
 namespace imports {
 
 namespace {
-
-sqlite3* handleOf(const QSqlDatabase& db) {
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.constData());
-    return nullptr;
-}
 
 // A column's value as the record layer gives it.
 QVariant columnValue(sqlite3_stmt* st, int c) {
@@ -48,12 +40,13 @@ struct ArticleLookup::Impl {
     QSqlQuery containing;
     QSqlQuery startingWith;
     QString error;
+    bool wholeRow = true;
     // The shape of an article row (its fields), taken once.
     QSqlRecord articleShape;
     int cCodart = -1, cDesart = -1, cUmart = -1, cImbart = -1, cPrzart = -1, cIvart = -1, cTipart = -1, cDesgru = -1,
         cEa1art = -1;
 
-    explicit Impl(QSqlDatabase d) : db(d), h(handleOf(d)), containing(d), startingWith(d) {}
+    explicit Impl(QSqlDatabase d) : db(d), h(database::handle(d)), containing(d), startingWith(d) {}
     ~Impl() {
         for (sqlite3_stmt* st : {byCode, byEan, eanOfCode})
             if (st)
@@ -103,7 +96,7 @@ struct ArticleLookup::Impl {
                 return false;
             }
         }
-        q.bindValue(0, value);
+        q.bindValue(0, database::bindable(value));
         if (!q.exec()) {
             error = q.lastError().text();
             return false;
@@ -132,6 +125,8 @@ ArticleLookup::~ArticleLookup() = default;
 
 QString ArticleLookup::error() const { return d->error; }
 
+void ArticleLookup::setWholeRow(bool keep) { d->wholeRow = keep; }
+
 std::optional<Article> ArticleLookup::article(qint64 codart) {
     sqlite3_stmt*& st = d->byCode;
     if (!d->ready(st, "SELECT * FROM articolo WHERE codart = ? ORDER BY rowid LIMIT 1"))
@@ -142,12 +137,17 @@ std::optional<Article> ArticleLookup::article(qint64 codart) {
     if (d->articleShape.isEmpty())
         d->takeShape();
     Article a;
-    a.row = d->articleShape;
-    const int n = std::min(a.row.count(), sqlite3_column_count(st));
-    for (int c = 0; c < n; ++c)
-        a.row.setValue(c, columnValue(st, c));
-    sqlite3_reset(st);
-    auto v = [&a](int c) { return c >= 0 ? a.row.value(c) : QVariant(); };
+    const int n = std::min(int(d->articleShape.count()), sqlite3_column_count(st));
+    if (d->wholeRow) {
+        a.row = d->articleShape;
+        for (int c = 0; c < n; ++c)
+            a.row.setValue(c, columnValue(st, c));
+    }
+    auto v = [&a, st, n, whole = d->wholeRow](int c) {
+        if (c < 0 || c >= n)
+            return QVariant();
+        return whole ? a.row.value(c) : columnValue(st, c);
+    };
     a.codart = v(d->cCodart).toLongLong();
     a.desart = v(d->cDesart).toString();
     a.umart = v(d->cUmart).toString();
@@ -157,6 +157,7 @@ std::optional<Article> ArticleLookup::article(qint64 codart) {
     a.tipart = v(d->cTipart).toString();
     a.desgru = v(d->cDesgru).toString();
     a.ea1art = v(d->cEa1art).toString();
+    sqlite3_reset(st);
     return a;
 }
 

@@ -45,6 +45,10 @@ public:
     ArticleLookup(const ArticleLookup&) = delete;
     ArticleLookup& operator=(const ArticleLookup&) = delete;
 
+    // Whether each article found carries its whole row in Article::row (the default). An import that
+    // needs only the named fields turns it off and saves building a record for every line.
+    void setWholeRow(bool keep);
+
     // The article with this internal code.
     std::optional<Article> article(qint64 codart);
     // The article code of an EAN: codare of the first codean row (in table order) with this eanare.

@@ -309,6 +309,7 @@ bool RecordReader::open(const QString& logicalPath) {
     starts_.clear();
     ends_.clear();
     rewind();
+    seen_ = 0;
     error_.clear();
     QFile f(drive::realPath(logicalPath));
     if (!f.exists())
@@ -329,6 +330,7 @@ void RecordReader::setData(const QByteArray& bytes, const QString& name) {
     name_ = name;
     error_.clear();
     rewind();
+    seen_ = 0;
     text_ = codec::decode(bytes);
     index();
 }
@@ -391,8 +393,13 @@ bool RecordReader::next(Record& r) {
         if (size_t(next_) >= starts_.size())
             return false;
         const size_t i = size_t(next_++);
-        if (report_)
-            ++report_->linesRead;
+        // A file read again (after rewind) is counted and reported once.
+        fresh_ = i >= size_t(seen_);
+        if (fresh_) {
+            seen_ = int(i) + 1;
+            if (report_)
+                ++report_->linesRead;
+        }
         QStringView line = lineView(i);
         const int w = layout_.recordWidth();
         if (w > 0 && line.size() > w)
@@ -401,7 +408,7 @@ bool RecordReader::next(Record& r) {
         r.line_ = int(i) + 1;
         r.column_ = 1;
         if (!layout_.keepsBlankLines() && r.isBlank()) {
-            if (report_)
+            if (report_ && fresh_)
                 ++report_->blankLines;
             continue;
         }
@@ -437,7 +444,7 @@ bool RecordReader::nextValid(Record& r) {
         const auto problem = r.check();
         if (!problem)
             return true;
-        if (report_)
+        if (report_ && fresh_)
             report_->reject(r, problem->field, problem->reason);
     }
     return false;

@@ -113,7 +113,8 @@ struct Problem {
     QString reason;
 };
 
-// One line of a file under a layout. Valid until the reader moves on (it looks into the reader's text).
+// One record of a file under a layout. It looks into the reader's text: valid while the reader lives and
+// is not given another file.
 class Record {
 public:
     int line() const { return line_; }          // 1-based line number in the file
@@ -184,7 +185,7 @@ public:
     bool next(Record& r);
     // The next good record: records that fail check() go to the report as rejected lines.
     bool nextValid(Record& r);
-    // Starts again from the first line.
+    // Starts again from the first line. Lines read again are not counted or reported again.
     void rewind() { next_ = 0; repeatLine_ = -1; }
 
 private:
@@ -199,6 +200,8 @@ private:
     std::vector<qsizetype> starts_;  // start of each line in text_
     std::vector<qsizetype> ends_;    // end of each line (before its line end)
     int next_ = 0;
+    int seen_ = 0;        // lines taken at least once
+    bool fresh_ = false;  // the current line is taken for the first time
     int repeatLine_ = -1;    // the line of repeated records being read, or -1
     qsizetype repeatAt_ = 0; // where its next record starts
 };

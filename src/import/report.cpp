@@ -36,19 +36,29 @@ QStringList ImportReport::rejectionMessages() const {
     return out;
 }
 
+namespace {
+
+QString skippedText(int n) {
+    return n == 1 ? QStringLiteral("1 riga scartata") : QStringLiteral("%1 righe scartate").arg(n);
+}
+
+QString warningsText(qsizetype n) {
+    return n == 1 ? QStringLiteral("1 avviso") : QStringLiteral("%1 avvisi").arg(n);
+}
+
+}  // namespace
+
 QString ImportReport::status() const {
     if (cancelled)
         return QStringLiteral("Importazione interrotta: nessuna modifica all'archivio");
     if (!error.isEmpty())
         return QStringLiteral("Importazione non riuscita: %1").arg(error);
     if (skipped > 0 && !warnings.isEmpty())
-        return QStringLiteral("Importazione terminata con %1 righe scartate e %2 avvisi")
-            .arg(skipped)
-            .arg(warnings.size());
+        return QStringLiteral("Importazione terminata con %1 e %2").arg(skippedText(skipped), warningsText(warnings.size()));
     if (skipped > 0)
-        return QStringLiteral("Importazione terminata con %1 righe scartate").arg(skipped);
+        return QStringLiteral("Importazione terminata con %1").arg(skippedText(skipped));
     if (!warnings.isEmpty())
-        return QStringLiteral("Importazione terminata con %1 avvisi").arg(warnings.size());
+        return QStringLiteral("Importazione terminata con %1").arg(warningsText(warnings.size()));
     return QStringLiteral("Importazione terminata con successo");
 }
 
@@ -59,8 +69,11 @@ QString ImportReport::text(int maxLines) const {
     const int shown = int(qMin<qsizetype>(rejections.size(), maxLines));
     for (int i = 0; i < shown; ++i)
         out.append(rejections.at(i).message());
-    if (rejections.size() > shown)
-        out.append(QStringLiteral("... e altre %1 righe scartate").arg(rejections.size() - shown));
+    const qsizetype more = rejections.size() - shown;
+    if (more == 1)
+        out.append(QStringLiteral("... e un'altra riga scartata"));
+    else if (more > 1)
+        out.append(QStringLiteral("... e altre %1 righe scartate").arg(more));
     out.append(warnings);
     return out.join(QLatin1Char('\n'));
 }

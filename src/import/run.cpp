@@ -5,16 +5,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <algorithm>
+#include <vector>
 
 namespace imports {
 
 namespace {
 
-int g_openTransactions = 0;
+// The runs whose transactions are open, innermost last.
+std::vector<ImportRun*>& openRuns() {
+    static std::vector<ImportRun*> runs;
+    return runs;
+}
 
 }  // namespace
 
-bool transactionOpen() { return g_openTransactions > 0; }
+bool transactionOpen() { return !openRuns().empty(); }
 
 ImportRun::ImportRun(QSqlDatabase db, ImportReport& report, Progress progress)
     : db_(db), report_(report), ticker_(std::move(progress)) {}
@@ -27,7 +33,7 @@ bool ImportRun::begin() {
     if (!db_.isOpen())
         return fail(QStringLiteral("archivio non aperto"));
     tx_ = std::make_unique<database::Transaction>(db_);
-    ++g_openTransactions;
+    openRuns().push_back(this);
     return true;
 }
 
@@ -62,7 +68,8 @@ void ImportRun::rollback() {
     if (!tx_)
         return;
     tx_.reset();  // the transaction rolls back when it ends uncommitted
-    --g_openTransactions;
+    auto& runs = openRuns();
+    runs.erase(std::remove(runs.begin(), runs.end(), this), runs.end());
 }
 
 bool ImportRun::commit() {
@@ -77,6 +84,15 @@ bool ImportRun::commit() {
     if (!ok)
         return fail(QStringLiteral("impossibile salvare le modifiche nell'archivio: %1")
                         .arg(db_.lastError().text()));
+    // Inside another run on the same database the change is kept only when that run commits: its
+    // files go with it.
+    for (auto it = openRuns().rbegin(); it != openRuns().rend(); ++it) {
+        if ((*it)->db_.connectionName() == db_.connectionName()) {
+            (*it)->toDelete_ += toDelete_;
+            toDelete_.clear();
+            return true;
+        }
+    }
     for (const QString& logical : toDelete_) {
         const QStringList reals = drive::isPattern(logical) ? drive::list(logical) : QStringList{drive::realPath(logical)};
         for (const QString& real : reals) {

@@ -45,6 +45,8 @@ public:
     void deleteAfterCommit(const QString& logicalPath) { toDelete_.append(logicalPath); }
 
     // Keeps the change; then deletes the files asked for, each failure becoming a warning of the report.
+    // Inside another run on the same database (an import that runs another) the change is the outer
+    // run's to keep, so the files are deleted when that one commits, and the warnings go to its report.
     // False when the commit fails (everything rolled back, report's error set) or the run has failed.
     bool commit();
     // Throws the change away now.

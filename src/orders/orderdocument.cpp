@@ -29,53 +29,10 @@ QString fail(QString* error, const QString& text) {
     return text;
 }
 
-sqlite3* handleOf(const QSqlDatabase& db) {
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.constData());
-    return nullptr;
-}
+sqlite3* handleOf(const QSqlDatabase& db) { return database::handle(db); }
 
-// Binds one value as the record layer would (database.h): Null, numbers, text, ISO dates, 1/0.
-int bindValue(sqlite3_stmt* st, int i, const QVariant& v) {
-    if (!v.isValid() || v.isNull())
-        return sqlite3_bind_null(st, i);
-    switch (v.metaType().id()) {
-    case QMetaType::Bool:
-        return sqlite3_bind_int(st, i, v.toBool() ? 1 : 0);
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return sqlite3_bind_int64(st, i, v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return sqlite3_bind_double(st, i, v.toDouble());
-    case QMetaType::QDate: {
-        char buf[16];
-        const QDate d = v.toDate();
-        const int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
-        return sqlite3_bind_text(st, i, buf, n, SQLITE_TRANSIENT);
-    }
-    case QMetaType::QDateTime: {
-        const QDate d = conv::dateOf(v);
-        const QDateTime dt = v.toDateTime();
-        const QByteArray t = (v.metaType().id() == QMetaType::QDateTime && dt.time() != QTime(0, 0))
-                                 ? dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8()
-                                 : conv::toIso(d).toUtf8();
-        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        return sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-    }
-    }
-}
+// Binds one value through the record layer's one binding (database.h).
+int bindValue(sqlite3_stmt* st, int i, const QVariant& v) { return database::bindTo(st, i, v); }
 
 // Every line field the document knows, with its width (0: not text). desfor and bflag2 are written only
 // where the table carries them.

@@ -102,6 +102,13 @@ QString handleError(sqlite3* h, int code) { return codeText(code, h ? sqlite3_er
 // a holder sees that it must ask again.
 struct Stmt {
     sqlite3_stmt* st = nullptr;
+    Stmt() = default;
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    ~Stmt() {
+        if (st)
+            sqlite3_finalize(st);
+    }
 };
 using StmtPtr = std::shared_ptr<Stmt>;
 
@@ -111,6 +118,9 @@ using StmtPtr = std::shared_ptr<Stmt>;
 // in one go) show as a difference between the connection's change count and the hook's.
 struct Conn {
     sqlite3* h = nullptr;
+    // Opened by database::open, which finishes the kept statements before it closes the connection.
+    // Statements are not kept on other connections: nothing would finish them before their close.
+    bool managed = false;
     quint64 epoch = 0;
     quint64 hooked = 0;
     std::vector<std::pair<QByteArray, quint64>> tables;  // table name as stored -> changes
@@ -121,6 +131,12 @@ struct Conn {
         for (auto& t : tables)
             if (qstricmp(t.first.constData(), name) == 0)
                 return t.second;
+        if (tables.size() >= 256) {
+            // Many short-lived tables (the find tables of queries) came and went: start the counts
+            // afresh and move the epoch, so no reader takes an old stamp for a current one.
+            tables.clear();
+            ++epoch;
+        }
         tables.emplace_back(QByteArray(name), 0);
         return tables.back().second;
     }
@@ -177,8 +193,21 @@ Conn* connOf(sqlite3* h) {
         return nullptr;
     auto& all = connections();
     const auto it = all.constFind(h);
-    if (it != all.cend())
-        return *it;
+    if (it != all.cend()) {
+        Conn* c = *it;
+        // Setting the hook again costs next to nothing and tells whether this is still the connection
+        // the entry was made for: a connection closed elsewhere and a new one at the same address
+        // would not carry it.
+        if (sqlite3_update_hook(h, onUpdate, c) == c)
+            return c;
+        c->finishAll();
+        c->tables.clear();
+        c->hooked = 0;
+        c->managed = false;
+        ++c->epoch;
+        sqlite3_rollback_hook(h, onRollback, c);
+        return c;
+    }
     Conn* c = new Conn;
     c->h = h;
     sqlite3_update_hook(h, onUpdate, c);
@@ -214,16 +243,31 @@ Stamp stampOf(Conn* c, const char* table) {
     return s;
 }
 
-bool isTransactionControl(const QString& sql) {
-    static const QRegularExpression re(QStringLiteral("^\\s*(savepoint|release|rollback|begin|commit|end)\\b"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re.match(sql).hasMatch();
+// The first word of a statement, lower-cased, when it is one of the few that matter here.
+QLatin1StringView leadingWord(const QString& sql) {
+    int i = 0;
+    while (i < sql.size() && sql[i].isSpace())
+        ++i;
+    if (i >= sql.size())
+        return {};
+    // Nearly every statement starts with SELECT, INSERT, UPDATE or DELETE: decided on one letter.
+    switch (sql[i].toLower().unicode()) {
+    case 's': case 'r': case 'b': case 'c': case 'e':
+        break;
+    default:
+        return {};
+    }
+    static const char* const words[] = {"savepoint", "release", "rollback", "begin", "commit", "end"};
+    for (const char* w : words) {
+        const int n = int(qstrlen(w));
+        if (sql.size() - i >= n && QStringView(sql).mid(i, n).compare(QLatin1StringView(w), Qt::CaseInsensitive) == 0 &&
+            (sql.size() - i == n || !sql[i + n].isLetterOrNumber()))
+            return QLatin1StringView(w);
+    }
+    return {};
 }
 
-bool isRollback(const QString& sql) {
-    static const QRegularExpression re(QStringLiteral("^\\s*rollback\\b"), QRegularExpression::CaseInsensitiveOption);
-    return re.match(sql).hasMatch();
-}
+bool isRollback(const QString& sql) { return leadingWord(sql) == QLatin1StringView("rollback"); }
 
 sqlite3_stmt* prepareRaw(sqlite3* h, const QString& sql, QString* error) {
     const QByteArray text = sql.toUtf8();
@@ -249,6 +293,14 @@ sqlite3_stmt* prepareRaw(sqlite3* h, const QString& sql, QString* error) {
 
 // The connection's statement for that text, prepared on first use.
 StmtPtr kept(Conn* c, const QString& sql, QString* error) {
+    if (!c->managed) {
+        sqlite3_stmt* st = prepareRaw(c->h, sql, error);
+        if (!st)
+            return nullptr;
+        auto once = std::make_shared<Stmt>();
+        once->st = st;
+        return once;  // finished when the caller lets it go
+    }
     const auto it = c->stmts.constFind(sql);
     if (it != c->stmts.cend())
         return *it;
@@ -265,6 +317,24 @@ StmtPtr kept(Conn* c, const QString& sql, QString* error) {
 }
 
 bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value) {
+    // The common kinds are bound as they come; the others are first turned into what is stored.
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        if (value.isNull())
+            break;
+        const QString t = value.toString();
+        // A null QString is still text: empty, never Null.
+        const void* data = t.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(t.utf16());
+        return sqlite3_bind_text16(st, index, data, int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(st, index, value.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+        return sqlite3_bind_double(st, index, value.toDouble()) == SQLITE_OK;
+    default:
+        break;
+    }
     const QVariant v = database::bindable(value);
     int rc;
     if (!v.isValid() || v.isNull()) {
@@ -341,26 +411,9 @@ QVariant columnValue(sqlite3_stmt* st, int i) {
     }
 }
 
-// Runs a kept statement to its end. Rows it yields are handed to onRow (columns from `first`).
+// Runs a prepared statement to its end (or until onRow says stop), handing it each row.
 template <typename F>
-bool runKept(Conn* c, const QString& sql, const QVariantList& params, QString* error, F&& onRow) {
-    if (!c) {
-        if (error)
-            *error = QStringLiteral("database non aperto");
-        return false;
-    }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_stmt* own = nullptr;
-    StmtPtr s;
-    if (isTransactionControl(sql)) {
-        // Savepoint names change with every transaction: such texts are not worth keeping.
-        own = st = prepareRaw(c->h, sql, error);
-    } else {
-        s = kept(c, sql, error);
-        st = s ? s->st : nullptr;
-    }
-    if (!st)
-        return false;
+bool runStmt(sqlite3* h, sqlite3_stmt* st, const QVariantList& params, QString* error, F&& onRow) {
     bool ok = bindList(st, params, error);
     while (ok) {
         const int rc = sqlite3_step(st);
@@ -371,16 +424,40 @@ bool runKept(Conn* c, const QString& sql, const QVariantList& params, QString* e
         }
         if (rc != SQLITE_DONE) {
             if (error)
-                *error = handleError(c->h, rc);
+                *error = handleError(h, rc);
             ok = false;
         }
         break;
     }
     sqlite3_reset(st);
-    sqlite3_clear_bindings(st);
+    return ok;
+}
+
+// Runs a statement kept by the connection for its text.
+template <typename F>
+bool runKept(Conn* c, const QString& sql, const QVariantList& params, QString* error, F&& onRow) {
+    if (!c) {
+        if (error)
+            *error = QStringLiteral("database non aperto");
+        return false;
+    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_stmt* own = nullptr;
+    StmtPtr s;
+    const QLatin1StringView word = leadingWord(sql);
+    if (!word.isEmpty()) {
+        // Savepoint names change with every transaction: such texts are not worth keeping.
+        own = st = prepareRaw(c->h, sql, error);
+    } else {
+        s = kept(c, sql, error);
+        st = s ? s->st : nullptr;
+    }
+    if (!st)
+        return false;
+    const bool ok = runStmt(c->h, st, params, error, std::forward<F>(onRow));
     if (own)
         sqlite3_finalize(own);
-    if (isRollback(sql))
+    if (word == QLatin1StringView("rollback"))
         ++c->epoch;
     return ok;
 }
@@ -440,6 +517,10 @@ void bindAll(QSqlQuery& q, const QVariantList& params) {
 }
 
 QString errorText(const QSqlQuery& q) { return reasonText(q.lastError()); }
+
+int bindTo(sqlite3_stmt* st, int index, const QVariant& value) {
+    return bindRaw(st, index, value) ? SQLITE_OK : sqlite3_errcode(sqlite3_db_handle(st));
+}
 
 namespace {
 // Logical path -> real path and connection name, so that opening a file again costs a look-up and
@@ -511,6 +592,8 @@ QSqlDatabase open(const QString& logicalPath, QString* error, bool mustExist) {
             if (q.exec(QStringLiteral("PRAGMA schema_version")) && q.next()) {
                 q.finish();
                 knownPaths().insert(key, Known{real, name});
+                if (Conn* c = connOf(db))
+                    c->managed = true;
                 return db;
             }
             reason = reasonText(q.lastError());
@@ -547,6 +630,8 @@ void closeAll() {
     }
 }
 
+sqlite3* handle(const QSqlDatabase& db) { return sqliteHandle(db); }
+
 bool isReadOnly(QSqlDatabase db) {
     sqlite3* h = sqliteHandle(db);
     return h && sqlite3_db_readonly(h, "main") == 1;
@@ -571,6 +656,24 @@ QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params
     }
     run(q, sql, params, error);
     return q;
+}
+
+bool setModelQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error) {
+    QSqlQuery q(db);
+    q.setForwardOnly(false);
+    QString err;
+    if (!db.isOpen()) {
+        err = QStringLiteral("database non aperto");
+    } else if (run(q, sql, params, &err)) {
+        model->setQuery(std::move(q));
+        if (!model->lastError().isValid())
+            return true;
+        err = reasonText(model->lastError());
+    }
+    if (error)
+        *error = err;
+    model->clear();
+    return false;
 }
 
 bool tableExists(QSqlDatabase db, const QString& table) {
@@ -823,7 +926,32 @@ struct Recordset::Impl {
     QHash<QString, int> fieldIndex;  // lower-case name -> column
 
     EditMode edit = EditMode::None;
-    QHash<int, QVariant> pending;
+    // Values set since addNew/edit, by column, and the columns set in the order they were first set.
+    struct Pending {
+        std::vector<QVariant> values;
+        std::vector<char> set;
+        std::vector<int> columns;
+        bool contains(int i) const { return i >= 0 && size_t(i) < set.size() && set[size_t(i)]; }
+        QVariant value(int i) const { return contains(i) ? values[size_t(i)] : QVariant(); }
+        void insert(int i, const QVariant& v) {
+            if (set.size() <= size_t(i)) {
+                set.resize(size_t(i) + 1, 0);
+                values.resize(size_t(i) + 1);
+            }
+            if (!set[size_t(i)]) {
+                set[size_t(i)] = 1;
+                columns.push_back(i);
+            }
+            values[size_t(i)] = v;
+        }
+        void clear() {
+            for (int i : columns) {
+                set[size_t(i)] = 0;
+                values[size_t(i)] = QVariant();
+            }
+            columns.clear();
+        }
+    } pending;
     QString pendingError;
     bool noMatch = false;
 
@@ -834,13 +962,14 @@ struct Recordset::Impl {
     QList<KeyColumn> keys;
     QString selectHead;              // "SELECT rowid, * FROM <table>"
     QString orderForward, orderBackward;
-    QHash<int, QString> seekWhere;   // by number of key values
+    QHash<int, QString> seekWhere;   // seek texts, by number of key values
     Cursor cur;
     std::deque<TableRow> ahead;  // rows after the current one, read ahead in index order
     Stamp aheadStamp;            // the table's stamp when `ahead` was read
     int pageSize = 64;
-    QList<int> insertCols;       // the columns of the last insert, and its text
+    QList<int> insertCols;       // the columns of the last insert, its text and statement
     QString insertSql;
+    StmtPtr insertStmt;
 
     // Query type.
     QString sql;
@@ -884,18 +1013,30 @@ struct Recordset::Impl {
     void setFields(const QStringList& names) {
         fields = names;
         fieldIndex.clear();
+        asWritten.clear();
         for (int i = 0; i < names.size(); ++i) {
             const QString k = names[i].toLower();
             if (!fieldIndex.contains(k))
                 fieldIndex.insert(k, i);
         }
     }
-    int field(const QString& name) const { return fieldIndex.value(name.trimmed().toLower(), -1); }
+    // Callers name fields the same way over and over: the name as written is remembered.
+    mutable QHash<QString, int> asWritten;
+    int field(const QString& name) const {
+        const auto it = asWritten.constFind(name);
+        if (it != asWritten.cend())
+            return *it;
+        const int i = fieldIndex.value(name.trimmed().toLower(), -1);
+        if (asWritten.size() < 1024)
+            asWritten.insert(name, i);
+        return i;
+    }
 
     void resetEdit() {
         edit = EditMode::None;
         pending.clear();
-        pendingError.clear();
+        if (!pendingError.isEmpty())
+            pendingError.clear();
     }
 
     // ---- table type ----
@@ -989,11 +1130,18 @@ struct Recordset::Impl {
 
     // Reads up to `limit` rows matching `where`, in index order (or reversed). The text depends only
     // on the condition's shape, so its statement is prepared once and kept by the connection.
-    bool fetch(const QString& where, QVariantList binds, bool reverse, int limit, std::deque<TableRow>& out) {
+    QString fetchText(const QString& where, bool reverse) const {
         QString text = selectHead;
         if (!where.isEmpty())
             text += QStringLiteral(" WHERE ") + where;
-        text += QStringLiteral(" ORDER BY ") + (reverse ? orderBackward : orderForward) + QStringLiteral(" LIMIT ?");
+        return text + QStringLiteral(" ORDER BY ") + (reverse ? orderBackward : orderForward) + QStringLiteral(" LIMIT ?");
+    }
+
+    bool fetch(const QString& where, QVariantList binds, bool reverse, int limit, std::deque<TableRow>& out) {
+        return fetchWith(fetchText(where, reverse), std::move(binds), limit, out);
+    }
+
+    bool fetchWith(const QString& text, QVariantList binds, int limit, std::deque<TableRow>& out) {
         binds << limit;
         const int n = int(fields.size());
         QString err;
@@ -1583,11 +1731,11 @@ bool Recordset::seek(const QVariantList& key) {
                 col += QStringLiteral(" COLLATE ") + m.keys[i].collate;
             terms << col + QStringLiteral(" = ?");
         }
-        w = m.seekWhere.insert(int(key.size()), terms.join(QStringLiteral(" AND ")));
+        w = m.seekWhere.insert(int(key.size()), m.fetchText(terms.join(QStringLiteral(" AND ")), false));
     }
     std::deque<TableRow> got;
     m.ahead.clear();
-    if (!m.fetch(*w, key, false, 1, got))
+    if (!m.fetchWith(*w, key, 1, got))
         return false;
     if (got.empty()) {
         // Not found: no current row, as after moving past the last.
@@ -1884,7 +2032,7 @@ bool Recordset::update() {
         m.resetEdit();
         return false;
     }
-    QList<int> cols = m.pending.keys();
+    QList<int> cols(m.pending.columns.begin(), m.pending.columns.end());
     std::sort(cols.begin(), cols.end());
     QVariantList binds;
     binds.reserve(cols.size() + 1);
@@ -1905,9 +2053,11 @@ bool Recordset::update() {
             else
                 m.insertSql += QStringLiteral(" (") + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                                QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+            m.insertStmt.reset();
         }
-        const Stamp before = m.kind == Kind::Table ? m.stamp() : Stamp();
-        if (!runKept(c, m.insertSql, binds, &err, [](sqlite3_stmt*) { return true; })) {
+        if (!m.insertStmt || !m.insertStmt->st)
+            m.insertStmt = kept(c, m.insertSql, &err);
+        if (!m.insertStmt || !runStmt(c->h, m.insertStmt->st, binds, &err, [](sqlite3_stmt*) { return true; })) {
             m.error = err;
             return false;
         }
@@ -1916,7 +2066,6 @@ bool Recordset::update() {
         if (m.kind == Kind::Table) {
             // The row that was current stays current, as it was read: nothing is read again. The new
             // row takes its place in index order, which may be among the rows read ahead.
-            Q_UNUSED(before);
             m.ahead.clear();
             if (m.cur.state == Cursor::Before || m.cur.state == Cursor::After)
                 m.setEnd(m.cur.state == Cursor::After, true);
@@ -2047,4 +2196,19 @@ bool Recordset::requery() {
     if (d->kind == Kind::Query && d->db.isOpen())
         return d->loadQuery();
     return false;
+}
+
+QVariant Recordset::valueAt(int row, int column) const {
+    if (d->kind != Kind::Query || row < 0 || row >= d->rowCount() || column < 0 || column >= d->fields.size())
+        return {};
+    return d->rowValues(row).value(column);
+}
+
+bool Recordset::moveTo(int row) {
+    d->resetEdit();
+    if (d->kind != Kind::Query || row < 0 || row >= d->rowCount())
+        return false;
+    d->pos = row;
+    d->posDeleted = false;
+    return true;
 }

@@ -4,12 +4,16 @@
 // update / delete on the current row. Values are always bound parameters.
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
 #include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace database {
 
@@ -37,12 +41,23 @@ QVariant bindable(const QVariant& v);
 void bindAll(QSqlQuery& q, const QVariantList& params);
 // The engine's reason for a failed query, in the words the program shows.
 QString errorText(const QSqlQuery& q);
+// For code that drives the engine's own statements: binds one value (1-based placeholder) the same
+// way; returns the engine's result code.
+int bindTo(sqlite3_stmt* st, int index, const QVariant& value);
 
 // Runs a statement with bound values; returns false and fills error on failure. The statement is
 // prepared once per connection and kept for the next call with the same text.
 bool exec(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
+// Runs a SELECT with bound values into one of Qt's query models, which fetches its rows as its view
+// shows them. False with the error on failure, the model then empty.
+bool setModelQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params = {},
+                   QString* error = nullptr);
 // Runs a SELECT with bound values; the query is forward-only, positioned before its first row.
 QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
+
+// The engine's own handle of a connection, for bulk work that prepares its statements once and reuses
+// them (nullptr when the connection is not an SQLite one).
+sqlite3* handle(const QSqlDatabase& db);
 
 bool tableExists(QSqlDatabase db, const QString& table);      // case-blind
 QStringList tableNames(QSqlDatabase db);
@@ -159,6 +174,9 @@ public:
     QVariant value(const QString& field) const;  // invalid QVariant when no current row / no field
     QVariant value(int column) const;
     QVariant operator[](const QString& field) const { return value(field); }
+    // Query type: a value of any row (0-based) without moving, and moving to a row; for grids.
+    QVariant valueAt(int row, int column) const;
+    bool moveTo(int row);
 
     // Changing rows: addNew() or edit(), setValue() for each field, then update(). After adding, the row
     // that was current stays current (a query record set shows the new row at its end). After remove()

@@ -171,8 +171,12 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
 
     QList<Record> accettati;
     const int righe = promo.lineCount();
+    int32_t annoLetto = 0;
+    bool ultimoAccettato = false;
     while (promo.next(r)) {
         ++res.lette;
+        annoLetto = lungo(imports::numericValue(r.fieldView(r.layout().col("anno"))));
+        ultimoAccettato = false;
         std::optional<Record> rec = record(r, &rep);
         if (!rec)
             continue;
@@ -181,6 +185,7 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
             continue;
         }
         accettati.append(std::move(*rec));
+        ultimoAccettato = true;
     }
     const int passo = righe > 0 ? int(conv::roundHalfEven(20000.0 / righe)) : 0;
     const int ric = ricarico == 0 ? 25 : ricarico;
@@ -189,7 +194,6 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     run.setTotal(totale);
     if (!run.begin())
         return res;
-    sqlite3* h = sqlbulk::handle(db);
     const auto check = [&](sqlbulk::Stmt& s) { return (s.ok() && s.error().isEmpty()) || run.fail(s.error()); };
     const auto go = [&](sqlbulk::Stmt& s) { return s.run() || run.fail(s.error()); };
     const auto move = [&](qint64 v) {
@@ -202,24 +206,26 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     if (!run.exec(QStringLiteral("DELETE FROM locte")) || !run.exec(QStringLiteral("DELETE FROM locmo")) || !move(0))
         return res;
 
-    imports::ArticleLookup lookup(db);
-    sqlbulk::Stmt eanAdd(h, "INSERT INTO codean (eanare, statoe, codare) VALUES (?1, 'PROM', ?2)");
-    sqlbulk::Stmt artOffer(h, "UPDATE articolo SET przoff = ?2, data1 = ?3, data2 = ?4, fl1art = 1 WHERE codart = ?1");
-    sqlbulk::Stmt artAdd(h,
+    // The article master is sought once per line: a seek on codart that reads only what the line takes.
+    sqlbulk::Stmt eanSeek(db, "SELECT 1 FROM codean WHERE eanare = ?1 LIMIT 1");
+    sqlbulk::Stmt artSeek(db, "SELECT imbart, umart FROM articolo WHERE codart = ?1");
+    sqlbulk::Stmt eanAdd(db, "INSERT INTO codean (eanare, statoe, codare) VALUES (?1, 'PROM', ?2)");
+    sqlbulk::Stmt artOffer(db, "UPDATE articolo SET przoff = ?2, data1 = ?3, data2 = ?4, fl1art = 1 WHERE codart = ?1");
+    sqlbulk::Stmt artAdd(db,
         "INSERT INTO articolo (codart, stato, Colli, desart, umart, imbart, ivart, przart, ea1art, fl3art, desgru,"
         " dessot, desfor, przoff, data1, data2, fl1art, tipges, tipart)"
         " VALUES (?1, 'PROM', NULL, ?2, ?3, ?4, ?5, ?6, ?7, 'Si', 'PROMOZIONI', 'ARTICOLI IN PROMOZ.', '..', ?6, ?8, ?9,"
         " 1, ?10, 'S')");
-    sqlbulk::Stmt headAdd(h,
+    sqlbulk::Stmt headAdd(db,
         "INSERT INTO locte (codutente, Numero, Anno, dataor, dsccliente, cliente, Data1, Data2, tipo)"
         " VALUES (1, ?1, ?2, ?3, ?4, NULL, ?5, ?6, ?7)");
-    sqlbulk::Stmt lineAdd(h,
+    sqlbulk::Stmt lineAdd(db,
         "INSERT INTO locmo (bnumer, bannoc, bdator, bns, articoli, imballo, prezzo, codute, costof, cosmp, quantita,"
         " bflag2, iva, przpub, unitam, eanrig, colli, codafo, sconto, scopro, przpro, codpro, commesso, descrizione,"
         " taglia, desfor, desgru, tipmov, bflag1, ric, marg, codrep, dsccolore, desa100)"
         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, NULL, 1, ?7, NULL, 0, '.', ?8, ?9, ?10, ?11, 0, ?12, 0, 0, ?9, NULL, 0, ?13,"
         " ?14, ?15, NULL, 'AR', 0, ?16, ?17, ?18, ?19, ?20)");
-    for (sqlbulk::Stmt* s : {&eanAdd, &artOffer, &artAdd, &headAdd, &lineAdd})
+    for (sqlbulk::Stmt* s : {&eanSeek, &artSeek, &eanAdd, &artOffer, &artAdd, &headAdd, &lineAdd})
         if (!check(*s))
             return res;
 
@@ -233,10 +239,16 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
         QString unita = p.unita;
         QString marcatore;
         if (p.ean != kNessunEan) {
-            const bool eanNoto = lookup.codeOfEan(p.ean).has_value();
-            const std::optional<imports::Article> art = lookup.article(p.codice);
-            if (!lookup.error().isEmpty())
-                return run.fail(lookup.error()), res;
+            eanSeek.bind(1, p.ean);
+            const bool eanNoto = eanSeek.step();
+            eanSeek.reset();
+            artSeek.bind(1, int64_t(p.codice));
+            const bool art = artSeek.step();
+            const QVariant pack = art && !artSeek.isNull(0) ? QVariant(artSeek.real(0)) : QVariant();
+            const QString umart = art ? artSeek.text(1) : QString();
+            artSeek.reset();
+            if (!check(eanSeek) || !check(artSeek))
+                return res;
             if (!eanNoto) {
                 if (!go(eanAdd.bind(1, p.ean).bind(2, int64_t(p.codice))))
                     return res;
@@ -252,9 +264,8 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
                     ++res.nuoviArticoli;
                 }
             } else if (art) {
-                const QVariant pack = art->row.value(QStringLiteral("imbart"));
-                imballo = pack.isNull() ? QVariant() : QVariant(pack.toDouble());
-                unita = art->umart;
+                imballo = pack;
+                unita = umart;
                 if (!go(artOffer.bind(1, int64_t(p.codice)).bind(2, p.costo).bind(3, conv::toIso(dal)).bind(4, conv::toIso(al))))
                     return res;
                 ++res.offerte;
@@ -298,11 +309,13 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
 
     // What the promotion windows read afterwards; the order variables stay as they are.
     Modulo1& m = M();
+    if (res.lette > 0) {
+        m.anno_promo = annoLetto;
+        m.codart_lavoro = ultimoAccettato ? accettati.constLast().codice : 0;
+    }
     if (!accettati.isEmpty()) {
         const Record& p = accettati.constLast();
         m.indicatore_promo = 1;
-        m.anno_promo = p.anno;
-        m.codart_lavoro = p.codice;
         m.ean_lavoro = p.ean;
         m.iva_lavoro = p.iva;
         m.offerta_dal = QDateTime(data(p.inizio), QTime(0, 0));

@@ -30,6 +30,18 @@ bool leggoVoci(const RegolaRecord& regola, const QString& file, imports::ImportR
     return true;
 }
 
+// Reads the file and opens the database the import writes to; an invalid connection when either fails
+// (the report's error says why).
+QSqlDatabase leggoEApro(const RegolaRecord& regola, const QString& file, imports::ImportReport& report, QList<Voce>& voci) {
+    if (!leggoVoci(regola, file, report, voci))
+        return {};
+    QString errore;
+    QSqlDatabase db = database::open(M().percorso_dao, &errore);
+    if (!db.isOpen())
+        report.error = errore;
+    return db;
+}
+
 // The line of an article found.
 orders::OrderLine rigaArticolo(const Profilo& p, const imports::Article& a, const QString& eanrig, double quantita,
                                const QDate& data) {
@@ -70,17 +82,11 @@ Esito creaOrdine(const Profilo& p, const Richiesta& r, const imports::Progress& 
     imports::ImportReport& report = e.report;
 
     // Parse: the whole file before anything is written.
-    const RegolaRecord& regola = p.regole.value(r.regola, p.regole.value(0));
     QList<Voce> voci;
-    if (!leggoVoci(regola, r.file, report, voci))
+    QSqlDatabase db = leggoEApro(p.regole.value(r.regola, p.regole.value(0)), r.file, report, voci);
+    if (!db.isOpen())
         return e;
-
     QString errore;
-    QSqlDatabase db = database::open(M().percorso_dao, &errore);
-    if (!db.isOpen()) {
-        report.error = errore;
-        return e;
-    }
 
     // Apply: one transaction for the header, the lines and the split.
     imports::ImportRun run(db, report, progresso);
@@ -96,6 +102,7 @@ Esito creaOrdine(const Profilo& p, const Richiesta& r, const imports::Progress& 
     e.ordini.append(chiave);
 
     imports::ArticleLookup cerca(db);
+    cerca.setWholeRow(false);
     // Lines by their destination: the new order, then article types 2 and 3 when the profile splits.
     QList<orders::OrderLine> righe[3];
     const qint64 totale = voci.size();
@@ -225,17 +232,11 @@ EsitoAggiunta aggiungoOrdine(const orders::OrderKey& ordine, const QDate& data, 
     EsitoAggiunta e;
     imports::ImportReport& report = e.report;
 
-    const RegolaRecord regola = regolaEacq();
     QList<Voce> voci;
-    if (!leggoVoci(regola, file, report, voci))
+    QSqlDatabase db = leggoEApro(regolaEacq(), file, report, voci);
+    if (!db.isOpen())
         return e;
-
     QString errore;
-    QSqlDatabase db = database::open(M().percorso_dao, &errore);
-    if (!db.isOpen()) {
-        report.error = errore;
-        return e;
-    }
 
     imports::ImportRun run(db, report, progresso);
     if (!run.begin())
@@ -276,6 +277,7 @@ EsitoAggiunta aggiungoOrdine(const orders::OrderKey& ordine, const QDate& data, 
     const int primaNuova = int(esistenti.size());
 
     imports::ArticleLookup cerca(db);
+    cerca.setWholeRow(false);
     const qint64 totale = voci.size();
     qint64 fatti = 0;
     for (const Voce& v : voci) {

@@ -109,21 +109,28 @@ const Profilo& pdtxxx() {
 
 namespace {
 
-// What the two PDT 3100 windows share.
-Profilo basePdt3100() {
+// What the PDT windows share: one order dated as typed, without order or article types, without split
+// and without a closing message.
+Profilo basePdt(const QString& titolo, const char* file) {
     Profilo p;
-    p.titolo = QStringLiteral("Trasferimento Dati da PDT3100");
+    p.titolo = titolo;
     p.ditta = kDitta;
-    p.file = [] { return suUnita("\\PDT3100\\dati.txt"); };
+    p.file = [file] { return suUnita(file); };
     p.messaggioManca = QStringLiteral("File Dati Terminalino non esiste ...");
-    p.normalizza = true;
     p.scriveFl1ts = false;
     p.dataRigaOggi = false;
     p.tipoDaArticolo = false;
-    p.avanzamento = Avanzamento::Passo;
-    p.cancellazione = Cancellazione::Ferma;
     p.divisione = false;
     p.messaggioFinale = false;
+    return p;
+}
+
+// What the two PDT 3100 windows share.
+Profilo basePdt3100() {
+    Profilo p = basePdt(QStringLiteral("Trasferimento Dati da PDT3100"), "\\PDT3100\\dati.txt");
+    p.normalizza = true;
+    p.avanzamento = Avanzamento::Passo;
+    p.cancellazione = Cancellazione::Ferma;
     return p;
 }
 
@@ -163,23 +170,15 @@ const Profilo& pdt3100HY() {
 
 const Profilo& pdt6100() {
     static const Profilo p = [] {
-        Profilo p;
+        // The caption is the PDT 3100's, as the users have always seen it.
+        Profilo p = basePdt(QStringLiteral("Trasferimento Dati da PDT3100"), "\\sorvel\\filedati.001");
         p.finestra = QStringLiteral("trxpdt6100");
         p.tipo = QStringLiteral("PDT6100");
-        p.titolo = QStringLiteral("Trasferimento Dati da PDT3100");
         p.etichetta = QStringLiteral("Programma di acquisizione Dati da terminalino SYMBOL  PDT6100");
-        p.ditta = kDitta;
-        p.file = [] { return suUnita("\\sorvel\\filedati.001"); };
-        p.messaggioManca = QStringLiteral("File Dati Terminalino non esiste ...");
         p.regole = {regolaPdt6100()};
         p.saltaQuantitaZero = true;
-        p.scriveFl1ts = false;
-        p.dataRigaOggi = false;
-        p.tipoDaArticolo = false;
         p.avanzamento = Avanzamento::Conteggio;
         p.cancellazione = Cancellazione::Ferma;
-        p.divisione = false;
-        p.messaggioFinale = false;
         return p;
     }();
     return p;
@@ -187,27 +186,18 @@ const Profilo& pdt6100() {
 
 const Profilo& pdt630() {
     static const Profilo p = [] {
-        Profilo p;
+        Profilo p = basePdt(QStringLiteral("Trasferimento Dati da PDT630"), "\\archivio.txt");
         p.finestra = QStringLiteral("trxpdt630");
         p.tipo = QStringLiteral("PDT630");
-        p.titolo = QStringLiteral("Trasferimento Dati da PDT630");
         p.etichetta = QStringLiteral("Programma di acquisizione Dati da terminalino GENERAL CODE  PDT630");
-        p.ditta = kDitta;
-        p.file = [] { return suUnita("\\archivio.txt"); };
-        p.messaggioManca = QStringLiteral("File Dati Terminalino non esiste ...");
         p.regole = {regolaColonne(
             Colonne{.larghezza = 25, .codice = 1, .lunghezzaCodice = 13, .quantita = 14, .lunghezzaQuantita = 8,
                     .righeVuote = true})};
         p.normalizza = true;
-        p.scriveFl1ts = false;
-        p.dataRigaOggi = false;
-        p.tipoDaArticolo = false;
         p.avanzamento = Avanzamento::Passo;
         p.stampa = StampaNonTrovati::SuRichiesta;
         p.chiudoStampaSuRichiesta = true;
         p.cancellazione = Cancellazione::Prosegue;
-        p.divisione = false;
-        p.messaggioFinale = false;
         return p;
     }();
     return p;

@@ -82,6 +82,7 @@ struct Profilo {
     Cancellazione cancellazione = Cancellazione::Prosegue;
     bool divisione = true;           // article types 2 and 3 go into orders of their own
     bool messaggioFinale = true;     // "Sono stati creati Nr. ..."
+    bool ultimoOrdine = false;       // "Ultimo ordine" can be ticked, offering "Aggiunge a Ordine"
 };
 
 // The rule of free-text files: the code is the 13 characters from the start of the first run of eight

@@ -1,6 +1,7 @@
 #include "transmission/trasmissione.h"
 
 #include "app/modulo1.h"
+#include "common/pdf.h"
 #include "orders/linequery.h"
 #include "platform/convert.h"
 #include "platform/database.h"
@@ -82,7 +83,10 @@ QString tipoDaRighe(const QList<Riga>& righe) {
 
 QString percorsoFoglio() { return QStringLiteral("C:") + M().cartella_dati + QStringLiteral("ordine") + QStringLiteral(".CSV"); }
 
-QString percorsoPdf() { return QStringLiteral("c:") + M().cartella_dati + QStringLiteral("ORDINE.PDF"); }
+QString percorsoPdf() {
+    QString cartella = pdf::cartellaProgramma();
+    return pdf::CompletePath(cartella) + QStringLiteral("ORDINE.PDF");
+}
 
 QStringList fileVecchi(const QString& pattern) {
     QStringList out;

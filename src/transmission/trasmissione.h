@@ -39,8 +39,8 @@ QString tipoDaRighe(const QList<Riga>& righe);
 
 // "C:" + data folder + "ordine" + ".CSV": the workbook, always on drive C.
 QString percorsoFoglio();
-// The PDF order print: "c:" + data folder + "ORDINE.PDF" (the print and the form's wait and send agree
-// on it wherever the program is installed).
+// The PDF order print: "ORDINE.PDF" in the program's folder, where the prints write it and the two
+// forms wait for it and send it.
 QString percorsoPdf();
 
 // The sweep of old order files: the files matching the pattern that are the transmission's own (the

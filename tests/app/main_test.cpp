@@ -12,8 +12,15 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QFile>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -412,4 +419,90 @@ TEST(MainWindow, FailingUpgradeStatementEndsInOrderWithAMessage) {
         << testo.toStdString();
     EXPECT_TRUE(testo.contains(QStringLiteral("create table [gruppi] ([ricarica] single) "))) << testo.toStdString();
     EXPECT_EQ(testo.count(QStringLiteral("non riuscito")), 1) << testo.toStdString();
+}
+
+// A file whose pages were overwritten is not taken for a new one: the start names the file, says it is
+// damaged, shows no statement and leaves the file as it was.
+TEST(MainWindow, DamagedDatabaseIsNamedAndLeftAsItWas) {
+    TestRoot t;
+    t.makeDataFolder();
+    scrivoCliente(QStringLiteral("PDT"));
+    {
+        QSqlDatabase db = database::open(M().percorso_dati);
+        database::Statement ins(db, QStringLiteral("INSERT INTO articolo (codart, desart) VALUES (?, ?)"));
+        database::Transaction tx(db);
+        for (int i = 1; i <= 2000; ++i)
+            ASSERT_TRUE(ins.exec({i, QStringLiteral("ARTICOLO %1").arg(i)}));
+        ASSERT_TRUE(tx.commit());
+    }
+    database::closeAll();
+    QByteArray file = t.readFile(M().percorso_dati);
+    ASSERT_GT(file.size(), 8 * 4096);
+    // Everything after the first page (the file header) becomes noise.
+    for (qsizetype i = 4096; i < file.size(); ++i)
+        file[i] = char((i * 131) & 0xff);
+    t.writeFile(M().percorso_dati, file);
+
+    EXPECT_EQ(avvio(), nullptr);
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("Main")));
+    ASSERT_EQ(t.dialogs().messages.size(), 1);
+    EXPECT_EQ(t.dialogs().messages[0].icon, dialogs::Icon::Critical);
+    const QString testo = t.dialogs().lastText();
+    EXPECT_TRUE(testo.contains(QStringLiteral("c:\\sorvel\\dati.db"))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("danneggiato"))) << testo.toStdString();
+    for (const char* sql : {"CREATE", "create", "TABLE", "SELECT"})
+        EXPECT_FALSE(testo.contains(QLatin1String(sql))) << testo.toStdString();
+    database::closeAll();
+    EXPECT_EQ(t.readFile(M().percorso_dati), file);
+}
+
+// A database that cannot be written is said so at start; the window still opens on what it holds.
+TEST(MainWindow, ReadOnlyDatabaseIsSaidAtStart) {
+    TestRoot t;
+    t.makeDataFolder();
+    scrivoCliente(QStringLiteral("PDT"));
+    database::closeAll();
+    const QByteArray real = QFile::encodeName(t.real(M().percorso_dati));
+    ASSERT_EQ(::chmod(real.constData(), 0444), 0);
+    // Permissions do not hold the superuser back: the file is made immutable as well where it can be.
+    bool immutable = false;
+    if (::geteuid() == 0) {
+        const int fd = ::open(real.constData(), O_RDONLY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const auto restore = qScopeGuard([&] {
+        database::closeAll();
+        if (immutable) {
+            const int fd = ::open(real.constData(), O_RDONLY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+        ::chmod(real.constData(), 0644);
+    });
+    const int probe = ::open(real.constData(), O_WRONLY);
+    if (probe >= 0) {
+        ::close(probe);
+        GTEST_SKIP() << "this file system lets the file be written whatever its mode";
+    }
+
+    Main* w = avvio();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->caricamentoFallito());
+    ASSERT_EQ(t.dialogs().messages.size(), 1);
+    EXPECT_EQ(t.dialogs().messages[0].icon, dialogs::Icon::Exclamation);
+    EXPECT_EQ(t.dialogs().lastText(),
+              QStringLiteral("ATTENZIONE !!! Il database c:\\sorvel\\dati.db è in sola lettura: nessuna modifica potrà essere salvata."));
+    EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("desazw"))->text(), QStringLiteral("Bottega"));
+    forms::unload(QStringLiteral("Main"));
 }

@@ -280,3 +280,20 @@ TEST_F(ArticleTest, TheCardsOwnProceduresPrintTheArticleAndOpenTheSearch) {
     EXPECT_EQ(M().articolo_scelto, 0);
     EXPECT_EQ(M().desc_scelta.trimmed(), QString());
 }
+
+TEST_F(ArticleTest, ManyCodesGoOnToFurtherPagesWithEveryBarcodeWhole) {
+    for (int i = 0; i < 40; ++i)
+        ean(8, QStringLiteral("8%1").arg(i, 12, 10, QLatin1Char('0')));
+    printer::Printer p;
+    p.setMode(printer::Printer::Mode::Recording);
+    articoli::stampoEan(p, articoli::codiciEan(db(), 8));
+    const printer::Document& d = p.recorded().first();
+    EXPECT_GT(d.pages, 1);
+    int barcodes = 0;
+    for (const printer::Op& op : d.ofKind(printer::Op::Text))
+        if (op.barcode && op.text.trimmed().size() == 15) {
+            ++barcodes;
+            EXPECT_LE(op.ty2, printer::Printer::printableTwips().height() + 1e-6);
+        }
+    EXPECT_EQ(barcodes, 40);
+}

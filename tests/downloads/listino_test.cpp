@@ -265,6 +265,33 @@ TEST_F(PriceListUpdate, AnUpdateStoppedPartWayLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(fixture::snapshot(db), before);
 }
 
+TEST_F(PriceListUpdate, ASecondRunOfTheSameListChangesOnlyWhatDiffers) {
+    // The second run withdraws the offers the new articles never had (Null becomes 0); a third one
+    // finds everything as the second left it.
+    ASSERT_TRUE(run(write(standardFile())).ok());
+    ASSERT_TRUE(run(write(standardFile())).ok());
+    const QString after = fixture::snapshot(db);
+    ASSERT_TRUE(run(write(standardFile())).ok());
+    // variazioni is rebuilt empty (no price changed), everything else is as the run before left it.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM variazioni")).toInt(), 0);
+    QString again = fixture::snapshot(db);
+    const auto tables = [](const QString& s, const char* from, const char* to) {
+        return s.mid(s.indexOf(QLatin1String(from)), s.indexOf(QLatin1String(to)) - s.indexOf(QLatin1String(from)));
+    };
+    EXPECT_EQ(tables(again, "articolo", "variazioni"), tables(after, "articolo", "variazioni"));
+
+    // An offer left by a promotion is withdrawn, a description changed only in case is written.
+    ASSERT_TRUE(database::exec(db, QStringLiteral("UPDATE articolo SET przoff = 9, fl1art = 1, data1 = '2026-12-01' WHERE codart = 2")));
+    QStringList lines = standardFile();
+    Articolo minuscolo = art("000000003", "0050000", "8000000000003");
+    minuscolo.descrizione = QStringLiteral("articolo");
+    lines[3] = riga(minuscolo);
+    ASSERT_TRUE(run(write(lines)).ok());
+    EXPECT_EQ(value(QStringLiteral("SELECT przoff || '/' || fl1art || '/' || data1 FROM articolo WHERE codart = 2")).toString(),
+              QStringLiteral("0.0/0/1899-12-30"));
+    EXPECT_EQ(value(QStringLiteral("SELECT desart FROM articolo WHERE codart = 3")).toString(), QStringLiteral("articolo").leftJustified(30));
+}
+
 TEST_F(PriceListUpdate, NoListiniRowForTheOutletStoresNoDates) {
     ASSERT_TRUE(database::exec(db, QStringLiteral("UPDATE listini SET codlis = '02'")));
     ASSERT_TRUE(run(write(standardFile())).ok());

@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -204,6 +205,18 @@ TEST_F(Windows, WithoutFtpTheFileInTheFolderIsImportedAndMissingPromotionsAreRep
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo")).toInt(), 2);
 }
 
+TEST_F(Windows, ClosingTheWindowDuringTheUpdateStopsItAndChangesNothing) {
+    M().modo_ftp = 1;
+    root.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"), listino());
+    const QString before = fixture::snapshot(db);
+    auto* f = forms::show<TrxLis>();
+    QTimer::singleShot(0, f, [f] { f->close(); });
+    click(f, "Cmd_ric");
+    EXPECT_EQ(label3(f), QStringLiteral("Aggiornamento interrotto: gli articoli non sono stati modificati"));
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("TrxLis")));
+    EXPECT_EQ(fixture::snapshot(db), before);
+}
+
 TEST_F(Windows, ManualImportConsumesTheFileAndCanRunAgain) {
     root.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"), listino());
     auto* f = forms::show<TrxLis>();
@@ -351,6 +364,15 @@ TEST_F(Windows, LauncherHandsOverToTheUpdateWindow) {
     click(l, "Command2");
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("TrxLic")));
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("TrxLis")));
+    EXPECT_TRUE(root.dialogs().messages.isEmpty());
+    forms::unload(QStringLiteral("TrxLis"));
+
+    // Without the connection program the user is told, and the update window opens all the same.
+    l = forms::show<TrxLic>();
+    click(l, "Cmd_ric");
+    EXPECT_EQ(root.dialogs().messages.size(), 1);
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("TrxLis")));
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("TrxLic")));
 }
 
 }  // namespace

@@ -95,6 +95,10 @@ TEST(Records, GoodAndBadLinesGiveValuesAndAReport) {
     EXPECT_EQ(report.rejections.at(0).text.left(9), QStringLiteral("000000043"));
     EXPECT_FALSE(report.fullSuccess());
     EXPECT_EQ(report.status(), QStringLiteral("Importazione terminata con 4 righe scartate"));
+    EXPECT_EQ(report.text(2).split(QLatin1Char('\n')),
+              (QStringList{report.status(), QStringLiteral("Righe lette: 7; righe scritte: 0; righe scartate: 4"),
+                           report.rejections.at(0).message(), report.rejections.at(1).message(),
+                           QStringLiteral("... e altre 2 righe scartate")}));
 }
 
 TEST(Records, LineEndsCtrlZAndShortFields) {
@@ -272,4 +276,23 @@ TEST(Records, RepeatedRecordsInALine) {
         got << QStringLiteral("%1:%2 %3 %4").arg(r.line()).arg(r.column()).arg(r.text("ean")).arg(r.number("quantita").value);
     EXPECT_EQ(got, (QStringList{QStringLiteral("2:105 8001234567890 12"), QStringLiteral("2:127 8001234567883 3"),
                                 QStringLiteral("3:105 8001234567890 12"), QStringLiteral("3:127 8009 0")}));
+}
+
+TEST(Records, AFileReadAgainIsCountedOnce) {
+    const Layout layout{{.name = "n", .start = 1, .length = 3, .kind = Kind::Whole}};
+    ImportReport report;
+    RecordReader reader(layout, &report);
+    reader.setData("001\r\n\r\nabc\r\n002\r\n", QStringLiteral("abiprorusel.txt"));
+    for (int pass = 0; pass < 3; ++pass) {
+        reader.rewind();
+        QList<qint64> got;
+        Record r;
+        while (reader.nextValid(r))
+            got << r.whole("n").value;
+        EXPECT_EQ(got, (QList<qint64>{1, 2}));
+    }
+    EXPECT_EQ(report.linesRead, 4);
+    EXPECT_EQ(report.blankLines, 1);
+    EXPECT_EQ(report.skipped, 1);
+    EXPECT_EQ(report.files, QStringList{QStringLiteral("abiprorusel.txt")});
 }

@@ -198,7 +198,7 @@ TEST_F(ImportRunTest, AFileThatCannotBeDeletedIsReportedAfterTheCommit) {
     ASSERT_EQ(report.warnings.size(), 1);
     EXPECT_TRUE(report.warnings.at(0).startsWith(QStringLiteral("Impossibile cancellare il file c:\\sorvel\\ordine.txt")))
         << report.warnings.at(0).toStdString();
-    EXPECT_EQ(report.status(), QStringLiteral("Importazione terminata con 1 avvisi"));
+    EXPECT_EQ(report.status(), QStringLiteral("Importazione terminata con 1 avviso"));
     EXPECT_FALSE(report.fullSuccess());
     QSqlQuery q = database::select(dataDb(), QStringLiteral("SELECT COUNT(*) FROM codean"));
     ASSERT_TRUE(q.next());
@@ -224,4 +224,35 @@ TEST(ProgressTicker, ReportsEachThousandthOnceAndStops) {
     ProgressTicker none;  // without a callback nothing stops
     EXPECT_TRUE(none.step(10));
     EXPECT_TRUE(none.status(QStringLiteral("x")));
+}
+
+TEST_F(ImportRunTest, ARunInsideAnotherKeepsItsFilesUntilTheOuterCommit) {
+    const QString file = QStringLiteral("c:\\sorvel\\promorusel.txt");
+    for (const bool outerCommits : {false, true}) {
+        root.writeFile(file, "x");
+        const QString before = dump();
+        ImportReport outerReport;
+        ImportRun outer(dataDb(), outerReport);
+        ASSERT_TRUE(outer.begin());
+        ASSERT_TRUE(outer.exec(QStringLiteral("DELETE FROM articolo")));
+        {
+            ImportReport innerReport;
+            ImportRun inner(dataDb(), innerReport);
+            ASSERT_TRUE(inner.begin());
+            ASSERT_TRUE(inner.exec(QStringLiteral("DELETE FROM codean")));
+            inner.deleteAfterCommit(file);
+            ASSERT_TRUE(inner.commit());
+            EXPECT_TRUE(transactionOpen());
+        }
+        EXPECT_TRUE(QFile::exists(root.real(file))) << outerCommits;
+        if (outerCommits) {
+            ASSERT_TRUE(outer.commit());
+            EXPECT_FALSE(QFile::exists(root.real(file)));
+            EXPECT_EQ(dump(), QString());
+        } else {
+            outer.rollback();
+            EXPECT_EQ(dump(), before);
+        }
+        EXPECT_FALSE(transactionOpen());
+    }
 }

@@ -288,6 +288,7 @@ TEST(PriceListPicker, BoxColoursAndTheArticleCard) {
     clickCell(p, 1, 6, true);
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("art03")));
     clickCell(p, 1, 2, true);
-    if (forms::isRegistered(QStringLiteral("art03")))
+    if (forms::isRegistered(QStringLiteral("art03"))) {
         EXPECT_TRUE(forms::isLoaded(QStringLiteral("art03")));
+    }
 }

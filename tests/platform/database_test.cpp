@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <gtest/gtest.h>
 
 namespace {
@@ -668,4 +669,31 @@ TEST_F(DatabaseTest, LargeQueryReadsItsRowsWhenShown) {
     EXPECT_EQ(n, 5000);
     ASSERT_TRUE(rs.findFirst("desart = ?", {"ARTICOLO 17"}));
     EXPECT_EQ(rs.value("codart").toInt(), 17);
+}
+
+// A connection the program did not open itself is served as well, and closes cleanly: nothing of the
+// record layer keeps it open, and a later connection is tracked afresh.
+TEST_F(DatabaseTest, ConnectionsOpenedElsewhereCloseCleanly) {
+    sql("CREATE TABLE t (k INTEGER)");
+    sql("CREATE INDEX t_primary ON t (k)");
+    sql("INSERT INTO t VALUES (1), (2), (3)");
+    for (int round = 0; round < 3; ++round) {
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "elsewhere");
+            other.setDatabaseName(root.real(kDb));
+            ASSERT_TRUE(other.open());
+            QString err;
+            ASSERT_TRUE(database::exec(other, "UPDATE t SET k = k WHERE k = ?", {1}, &err)) << err.toStdString();
+            Recordset rs = Recordset::table(other, "t");
+            ASSERT_TRUE(rs.setIndex("primary"));
+            ASSERT_EQ(rs.value("k").toInt(), 1);
+            ASSERT_TRUE(database::exec(other, "DELETE FROM t WHERE k = 2"));
+            EXPECT_EQ(walk(rs, "k"), (QList<int>{1, 3})) << round;
+            ASSERT_TRUE(database::exec(other, "INSERT INTO t VALUES (2)"));
+            rs = Recordset();
+            other.close();
+            EXPECT_FALSE(other.lastError().isValid()) << other.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase("elsewhere");
+    }
 }

@@ -444,6 +444,7 @@ TEST(Workbook, SerialDates)
 
 TEST(Workbook, ReadsXlsWorkbooks)
 {
+    ASSERT_TRUE(fixtureExists(QStringLiteral("listino.xls")));
     QString error;
     auto wb = Workbook::open(fixturePath(QStringLiteral("listino.xls")), &error);
     ASSERT_TRUE(wb) << error.toStdString();

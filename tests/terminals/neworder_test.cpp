@@ -1,4 +1,3 @@
-#include "common/ean.h"
 #include "terminals/forms/trxpdtxxx.h"
 #include "terminals_support.h"
 
@@ -14,25 +13,16 @@
 #include <QTest>
 
 using tt::Ambiente;
+using tt::barcodes;
+using tt::barre13;
+using tt::barre8;
 
 namespace {
 
 QPushButton* bottone(QWidget* w, const char* nome) { return w->findChild<QPushButton*>(QString::fromLatin1(nome)); }
 QLineEdit* casella(QWidget* w, const char* nome) { return w->findChild<QLineEdit*>(QString::fromLatin1(nome)); }
 
-QString barre13(const QString& dodici) {
-    QString c = dodici;
-    return ean13(c);
-}
 
-// The barcodes printed, in order.
-QStringList barcodes(const printer::Document& d) {
-    QStringList out;
-    for (const printer::Op& op : d.ops)
-        if (op.kind == printer::Op::Text && op.barcode)
-            out << op.text;
-    return out;
-}
 
 const char* kFileXxx = "c:\\sorvel\\ordine.txt";
 
@@ -280,4 +270,21 @@ TEST(NewOrder, AFileThatCannotBeDeletedIsReported) {
         EXPECT_EQ(forms::isLoaded(QStringLiteral("ord02")), c.editorAperto);
         EXPECT_EQ(forms::isLoaded(QString::fromLatin1(c.finestra)), !c.editorAperto);
     }
+}
+
+TEST(NewOrder, AnArticleWithEmptyFieldsWritesBlanksAndZeros) {
+    Ambiente a;
+    ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO articolo (codart) VALUES (55)")));
+    tt::ean(QStringLiteral("8000000000055"), 55);
+    a.t.writeFile(QString::fromLatin1(kFileXxx), "8000000000055000004\r\n");
+    forms::show<trxpdtxxx>()->Command1_Click();
+    EXPECT_EQ(tt::righe(a.anno(), 1), QStringList{QStringLiteral("1 55 4 0 0 [8000000000055]")});
+    QSqlQuery q = database::select(tt::db(), QStringLiteral("SELECT descrizione, unitam, iva, bflag1, prezzo FROM movimenti"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QString(35, QLatin1Char(' ')));
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("  "));
+    EXPECT_EQ(q.value(2).toInt(), 0);
+    EXPECT_EQ(q.value(3).toInt(), 0);
+    EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 0);
+    EXPECT_EQ(a.t.dialogs().lastText(), QStringLiteral("Sono stati creati Nr. 1 Ordini dal Nr.1 al Nr.1"));
 }

@@ -1,4 +1,3 @@
-#include "common/ean.h"
 #include "terminals/forms/trxpdtxxx.h"
 #include "terminals_support.h"
 
@@ -9,25 +8,13 @@
 #include <QRadioButton>
 
 using tt::Ambiente;
+using tt::barcodes;
+using tt::barre13;
+using tt::barre8;
 
 namespace {
 
-QString barre13(const QString& dodici) {
-    QString c = dodici;
-    return ean13(c);
-}
-QString barre8(const QString& sette) {
-    QString c = sette;
-    return ean8(c);
-}
 
-QStringList barcodes(const printer::Document& d) {
-    QStringList out;
-    for (const printer::Op& op : d.ops)
-        if (op.kind == printer::Op::Text && op.barcode)
-            out << op.text;
-    return out;
-}
 
 // A PDT 3100 record: code field in 18-30 ("Tipo Vosk"), quantity in 31-36.
 QByteArray vosk(const char* codice, const char* quantita) {

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers the terminal import tests share: articles, EAN codes, orders and the windows around.
 #include "app/modulo1.h"
+#include "common/ean.h"
 #include "platform/database.h"
 #include "platform/forms/forms.h"
 #include "platform/printer.h"
@@ -49,6 +50,25 @@ inline QStringList righe(int anno, int numero) {
                    .arg(q.value(3).toDouble())
                    .arg(q.value(4).toDouble())
                    .arg(q.value(5).toString());
+    return out;
+}
+
+// The glyphs the encoder makes of 12 (EAN-13) or 7 (EAN-8) digits.
+inline QString barre13(const QString& dodici) {
+    QString c = dodici;
+    return ean13(c);
+}
+inline QString barre8(const QString& sette) {
+    QString c = sette;
+    return ean8(c);
+}
+
+// The barcodes a print drew, in order.
+inline QStringList barcodes(const printer::Document& d) {
+    QStringList out;
+    for (const printer::Op& op : d.ops)
+        if (op.kind == printer::Op::Text && op.barcode)
+            out << op.text;
     return out;
 }
 

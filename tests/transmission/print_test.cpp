@@ -7,26 +7,39 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 
 using namespace tx;
 
 namespace {
 
-// The program's printer records what it is given, and is itself again afterwards.
+// A printer that keeps what it is given.
 struct RecordingPrinter {
-    RecordingPrinter() {
-        printer::current().reset();
-        printer::current().setMode(printer::Printer::Mode::Recording);
-        printer::current().clearRecorded();
+    RecordingPrinter() { p.setMode(printer::Printer::Mode::Recording); }
+    // Prints the order as the form's print would, from what the form shows.
+    int ordine(trxord* f) {
+        const int n = trasmissione::stampoOrdine(p, db(), f->datiStampa(), [this](const QString& s) { log << s; });
+        p.endDoc();
+        return n;
     }
-    ~RecordingPrinter() {
-        printer::current().clearRecorded();
-        printer::current().reset();
-        printer::current().setDeviceName({});
+    int consegna(trxord* f) {
+        const int n = trasmissione::stampoConsegna(p, db(), f->datiStampa(), [this](const QString& s) { log << s; });
+        p.endDoc();
+        return n;
     }
-    const printer::Document& last() const { return printer::current().recorded().last(); }
-    int count() const { return int(printer::current().recorded().size()); }
+    const printer::Document& last() const { return p.recorded().last(); }
+    int count() const { return int(p.recorded().size()); }
+    printer::Printer p;
+    QStringList log;
 };
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(10000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
 
 // The current order 2026/7 with n lines; line 1 is a known article, line 2 has unit "PL" and a note,
 // line 3 has no packages.
@@ -92,7 +105,7 @@ TEST(OrderPrint, PrintsTheOrderWithItsHeadingLinesTotalsAndFooters) {
     box(f, "datcow")->setText(QStringLiteral("15/12/2026"));
     box(f, "rigaw")->setText(QStringLiteral("Nota uno"));
     box(f, "riga2w")->setText(QStringLiteral("Nota due"));
-    f->unico_PDF();
+    ASSERT_EQ(rec.ordine(f), 40);
 
     ASSERT_EQ(rec.count(), 1);
     const printer::Document& doc = rec.last();
@@ -141,40 +154,42 @@ TEST(OrderPrint, PrintsTheOrderWithItsHeadingLinesTotalsAndFooters) {
     EXPECT_TRUE(holds(texts, QStringLiteral("TOTALE ORDINE €  1.234,50 (Imponibile + iva)")));
     EXPECT_TRUE(holds(texts, QStringLiteral("Nota uno")));
     EXPECT_TRUE(holds(texts, QStringLiteral("Nota due")));
-
-    const QStringList log = logLines(f);
-    EXPECT_EQ(log.first(), QStringLiteral("Programma pronto per eseguire le operazioni desiderate"));
-    EXPECT_TRUE(log.contains(QStringLiteral("ho stampato gli articoli  ")));
-    EXPECT_EQ(box(f, "nomefile")->text(), QStringLiteral("c:\\sorvel\\ORDINE.PDF"));
-    EXPECT_TRUE(button(f, "Command3")->isEnabled());
-    EXPECT_FALSE(button(f, "Command1")->isVisible());
-    EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
+    EXPECT_EQ(rec.log, QStringList{QStringLiteral("ho stampato gli articoli  ")});
 }
 
-TEST(OrderPrint, WritesTheFileTheFormSends) {
+TEST(OrderPrint, WritesTheFileTheFormWaitsForAndSends) {
     TestRoot t;
     t.makeDataFolder();
-    printer::current().reset();
     orderWithLines(3);
+    t.writeFile(QStringLiteral("c:\\sorvel\\ORDINE.PDF"), "an old print");
     trxord* f = openForm();
     f->unico_PDF();
-    EXPECT_TRUE(t.readFile(QStringLiteral("c:\\sorvel\\ORDINE.PDF")).startsWith("%PDF"));
-    EXPECT_EQ(logLines(f).last(), QStringLiteral("File creato   e pronto per essere inviato ..."));
+    const QString file = t.real(QStringLiteral("c:\\sorvel\\ORDINE.PDF"));
+    ASSERT_TRUE(t.readFile(QStringLiteral("c:\\sorvel\\ORDINE.PDF")).startsWith("%PDF"));
+    const QString text = pdfText(file);
+    EXPECT_TRUE(text.contains(QStringLiteral("Numero Ordine 7"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("DESCRIZIONE DAL LISTINO")));
+    EXPECT_EQ(box(f, "nomefile")->text(), QStringLiteral("c:\\sorvel\\ORDINE.PDF"));
+    EXPECT_EQ(logLines(f), (QStringList{QStringLiteral("Programma pronto per eseguire le operazioni desiderate"),
+                                        QStringLiteral("Start creazione  pdf ..."), QStringLiteral("Imposto il file  "),
+                                        QStringLiteral("sono all'inizio  "), QStringLiteral("ho stampato gli articoli  "),
+                                        QStringLiteral("La stampa è stata terminata.Sto chiudendo il pdf, Attendere prego ..."),
+                                        QStringLiteral("File creato   e pronto per essere inviato ...")}));
     EXPECT_TRUE(button(f, "Command3")->isEnabled());
+    EXPECT_FALSE(button(f, "Command1")->isVisible());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(logLines(f).last().contains(QStringLiteral("\" was created! (")));
-    printer::current().setDeviceName({});
+    EXPECT_TRUE(logLines(f).last().contains(QStringLiteral(" was created! ("))) << logLines(f).last().toStdString();
+    EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
 }
 
 TEST(OrderPrint, ABadDateStopsBeforePrinting) {
     TestRoot t;
     t.makeDataFolder();
-    RecordingPrinter rec;
     orderWithLines(3);
     trxord* f = openForm();
     box(f, "datcow")->setText(QStringLiteral("31/02/2024"));
     f->unico_PDF();
-    EXPECT_EQ(rec.count(), 0);
+    EXPECT_FALSE(QFile::exists(t.real(QStringLiteral("c:\\sorvel\\ORDINE.PDF"))));
     EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("La data inserita non è corretta !!!"));
     EXPECT_FALSE(button(f, "Command1")->isEnabled());
     EXPECT_TRUE(button(f, "Command2")->isEnabled());
@@ -189,9 +204,7 @@ TEST(DeliveryListPrint, PrintsForTheFirmThenOpensTheSecondForm) {
     M().distributore = QStringLiteral("pelsto");
     run(QStringLiteral("UPDATE clienti SET distri = 'pelsto'"));
     trxord* f = openForm();
-    f->unico_2();
-
-    ASSERT_EQ(rec.count(), 1);
+    ASSERT_EQ(rec.consegna(f), 3);
     const QStringList texts = rec.last().texts();
     // Lower-case letters are not the agent: the firm's name and both address lines head the page.
     EXPECT_TRUE(holds(texts, trasmissione::rigaDitta()));
@@ -203,6 +216,11 @@ TEST(DeliveryListPrint, PrintsForTheFirmThenOpensTheSecondForm) {
     EXPECT_FALSE(holds(texts, QStringLiteral("5001")));
     EXPECT_TRUE(holds(texts, QStringLiteral("Pagina   1  di  1 ")));
     EXPECT_EQ(unitLabel(QStringLiteral("PL")), QString()) << "the delivery list adds no unit";
+
+    // The form's print writes the file the second form sends, then hands over to it.
+    f->unico_2();
+    EXPECT_TRUE(t.readFile(QStringLiteral("c:\\sorvel\\ORDINE.PDF")).startsWith("%PDF"));
+    EXPECT_TRUE(pdfText(t.real(QStringLiteral("c:\\sorvel\\ORDINE.PDF"))).contains(QStringLiteral("RIGA 3")));
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("trxord")));
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("trxord2")));
 }
@@ -213,10 +231,9 @@ TEST(DeliveryListPrint, TheAgentLineAndTheCasesThatPrintNothing) {
         t.makeDataFolder();
         RecordingPrinter rec;
         orderWithLines(2);
-        run(QStringLiteral("UPDATE clienti SET distri = 'PELSTO01'"));
+        M().distributore = QStringLiteral("PELSTO01");
         trxord* f = openForm();
-        f->unico_2();
-        ASSERT_EQ(rec.count(), 1);
+        ASSERT_EQ(rec.consegna(f), 2);
         const QStringList texts = rec.last().texts();
         EXPECT_TRUE(holds(texts, trasmissione::rigaAgente()));
         EXPECT_FALSE(holds(texts, trasmissione::rigaViaDitta()));
@@ -228,7 +245,8 @@ TEST(DeliveryListPrint, TheAgentLineAndTheCasesThatPrintNothing) {
         orderWithLines(0);
         trxord* f = openForm();
         f->unico_2();
-        EXPECT_EQ(rec.count(), 0);
+        EXPECT_EQ(rec.consegna(f), 0);
+        EXPECT_FALSE(QFile::exists(t.real(QStringLiteral("c:\\sorvel\\ORDINE.PDF"))));
         EXPECT_TRUE(forms::isLoaded(QStringLiteral("trxord")));
         EXPECT_TRUE(forms::isLoaded(QStringLiteral("trxord2")));
         EXPECT_TRUE(button(f, "Command2")->isEnabled());
@@ -236,12 +254,11 @@ TEST(DeliveryListPrint, TheAgentLineAndTheCasesThatPrintNothing) {
     {
         TestRoot t;
         t.makeDataFolder();
-        RecordingPrinter rec;
         orderWithLines(2);
         trxord* f = openForm();
         box(f, "datcow")->setText(QStringLiteral("domani"));
         f->unico_2();
-        EXPECT_EQ(rec.count(), 0);
+        EXPECT_FALSE(QFile::exists(t.real(QStringLiteral("c:\\sorvel\\ORDINE.PDF"))));
         EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("La data inserita non è corretta !!!"));
         EXPECT_TRUE(forms::isLoaded(QStringLiteral("trxord2")));
         EXPECT_TRUE(forms::isLoaded(QStringLiteral("trxord")));

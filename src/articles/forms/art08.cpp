@@ -38,6 +38,7 @@ art08::art08() {
     };
     deslisw = box("deslisw", QStringLiteral("Listino  Articoli"), 0, 0);
     deslisw->setReadOnly(true);
+    deslisw->setFocusPolicy(Qt::NoFocus);
     ricw = box("ricw", QStringLiteral("Ricerca alfabetica"), 1, 0);
     codw = box("codw", QStringLiteral("Per Codice"), 1, 2);
     gruw = box("gruw", QStringLiteral("Ricerca x Codice Ean"), 2, 0);

@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/drive.h"
+#include "platform/forms/progress.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -105,6 +106,8 @@ void TrxArt::Cmd_ric_Click() {
     ProgressBar1->setVisible(true);
     for (QLabel* l : {Label5, Label4, Label6, Label7})
         l->setVisible(true);
+    // No other window writes while the import holds its transaction.
+    forms::ImportGuard guard(this);
     const ricevitori::Result r = ricevitori::variazioni(
         db, drive::realPath(fileVariazioni()), drive::realPath(M().file_varart),
         [this](int valore, const QString& codice, const QString& descrizione) {
@@ -160,7 +163,11 @@ void RicezioneGruppo::Cmd_ric_Click() {
     mostra(Label5, true);
     Cmd_ric->setEnabled(false);
     QString err;
-    const bool ok = importa(&err);
+    bool ok = false;
+    {
+        forms::ImportGuard guard(this);
+        ok = importa(&err);
+    }
     mostra(Label5, false);
     if (!ok) {
         dialogs::critical(messaggioErrore(err));

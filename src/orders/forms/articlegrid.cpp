@@ -2,14 +2,13 @@
 
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/forms/grid.h"
 
 #include <QColor>
 #include <QEvent>
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <QFont>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace orders {
 
@@ -88,20 +87,11 @@ QVariant ArticleGridModel::data(const QModelIndex& idx, int role) const {
 }
 
 bool runGridQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params) {
-    QSqlQuery r(db);
-    r.setForwardOnly(false);
-    if (!r.prepare(sql)) {
-        dialogs::critical(r.lastError().text());
-        return false;
-    }
-    for (const QVariant& p : params)
-        r.addBindValue(p);
-    if (!r.exec()) {
-        dialogs::critical(r.lastError().text());
-        return false;
-    }
-    model->setQuery(std::move(r));
-    return true;
+    QString error;
+    if (grid::setBoundQuery(model, db, sql, params, &error))
+        return true;
+    dialogs::critical(error);
+    return false;
 }
 
 }  // namespace orders

@@ -28,7 +28,8 @@ imports::Progress progressOn(QProgressBar* bar, QLabel* label = nullptr, std::sh
 
 // While alive, every other top-level window is disabled, so the user can neither start another change
 // nor edit a record while an import holds its transaction open; the importing window stays usable (its
-// stop button). The windows it disabled are enabled again when it ends.
+// stop button), so it hides or disables its own commands meanwhile as its rules say. The windows it
+// disabled are enabled again when it ends.
 class ImportGuard {
 public:
     explicit ImportGuard(QWidget* importingWindow);

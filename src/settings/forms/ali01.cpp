@@ -4,7 +4,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "settings/eanconv.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 
 #include <QDate>
 #include <QEvent>
@@ -129,7 +129,7 @@ void ali01::vedo() {
         DBGrid1->setCurrentIndex(Data1->index(0, 0));
     const int widths[] = {700, 2200, 1000, 600, 600};
     for (int c = 0; c < 5 && c < Data1->columnCount(); ++c)
-        DBGrid1->setColumnWidth(c, settingsui::twips(widths[c]));
+        DBGrid1->setColumnWidth(c, grid::twips(widths[c]));
 }
 
 void ali01::deleteSelectedRows() {

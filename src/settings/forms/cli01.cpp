@@ -4,7 +4,7 @@
 #include "platform/settings.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 #include "settings/outlet.h"
 
 #include <QCheckBox>
@@ -343,21 +343,21 @@ void cli01::azzera() {
 
 void cli01::chiaro() {
     for (QLineEdit* e : inputBoxes)
-        settingsui::paintPlain(e);
-    settingsui::paintPlain(DBCombo3);
+        grid::paintPlain(e);
+    grid::paintPlain(DBCombo3);
 }
 
 bool cli01::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         chiaro();
-        settingsui::paintYellow(qobject_cast<QWidget*>(watched));
+        grid::paintYellow(qobject_cast<QWidget*>(watched));
     }
     return forms::Form::eventFilter(watched, event);
 }
 
 void cli01::DBCombo3_Click(int index) {
     chiaro();
-    settingsui::paintYellow(DBCombo3);
+    grid::paintYellow(DBCombo3);
     if (index >= 0)
         codListino_ = FixedText<2>(conv::str(DBCombo3->itemData(index)).left(2)).str();
 }

@@ -3,7 +3,7 @@
 #include "app/modulo1.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 #include "settings/outlet.h"
 #include "settings/sites.h"
 
@@ -193,7 +193,7 @@ void sed01::Form_Load() {
 
 void sed01::chiaro() {
     for (QWidget* w : plainBoxes)
-        settingsui::paintPlain(w);
+        grid::paintPlain(w);
 }
 
 bool sed01::creo() {
@@ -201,13 +201,13 @@ bool sed01::creo() {
     if (desclw->text().isEmpty()) {
         dialogs::critical(QStringLiteral("Il campo Cliente deve essere inserito !!!"));
         chiaro();
-        settingsui::paintYellow(desclw);
+        grid::paintYellow(desclw);
         return false;
     }
     if (desedew->text().isEmpty()) {
         dialogs::critical(QStringLiteral("Il campo Sede deve essere inserito !!!"));
         chiaro();
-        settingsui::paintYellow(desedew);
+        grid::paintYellow(desedew);
         return false;
     }
     if (codeTooLarge_) {
@@ -236,7 +236,7 @@ bool sed01::creo() {
         dialogs::critical(bad);
         chiaro();
         QLineEdit* at = sites::parseMarkup(card.ric) ? codclicliw : ricw;
-        settingsui::paintYellow(at);
+        grid::paintYellow(at);
         at->setFocus();
         return false;
     }
@@ -266,13 +266,13 @@ bool sed01::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::FocusIn:
         if (lightOnFocus.contains(target)) {
             chiaro();
-            settingsui::paintYellow(qobject_cast<QWidget*>(target));
+            grid::paintYellow(qobject_cast<QWidget*>(target));
         }
         break;
     case QEvent::MouseButtonPress:
         if (lightOnClick.contains(target)) {
             chiaro();
-            settingsui::paintYellow(qobject_cast<QWidget*>(target));
+            grid::paintYellow(qobject_cast<QWidget*>(target));
         }
         break;
     case QEvent::KeyPress: {

@@ -3,7 +3,7 @@
 #include "app/modulo1.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 #include "settings/outlet.h"
 
 #include <QHBoxLayout>
@@ -91,16 +91,16 @@ void sed02::Form_Load() {
 
 bool sed02::requery() {
     QString error;
-    const bool ok = settingsui::setBoundQuery(model, database::open(M().percorso_dati), kListQuery, {M().cod_cliente}, &error);
+    const bool ok = grid::setBoundQuery(model, database::open(M().percorso_dati), kListQuery, {M().cod_cliente}, &error);
     vedo();
     return ok;
 }
 
 void sed02::vedo() {
-    flex1->verticalHeader()->setFixedWidth(settingsui::twips(200));
+    flex1->verticalHeader()->setFixedWidth(grid::twips(200));
     const int widths[] = {800, 3200, 3500, 2000, 3000};
     for (int c = 0; c < model->columnCount() && c < 5; ++c)
-        flex1->setColumnWidth(c, settingsui::twips(widths[c]));
+        flex1->setColumnWidth(c, grid::twips(widths[c]));
 }
 
 bool sed02::chooseCurrentRow() {

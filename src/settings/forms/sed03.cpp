@@ -2,7 +2,7 @@
 
 #include "app/modulo1.h"
 #include "platform/database.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 #include "settings/outlet.h"
 
 #include <QEvent>
@@ -110,14 +110,14 @@ void sed03::Form_Load() {
 
 void sed03::run() {
     const auto& m = M();
-    settingsui::setBoundQuery(model, database::open(m.percorso_dati), m.sql_campi + m.sql_filtro + m.sql_ordina, filterParams_);
+    grid::setBoundQuery(model, database::open(m.percorso_dati), m.sql_campi + m.sql_filtro + m.sql_ordina, filterParams_);
 }
 
 void sed03::vedo2() {
-    flex2->verticalHeader()->setFixedWidth(settingsui::twips(200));
+    flex2->verticalHeader()->setFixedWidth(grid::twips(200));
     const int widths[] = {800, 3200, 3500, 2000, 3000};
     for (int c = 0; c < model->columnCount() && c < 5; ++c)
-        flex2->setColumnWidth(c, settingsui::twips(widths[c]));
+        flex2->setColumnWidth(c, grid::twips(widths[c]));
 }
 
 void sed03::ricsedw_Change() {
@@ -171,7 +171,7 @@ void sed03::chiaro() {
 bool sed03::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusIn) {
         chiaro();
-        settingsui::paintYellow(qobject_cast<QWidget*>(watched));
+        grid::paintYellow(qobject_cast<QWidget*>(watched));
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;

@@ -87,8 +87,8 @@ trxpdtxxx::trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent) : forms
     numerow->setReadOnly(true);
     Check1 = new QCheckBox(QStringLiteral("Ultimo ordine"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
-    // Only new orders are made from these windows.
-    Check1->setEnabled(false);
+    // Most models only make new orders.
+    Check1->setEnabled(profilo_.ultimoOrdine);
     numulw = casella(this, "numulw", 5);
     numulw->setReadOnly(true);
     griglia->addWidget(Check2, 1, 0);

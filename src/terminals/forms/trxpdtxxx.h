@@ -22,7 +22,8 @@ public:
     void Check1_Click();
     void Check2_Click();
     void Command1_Click();
-    void Command2_Click();
+    // A model with an append of its own replaces it.
+    virtual void Command2_Click();
     void Command5_Click();
     void Annulla_Click();
 

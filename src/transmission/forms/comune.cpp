@@ -1,10 +1,11 @@
 #include "transmission/forms/comune.h"
 
+#include "common/pdf.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTime>
 
 namespace trasmissione::finestra {
 
@@ -54,7 +55,8 @@ QPlainTextEdit* registro(QWidget* parent) {
 }
 
 void scrivoStato(QPlainTextEdit* box, const QString& testo) {
-    box->appendPlainText(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(": ") + testo);
+    // One paragraph per line: the box is never re-filled, however long the log grows.
+    box->appendPlainText(pdf::withStatusLine(QString(), testo));
     box->moveCursor(QTextCursor::End);
 }
 

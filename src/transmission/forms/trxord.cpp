@@ -1,6 +1,7 @@
 #include "transmission/forms/trxord.h"
 
 #include "app/modulo1.h"
+#include "common/pdf.h"
 #include "orders/linequery.h"
 #include "platform/convert.h"
 #include "platform/database.h"
@@ -144,6 +145,10 @@ trxord::trxord() {
     pulsanti->addWidget(Command3);
     pulsanti->addWidget(Command2);
     outer->addLayout(pulsanti);
+
+    PDFCreator1 = new pdf::PdfHelpers(QStringLiteral("ORDINE.PDF"), QStringLiteral("Start creazione  pdf ..."), this);
+    PDFCreator1->scrivo_stato = [this](const QString& s) { scrivo_stato(s); };
+    connect(PDFCreator1, &pdf::PdfHelpers::lavoroFinito, this, [] { QApplication::restoreOverrideCursor(); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -352,34 +357,7 @@ void trxord::tramite_out() {
 
 // ---- PDF prints ----
 
-void trxord::setto_pdf() {
-    nomefile->setText(trasmissione::percorsoPdf());
-    PDFCreator1 = std::make_unique<printer::PdfPrinter>();
-    connect(PDFCreator1.get(), &printer::PdfPrinter::finished, this, &trxord::PDFCreator1_eReady);
-    connect(PDFCreator1.get(), &printer::PdfPrinter::failed, this, &trxord::PDFCreator1_eError);
-    if (!PDFCreator1->start(QStringLiteral("/NoProcessingAtStartup"), false)
-        && !PDFCreator1->start(QStringLiteral("/NoProcessingAtStartup"), true))
-        return;
-    scrivo_stato(QStringLiteral("Programma pronto per eseguire le operazioni desiderate"));
-}
-
-void trxord::PDFCreator1_eReady() {
-    if (!PDFCreator1)
-        return;
-    const qint64 secondi = inizioStampa_.isValid() ? inizioStampa_.secsTo(QDateTime::currentDateTime()) : 0;
-    scrivo_stato(QStringLiteral("\"") + PDFCreator1->outputFilename() + QStringLiteral("\" was created! (")
-                 + QString::number(secondi) + QStringLiteral(" seconds)"));
-    PDFCreator1->setPrinterStop(true);
-    QApplication::restoreOverrideCursor();
-}
-
-void trxord::PDFCreator1_eError() {
-    if (!PDFCreator1)
-        return;
-    const printer::PdfError e = PDFCreator1->lastError();
-    scrivo_stato(QStringLiteral("Error[") + QString::number(e.number) + QStringLiteral("]: ") + e.description);
-    QApplication::restoreOverrideCursor();
-}
+void trxord::setto_pdf() { nomefile->setText(PDFCreator1->setto_pdf()); }
 
 void trxord::Timer1_Timer() {
     ++M().conta_attesa;
@@ -430,24 +408,11 @@ void trxord::unico_PDF() {
     preparo();
     const trasmissione::DatiStampa d = datiStampa();
 
-    scrivo_stato(QStringLiteral("Start creazione  pdf ..."));
-    const QString destinazione = trasmissione::percorsoPdf();
-    printer::PdfOptions o;
-    if (PDFCreator1)
-        o = PDFCreator1->options();
-    o.autosaveDirectory = QStringLiteral("c:") + m.cartella_dati.left(m.cartella_dati.size() - 1);
-    o.autosaveFilename = QStringLiteral("Ordine");
-    o.useAutosave = 1;
-    o.useAutosaveDirectory = 1;
-    o.autosaveFormat = 0;
-    scrivo_stato(QStringLiteral("Imposto il file  "));
-    if (PDFCreator1)
-        PDFCreator1->setOptions(o);
-    // The file the form waits for must be this print's.
+    // The PDF printer writes the file the form then waits for and sends.
+    const QString destinazione = nomefile->text();
     drive::remove(destinazione);
-
-    printer::Printer& p = printer::current();
-    p.setDeviceName(QString::fromLatin1(printer::kPdfDeviceName));
+    printer::Printer& p = PDFCreator1->iniziaLavoro(destinazione);
+    scrivo_stato(QStringLiteral("Imposto il file  "));
     scrivo_stato(QStringLiteral("sono all'inizio  "));
     ordini_ = {{d.anno, d.numero}};
     const int righe = trasmissione::stampoOrdine(
@@ -456,9 +421,7 @@ void trxord::unico_PDF() {
     if (righe > 0)
         p.endDoc();
     scrivo_stato(QStringLiteral("La stampa è stata terminata.Sto chiudendo il pdf, Attendere prego ..."));
-    inizioStampa_ = QDateTime::currentDateTime();
-    if (PDFCreator1)
-        PDFCreator1->setPrinterStop(false);
+    PDFCreator1->rilasciaLavoro();
 
     if (m.modo_invio == 1) {
         consegnoEChiudo(destinazione);
@@ -469,9 +432,8 @@ void trxord::unico_PDF() {
         forms::unload(QStringLiteral("trxord"));
         return;
     }
-    printer::PdfPrinter* programma = PDFCreator1.get();
-    if (trasmissione::aspettoFile(nomefile->text(), 20,
-                                  [programma] { return programma && programma->waitingJobs() > 0; }))
+    printer::PdfPrinter* programma = PDFCreator1->PDFCreator1();
+    if (trasmissione::aspettoFile(destinazione, 20, [programma] { return programma && programma->waitingJobs() > 0; }))
         scrivo_stato(QStringLiteral("File creato  ") + QStringLiteral(" e pronto per essere inviato ..."));
     Command1->setEnabled(false);
     Command3->setEnabled(true);
@@ -491,20 +453,13 @@ void trxord::unico_2() {
     }
     preparo();
     const trasmissione::DatiStampa d = datiStampa();
-    scrivo_stato(QStringLiteral("Start creazione  pdf ..."));
 
     // The PDF printer writes where the second transmission form looks for the file.
-    if (!PDFCreator1) {
-        PDFCreator1 = std::make_unique<printer::PdfPrinter>();
-        connect(PDFCreator1.get(), &printer::PdfPrinter::finished, this, &trxord::PDFCreator1_eReady);
-        connect(PDFCreator1.get(), &printer::PdfPrinter::failed, this, &trxord::PDFCreator1_eError);
-        PDFCreator1->start();
-    }
-    PDFCreator1->setOutputPath(drive::realPath(trasmissione::percorsoPdf()));
-    PDFCreator1->setPrinterStop(false);
-    printer::Printer& p = printer::current();
-    p.setDeviceName(QString::fromLatin1(printer::kPdfDeviceName));
-
+    if (!PDFCreator1->started())
+        PDFCreator1->setto_pdf();
+    const QString destinazione = trasmissione::percorsoPdf();
+    drive::remove(destinazione);
+    printer::Printer& p = PDFCreator1->iniziaLavoro(destinazione);
     const int righe = trasmissione::stampoConsegna(
         p, database::open(m.percorso_dati), d, [this](const QString& s) { scrivo_stato(s); },
         [] { QCoreApplication::processEvents(); });
@@ -513,6 +468,7 @@ void trxord::unico_2() {
         return;
     }
     p.endDoc();
+    PDFCreator1->rilasciaLavoro();
     scrivo_stato(QStringLiteral("La stampa è stata terminata ... sto chiudendo il pdf  "));
     m.conta_attesa = 0;
     forms::unload(QStringLiteral("trxord"));

@@ -19,8 +19,8 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 
-namespace printer {
-class PdfPrinter;
+namespace pdf {
+class PdfHelpers;
 }
 
 class trxord : public forms::Form {
@@ -49,11 +49,12 @@ public:
 
     void setto_pdf();
     void Timer1_Timer();
-    void PDFCreator1_eReady();
-    void PDFCreator1_eError();
 
     // The orders the file being sent carries (marked sent after a successful mail).
     QList<trasmissione::Ordine> ordiniInviati() const { return ordini_; }
+
+    // What the PDF prints' heading and footers show, from the boxes and the outlet's and site's rows.
+    trasmissione::DatiStampa datiStampa();
 
 protected:
     bool event(QEvent* e) override;
@@ -65,10 +66,6 @@ private:
     void preparo();
     // The sweep of old files when there is one order file per order.
     void puliscoVecchi();
-    // Writes the workbook; false when it could not be written.
-    bool exce2();
-    // The heading data of the PDF prints.
-    trasmissione::DatiStampa datiStampa();
     // Sending mode 1: the file goes to the desktop mail client, then the windows close in order.
     void consegnoEChiudo(const QString& file);
 
@@ -82,8 +79,7 @@ private:
     QLabel *Label4, *Label7, *Label8;
     QTimer* Timer1;
 
-    std::unique_ptr<printer::PdfPrinter> PDFCreator1;
-    QDateTime inizioStampa_;
+    pdf::PdfHelpers* PDFCreator1;  // the PDF printer program with its ready and error events
     QList<trasmissione::Ordine> ordini_;
     bool versoDialogo_ = false;
 };

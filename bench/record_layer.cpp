@@ -1,0 +1,324 @@
+// Times the record layer against the raw sqlite3 C API doing the same work in the same run: 100,000
+// articles and their EAN codes added through record sets and through database::exec, 100,000 seeks on
+// the article key, a walk over the articles writing one variazioni row each, and a query over every
+// article (time and memory).
+#include "db/schema.h"
+#include "platform/database.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr double kFloor = 2.0;
+
+QString ean(int i) { return QStringLiteral("800%1").arg(i, 10, 10, QLatin1Char('0')); }
+QString desc(int i) { return QStringLiteral("ARTICOLO DI PROVA %1").arg(i); }
+int code(int i) { return 100000000 + i; }
+// Seek order: every article once, not in key order.
+int seekCode(int i) { return code(int((qint64(i) * 7919) % kRows)); }
+
+long long residentKb() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLongLong() * 4 : 0;
+}
+
+void fail(const char* what, const QString& why) {
+    std::fprintf(stderr, "%s: %s\n", what, qPrintable(why));
+    std::exit(1);
+}
+
+void check(sqlite3* h, int rc, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail(what, QString::fromUtf8(sqlite3_errmsg(h)));
+}
+
+void rawExec(sqlite3* h, const char* sql) { check(h, sqlite3_exec(h, sql, nullptr, nullptr, nullptr), sql); }
+
+sqlite3_stmt* rawPrepare(sqlite3* h, const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    check(h, sqlite3_prepare_v2(h, sql, -1, &st, nullptr), sql);
+    return st;
+}
+
+void bindText(sqlite3_stmt* st, int i, const QByteArray& t) { sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT); }
+
+const char* kInsertArticle =
+    "INSERT INTO articolo (codart, desart, umart, imbart, przart, ivart, ea1art, desgru, fl3art) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* kInsertEan = "INSERT INTO codean (eanare, codare) VALUES (?, ?)";
+
+// The raw floor of the two additions.
+qint64 rawAdd(sqlite3* h) {
+    QElapsedTimer t;
+    t.start();
+    rawExec(h, "BEGIN");
+    sqlite3_stmt* art = rawPrepare(h, kInsertArticle);
+    sqlite3_stmt* e = rawPrepare(h, kInsertEan);
+    for (int i = 0; i < kRows; ++i) {
+        const QByteArray code13 = ean(i).toUtf8();
+        sqlite3_bind_int64(art, 1, code(i));
+        bindText(art, 2, desc(i).toUtf8());
+        bindText(art, 3, "PZ");
+        sqlite3_bind_double(art, 4, 12);
+        sqlite3_bind_double(art, 5, 1.25 + i % 100);
+        sqlite3_bind_int64(art, 6, 22);
+        bindText(art, 7, code13);
+        bindText(art, 8, "GRUPPO");
+        bindText(art, 9, "Si");
+        check(h, sqlite3_step(art), "insert articolo");
+        sqlite3_reset(art);
+        bindText(e, 1, code13);
+        sqlite3_bind_int64(e, 2, code(i));
+        check(h, sqlite3_step(e), "insert codean");
+        sqlite3_reset(e);
+    }
+    sqlite3_finalize(art);
+    sqlite3_finalize(e);
+    rawExec(h, "COMMIT");
+    return t.elapsed();
+}
+
+qint64 layerAdd(QSqlDatabase db) {
+    QElapsedTimer t;
+    t.start();
+    database::Transaction tx(db);
+    Recordset art = Recordset::table(db, QStringLiteral("articolo"));
+    Recordset e = Recordset::table(db, QStringLiteral("codean"));
+    for (int i = 0; i < kRows; ++i) {
+        const QString code13 = ean(i);
+        art.addNew();
+        art.setValue(QStringLiteral("codart"), code(i));
+        art.setValue(QStringLiteral("desart"), desc(i));
+        art.setValue(QStringLiteral("umart"), QStringLiteral("PZ"));
+        art.setValue(QStringLiteral("imbart"), 12.0);
+        art.setValue(QStringLiteral("przart"), 1.25 + i % 100);
+        art.setValue(QStringLiteral("ivart"), 22);
+        art.setValue(QStringLiteral("ea1art"), code13);
+        art.setValue(QStringLiteral("desgru"), QStringLiteral("GRUPPO"));
+        art.setValue(QStringLiteral("fl3art"), QStringLiteral("Si"));
+        if (!art.update())
+            fail("addNew articolo", art.lastError());
+        e.addNew();
+        e.setValue(QStringLiteral("eanare"), code13);
+        e.setValue(QStringLiteral("codare"), code(i));
+        if (!e.update())
+            fail("addNew codean", e.lastError());
+    }
+    if (!tx.commit())
+        fail("commit", QString());
+    return t.elapsed();
+}
+
+qint64 execAdd(QSqlDatabase db) {
+    QElapsedTimer t;
+    t.start();
+    database::Transaction tx(db);
+    const QString art = QString::fromLatin1(kInsertArticle);
+    const QString e = QString::fromLatin1(kInsertEan);
+    QString err;
+    for (int i = 0; i < kRows; ++i) {
+        const QString code13 = ean(i);
+        if (!database::exec(db, art,
+                            {code(i), desc(i), QStringLiteral("PZ"), 12.0, 1.25 + i % 100, 22, code13, QStringLiteral("GRUPPO"),
+                             QStringLiteral("Si")},
+                            &err) ||
+            !database::exec(db, e, {code13, code(i)}, &err))
+            fail("exec", err);
+    }
+    if (!tx.commit())
+        fail("commit", QString());
+    return t.elapsed();
+}
+
+// A seek reads the whole row, as a record set does.
+qint64 rawSeek(sqlite3* h) {
+    QElapsedTimer t;
+    t.start();
+    rawExec(h, "BEGIN");
+    sqlite3_stmt* st = rawPrepare(h, "SELECT rowid, * FROM articolo WHERE codart = ? ORDER BY codart, rowid LIMIT 1");
+    double sum = 0;
+    for (int i = 0; i < kRows; ++i) {
+        sqlite3_bind_int64(st, 1, seekCode(i));
+        if (sqlite3_step(st) != SQLITE_ROW)
+            fail("raw seek", QStringLiteral("not found"));
+        const int n = sqlite3_column_count(st);
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: sum += double(sqlite3_column_int64(st, c)); break;
+            case SQLITE_FLOAT: sum += sqlite3_column_double(st, c); break;
+            case SQLITE_TEXT: sum += sqlite3_column_bytes(st, c); break;
+            default: break;
+            }
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    rawExec(h, "COMMIT");
+    if (sum == 0)
+        fail("raw seek", QStringLiteral("nothing read"));
+    return t.elapsed();
+}
+
+qint64 layerSeek(QSqlDatabase db) {
+    QElapsedTimer t;
+    t.start();
+    database::Transaction tx(db);
+    Recordset art = Recordset::table(db, QStringLiteral("articolo"));
+    if (!art.setIndex(QStringLiteral("primary")))
+        fail("setIndex", art.lastError());
+    double sum = 0;
+    for (int i = 0; i < kRows; ++i) {
+        if (!art.seek(seekCode(i)))
+            fail("seek", art.lastError());
+        sum += art.value(QStringLiteral("przart")).toDouble();
+    }
+    tx.commit();
+    if (sum == 0)
+        fail("seek", QStringLiteral("nothing read"));
+    return t.elapsed();
+}
+
+const char* kInsertVariation = "INSERT INTO variazioni (codart, desart, przart, przvec, perc) VALUES (?, ?, ?, ?, ?)";
+
+qint64 rawWalk(sqlite3* h) {
+    QElapsedTimer t;
+    t.start();
+    rawExec(h, "BEGIN");
+    sqlite3_stmt* walk = rawPrepare(h, "SELECT rowid, * FROM articolo ORDER BY codart, rowid");
+    sqlite3_stmt* ins = rawPrepare(h, kInsertVariation);
+    int n = 0;
+    while (sqlite3_step(walk) == SQLITE_ROW) {
+        sqlite3_bind_int64(ins, 1, sqlite3_column_int64(walk, 1));
+        sqlite3_bind_text(ins, 2, reinterpret_cast<const char*>(sqlite3_column_text(walk, 2)), sqlite3_column_bytes(walk, 2),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_double(ins, 3, sqlite3_column_double(walk, 5) * 1.1);
+        sqlite3_bind_double(ins, 4, sqlite3_column_double(walk, 5));
+        sqlite3_bind_int64(ins, 5, 10);
+        check(h, sqlite3_step(ins), "insert variazioni");
+        sqlite3_reset(ins);
+        ++n;
+    }
+    sqlite3_finalize(walk);
+    sqlite3_finalize(ins);
+    rawExec(h, "COMMIT");
+    if (n != kRows)
+        fail("raw walk", QStringLiteral("%1 rows").arg(n));
+    return t.elapsed();
+}
+
+qint64 layerWalk(QSqlDatabase db) {
+    QElapsedTimer t;
+    t.start();
+    database::Transaction tx(db);
+    Recordset art = Recordset::table(db, QStringLiteral("articolo"));
+    Recordset var = Recordset::table(db, QStringLiteral("variazioni"));
+    art.setIndex(QStringLiteral("primary"));
+    int n = 0;
+    for (art.moveFirst(); !art.eof(); art.moveNext()) {
+        var.addNew();
+        var.setValue(QStringLiteral("codart"), art.value(QStringLiteral("codart")));
+        var.setValue(QStringLiteral("desart"), art.value(QStringLiteral("desart")));
+        var.setValue(QStringLiteral("przart"), art.value(QStringLiteral("przart")).toDouble() * 1.1);
+        var.setValue(QStringLiteral("przvec"), art.value(QStringLiteral("przart")));
+        var.setValue(QStringLiteral("perc"), 10);
+        if (!var.update())
+            fail("addNew variazioni", var.lastError());
+        ++n;
+    }
+    tx.commit();
+    if (n != kRows)
+        fail("walk", QStringLiteral("%1 rows").arg(n));
+    return t.elapsed();
+}
+
+void line(const char* what, qint64 layer, qint64 raw) {
+    std::printf("%s: %lld ms\n", what, static_cast<long long>(layer));
+    std::printf("%s, raw sqlite3: %lld ms\n", what, static_cast<long long>(raw));
+    std::printf("%s ratio: %.2f (floor %.1f)\n", what, raw > 0 ? double(layer) / double(raw) : 0.0, kFloor);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    qputenv("SORVEL_ROOT", dir.path().toUtf8());
+    QDir().mkpath(dir.path() + QStringLiteral("/c/bench"));
+
+    QString err;
+    QSqlDatabase db = db::openOrCreate(QStringLiteral("c:\\bench\\layer.db"), &err);
+    if (!db.isOpen())
+        fail("open", err);
+    sqlite3* raw = nullptr;
+    const QByteArray rawPath = QFile::encodeName(dir.path() + QStringLiteral("/c/bench/raw.db"));
+    if (sqlite3_open(rawPath.constData(), &raw) != SQLITE_OK)
+        fail("raw open", QString());
+    rawExec(raw, "BEGIN");
+    for (const QString& s : db::schemaStatements())
+        rawExec(raw, s.toUtf8().constData());
+    rawExec(raw, "COMMIT");
+
+    // Each pair runs three times, raw first, and the best time of each side counts: the machine may
+    // be busy with other work.
+    const auto best = [](qint64& keep, qint64 got) { keep = keep < 0 ? got : std::min(keep, got); };
+    const auto emptyBoth = [&] {
+        rawExec(raw, "DELETE FROM articolo; DELETE FROM codean; DELETE FROM variazioni");
+        database::exec(db, QStringLiteral("DELETE FROM articolo"));
+        database::exec(db, QStringLiteral("DELETE FROM codean"));
+        database::exec(db, QStringLiteral("DELETE FROM variazioni"));
+    };
+    qint64 rawAdded = -1, layerAdded = -1, rawAdded2 = -1, execAdded = -1;
+    qint64 rawSeeks = -1, layerSeeks = -1, rawWalked = -1, layerWalked = -1;
+    for (int round = 0; round < 3; ++round) {
+        emptyBoth();
+        best(rawAdded2, rawAdd(raw));
+        best(execAdded, execAdd(db));
+        emptyBoth();
+        best(rawAdded, rawAdd(raw));
+        best(layerAdded, layerAdd(db));
+        best(rawSeeks, rawSeek(raw));
+        best(layerSeeks, layerSeek(db));
+        best(rawWalked, rawWalk(raw));
+        best(layerWalked, layerWalk(db));
+    }
+    line("addNew/update 100,000 articolo + 100,000 codean, one transaction", layerAdded, rawAdded);
+    line("the same through database::exec", execAdded, rawAdded2);
+    line("100,000 seeks on articolo \"primary\" in a transaction", layerSeeks, rawSeeks);
+    line("walk 100,000 articolo rows, one variazioni row each", layerWalked, rawWalked);
+
+    QElapsedTimer t;
+    t.start();
+    const long long before = residentKb();
+    {
+        Recordset all = Recordset::query(db, QStringLiteral("SELECT * FROM articolo"));
+        double sum = 0;
+        for (all.moveFirst(); !all.eof(); all.moveNext())
+            sum += all.value(QStringLiteral("przart")).toDouble();
+        const long long after = residentKb();
+        std::printf("Recordset::query(\"SELECT * FROM articolo\") over %d rows, read to the end: %lld ms, +%lld MB (check %.0f)\n",
+                    all.recordCount(), static_cast<long long>(t.elapsed()), (after - before) / 1024, sum);
+    }
+
+    // Opening the same file again, as every window does.
+    t.start();
+    for (int i = 0; i < 100000; ++i)
+        database::open(QStringLiteral("c:\\bench\\layer.db"));
+    std::printf("100,000 database::open of an open file: %lld ms\n", static_cast<long long>(t.elapsed()));
+
+    sqlite3_close(raw);
+    db = QSqlDatabase();
+    database::closeAll();
+    return 0;
+}

@@ -1,0 +1,115 @@
+#include "import/batchreader.h"
+
+#include "platform/drive.h"
+
+namespace imports {
+
+BatchReader::BatchReader(const Layout& layout, ImportReport* report) : layout_(layout), report_(report) {}
+
+BatchReader::~BatchReader() = default;
+
+bool BatchReader::open(const QString& path) {
+    name_ = path;
+    file_.setFileName(drive::realPath(path));
+    QString error;
+    if (!file_.exists())
+        error = QStringLiteral("Il file %1 non esiste").arg(path);
+    else if (!file_.open(QIODevice::ReadOnly))
+        error = QStringLiteral("Impossibile leggere il file %1: %2").arg(path, file_.errorString());
+    if (!error.isEmpty()) {
+        if (report_ && report_->error.isEmpty())
+            report_->error = error;
+        return false;
+    }
+    if (report_)
+        report_->files.append(path);
+    return true;
+}
+
+bool BatchReader::batch() {
+    if (reader_) {
+        merge();
+        offset_ += batchLines_;
+        reader_.reset();
+    }
+    QByteArray data = std::move(carry_);
+    carry_.clear();
+    int lines = 0;
+    qsizetype scanned = 0;
+    // Up to kLines whole lines; a CR at the very end may still be followed by its LF.
+    for (;;) {
+        qsizetype cut = -1;
+        for (qsizetype i = scanned; i < data.size(); ++i) {
+            const char c = data.at(i);
+            if (c == '\n' || (c == '\r' && i + 1 < data.size() && data.at(i + 1) != '\n')) {
+                if (++lines == kLines) {
+                    cut = i + 1;
+                    break;
+                }
+            }
+        }
+        // Only a CR at the very end is looked at again, once its next byte is known.
+        scanned = !data.isEmpty() && data.endsWith('\r') ? data.size() - 1 : data.size();
+        if (cut >= 0) {
+            carry_ = data.mid(cut);
+            data.truncate(cut);
+            break;
+        }
+        const QByteArray more = file_.read(1 << 18);
+        if (more.isEmpty())
+            break;
+        data.append(more);
+    }
+    if (data.isEmpty())
+        return false;
+    own_ = ImportReport();
+    reader_ = std::make_unique<RecordReader>(layout_, &own_);
+    reader_->setData(data, name_);
+    batchLines_ = reader_->lineCount();
+    return true;
+}
+
+void BatchReader::merge() {
+    if (!reporting_ || !report_)
+        return;
+    report_->linesRead += own_.linesRead;
+    report_->blankLines += own_.blankLines;
+    report_->skipped += own_.skipped;
+    for (Rejection r : own_.rejections) {
+        r.line += offset_;
+        report_->rejections.append(r);
+    }
+    report_->warnings += own_.warnings;
+    own_ = ImportReport();
+}
+
+bool BatchReader::take(Record& r, bool valid) {
+    for (;;) {
+        if (reader_ && (valid ? reader_->nextValid(r) : reader_->next(r)))
+            return true;
+        if (!batch()) {
+            merge();
+            return false;
+        }
+    }
+}
+
+bool BatchReader::next(Record& r) { return take(r, false); }
+
+bool BatchReader::nextValid(Record& r) { return take(r, true); }
+
+void BatchReader::reject(const Record& r, const QString& field, const QString& reason) {
+    own_.reject(r, field, reason);
+}
+
+bool BatchReader::rewind() {
+    merge();
+    reader_.reset();
+    carry_.clear();
+    offset_ = 0;
+    batchLines_ = 0;
+    reporting_ = false;
+    return file_.seek(0);
+}
+
+}  // namespace imports

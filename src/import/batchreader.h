@@ -1,0 +1,52 @@
+#pragma once
+// A large file read through the record reader a batch of lines at a time, so memory holds one batch
+// and never the whole file. Line numbers, counts and rejected lines reach the report as if the file
+// had been read in one go.
+#include "import/records.h"
+#include "import/report.h"
+
+#include <QFile>
+#include <memory>
+
+namespace imports {
+
+class BatchReader {
+public:
+    // Lines per batch.
+    static constexpr int kLines = 4096;
+
+    BatchReader(const Layout& layout, ImportReport* report);
+    ~BatchReader();
+
+    // The file (logical or real path). False when it cannot be read (the report's error says why).
+    bool open(const QString& path);
+    // The next record, the next good record (bad ones go to the report), as the record reader does.
+    bool next(Record& r);
+    bool nextValid(Record& r);
+    // Line number in the whole file of the record last given.
+    int line(const Record& r) const { return offset_ + r.line(); }
+    // Rejects a record on a rule of the caller, with its line in the whole file.
+    void reject(const Record& r, const QString& field, const QString& reason);
+    // Lines read so far (all of them once the file has been read to its end).
+    int lines() const { return offset_ + (reader_ ? reader_->linesRead() : 0); }
+    // Reads the file again from its start; the second reading is neither counted nor reported.
+    bool rewind();
+
+private:
+    bool batch();
+    bool take(Record& r, bool valid);
+    void merge();
+
+    Layout layout_;
+    ImportReport* report_;
+    ImportReport own_;  // the batch being read
+    bool reporting_ = true;
+    QString name_;
+    QFile file_;
+    QByteArray carry_;
+    std::unique_ptr<RecordReader> reader_;
+    int offset_ = 0;     // lines of the batches before this one
+    int batchLines_ = 0;
+};
+
+}  // namespace imports

@@ -1,0 +1,111 @@
+#include "platform/forms/grid.h"
+
+
+namespace grid {
+
+QueryModel::QueryModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+bool QueryModel::setQuery(QSqlDatabase db, const QString& sql, const QVariantList& values) {
+    beginResetModel();
+    db_ = db;
+    sql_ = sql;
+    values_ = values;
+    rs_ = Recordset::query(db, sql, values);
+    error_ = rs_.isOpen() ? QString() : rs_.lastError();
+    if (!rs_.isOpen())
+        rs_ = Recordset();
+    endResetModel();
+    return error_.isEmpty();
+}
+
+bool QueryModel::setQuery(QSqlDatabase db, const QString& campi, const Filter& filtro, const QString& ordina) {
+    return setQuery(db, campi + filtro.text + ordina, filtro.values);
+}
+
+bool QueryModel::refresh() { return setQuery(db_, sql_, values_); }
+
+void QueryModel::clear() {
+    beginResetModel();
+    rs_ = Recordset();
+    sql_.clear();
+    values_.clear();
+    error_.clear();
+    endResetModel();
+}
+
+int QueryModel::fieldIndex(const QString& name) const {
+    const QStringList names = rs_.fieldNames();
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int QueryModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !rs_.isOpen())
+        return 0;
+    return const_cast<Recordset&>(rs_).recordCount();
+}
+
+int QueryModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rs_.fieldNames().size());
+}
+
+QVariant QueryModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return rs_.valueAt(index.row(), index.column());
+}
+
+QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
+        const QStringList names = rs_.fieldNames();
+        if (section >= 0 && section < names.size())
+            return names[section];
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags QueryModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (editable_ && index.isValid())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!editable_ || !index.isValid() || role != Qt::EditRole)
+        return false;
+    if (!rs_.moveTo(index.row()) || !rs_.edit()) {
+        error_ = rs_.lastError();
+        return false;
+    }
+    rs_.setValue(rs_.fieldNames().value(index.column()), value);
+    if (!rs_.update()) {
+        error_ = rs_.lastError();
+        return false;
+    }
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return true;
+}
+
+bool setBoundQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error) {
+    return database::setModelQuery(model, db, sql, params, error);
+}
+
+bool setBoundQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& campi, const Filter& filtro,
+                   const QString& ordina, QString* error) {
+    return setBoundQuery(model, db, campi + filtro.text + ordina, filtro.values, error);
+}
+
+void paintYellow(QWidget* w) {
+    if (w)
+        w->setStyleSheet(QStringLiteral("background-color: yellow;"));
+}
+
+void paintPlain(QWidget* w) {
+    if (w)
+        w->setStyleSheet(QString());
+}
+
+}  // namespace grid

@@ -1,0 +1,87 @@
+#pragma once
+// What the program's grids share: a query model that reads only the rows it shows, filters that carry
+// their bound values with their text, the bound query for Qt's own query model, and the small layout
+// helpers of the old screens.
+#include "platform/database.h"
+
+#include <QAbstractTableModel>
+#include <QSqlDatabase>
+#include <QSqlQueryModel>
+#include <QString>
+#include <QVariantList>
+#include <QWidget>
+
+namespace grid {
+
+// A WHERE (or any) piece of a grid's query with its '?' placeholders and the values bound to them,
+// in order. Pieces add up: text after text, values after values.
+struct Filter {
+    QString text;
+    QVariantList values;
+
+    Filter() = default;
+    Filter(const QString& t, const QVariantList& v = {}) : text(t), values(v) {}
+    Filter operator+(const Filter& o) const { return Filter(text + o.text, values + o.values); }
+    Filter& operator+=(const Filter& o) {
+        text += o.text;
+        values += o.values;
+        return *this;
+    }
+};
+
+// A grid's rows from a SELECT with bound values. The rows of a selection over one table are read
+// from the table a page at a time as the view asks for them (a grid over 100,000 articles keeps only
+// their row ids); other selections are read at once. Headers are the column names (or aliases). With
+// setEditable, a value typed into a cell of a table column is written to that row of the table.
+class QueryModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit QueryModel(QObject* parent = nullptr);
+
+    // False with lastError() (Italian) when the query cannot run; the model is then empty.
+    bool setQuery(QSqlDatabase db, const QString& sql, const QVariantList& values = {});
+    bool setQuery(QSqlDatabase db, const QString& campi, const Filter& filtro, const QString& ordina);
+    // Runs the same query again (after the rows changed).
+    bool refresh();
+    void clear();
+    QString lastError() const { return error_; }
+    QString query() const { return sql_; }
+
+    void setEditable(bool on) { editable_ = on; }
+
+    QStringList fieldNames() const { return rs_.fieldNames(); }
+    int fieldIndex(const QString& name) const;
+    QVariant value(int row, int column) const { return rs_.valueAt(row, column); }
+    QVariant value(int row, const QString& field) const { return value(row, fieldIndex(field)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+private:
+    Recordset rs_;
+    QSqlDatabase db_;
+    QString sql_;
+    QVariantList values_;
+    QString error_;
+    bool editable_ = false;
+};
+
+// Runs the SELECT with bound values into one of Qt's query models; the model fetches its rows as the
+// view shows them. False with the error (Italian) on failure, the model then empty.
+bool setBoundQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params,
+                   QString* error = nullptr);
+bool setBoundQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& campi, const Filter& filtro,
+                   const QString& ordina, QString* error = nullptr);
+
+// Old screen measures in twips, as pixels.
+inline int twips(int t) { return t / 15; }
+
+// The box in use is yellow; the others get the window colour back.
+void paintYellow(QWidget* w);
+void paintPlain(QWidget* w);
+
+}  // namespace grid

@@ -1,0 +1,56 @@
+#include "downloads/documenti.h"
+
+#include "app/modulo1.h"
+#include "platform/database.h"
+#include "support/testenv.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray fixture(const QString& name) {
+    QFile f(fixturePath(QStringLiteral("documenti/") + name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A document file of the co-operative (golden input) becomes the export file of the other program
+// (golden output): field by field, with the EAN of the article's first codean row.
+TEST(InvoiceExport, DocumentsBecomeTheExportLines) {
+    TestRoot root;
+    root.makeDataFolder();
+    QSqlDatabase db = database::open(M().percorso_dati);
+    for (const auto& [ean, code] : {std::pair{"8001111111111", 4321}, std::pair{"8002222222222", 123456}, std::pair{"8009999999999", 123456}})
+        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?, ?)"), {QString::fromLatin1(ean), code}));
+    root.writeFile(QStringLiteral("c:\\sorvel\\ibbe0001.000123"), fixture(QStringLiteral("ibbe0001.000123")));
+    const QString cartella = root.real(QStringLiteral("c:\\sorvel"));
+    ASSERT_EQ(documenti::unisci(cartella), QString());
+    const documenti::Conversione c = documenti::converti(db, cartella, QStringLiteral("c:"));
+    ASSERT_TRUE(c.ok) << c.errore.toStdString();
+    EXPECT_EQ(c.file, QStringLiteral("c:\\programmi\\calve\\F00017.txt"));
+    EXPECT_EQ(root.readFile(c.file).toStdString(), fixture(QStringLiteral("F00017.txt")).toStdString());
+    EXPECT_EQ(c.righe, 3);
+    ASSERT_EQ(c.report.rejections.size(), 1);
+    EXPECT_EQ(c.report.rejections.at(0).line, 5);
+    EXPECT_EQ(c.report.rejections.at(0).field, QStringLiteral("articolo"));
+}
+
+TEST(InvoiceExport, NoInvoiceRecordGivesAnEmptyFileAndTheLineRulesHold) {
+    TestRoot root;
+    root.makeDataFolder();
+    QSqlDatabase db = database::open(M().percorso_dati);
+    root.writeFile(QStringLiteral("c:\\sorvel\\totfatture.txt"), "T solo testata\r\n");
+    const documenti::Conversione c = documenti::converti(db, root.real(QStringLiteral("c:\\sorvel")), QStringLiteral("c:"));
+    ASSERT_TRUE(c.ok);
+    EXPECT_EQ(c.file, QStringLiteral("c:\\programmi\\calve\\F.txt"));
+    EXPECT_EQ(root.readFile(c.file), QByteArray());
+
+    EXPECT_EQ(documenti::code6(123), QStringLiteral("000123"));
+    // A record cut short reads blanks past its end: no quantity gives the unit value 0000.
+    const QString corto = QStringLiteral("C00001202612100000012345    000777");
+    const QString riga = documenti::rigaExport(corto.leftJustified(83, QLatin1Char(' ')).replace(77, 6, QStringLiteral("000500")), QString());
+    EXPECT_EQ(riga.split(QLatin1Char(';')).at(7), QStringLiteral("0000"));
+    EXPECT_EQ(riga.split(QLatin1Char(';')).at(5), QString(13, QLatin1Char(' ')));
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "platform/forms/grid.h"
+
+#include "platform/database.h"
+#include "support/testenv.h"
+
+#include <QDate>
+#include <QDir>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDb = QStringLiteral("c:\\sorvel\\griglia.db");
+
+QSqlDatabase prepare(TestRoot& root, int rows) {
+    QDir().mkpath(root.real(QStringLiteral("c:\\sorvel")));
+    QSqlDatabase db = database::open(kDb, nullptr, false);
+    EXPECT_TRUE(database::exec(db, "CREATE TABLE articolo (codart INTEGER, desart TEXT COLLATE NOCASE, data1 TEXT, "
+                                   "stato TEXT, Colli REAL)"));
+    database::Statement ins(db, "INSERT INTO articolo VALUES (?, ?, ?, ?, ?)");
+    database::Transaction tx(db);
+    for (int i = 1; i <= rows; ++i)
+        EXPECT_TRUE(ins.exec({i, QStringLiteral("ARTICOLO %1").arg(i, 6, 10, QLatin1Char('0')),
+                              i % 2 ? QVariant(QDate(2026, 12, 12)) : QVariant(), i % 3 ? QString("PROM") : QString(), QVariant()}));
+    EXPECT_TRUE(tx.commit());
+    return db;
+}
+
+}  // namespace
+
+TEST(Grid, LargeTableShowsEveryRowReadingOnlyWhatIsShown) {
+    TestRoot root;
+    QSqlDatabase db = prepare(root, 100000);
+    grid::QueryModel model;
+    ASSERT_TRUE(model.setQuery(db, "SELECT codart AS Codice, desart AS Descrizione, Colli FROM articolo",
+                               grid::Filter(" WHERE codart > ?", {10}), " ORDER BY desart DESC"))
+        << model.lastError().toStdString();
+    EXPECT_EQ(model.rowCount(), 99990);
+    EXPECT_EQ(model.columnCount(), 3);
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "Descrizione");
+    EXPECT_EQ(model.data(model.index(0, 0)).toInt(), 100000);
+    EXPECT_EQ(model.data(model.index(99989, 1)).toString(), "ARTICOLO 000011");
+    EXPECT_EQ(model.value(50000, "codice").toInt(), 50000);
+
+    QTableView view;
+    view.setModel(&model);
+    view.resize(600, 400);
+    view.show();
+    view.scrollToBottom();
+    EXPECT_EQ(view.model()->data(view.model()->index(99989, 0)).toInt(), 11);
+
+    // A quantity typed into the grid is stored in the row it shows.
+    model.setEditable(true);
+    ASSERT_TRUE(model.setData(model.index(1, 2), 4));
+    QSqlQuery q = database::select(db, "SELECT Colli FROM articolo WHERE codart = 99999");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toDouble(), 4.0);
+    EXPECT_EQ(model.data(model.index(1, 2)).toDouble(), 4.0);
+
+    EXPECT_FALSE(model.setQuery(db, "SELECT * FROM manca"));
+    EXPECT_FALSE(model.lastError().isEmpty());
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+// A date, a Null and an empty text typed into a filter find the rows they find everywhere else.
+TEST(Grid, FiltersCarryTheirValuesBoundOneWay) {
+    TestRoot root;
+    QSqlDatabase db = prepare(root, 30);
+    const grid::Filter byDate(" WHERE data1 = ?", {QDate(2026, 12, 12)});
+    const grid::Filter noDate(" WHERE data1 IS ?", {QVariant()});
+    const grid::Filter emptyState(" AND stato = ?", {QString()});
+    struct Case {
+        grid::Filter filter;
+        int rows;
+    };
+    for (const Case& c : {Case{byDate, 15}, Case{noDate, 15}, Case{byDate + emptyState, 5}, Case{noDate + emptyState, 5}}) {
+        grid::QueryModel lazy;
+        ASSERT_TRUE(lazy.setQuery(db, "SELECT * FROM articolo", c.filter, " ORDER BY codart")) << lazy.lastError().toStdString();
+        EXPECT_EQ(lazy.rowCount(), c.rows) << c.filter.text.toStdString();
+        QSqlQueryModel qt;
+        QString err;
+        ASSERT_TRUE(grid::setBoundQuery(&qt, db, "SELECT * FROM articolo", c.filter, " ORDER BY codart", &err))
+            << err.toStdString();
+        EXPECT_EQ(qt.rowCount(), c.rows) << c.filter.text.toStdString();
+        Recordset rs = Recordset::query(db, "SELECT * FROM articolo" + c.filter.text, c.filter.values);
+        EXPECT_EQ(rs.recordCount(), c.rows) << c.filter.text.toStdString();
+    }
+    QSqlQueryModel qt;
+    QString err;
+    EXPECT_FALSE(grid::setBoundQuery(&qt, db, "SELECT * FROM articolo WHERE codart = ?", {}, &err));
+    EXPECT_FALSE(err.isEmpty());
+
+    // Typed into a grid, the same values are stored the same way.
+    grid::QueryModel edit;
+    edit.setEditable(true);
+    ASSERT_TRUE(edit.setQuery(db, "SELECT codart, data1, stato FROM articolo", grid::Filter(" WHERE codart IN (?, ?)", {2, 3}),
+                              " ORDER BY codart"));
+    ASSERT_TRUE(edit.setData(edit.index(0, 1), QDate(2026, 12, 12)));  // row 2 had no date
+    ASSERT_TRUE(edit.setData(edit.index(0, 2), QString()));            // an empty state, not Null
+    ASSERT_TRUE(edit.setData(edit.index(1, 1), QVariant()));           // row 3 loses its date
+    QSqlQuery q = database::select(db, "SELECT data1, typeof(stato), stato FROM articolo WHERE codart = 2");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "2026-12-12");
+    EXPECT_EQ(q.value(1).toString(), "text");
+    EXPECT_EQ(q.value(2).toString(), "");
+    q = database::select(db, "SELECT typeof(data1) FROM articolo WHERE codart = 3");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "null");
+}
