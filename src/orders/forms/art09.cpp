@@ -210,7 +210,7 @@ void art09::vedo_articoli(int layout) {
             set(10, 1);
         }
     }
-    // Only the quantity column takes typing.
+    // Only the quantity column takes typing (the model locks the others).
     DBGrid1->setVisible(true);
 }
 
