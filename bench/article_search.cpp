@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     t.restart();
     QSqlQueryModel list;
     const variazioni::Filtro f = variazioni::ricerca(variazioni::Ricerca::Descrizione, QStringLiteral("ARTICOLO 5"));
-    articoli::interrogo(&list, db, variazioni::sqlCampi() + f.sql_filtro + f.sql_ordina, f.valori);
+    database::setModelQuery(&list, db, variazioni::sqlCampi() + f.sql_filtro + f.sql_ordina, f.valori);
     const int shown = list.rowCount();
     const double art08 = t.nsecsElapsed() / 1e6;
     sqlite3_open_v2(real.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);

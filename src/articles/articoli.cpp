@@ -5,7 +5,6 @@
 #include "platform/convert.h"
 #include "platform/database.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 
 namespace articoli {
@@ -85,13 +84,9 @@ std::optional<int32_t> codiceDigitato(const QString& text) {
     return int32_t(n);
 }
 
-bool interrogo(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error) {
-    return database::setModelQuery(model, db, sql, params, error);
-}
-
 bool aproElencoDescrizioni(QSqlQueryModel* model, QSqlDatabase db, QString* error) {
     // Only the two columns the list shows: the rows come from the "desart" index in its order.
-    return interrogo(model, db, QStringLiteral("SELECT codart, desart FROM articolo ORDER BY desart"), {}, error);
+    return database::setModelQuery(model, db, QStringLiteral("SELECT codart, desart FROM articolo ORDER BY desart"), {}, error);
 }
 
 QStringList codiciEan(QSqlDatabase db, int32_t codart, QString* error) {

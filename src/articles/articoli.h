@@ -37,11 +37,6 @@ std::optional<Scheda> leggoScheda(QSqlDatabase db, int32_t codart, QString* erro
 // Text typed as an article code: its whole number, or nullopt when it is not one.
 std::optional<int32_t> codiceDigitato(const QString& text);
 
-// Runs the SELECT with bound values into the model; rows are read as a view scrolls to them, so a query
-// of any length shows at once. False with error on failure (the model is then empty).
-bool interrogo(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params = {},
-               QString* error = nullptr);
-
 // The search's description list: code and description of every article in description order. Rows are
 // read as the list scrolls, so a list of any length opens at once. Column 0 is codart, column 1 desart.
 bool aproElencoDescrizioni(QSqlQueryModel* model, QSqlDatabase db, QString* error = nullptr);

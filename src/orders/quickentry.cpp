@@ -1,5 +1,7 @@
 #include "orders/quickentry.h"
 
+#include "orders/articleline.h"
+
 #include "platform/convert.h"
 #include "platform/database.h"
 
@@ -80,17 +82,12 @@ OrderLine lineFor(imports::ArticleLookup& lookup, const imports::Article& a, qin
     if (ean == kNoEan)
         ean = lookup.firstEanOf(a.codart).value_or(kNoEan);
 
-    OrderLine l;
-    l.bdator = QDate::currentDate();
-    l.articoli = a.codart;
+    OrderLine l = lineOfArticle(a);
     l.unitam = unit;
-    l.imballo = a.row.value(QStringLiteral("imbart"));
     l.prezzo = prezzo.toDouble();
     l.quantita = quantity;
     l.colli = pieces;
     l.totrig = totrig.toDouble();
-    l.descrizione = a.desart;
-    l.iva = a.row.value(QStringLiteral("ivart"));
     l.eanrig = ean;
     l.note = note;
     return l;

@@ -358,6 +358,33 @@ TEST_F(Windows, ArticleReceiversAndTheTerminalFile) {
     EXPECT_FALSE(child<QPushButton>(h, "Cmd_ric")->isEnabled());
 }
 
+TEST_F(Windows, PromotionImportOnItsOwn) {
+    auto* f = forms::load<TrxLis>();
+    f->elabora();
+    EXPECT_EQ(root.dialogs().lastText(),
+              QStringLiteral("ATTENZIONE !!! Le offerte non sono state scaricate.Occorre prima scaricare le offerte dal sito"));
+    root.writeFile(QStringLiteral("c:\\sorvel\\promorusel.txt"), promo());
+    root.writeFile(QStringLiteral("c:\\sorvel\\abiprorusel.txt"), ass());
+    f->elabora();
+    EXPECT_EQ(root.dialogs().messages.size(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 1);
+    EXPECT_FALSE(child<QProgressBar>(f, "ProgressBar1")->isVisibleTo(f));
+}
+
+TEST_F(Windows, MoreReceiptsThanLinesShowTheLatest) {
+    for (int i = 0; i < 16; ++i)
+        server.put(QStringLiteral("000000000123202612%1").arg(10 + i, 2, 10, QLatin1Char('0')) + QStringLiteral("0900"), "x");
+    auto* f = forms::show<Trxvar>();
+    const QList<QLineEdit*> boxes = f->findChildren<QLineEdit*>(QStringLiteral("Text1"));
+    QStringList shown;
+    for (QLineEdit* b : boxes)
+        shown << b->text().mid(45, 8);
+    shown.sort();
+    EXPECT_EQ(shown.size(), 14);
+    EXPECT_EQ(shown.first(), QStringLiteral("20261212"));
+    EXPECT_EQ(shown.last(), QStringLiteral("20261225"));
+}
+
 TEST_F(Windows, LauncherHandsOverToTheUpdateWindow) {
     auto* l = forms::show<TrxLic>();
     EXPECT_EQ(l->windowTitle(), QStringLiteral("Aggiornamento Listini"));

@@ -1,3 +1,4 @@
+#include "app/forms/Main.h"
 #include "fixture.h"
 #include "orders/forms/Ord01.h"
 #include "orders/forms/ord02.h"
@@ -443,4 +444,17 @@ TEST(QuickEntry, ScanAndAddWritesEachCodeAtOnce) {
     enter(w, "codarw");
     ASSERT_EQ(msgs.size(), 1);
     EXPECT_EQ(lineCount(3), 3);
+}
+
+TEST(QuickEntry, TheMainWindowsExitClosesBothEntryWindows) {
+    Env s;
+    Main* main = forms::show<Main>();
+    ASSERT_NE(main, nullptr);
+    openEditor(3);
+    forms::show<Ord01>();
+    forms::show<Ord01b>();
+    main->mnuext_Click();
+    QApplication::processEvents();
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("Ord01")));
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("Ord01b")));
 }

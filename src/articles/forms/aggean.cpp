@@ -69,7 +69,7 @@ void aggean::Form_Load() {
     const int32_t code = M().articolo_ean;
     Text1->setText(QString::number(code));
     QString error;
-    if (!articoli::interrogo(Data1, database::open(M().percorso_dati),
+    if (!database::setModelQuery(Data1, database::open(M().percorso_dati),
                              QStringLiteral("SELECT eanare AS CodiceEan, codare AS CodiceArticolo FROM codean "
                                             "WHERE codare = ? ORDER BY eanare"),
                              {code}, &error))

@@ -1,12 +1,11 @@
 #include "articles/forms/art08.h"
 
 #include "app/modulo1.h"
-#include "articles/articoli.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/forms/progress.h"
 #include "platform/printer.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -22,8 +21,8 @@
 
 SORVEL_REGISTER_FORM(art08);
 
-using settingsui::paintPlain;
-using settingsui::paintYellow;
+using grid::paintPlain;
+using grid::paintYellow;
 
 art08::art08() {
     setWindowTitle(QStringLiteral("Nuovi Articoli o con Prezzo Variato"));
@@ -116,7 +115,7 @@ void art08::interrogo() {
     m.sql_filtro = filtro_.sql_filtro;
     m.sql_ordina = filtro_.sql_ordina;
     QString error;
-    if (!articoli::interrogo(Data1, database::open(m.percorso_dati), m.sql_campi + m.sql_filtro + m.sql_ordina,
+    if (!database::setModelQuery(Data1, database::open(m.percorso_dati), m.sql_campi + m.sql_filtro + m.sql_ordina,
                              filtro_.valori, &error))
         dialogs::critical(QStringLiteral("Impossibile leggere le variazioni: %1").arg(error));
     impagino();
@@ -125,7 +124,7 @@ void art08::interrogo() {
 void art08::impagino() {
     const int widths[8] = {900, 3900, 600, 800, 800, 500, 1500, 3000};
     for (int c = 0; c < 8 && c < Data1->columnCount(); ++c)
-        DBGrid1->setColumnWidth(c, widths[c] / 15);
+        DBGrid1->setColumnWidth(c, grid::twips(widths[c]));
 }
 
 void art08::cerco(QLineEdit* box, variazioni::Ricerca ricerca) {

@@ -260,9 +260,12 @@ void TrxLis::elabora() {
         return;
     }
     forms::ImportGuard guard(this);
+    const bool wasRunning = inCorso_;
+    if (!wasRunning)
+        fermare_->requested = false;
     inCorso_ = true;
     const bool ok = promozioni(db, avanzamento(), &err);
-    inCorso_ = false;
+    inCorso_ = wasRunning;
     if (!ok && !err.isEmpty())
         dialogs::critical(QStringLiteral("Importazione delle promozioni non riuscita: ") + err);
 }
@@ -288,9 +291,7 @@ void TrxLis::importa(const QString& logico, listino::Variante variante) {
             return ok;
         };
     forms::ImportGuard guard(this);
-    inCorso_ = true;
     ultimo_ = listino::aggiorna(db, o, avanzamento());
-    inCorso_ = false;
     stato(ultimo_.stato);
     ProgressBar1->setVisible(false);
     if (ultimo_.ok())
@@ -305,6 +306,9 @@ void TrxLis::Cmd_ric_Click() {
     forms::unload(QStringLiteral("art19"));
     diecisec->stop();
     Modulo1& m = M();
+    // The command runs to its end; closing the window meanwhile only stops the import.
+    inCorso_ = true;
+    fermare_->requested = false;
 
     bool avanti = true;
     if (m.modo_ftp == 0) {
@@ -325,6 +329,7 @@ void TrxLis::Cmd_ric_Click() {
                 importa(file, listino::Variante::Aggiornamento);
         }
     }
+    inCorso_ = false;
     Command1->setEnabled(true);
     ProgressBar1->setVisible(false);
 }
@@ -336,6 +341,8 @@ void TrxLis::Command2_Click() {
     forms::unload(QStringLiteral("art16t"));
     forms::unload(QStringLiteral("art19"));
     Modulo1& m = M();
+    inCorso_ = true;
+    fermare_->requested = false;
     if (lis->isChecked()) {
         Label4->setVisible(false);
         repaint();
@@ -352,6 +359,7 @@ void TrxLis::Command2_Click() {
                 importa(file, listino::Variante::Manuale);
         }
     }
+    inCorso_ = false;
     Command1->setEnabled(true);
     ProgressBar1->setVisible(false);
 }

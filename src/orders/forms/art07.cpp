@@ -1,5 +1,7 @@
 #include "orders/forms/art07.h"
 
+#include "orders/forms/articlegrid.h"
+
 #include "app/modulo1.h"
 #include "orders/forms/ord02.h"
 #include "orders/picker.h"
@@ -10,13 +12,11 @@
 
 #include <QFont>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
@@ -31,53 +31,7 @@ QSqlDatabase db() { return database::open(M().percorso_dati); }
 // Model columns (0-based) of the grid's fields.
 constexpr int kColli = 0, kOrd = 1, kCodice = 2, kDescr = 3, kPrezzo = 6, kOff = 12;
 
-bool nonZero(const QVariant& v) { return conv::val(conv::str(v)) != 0; }
-
 }  // namespace
-
-// The article list: rows read as the view scrolls, numbers as the user writes them, the on-order and
-// on-offer marks, and the quantity typed over its cell.
-class ArticleListModel : public QSqlQueryModel {
-public:
-    using QSqlQueryModel::QSqlQueryModel;
-
-    void setTyped(int row, const QString& text) {
-        typed_.insert(row, text);
-        const QModelIndex i = index(row, kColli);
-        emit dataChanged(i, i);
-    }
-    void clearTyped() { typed_.clear(); }
-
-    QVariant data(const QModelIndex& idx, int role) const override {
-        if (!idx.isValid())
-            return {};
-        const int c = idx.column();
-        if (role == Qt::DisplayRole) {
-            if (c == kColli && typed_.contains(idx.row()))
-                return typed_.value(idx.row());
-            return conv::str(QSqlQueryModel::data(idx, Qt::DisplayRole));
-        }
-        if (role != Qt::ForegroundRole && role != Qt::BackgroundRole && role != Qt::FontRole)
-            return QSqlQueryModel::data(idx, role);
-        const bool onOrder = nonZero(QSqlQueryModel::data(index(idx.row(), kOrd), Qt::DisplayRole));
-        const bool offer = nonZero(QSqlQueryModel::data(index(idx.row(), kOff), Qt::DisplayRole));
-        const bool blue = offer && (c == kCodice || c == kDescr || c == kPrezzo);
-        const bool red = !blue && onOrder && (c == kOrd || c == kDescr);
-        if (role == Qt::FontRole && (blue || red)) {
-            QFont f;
-            f.setBold(true);
-            return f;
-        }
-        if (role == Qt::ForegroundRole && (blue || red))
-            return blue ? QColor(0, 0, 255) : QColor(255, 0, 0);
-        if (role == Qt::BackgroundRole && onOrder && c == kOrd)
-            return QColor(255, 255, 0);
-        return {};
-    }
-
-private:
-    QHash<int, QString> typed_;
-};
 
 art07::art07() {
     setWindowTitle(QStringLiteral("Immissione Ordine"));
@@ -112,7 +66,7 @@ art07::art07() {
     flex1->setObjectName(QStringLiteral("flex1"));
     flex1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     flex1->setSelectionMode(QAbstractItemView::SingleSelection);
-    model_ = new ArticleListModel(this);
+    model_ = new orders::ArticleGridModel({kCodice, kDescr, kPrezzo, kOrd, kOff}, this);
     flex1->setModel(model_);
     outer->addWidget(flex1, 1);
 
@@ -159,19 +113,8 @@ void art07::query(const orders::articlelist::Query& q) {
     model_->clearTyped();
     pickedRow_ = 0;
     pickedArticle_ = 0;
-    QSqlQuery r(db());
-    r.setForwardOnly(false);
-    if (!r.prepare(q.sql())) {
-        dialogs::critical(r.lastError().text());
+    if (!orders::runGridQuery(model_, db(), q.sql(), q.params))
         return;
-    }
-    for (const QVariant& p : q.params)
-        r.addBindValue(p);
-    if (!r.exec()) {
-        dialogs::critical(r.lastError().text());
-        return;
-    }
-    model_->setQuery(std::move(r));
     vedo();
 }
 
@@ -252,7 +195,7 @@ void art07::quanw_Change() {
     // Only a quantity click in this grid gives the box an article to act on.
     if (text.isEmpty() || pickedRow_ <= 0 || pickedArticle_ == 0)
         return;
-    model_->setTyped(pickedRow_ - 1, text);
+    model_->setTyped(pickedRow_ - 1, kColli, text);
     flex1->viewport()->update();
     QString err;
     if (!orders::articlelist::storeQuantity(db(), pickedArticle_, text, &err) && !err.isEmpty())

@@ -8,7 +8,9 @@
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class ArticleListModel;
+namespace orders {
+class ArticleGridModel;
+}
 
 class art07 : public forms::Form {
     Q_OBJECT
@@ -45,7 +47,7 @@ private:
     int pickedRow_ = 0;
 
     QTableView* flex1;
-    ArticleListModel* model_;
+    orders::ArticleGridModel* model_;
     QLineEdit *quanw, *codw, *ricw, *deslisw;
     QPushButton *Command1, *Command2;
 };
