@@ -255,6 +255,10 @@ bool invioOrdine(QSqlDatabase db, const Invio& invio, const Log& log, const std:
 bool segnoInviati(QSqlDatabase db, const QList<Ordine>& ordini, bool righe, QString* errore) {
     database::Transaction tx(db);
     for (const Ordine& o : ordini) {
+        // An order deleted since the file was built has nothing left to mark; it must not keep the
+        // others that went in the same mail open, or they would be sent again.
+        if (!orders::headerExists(db, o))
+            continue;
         const bool ok = righe ? orders::markSent(db, o, errore)
                               : orders::setState(db, o, QString::fromLatin1(orders::kStateSent), errore);
         if (!ok)

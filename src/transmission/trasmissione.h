@@ -117,7 +117,7 @@ struct Invio {
 bool invioOrdine(QSqlDatabase db, const Invio& invio, const Log& log, const std::function<bool(QString*)>& marca);
 
 // Marks the orders sent, all or none: state "T" on their headers and, with righe, bflag3 on their
-// lines.
+// lines. An order whose header is gone is passed over.
 bool segnoInviati(QSqlDatabase db, const QList<Ordine>& ordini, bool righe, QString* errore = nullptr);
 
 // ---- The desktop mail client ----

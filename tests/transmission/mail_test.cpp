@@ -154,6 +154,27 @@ TEST(OrderMail, ARefusedConnectionLeavesTheOrdersOpenAndSaysSo) {
     EXPECT_FALSE(button(f, "Command3")->isEnabled());
 }
 
+TEST(OrderMail, AnOrderDeletedAfterTheBuildDoesNotKeepTheOthersOpen) {
+    TestRoot t;
+    t.makeDataFolder();
+    SmtpTestServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    outlet();
+    account(server.port());
+    openOrders();
+    trxord* f = built();
+    // Another window deletes the older order while the workbook waits to be sent.
+    run(QStringLiteral("DELETE FROM movimenti WHERE bnumer = 3"));
+    run(QStringLiteral("DELETE FROM testa WHERE Numero = 3"));
+    button(f, "Command3")->click();
+
+    ASSERT_FALSE(message(server, 1).isEmpty());
+    EXPECT_EQ(state(2026, 7), QStringLiteral("T"));
+    EXPECT_EQ(sentMarks(2026, 7), (QList<int>{1, 1}));
+    EXPECT_FALSE(logHolds(f, QStringLiteral("ATTENZIONE")));
+    EXPECT_EQ(logLines(f).last(), QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO ordini@cedi.it"));
+}
+
 TEST(OrderMail, OrtofruttaGoesToTheConfiguredAddressOnly) {
     for (const bool configured : {true, false}) {
         TestRoot t;
