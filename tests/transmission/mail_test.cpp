@@ -111,6 +111,24 @@ TEST(OrderMail, SendsTheWorkbookAndMarksEveryOrderItCarries) {
     EXPECT_TRUE(button(f, "Command2")->isEnabled());
 }
 
+TEST(OrderMail, APasswordStillInTheOutletRowLogsIn) {
+    TestRoot t;
+    t.makeDataFolder();
+    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPassword);
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    outlet();
+    account(server.port());
+    settings::setValue(QStringLiteral("posta/password"), QString());
+    run(QStringLiteral("UPDATE clienti SET passm = ? WHERE codcliente = 1"), {kPassword});
+    openOrders();
+    trxord* f = built();
+    button(f, "Command3")->click();
+
+    EXPECT_FALSE(message(server, 1).isEmpty());
+    EXPECT_EQ(state(2026, 7), QStringLiteral("T"));
+    EXPECT_FALSE(logHolds(f, kPassword));
+}
+
 TEST(OrderMail, ExtraRecipientsGetTheMailAfterTheMainOne) {
     TestRoot t;
     t.makeDataFolder();
