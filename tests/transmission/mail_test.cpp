@@ -259,6 +259,9 @@ TEST(MailClient, ModeOneHandsTheWorkbookToTheClientAndClosesTheWindows) {
     TestRoot t;
     t.makeDataFolder();
     outlet();
+    // The main window's load reads the outlet's settings; the order list and the editor are open too.
+    for (const char* other : {"Main", "Ord03", "ord02"})
+        ASSERT_NE(forms::show(QString::fromLatin1(other)), nullptr) << other;
     openOrders();
     M().modo_invio = 1;
     const QString client = recordingClient(t.root());
@@ -270,7 +273,9 @@ TEST(MailClient, ModeOneHandsTheWorkbookToTheClientAndClosesTheWindows) {
 
     EXPECT_EQ(waitArgs(t.root()),
               (QStringList{QStringLiteral("--attach"), QFileInfo(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV"))).absoluteFilePath()}));
-    EXPECT_FALSE(forms::isLoaded(QStringLiteral("trxord")));
+    // The program's windows close; nothing is ended by force.
+    for (const char* name : {"trxord", "ord02", "Ord03", "Main"})
+        EXPECT_FALSE(forms::isLoaded(QString::fromLatin1(name))) << name;
     // Nothing was sent from the program: the orders stay open.
     EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
 }
