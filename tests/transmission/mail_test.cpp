@@ -151,6 +151,32 @@ TEST(OrderMail, ExtraRecipientsGetTheMailAfterTheMainOne) {
                            QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO ordini@cedi.it")}));
 }
 
+TEST(OrderMail, ARefusedExtraRecipientIsLoggedAndTheOrdersStaySent) {
+    TestRoot t;
+    t.makeDataFolder();
+    SmtpTestServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    // The first extra recipient holds no address the mail can go to.
+    outlet(QStringLiteral("127.0.0.1"), QStringLiteral("<>"), QStringLiteral("secondo@esempio.it"));
+    account(server.port());
+    openOrders();
+    trxord* f = built();
+    const int before = int(logLines(f).size());
+    button(f, "Command3")->click();
+
+    EXPECT_EQ(recipients(message(server, 1)), QStringList{QStringLiteral("ordini@cedi.it")});
+    EXPECT_EQ(recipients(message(server, 2)), QStringList{QStringLiteral("secondo@esempio.it")});
+    const QStringList log = logLines(f);
+    ASSERT_EQ(log.size(), before + 4);
+    EXPECT_FALSE(log[before].isEmpty());
+    EXPECT_EQ(log.mid(before + 1),
+              (QStringList{QStringLiteral("ATTENZIONE.... L'ORDINE NON E' STATO INVIATO"),
+                           QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO secondo@esempio.it"),
+                           QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO ordini@cedi.it")}));
+    EXPECT_EQ(state(2026, 3), QStringLiteral("T"));
+    EXPECT_EQ(state(2026, 7), QStringLiteral("T"));
+}
+
 TEST(OrderMail, ARefusedConnectionLeavesTheOrdersOpenAndSaysSo) {
     TestRoot t;
     t.makeDataFolder();
