@@ -61,6 +61,29 @@ TEST(TransmissionForm, LoadShowsTheOrderItsTypeAndTotal) {
     }
 }
 
+TEST(TransmissionForm, LeavingAndComingBackStartsAfresh) {
+    TestRoot t;
+    t.makeDataFolder();
+    twoOpenOrders();
+    M().tipo_file_ord = 1;
+    trxord* f = openForm();
+    box(f, "datcow")->setText(QStringLiteral("15/06/24"));
+    button(f, "Command1")->click();
+    ASSERT_FALSE(logLines(f).isEmpty());
+    button(f, "Command2")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("trxord")));
+
+    f = forms::show<trxord>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(logLines(f).isEmpty());
+    EXPECT_EQ(box(f, "datcow")->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_TRUE(box(f, "nomefile")->text().isEmpty());
+    for (const char* name : {"Command1", "Command3", "Command2"})
+        EXPECT_TRUE(button(f, name)->isEnabled()) << name;
+    EXPECT_TRUE(f->ordiniInviati().isEmpty());
+}
+
 TEST(TransmissionWorkbook, CarriesEveryOpenOrderCellByCell) {
     TestRoot t;
     t.makeDataFolder();
