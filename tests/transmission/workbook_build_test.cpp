@@ -84,6 +84,26 @@ TEST(TransmissionForm, LeavingAndComingBackStartsAfresh) {
     EXPECT_TRUE(f->ordiniInviati().isEmpty());
 }
 
+TEST(TransmissionForm, ComingBackFromAnotherWindowAsksForANewOpening) {
+    TestRoot t;
+    t.makeDataFolder();
+    twoOpenOrders();
+    M().tipo_file_ord = 1;
+    trxord* f = openForm();
+    button(f, "Command1")->click();
+    ASSERT_TRUE(button(f, "Command3")->isEnabled());
+
+    // The user goes to another window and comes back: the built workbook can only be sent after
+    // closing and opening the form again, and the build stays hidden.
+    QEvent away(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(f, &away);
+    QEvent back(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(f, &back);
+    EXPECT_FALSE(button(f, "Command3")->isEnabled());
+    EXPECT_TRUE(button(f, "Command1")->isEnabled());
+    EXPECT_FALSE(button(f, "Command1")->isVisible());
+}
+
 TEST(TransmissionWorkbook, CarriesEveryOpenOrderCellByCell) {
     TestRoot t;
     t.makeDataFolder();
