@@ -47,6 +47,15 @@ trxord* built() {
     return f;
 }
 
+// The outlet with its extra recipients, the account on the test server and the two open orders, with
+// the workbook built.
+trxord* builtFor(const SmtpTestServer& server, const QString& extra1 = {}, const QString& extra2 = {}) {
+    outlet(QStringLiteral("127.0.0.1"), extra1, extra2);
+    account(server.port());
+    openOrders();
+    return built();
+}
+
 QJsonObject message(const SmtpTestServer& s, int n) { return QJsonDocument::fromJson(s.waitMessage(n)).object(); }
 
 QStringList recipients(const QJsonObject& msg) {
@@ -134,10 +143,7 @@ TEST(OrderMail, ExtraRecipientsGetTheMailAfterTheMainOne) {
     t.makeDataFolder();
     SmtpTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    outlet(QStringLiteral("127.0.0.1"), QStringLiteral("primo@esempio.it"), QStringLiteral("secondo@esempio.it"));
-    account(server.port());
-    openOrders();
-    trxord* f = built();
+    trxord* f = builtFor(server, QStringLiteral("primo@esempio.it"), QStringLiteral("secondo@esempio.it"));
     button(f, "Command3")->click();
 
     EXPECT_EQ(recipients(message(server, 1)), QStringList{QStringLiteral("ordini@cedi.it")});
@@ -157,10 +163,7 @@ TEST(OrderMail, ARefusedExtraRecipientIsLoggedAndTheOrdersStaySent) {
     SmtpTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     // The first extra recipient holds no address the mail can go to.
-    outlet(QStringLiteral("127.0.0.1"), QStringLiteral("<>"), QStringLiteral("secondo@esempio.it"));
-    account(server.port());
-    openOrders();
-    trxord* f = built();
+    trxord* f = builtFor(server, QStringLiteral("<>"), QStringLiteral("secondo@esempio.it"));
     const int before = int(logLines(f).size());
     button(f, "Command3")->click();
 
@@ -203,10 +206,7 @@ TEST(OrderMail, AnOrderDeletedAfterTheBuildDoesNotKeepTheOthersOpen) {
     t.makeDataFolder();
     SmtpTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    outlet();
-    account(server.port());
-    openOrders();
-    trxord* f = built();
+    trxord* f = builtFor(server);
     // Another window deletes the older order while the workbook waits to be sent.
     run(QStringLiteral("DELETE FROM movimenti WHERE bnumer = 3"));
     run(QStringLiteral("DELETE FROM testa WHERE Numero = 3"));

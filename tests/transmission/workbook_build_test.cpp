@@ -36,6 +36,16 @@ trxord* openForm() {
     return f;
 }
 
+// The two open orders with the workbook built from them, the delivery date typed as given.
+trxord* builtForm(const QString& consegna) {
+    twoOpenOrders();
+    M().tipo_file_ord = 1;
+    trxord* f = openForm();
+    box(f, "datcow")->setText(consegna);
+    button(f, "Command1")->click();
+    return f;
+}
+
 }  // namespace
 
 TEST(TransmissionForm, LoadShowsTheOrderItsTypeAndTotal) {
@@ -64,11 +74,7 @@ TEST(TransmissionForm, LoadShowsTheOrderItsTypeAndTotal) {
 TEST(TransmissionForm, LeavingAndComingBackStartsAfresh) {
     TestRoot t;
     t.makeDataFolder();
-    twoOpenOrders();
-    M().tipo_file_ord = 1;
-    trxord* f = openForm();
-    box(f, "datcow")->setText(QStringLiteral("15/06/24"));
-    button(f, "Command1")->click();
+    trxord* f = builtForm(QStringLiteral("15/06/24"));
     ASSERT_FALSE(logLines(f).isEmpty());
     button(f, "Command2")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -87,10 +93,7 @@ TEST(TransmissionForm, LeavingAndComingBackStartsAfresh) {
 TEST(TransmissionForm, ComingBackFromAnotherWindowAsksForANewOpening) {
     TestRoot t;
     t.makeDataFolder();
-    twoOpenOrders();
-    M().tipo_file_ord = 1;
-    trxord* f = openForm();
-    button(f, "Command1")->click();
+    trxord* f = builtForm(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
     ASSERT_TRUE(button(f, "Command3")->isEnabled());
 
     // The user goes to another window and comes back: the built workbook can only be sent after
@@ -107,11 +110,7 @@ TEST(TransmissionForm, ComingBackFromAnotherWindowAsksForANewOpening) {
 TEST(TransmissionWorkbook, CarriesEveryOpenOrderCellByCell) {
     TestRoot t;
     t.makeDataFolder();
-    twoOpenOrders();
-    M().tipo_file_ord = 1;
-    trxord* f = openForm();
-    box(f, "datcow")->setText(QStringLiteral("15/06/24"));
-    button(f, "Command1")->click();
+    trxord* f = builtForm(QStringLiteral("15/06/24"));
 
     EXPECT_EQ(box(f, "nomefile")->text(), QStringLiteral("C:\\sorvel\\ordine.CSV"));
     EXPECT_FALSE(button(f, "Command1")->isVisible());
