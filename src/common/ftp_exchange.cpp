@@ -264,48 +264,34 @@ QString remoteFolder(Folder folder, const QString& cartella) {
     return {};
 }
 
-Step Step::get(const QString& remote, const QString& localPath, int text) {
+namespace {
+
+Step step(Step::Kind kind, int text, const QString& remote = {}, const QString& local = {}) {
     Step s;
-    s.kind = Kind::Get;
-    s.remote = remote;
-    s.local = localPath;
+    s.kind = kind;
     s.text = text;
+    s.remote = remote;
+    s.local = local;
     return s;
 }
 
-Step Step::put(const QString& localPath, const QString& remote, int text) {
-    Step s;
-    s.kind = Kind::Put;
-    s.remote = remote;
-    s.local = localPath;
-    s.text = text;
-    return s;
-}
+}  // namespace
+
+Step Step::get(const QString& remote, const QString& localPath, int text) { return step(Kind::Get, text, remote, localPath); }
+
+Step Step::put(const QString& localPath, const QString& remote, int text) { return step(Kind::Put, text, remote, localPath); }
 
 Step Step::getMatching(const QString& pattern, const QString& localFolder, int text) {
-    Step s;
-    s.kind = Kind::GetMatching;
-    s.remote = pattern;
-    s.local = localFolder;
-    s.text = text;
-    return s;
+    return step(Kind::GetMatching, text, pattern, localFolder);
 }
 
 Step Step::list(std::function<bool(const QString&)> keep, int text) {
-    Step s;
-    s.kind = Kind::List;
+    Step s = step(Kind::List, text);
     s.keep = std::move(keep);
-    s.text = text;
     return s;
 }
 
-Step Step::remove(const QString& remote, int text) {
-    Step s;
-    s.kind = Kind::Delete;
-    s.remote = remote;
-    s.text = text;
-    return s;
-}
+Step Step::remove(const QString& remote, int text) { return step(Kind::Delete, text, remote); }
 
 Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const StatusFn& status) {
     const CallerInfo& info = callerInfo(caller);
