@@ -75,6 +75,18 @@ TEST(TerminalForm, LoadProposesTheNextNumberOfTheYearAndOffersOnlyNewOrders) {
     EXPECT_EQ(a.t.readFile(QString::fromLatin1(kFileXxx)), QByteArray("x\r\n"));
 }
 
+TEST(TerminalForm, LoadTakesTheOutletsNameForTheHeader) {
+    Ambiente a;
+    articoliTipi();
+    ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO clienti (codcliente, dsccliente) VALUES (1, 'ALIMENTARI BIANCHI')")));
+    a.t.writeFile(QString::fromLatin1(kFileXxx), "8001234567890000001\r\n");
+    forms::show<trxpdtxxx>()->Command1_Click();
+    EXPECT_EQ(M().desc_cliente.str(), QStringLiteral("ALIMENTARI BIANCHI").leftJustified(35));
+    QSqlQuery q = database::select(tt::db(), QStringLiteral("SELECT dsccliente FROM testa"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("ALIMENTARI BIANCHI").leftJustified(35));
+}
+
 TEST(TerminalForm, FirstOrderOfTheYearAndAMissingFile) {
     {
         Ambiente a;
