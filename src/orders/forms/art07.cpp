@@ -90,16 +90,19 @@ art07::art07() {
 
 void art07::Form_Load() {
     auto& m = M();
+    // The lines go to the order current when the window opened, whatever another window makes
+    // current meanwhile.
+    target_ = {m.anno_ord, m.numero_ord};
     QSqlDatabase d = db();
     QString err;
-    if (!orders::picker::rebuildOnOrder(d, &err, m.anno_ord))
+    if (!orders::picker::rebuildOnOrder(d, &err, target_.anno))
         dialogs::critical(err);
     m.tipo_gestione = QStringLiteral("M");
     m.articolo_ean = 0;
     m.sql_tabelle = QStringLiteral("articolo");
     m.sql_campi_art = orders::articlelist::columns();
     query(orders::articlelist::opening(m.tipo_gestione.str()));
-    const int last = orders::lastLine(d, {m.anno_ord, m.numero_ord});
+    const int last = orders::lastLine(d, target_);
     m.riga_ord = int16_t(last);
     m.errore_apertura = last == 0 ? 3021 : 0;
     deslisw->setText(orders::picker::priceList(d, m.cod_listino.str()).description);
@@ -220,7 +223,7 @@ void art07::Command1_Click() {
         restoreEditor();
         return;
     }
-    const orders::OrderKey key{m.anno_ord, m.numero_ord};
+    const orders::OrderKey key = target_;
     if (!key.isValid()) {
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! Nessun ordine aperto in Gestione Ordini ..."));
         return;
