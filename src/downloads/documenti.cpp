@@ -86,8 +86,13 @@ QString rigaExport(const QString& line, const QString& ean) {
 }
 
 QString unisci(const QString& dataFolder) {
+    // Without a document there is nothing to convert: an empty export file would pass for a conversion,
+    // and the documents on the server would be deleted after it.
+    const QStringList documenti = fileDocumenti(dataFolder);
+    if (documenti.isEmpty())
+        return QStringLiteral("Nessun documento da convertire: il file delle fatture non è stato scritto.");
     QByteArray all;
-    for (const QString& path : fileDocumenti(dataFolder)) {
+    for (const QString& path : documenti) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             return QStringLiteral("Impossibile leggere il documento %1").arg(QFileInfo(path).fileName());

@@ -25,7 +25,7 @@ QString rigaExport(const QString& line, const QString& ean);
 inline const QString kTotale = QStringLiteral("totfatture.txt");
 
 // Joins every document file ("ibbe*") of the data folder (real path), in name order, into
-// "totfatture.txt". Returns an error text, or "" when done.
+// "totfatture.txt". Returns an error text (also when there is no document file), or "" when done.
 QString unisci(const QString& dataFolder);
 
 // Unpacks every archive code6*.zip of the data folder into it. Returns an error text or "".

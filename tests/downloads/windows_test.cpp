@@ -291,6 +291,25 @@ TEST_F(Windows, ADocumentNumberThatIsNotLettersAndDigitsWritesNothing) {
     EXPECT_TRUE(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).isEmpty());
 }
 
+TEST_F(Windows, WithoutDocumentFilesNothingIsWrittenNorDeleted) {
+    // The re-creation with no document left in the folder.
+    auto* r = forms::show<Trxfat>();
+    click(r, "Cmd_ric");
+    EXPECT_TRUE(root.dialogs().lastText().startsWith(QStringLiteral("Nessun documento da convertire")));
+    EXPECT_TRUE(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).isEmpty());
+    EXPECT_TRUE(child<QPushButton>(r, "Command1")->isEnabled());
+
+    // An archive of the outlet that holds no document: the archive stays on the server.
+    server.put(QStringLiteral("000123doc1.zip"), zipOf({{"leggimi.txt", "niente"}}));
+    M().modo_ftp = 1;
+    auto* f = forms::show<TrxLis>();
+    child<QCheckBox>(f, "doc")->setChecked(true);
+    click(f, "Cmd_ric");
+    EXPECT_TRUE(root.dialogs().lastText().startsWith(QStringLiteral("Nessun documento da convertire")));
+    EXPECT_TRUE(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).isEmpty());
+    EXPECT_TRUE(server.exists(QStringLiteral("000123doc1.zip")));
+}
+
 TEST_F(Windows, ReceiptsOfTheOutletAreListed) {
     server.put(QStringLiteral("000000000123202612101530"), "x");
     server.put(QStringLiteral("000000000999202612101530"), "x");
