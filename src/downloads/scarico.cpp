@@ -64,4 +64,26 @@ Esito rar(ftp::FtpClient& ftp, const Scelte& scelte, const QString& codListino, 
     return e;
 }
 
+Esito dat(ftp::FtpClient& ftp, const Scelte& scelte, const QString& dataFolder, const ftpx::StatusFn& status) {
+    QList<ftpx::Step> steps;
+    QStringList nomi;
+    if (scelte.listino)
+        nomi << QStringLiteral("lis02.dat");
+    if (scelte.promozioni)
+        nomi << QStringLiteral("locandine.dat") << QStringLiteral("locabili.dat");
+    for (const QString& n : std::as_const(nomi))
+        steps << ftpx::Step::get(n, dataFolder + n);
+    Esito e;
+    if (steps.isEmpty()) {
+        e.outcome.ok = true;
+        e.outcome.stage = ftpx::Outcome::Stage::Done;
+        e.outcome.reaction = ftpx::callerInfo(ftpx::Caller::ScaricoVoskB).done;
+        if (status)
+            status(e.outcome.reaction.status);
+        return e;
+    }
+    e.outcome = ftpx::run(ftp, ftpx::Caller::ScaricoVoskB, steps, status);
+    return e;
+}
+
 }  // namespace scarico

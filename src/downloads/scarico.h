@@ -27,4 +27,9 @@ Esito testo(ftp::FtpClient& ftp, const Scelte& scelte, const QString& codListino
 Esito rar(ftp::FtpClient& ftp, const Scelte& scelte, const QString& codListino, const QString& dataFolder,
           const ftpx::StatusFn& status);
 
+// scarico_vosk_b: the price list "lis02.dat" and the promotions "locandine.dat" and "locabili.dat" from
+// the distribution server's login folder into the data folder. esito_ftp is left alone; with neither
+// box ticked nothing is fetched and the procedure ends at once.
+Esito dat(ftp::FtpClient& ftp, const Scelte& scelte, const QString& dataFolder, const ftpx::StatusFn& status);
+
 }  // namespace scarico

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,6 +187,44 @@ TEST_F(Windows, DamagedArchiveOrMissingFileOrRefusedConnectionLeaveArticlesAlone
         EXPECT_EQ(M().esito_ftp, 0);
         EXPECT_EQ(fixture::snapshot(db), before);
     }
+}
+
+TEST_F(Windows, DatFilesComeFromTheLoginFolderWithoutTouchingTheOutcome) {
+    server.put(QStringLiteral("lis02.dat"), "listino");
+    server.put(QStringLiteral("locandine.dat"), "locandine");
+    server.put(QStringLiteral("locabili.dat"), "abilitazioni");
+    auto* f = forms::show<TrxLis>();
+    M().esito_ftp = 7;
+    child<QPushButton>(f, "Command1")->setEnabled(false);
+    f->scarico_vosk_b();
+    EXPECT_EQ(root.readFile(QStringLiteral("c:\\sorvel\\lis02.dat")), QByteArray("listino"));
+    EXPECT_EQ(root.readFile(QStringLiteral("c:\\sorvel\\locandine.dat")), QByteArray("locandine"));
+    EXPECT_EQ(root.readFile(QStringLiteral("c:\\sorvel\\locabili.dat")), QByteArray("abilitazioni"));
+    EXPECT_EQ(label3(f), QStringLiteral("Procedura terminata con successo ....."));
+    EXPECT_EQ(M().esito_ftp, 7);
+    EXPECT_TRUE(child<QPushButton>(f, "Command1")->isEnabled());
+    EXPECT_TRUE(root.dialogs().messages.isEmpty());
+
+    // Only the price list, and it is missing: the failure is told, not passed off as done.
+    QFile::remove(QDir(server.home()).filePath(QStringLiteral("lis02.dat")));
+    forms::unload(QStringLiteral("TrxLis"));
+    f = forms::show<TrxLis>();
+    child<QCheckBox>(f, "pro")->setChecked(false);
+    child<QPushButton>(f, "Command1")->setEnabled(false);
+    f->scarico_vosk_b();
+    EXPECT_EQ(root.dialogs().messages.size(), 1);
+    EXPECT_FALSE(child<QLabel>(f, "Label3")->isVisibleTo(f) && label3(f) == QStringLiteral("Procedura terminata con successo ....."));
+    EXPECT_TRUE(child<QPushButton>(f, "Command1")->isEnabled());
+
+    ASSERT_TRUE(settings::setValue(QStringLiteral("distribuzione/port"), unusedPort()));
+    f->scarico_vosk_b();
+    EXPECT_EQ(label3(f), QStringLiteral("Connessione al server non riuscita.Riprovare più tardi...."));
+    EXPECT_EQ(M().esito_ftp, 7);
+
+    // Neither box ticked: nothing to fetch.
+    child<QCheckBox>(f, "lis")->setChecked(false);
+    f->scarico_vosk_b();
+    EXPECT_EQ(label3(f), QStringLiteral("Procedura terminata con successo ....."));
 }
 
 TEST_F(Windows, WithoutFtpTheFileInTheFolderIsImportedAndMissingPromotionsAreReported) {

@@ -187,6 +187,14 @@ void TrxLis::scarico_rar() {
     }
 }
 
+void TrxLis::scarico_vosk_b() {
+    const scarico::Esito e = scarico::dat(ftp, {lis->isChecked(), pro->isChecked()}, cartellaDati(),
+                                          [this](const QString& s) { stato(s); });
+    ftpx::showMessage(e.outcome.reaction);
+    if (e.outcome.reaction.enableExit)
+        Command1->setEnabled(true);
+}
+
 void TrxLis::scarico_fatture() {
     scaricati_.clear();
     const documenti::Scarico s = documenti::scarica(ftp, M().codice_fat, cartellaDati(), [this](const QString& t) { stato(t); });
