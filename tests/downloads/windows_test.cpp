@@ -291,9 +291,12 @@ TEST_F(Windows, DocumentsAreFetchedConvertedAndOnlyThoseDeleted) {
     server.put(QStringLiteral("www.sito.it/lisrusel.txt"), listino());
     server.put(QStringLiteral("www.sito.it/abiprorusel.txt"), ass());
     server.put(QStringLiteral("www.sito.it/promorusel.txt"), promo());
+    // A name left from an earlier run in this process is not kept.
+    M().elenco_documenti[5] = QStringLiteral("000123vecchio.zip");
     auto* f = forms::show<TrxLis>();
     child<QCheckBox>(f, "doc")->setChecked(true);
     click(f, "Cmd_ric");
+    EXPECT_EQ(M().elenco_documenti[5], QString());
     const QByteArray export_ = root.readFile(QStringLiteral("c:\\programmi\\calve\\FA0017.txt"));
     EXPECT_EQ(export_.toStdString(),
               std::string("2026;000042;A0017;10/12/26;004321;8001111111111;ACQUA MINERALE                ;0013;PZ;04;000010;0126000;000000005;0000000000000000000000000000000000000000\r\n"
