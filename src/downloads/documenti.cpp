@@ -169,6 +169,16 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
     return c;
 }
 
+QString scartate(const Conversione& c) {
+    if (c.report.rejections.isEmpty())
+        return {};
+    QStringList righe;
+    for (const imports::Rejection& r : c.report.rejections)
+        righe << QStringLiteral("riga %1, campo %2: %3").arg(r.line).arg(r.field, r.reason);
+    return QStringLiteral("Righe di %1 non convertite nel file delle fatture (%2):\n").arg(kTotale).arg(righe.size()) +
+           righe.join(QLatin1Char('\n'));
+}
+
 Scarico scarica(ftp::FtpClient& ftp, int32_t codiceFat, const QString& dataFolderLogical, const ftpx::StatusFn& status) {
     Scarico s;
     const QString c6 = code6(codiceFat);

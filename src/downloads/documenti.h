@@ -39,6 +39,8 @@ struct Conversione {
     int righe = 0;
     imports::ImportReport report;  // invoice records whose code or amount is not a number
 };
+// The invoice records a conversion left out, as a message for the user; "" when none was.
+QString scartate(const Conversione& c);
 // Converts "totfatture.txt" of the data folder (real path) into the export file
 // unita & "\programmi\calve\F" & document number & ".txt", written whole.
 Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& unita);

@@ -33,6 +33,7 @@ TEST(InvoiceExport, DocumentsBecomeTheExportLines) {
     ASSERT_EQ(c.report.rejections.size(), 1);
     EXPECT_EQ(c.report.rejections.at(0).line, 5);
     EXPECT_EQ(c.report.rejections.at(0).field, QStringLiteral("articolo"));
+    EXPECT_TRUE(documenti::scartate(c).contains(QStringLiteral("riga 5, campo articolo"))) << documenti::scartate(c).toStdString();
 }
 
 TEST(InvoiceExport, NoInvoiceRecordGivesAnEmptyFileAndTheLineRulesHold) {
@@ -44,6 +45,7 @@ TEST(InvoiceExport, NoInvoiceRecordGivesAnEmptyFileAndTheLineRulesHold) {
     ASSERT_TRUE(c.ok);
     EXPECT_EQ(c.file, QStringLiteral("c:\\programmi\\calve\\F.txt"));
     EXPECT_EQ(root.readFile(c.file), QByteArray());
+    EXPECT_EQ(documenti::scartate(c), QString());
 
     EXPECT_EQ(documenti::code6(123), QStringLiteral("000123"));
     // A record cut short reads blanks past its end: no quantity gives the unit value 0000.

@@ -352,6 +352,17 @@ TEST_F(Windows, WithoutDocumentFilesNothingIsWrittenNorDeleted) {
     EXPECT_TRUE(server.exists(QStringLiteral("000123doc1.zip")));
 }
 
+TEST_F(Windows, RecordsLeftOutOfTheExportAreShown) {
+    QFile doc(fixturePath(QStringLiteral("documenti/ibbe0001.000123")));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    root.writeFile(QStringLiteral("c:\\sorvel\\ibbe0001.000123"), doc.readAll());
+    auto* r = forms::show<Trxfat>();
+    click(r, "Cmd_ric");
+    ASSERT_EQ(root.dialogs().messages.size(), 1);
+    EXPECT_TRUE(root.dialogs().lastText().startsWith(QStringLiteral("Righe di totfatture.txt non convertite"))) << root.dialogs().lastText().toStdString();
+    EXPECT_FALSE(root.readFile(QStringLiteral("c:\\programmi\\calve\\F00017.txt")).isEmpty());
+}
+
 TEST_F(Windows, ReceiptsOfTheOutletAreListed) {
     server.put(QStringLiteral("000000000123202612101530"), "x");
     server.put(QStringLiteral("000000000999202612101530"), "x");

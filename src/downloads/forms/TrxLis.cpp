@@ -221,6 +221,8 @@ void TrxLis::scrivo_fattura() {
         Command1->setEnabled(true);
         return;
     }
+    if (const QString avviso = documenti::scartate(w.conversione); !avviso.isEmpty())
+        dialogs::exclamation(avviso);
     if (w.cancellazioneTentata && w.cancellazione.reaction.enableExit)
         Command1->setEnabled(true);
 }
