@@ -137,6 +137,36 @@ TEST_F(Windows, PlainDownloadImportsPriceListAndPromotions) {
     EXPECT_TRUE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\lisrusel.txt"))));
 }
 
+TEST_F(Windows, WithoutListinoOnlyTheDownloadRunsAndAFailedPromotionStopsTheImport) {
+    server.put(QStringLiteral("www.sito.it/abiprorusel.txt"), ass());
+    server.put(QStringLiteral("www.sito.it/promorusel.txt"), promo());
+    const QString before = fixture::snapshot(db);
+    auto* f = forms::show<TrxLis>();
+    child<QCheckBox>(f, "lis")->setChecked(false);
+    click(f, "Cmd_ric");
+    EXPECT_EQ(M().esito_ftp, 1);
+    EXPECT_EQ(label3(f), QStringLiteral("Files ricevuti....."));
+    EXPECT_TRUE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\promorusel.txt"))));
+    EXPECT_TRUE(child<QPushButton>(f, "Command1")->isEnabled());
+    EXPECT_EQ(fixture::snapshot(db), before);
+    forms::unload(QStringLiteral("TrxLis"));
+
+    // The price list arrives, the assignments do not: the promotions are not asked for, the new list
+    // stays in the folder and nothing is imported.
+    QFile::remove(root.real(QStringLiteral("c:\\sorvel\\promorusel.txt")));
+    QFile::remove(QDir(server.home()).filePath(QStringLiteral("www.sito.it/abiprorusel.txt")));
+    server.put(QStringLiteral("www.sito.it/lisrusel.txt"), listino());
+    f = forms::show<TrxLis>();
+    click(f, "Cmd_ric");
+    EXPECT_EQ(M().esito_ftp, 0);
+    EXPECT_EQ(label3(f), QStringLiteral("Scarico le promozioni ....."));
+    EXPECT_EQ(root.dialogs().messages.size(), 1);
+    EXPECT_TRUE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\lisrusel.txt"))));
+    EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\promorusel.txt"))));
+    EXPECT_TRUE(child<QPushButton>(f, "Command1")->isEnabled());
+    EXPECT_EQ(fixture::snapshot(db), before);
+}
+
 TEST_F(Windows, RarDownloadUnpacksBeforeTheImportAndDropsStaleFiles) {
     M().tipo_scarico = QStringLiteral("R");
     M().cod_listino = QStringLiteral("33");
