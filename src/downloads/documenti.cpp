@@ -1,7 +1,7 @@
 #include "downloads/documenti.h"
 
 #include "app/modulo1.h"
-#include "platform/archive.h"
+#include "downloads/scarico.h"
 #include "platform/codec.h"
 #include "platform/convert.h"
 #include "platform/drive.h"
@@ -113,8 +113,11 @@ QString estrai(const QString& dataFolder, const QString& c6, bool* nessuno) {
             archivi << dir.filePath(n);
     if (nessuno)
         *nessuno = archivi.isEmpty();
+    // Only the document files are taken from the archives.
     for (const QString& a : archivi) {
-        const QString err = archive::extractAll(a, dataFolder);
+        const QString err = scarico::estraiSolo(a, dataFolder, [](const QString& n) {
+            return n.startsWith(QStringLiteral("ibbe"), Qt::CaseInsensitive);
+        });
         if (!err.isEmpty())
             return err;
     }

@@ -4,8 +4,17 @@
 #include "common/ftp_exchange.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 namespace scarico {
+
+// Unpacks an archive completely into a work folder beside dest (a real path), then moves into dest only
+// the files whose names keep accepts, replacing those of the same name: whatever else an archive holds
+// can never overwrite the database or another file of the data folder. presi gets the names moved.
+// Returns an error text, or "" when done.
+QString estraiSolo(const QString& archivio, const QString& dest, const std::function<bool(const QString&)>& keep,
+                   QStringList* presi = nullptr);
 
 struct Scelte {
     bool listino = true;

@@ -173,7 +173,9 @@ TEST_F(Windows, RarDownloadUnpacksBeforeTheImportAndDropsStaleFiles) {
     ASSERT_TRUE(database::exec(db, QStringLiteral("UPDATE listini SET codlis = '33'")));
     // A stale plain list must never be imported.
     root.writeFile(QStringLiteral("c:\\sorvel\\agelisrusel.txt"), fixture::file({riga(art("000000009", "0100000"))}));
-    server.put(QStringLiteral("www.sito.it/agelisrusel.rar"), rar4::archive({{QStringLiteral("agelisrusel.txt"), listino()}}));
+    // Whatever else an archive holds never lands in the data folder.
+    server.put(QStringLiteral("www.sito.it/agelisrusel.rar"),
+               rar4::archive({{QStringLiteral("agelisrusel.txt"), listino()}, {QStringLiteral("leggimi.txt"), "x"}}));
     server.put(QStringLiteral("www.sito.it/abiprorusel.rar"), rar4::archive({{QStringLiteral("abiprorusel.txt"), ass()}}));
     server.put(QStringLiteral("www.sito.it/promorusel.rar"), rar4::archive({{QStringLiteral("promorusel.txt"), promo()}}));
     auto* f = forms::show<TrxLis>();
@@ -181,6 +183,18 @@ TEST_F(Windows, RarDownloadUnpacksBeforeTheImportAndDropsStaleFiles) {
     EXPECT_EQ(label3(f), QStringLiteral("Elaborazione terminata con successo"));
     EXPECT_EQ(value(QStringLiteral("SELECT group_concat(codart) FROM (SELECT codart FROM articolo ORDER BY codart)")).toString(), QStringLiteral("1,2"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 1);
+    EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\leggimi.txt"))));
+    forms::unload(QStringLiteral("TrxLis"));
+
+    // An archive without its list is told as a failure, and nothing is imported.
+    const QString before = fixture::snapshot(db);
+    server.put(QStringLiteral("www.sito.it/agelisrusel.rar"), rar4::archive({{QStringLiteral("dati.db"), "non un database"}}));
+    f = forms::show<TrxLis>();
+    click(f, "Cmd_ric");
+    EXPECT_EQ(M().esito_ftp, 0);
+    EXPECT_TRUE(root.dialogs().lastText().contains(QStringLiteral("non contiene il file agelisrusel.txt")))
+        << root.dialogs().lastText().toStdString();
+    EXPECT_EQ(fixture::snapshot(db), before);
 }
 
 TEST_F(Windows, DamagedArchiveOrMissingFileOrRefusedConnectionLeaveArticlesAlone) {
@@ -316,7 +330,7 @@ TEST_F(Windows, DocumentsAreFetchedConvertedAndOnlyThoseDeleted) {
     const QByteArray doc1 = fixture::file({QStringLiteral("T intestazione"), rec, QStringLiteral("c minuscola")});
     const QByteArray doc2 = fixture::file({QString(rec).replace(25, 6, QStringLiteral("000099"))});
     server.put(QStringLiteral("000123doc1.zip"), zipOf({{"ibbe0001.000123", doc1}}));
-    server.put(QStringLiteral("000123doc2.zip"), zipOf({{"ibbe0002.000123", doc2}}));
+    server.put(QStringLiteral("000123doc2.zip"), zipOf({{"ibbe0002.000123", doc2}, {"leggimi.txt", "x"}}));
     server.put(QStringLiteral("000999altro.zip"), zipOf({{"ibbe0003.000999", doc1}}));
     server.put(QStringLiteral("www.sito.it/lisrusel.txt"), listino());
     server.put(QStringLiteral("www.sito.it/abiprorusel.txt"), ass());
@@ -327,6 +341,7 @@ TEST_F(Windows, DocumentsAreFetchedConvertedAndOnlyThoseDeleted) {
     child<QCheckBox>(f, "doc")->setChecked(true);
     click(f, "Cmd_ric");
     EXPECT_EQ(M().elenco_documenti[5], QString());
+    EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\leggimi.txt"))));
     const QByteArray export_ = root.readFile(QStringLiteral("c:\\programmi\\calve\\FA0017.txt"));
     EXPECT_EQ(export_.toStdString(),
               std::string("2026;000042;A0017;10/12/26;004321;8001111111111;ACQUA MINERALE                ;0013;PZ;04;000010;0126000;000000005;0000000000000000000000000000000000000000\r\n"
