@@ -162,6 +162,11 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
         ++c.righe;
         ++c.report.rowsWritten;
     }
+    // A look-up the database could not answer would pass for an article without EAN.
+    if (!lookup.error().isEmpty()) {
+        c.errore = QStringLiteral("Lettura dei codici EAN non riuscita (%1): il file delle fatture non è stato scritto.").arg(lookup.error());
+        return c;
+    }
     drive::makeParent(c.file);
     const QString err = safefile::write(drive::realPath(c.file), out);
     if (!err.isEmpty()) {

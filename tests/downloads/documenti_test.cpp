@@ -36,6 +36,20 @@ TEST(InvoiceExport, DocumentsBecomeTheExportLines) {
     EXPECT_TRUE(documenti::scartate(c).contains(QStringLiteral("riga 5, campo articolo"))) << documenti::scartate(c).toStdString();
 }
 
+TEST(InvoiceExport, AnEanLookUpThatFailsWritesNothing) {
+    TestRoot root;
+    root.makeDataFolder();
+    QSqlDatabase db = database::open(M().percorso_dati);
+    ASSERT_TRUE(database::exec(db, QStringLiteral("DROP TABLE codean")));
+    root.writeFile(QStringLiteral("c:\\sorvel\\ibbe0001.000123"), fixture(QStringLiteral("ibbe0001.000123")));
+    const QString cartella = root.real(QStringLiteral("c:\\sorvel"));
+    ASSERT_EQ(documenti::unisci(cartella), QString());
+    const documenti::Conversione c = documenti::converti(db, cartella, QStringLiteral("c:"));
+    EXPECT_FALSE(c.ok);
+    EXPECT_TRUE(c.errore.startsWith(QStringLiteral("Lettura dei codici EAN non riuscita"))) << c.errore.toStdString();
+    EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\programmi\\calve\\F00017.txt"))));
+}
+
 TEST(InvoiceExport, NoInvoiceRecordGivesAnEmptyFileAndTheLineRulesHold) {
     TestRoot root;
     root.makeDataFolder();

@@ -209,6 +209,11 @@ void TrxLis::scarico_fatture() {
 void TrxLis::scrivo_fattura() {
     QString err;
     QSqlDatabase db = database::open(M().percorso_dati, &err);
+    if (!db.isOpen()) {
+        dialogs::critical(err);
+        Command1->setEnabled(true);
+        return;
+    }
     const documenti::Scrittura w = documenti::scrivi(ftp, db, scaricati_, M().codice_fat, cartellaDati(), M().unita_disco,
                                                      [this](const QString& t) { stato(t); });
     if (!w.erroreEstrazione.isEmpty()) {
