@@ -288,6 +288,20 @@ TEST_F(Windows, WithoutFtpTheFileInTheFolderIsImportedAndMissingPromotionsAreRep
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo")).toInt(), 2);
 }
 
+TEST_F(Windows, UnreadablePromotionsAreToldAndThePriceListGoesOn) {
+    M().modo_ftp = 1;
+    root.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"), listino());
+    root.writeFile(QStringLiteral("c:\\sorvel\\promorusel.txt"), "<html>pagina non trovata</html>\r\n");
+    root.writeFile(QStringLiteral("c:\\sorvel\\abiprorusel.txt"), ass());
+    ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO locte (Anno, Numero) VALUES (2026, 30)")));
+    auto* f = forms::show<TrxLis>();
+    click(f, "Cmd_ric");
+    EXPECT_TRUE(root.dialogs().lastText().contains(QStringLiteral("non contiene promozioni leggibili")));
+    EXPECT_EQ(label3(f), QStringLiteral("Elaborazione terminata con successo"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locte")).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo")).toInt(), 2);
+}
+
 TEST_F(Windows, ClosingTheWindowDuringTheUpdateStopsItAndChangesNothing) {
     M().modo_ftp = 1;
     root.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"), listino());

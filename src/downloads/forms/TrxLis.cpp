@@ -262,6 +262,11 @@ bool TrxLis::promozioni(QSqlDatabase db, const imports::Progress& progress, QStr
         dialogs::critical(promozioni::kMancanti);
         return true;
     }
+    // The price list goes on; the promotions stay as they were.
+    if (r.illeggibile) {
+        dialogs::critical(r.report.error);
+        return true;
+    }
     if (!r.ok && error)
         *error = r.report.cancelled ? QString() : r.report.error;
     return r.ok;
