@@ -45,6 +45,7 @@ const QString kConnectFailed = QStringLiteral("Connessione al server non riuscit
 const QString kConnectFailedR = QStringLiteral("Connessione al server non riuscita.Rprovare più tardi....");
 const QString kNothingToFetch = QStringLiteral("Non ci sono documenti da scaricare.Riprovare più tardi....");
 const QString kWait = QStringLiteral("Attendere...");
+const QString kDone = QStringLiteral("Procedura terminata con successo .....");
 const QString kLastError = QStringLiteral("%{error}");
 
 QList<CallerInfo> buildCallers() {
@@ -138,7 +139,7 @@ QList<CallerInfo> buildCallers() {
     c6.folder = Folder::None;
     c6.steps = {{QString(), status(QStringLiteral("Cancellazione files  NON RIUSCITO ...."))}};
     c6.disconnects = false;
-    c6.done = status(QStringLiteral("Procedura terminata con successo ....."));
+    c6.done = status(kDone);
     list << c6;
 
     CallerInfo c7;
@@ -185,6 +186,19 @@ QList<CallerInfo> buildCallers() {
     c9.steps = {{QStringLiteral("Scarico Ordine...."), status(kNothingToFetch)}};
     c9.done = status(kReceived);
     list << c9;
+
+    // Shows nothing until it ends; a failure is told, never passed off as the procedure's success.
+    CallerInfo c10;
+    c10.caller = Caller::ScaricoVoskB;
+    c10.procedure = QStringLiteral("TrxLis.scarico_vosk_b");
+    c10.server = Server::Distribuzione;
+    c10.port = 21;
+    c10.rule = ConnectRule::OnlyOne;
+    c10.connectFailure = status(kConnectFailed, true);
+    c10.folder = Folder::None;
+    c10.steps = {{QString(), message(msg(kLastError), {}, true)}};
+    c10.done = status(kDone, true);
+    list << c10;
 
     return list;
 }

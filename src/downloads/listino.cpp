@@ -151,6 +151,22 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         return finish(Result::Esito::Vuoto, kNonRiuscita);
     }
 
+    // A page cache of fixed size that holds what one update changes keeps the engine from writing
+    // pages out half-way; the connection's own size comes back when the update ends.
+    struct Cache {
+        QSqlDatabase db;
+        QVariant before;
+        explicit Cache(QSqlDatabase d) : db(d) {
+            QSqlQuery q = database::select(db, QStringLiteral("PRAGMA cache_size"));
+            if (q.next())
+                before = q.value(0);
+            database::exec(db, QStringLiteral("PRAGMA cache_size = -8192"));
+        }
+        ~Cache() {
+            if (before.isValid())
+                database::exec(db, QStringLiteral("PRAGMA cache_size = %1").arg(before.toLongLong()));
+        }
+    } cache(db);
     if (!run.begin())
         return failed();
     const auto check = [&](sqlbulk::Stmt& s) { return (s.ok() && s.error().isEmpty()) || run.fail(s.error()); };
@@ -251,8 +267,8 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         artSeek.bind(5, prezzo).bind(6, rec->ean).bind(7, rec->gruppo).bind(10, settore);
         const bool exists = artSeek.step();
         const int64_t rowid = exists ? artSeek.int64(0) : 0;
-        const Currency vecchio = exists ? Currency::fromDouble(artSeek.real(1)) : Currency();
         const bool uguale = exists && artSeek.int64(2) == 1;
+        const Currency vecchio = exists && !uguale ? Currency::fromDouble(artSeek.real(1)) : Currency();
         artSeek.reset();
         if (!check(artSeek))
             return failed();
@@ -306,6 +322,16 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
     if (!check(dates) || !go(dates.bind(1, last->validoDal).bind(2, last->validoAl).bind(3, o.codListino)))
         return failed();
 
+    // The sweep walks the articles as the price list left them: the last one it visits is never an
+    // article the promotion import adds afterwards.
+    {
+        sqlbulk::Stmt lastRow(db, "SELECT codart FROM articolo ORDER BY rowid DESC LIMIT 1");
+        if (!check(lastRow))
+            return failed();
+        if (lastRow.step())
+            res.ultimoCodice = int32_t(lastRow.int64(0));
+    }
+
     if (!manuale && o.promozioni) {
         if (!run.status(QStringLiteral("Aggiorno promozioni ...")))
             return failed();
@@ -327,11 +353,6 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
             return failed();
         const int64_t m = count.step() ? count.int64(0) : 0;
         contatore.passo(res.righe + m);
-        sqlbulk::Stmt lastRow(db, "SELECT codart FROM articolo ORDER BY rowid DESC LIMIT 1");
-        if (!check(lastRow))
-            return failed();
-        if (lastRow.step())
-            res.ultimoCodice = int32_t(lastRow.int64(0));
     }
     // The sweep: the old rows the file did not confirm, with their EAN codes.
     sqlbulk::Stmt withdrawEan(db,

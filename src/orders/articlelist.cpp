@@ -36,12 +36,8 @@ Query descriptionSearch(const QString& text, const QString& tipges) {
     const QString order = QStringLiteral(" ORDER BY [desart]");
     if (text.isEmpty())
         return {QStringLiteral(" WHERE   tipges= ? "), {tipges}, order};
-    QString t = text;
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return {QStringLiteral(" WHERE  desart  like ? escape '\\' and tipges= ? "),
-            {QLatin1Char('%') + t + QLatin1Char('%'), tipges}, order};
+    return {QStringLiteral(" WHERE  desart ") + picker::kLike + QStringLiteral(" and tipges= ? "), {picker::containing(text), tipges},
+            order};
 }
 
 Query byPrice(Query q, const QString& verso) {

@@ -8,19 +8,8 @@
 
 namespace orders::doppio {
 
-namespace {
-
-QString containing(const QString& text) {
-    QString t = text;
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + t + QLatin1Char('%');
-}
-
-const QString kLike = QStringLiteral(" like ? escape '\\'");
-
-}  // namespace
+using picker::containing;
+using picker::kLike;
 
 QString loadColumns() {
     return QStringLiteral(

@@ -1,6 +1,7 @@
 #include "orders/dormantline.h"
 
 #include "import/articles.h"
+#include "orders/articleline.h"
 #include "platform/convert.h"
 #include "platform/database.h"
 
@@ -48,14 +49,8 @@ Checked check(QSqlDatabase db, const OrderKey& key, const GridRow& row, const QS
             return {m, true, c.bns, {}};
     }
     const double pieces = imballo * quantity;
+    c.line = lineOfArticle(*a);
     OrderLine& l = c.line;
-    l.bdator = QDate::currentDate();
-    l.articoli = a->codart;
-    l.descrizione = a->desart;
-    l.unitam = a->umart;
-    l.imballo = a->row.value(QStringLiteral("imbart"));
-    l.prezzo = a->przart.toDouble();
-    l.iva = a->row.value(QStringLiteral("ivart"));
     l.eanrig = ean;
     l.desgru = a->desgru;
     l.quantita = quantity;

@@ -4,6 +4,7 @@
 #include "import/articles.h"
 #include "import/records.h"
 #include "import/run.h"
+#include "orders/articleline.h"
 #include "platform/drive.h"
 
 #include <QFileInfo>
@@ -165,16 +166,10 @@ imports::ImportReport importOrder(QSqlDatabase db, const QString& path, int32_t 
             a = lookup.articleOfEan(row.ean);
         else
             a = lookup.article(row.type == QLatin1Char('C') ? row.code : 0);
-        OrderLine l;
+        OrderLine l = a ? lineOfArticle(*a) : OrderLine{};
         l.quantita = row.quantity;
         if (a) {
             const double pieces = a->imbart * double(row.quantity);
-            l.articoli = a->codart;
-            l.descrizione = a->desart;
-            l.unitam = a->umart;
-            l.imballo = a->row.value(QStringLiteral("imbart"));
-            l.prezzo = a->przart.toDouble();
-            l.iva = a->row.value(QStringLiteral("ivart"));
             l.colli = pieces;
             l.totrig = (a->przart * pieces).toDouble();
             // A line by article code carries the article's own EAN.

@@ -9,9 +9,6 @@
 
 namespace orders::picker {
 
-namespace {
-
-// A typed text searched anywhere in a field: LIKE's own wildcards in it are taken literally.
 QString containing(const QString& text) {
     QString t = text;
     t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
@@ -19,10 +16,6 @@ QString containing(const QString& text) {
     t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
     return QLatin1Char('%') + t + QLatin1Char('%');
 }
-
-const QString kLike = QStringLiteral(" like ? escape '\\'");
-
-}  // namespace
 
 QString articleColumns() {
     return QStringLiteral(

@@ -11,6 +11,11 @@
 
 namespace orders::picker {
 
+// A typed text searched anywhere in a field, as the value bound to kLike: LIKE's own wildcards in it
+// are taken literally.
+QString containing(const QString& text);
+inline const QString kLike = QStringLiteral(" like ? escape '\\'");
+
 // The grid's columns: Codice, Descrizione, Ean, Gruppo, Sottogruppo, UM, Imb, Prezzo, Iva, Fornitore,
 // Colli, Ord, off, przoff.
 QString articleColumns();

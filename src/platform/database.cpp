@@ -976,7 +976,8 @@ struct Recordset::Impl {
     QVariantList params;
     QList<QVariantList> rows;  // the rows, when they cannot be traced back to one table
     QList<qint64> rowids;      // the rows of a query over one table, read by rowid when shown
-    bool lazy = false;
+    bool traced = false;  // the rows are rows of originTable, found again by rowid
+    bool lazy = false;    // traced, and too many to hold: read a page at a time when shown
     QList<int> extraColumns;        // lazy: columns that are no column of the table (kept in memory)
     QList<QVariantList> extras;     // lazy: their values per row, when there are such columns
     struct Page {
@@ -999,6 +1000,10 @@ struct Recordset::Impl {
     bool rowIndexValid = false;
 
     static constexpr int kPage = 64;
+    // Up to this many rows a selection is held as it was read (what a window read stays what it
+    // shows, even when another part of the program then changes or deletes those rows); beyond it
+    // only the rowids are held.
+    static constexpr int kHeldRows = 5000;
 
     ~Impl() { dropFindTable(); }
 
@@ -1020,15 +1025,17 @@ struct Recordset::Impl {
                 fieldIndex.insert(k, i);
         }
     }
-    // Callers name fields the same way over and over: the name as written is remembered.
-    mutable QHash<QString, int> asWritten;
+    // Callers name the same few fields over and over, mostly with the same literal: the names as
+    // written are remembered and compared as they are (a literal compares by its address), which
+    // costs less than hashing them.
+    mutable std::vector<std::pair<QString, int>> asWritten;
     int field(const QString& name) const {
-        const auto it = asWritten.constFind(name);
-        if (it != asWritten.cend())
-            return *it;
+        for (const auto& w : asWritten)
+            if (w.first.size() == name.size() && w.first == name)
+                return w.second;
         const int i = fieldIndex.value(name.trimmed().toLower(), -1);
-        if (asWritten.size() < 1024)
-            asWritten.insert(name, i);
+        if (asWritten.size() < 48)
+            asWritten.emplace_back(name, i);
         return i;
     }
 
@@ -1396,6 +1403,7 @@ struct Recordset::Impl {
         extraColumns.clear();
         clearPages();
         lazy = false;
+        traced = false;
         originTable.clear();
         originColumns.clear();
         declTypes.clear();
@@ -1426,8 +1434,8 @@ struct Recordset::Impl {
         for (const QString& t : shape.tables)
             if (!t.isEmpty() && !distinct.contains(t, Qt::CaseInsensitive))
                 distinct << t;
-        const QString traced = distinct.size() == 1 && rewritable(sql) ? tracedText(c->h, distinct[0], n) : QString();
-        if (!traced.isEmpty()) {
+        const QString tracedSql = distinct.size() == 1 && rewritable(sql) ? tracedText(c->h, distinct[0], n) : QString();
+        if (!tracedSql.isEmpty()) {
             originTable = distinct[0];
             originUtf8 = originTable.toUtf8();
             for (int i = 0; i < n; ++i)
@@ -1436,10 +1444,29 @@ struct Recordset::Impl {
             for (int i = 0; i < n; ++i)
                 if (originColumns[i].isEmpty())
                     extraColumns << i;
-            // Only the rowids (and any computed columns) are kept: the table's own columns are read
-            // when a row is shown.
-            const bool ok = runKept(c, traced, params, &err, [&](sqlite3_stmt* s) {
+            // Rows are held as read until there are too many; from then on only the rowids (and any
+            // computed columns) are kept, and the table's own columns are read when a row is shown.
+            const bool ok = runKept(c, tracedSql, params, &err, [&](sqlite3_stmt* s) {
                 rowids << sqlite3_column_int64(s, 0);
+                if (!lazy) {
+                    if (rows.size() < kHeldRows) {
+                        QVariantList r;
+                        r.reserve(n);
+                        for (int i = 0; i < n; ++i)
+                            r << columnValue(s, i + 1);
+                        rows << r;
+                        return true;
+                    }
+                    lazy = true;
+                    if (!extraColumns.isEmpty())
+                        for (const QVariantList& r : std::as_const(rows)) {
+                            QVariantList e;
+                            for (int k : extraColumns)
+                                e << r.value(k);
+                            extras << e;
+                        }
+                    rows.clear();
+                }
                 if (!extraColumns.isEmpty()) {
                     QVariantList e;
                     e.reserve(extraColumns.size());
@@ -1453,6 +1480,8 @@ struct Recordset::Impl {
                 error = err;
                 rowids.clear();
                 extras.clear();
+                rows.clear();
+                lazy = false;
                 return false;
             }
             QStringList cols{QStringLiteral("rowid")};
@@ -1462,7 +1491,7 @@ struct Recordset::Impl {
             pageSql = QStringLiteral("SELECT ") + cols.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
                       quoteIdent(originTable) + QStringLiteral(" WHERE rowid IN (") +
                       QStringList(kPage, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-            lazy = true;
+            traced = true;
         } else {
             for (int i = 0; i < n; ++i)
                 originColumns[i].clear();
@@ -1579,17 +1608,26 @@ struct Recordset::Impl {
         return queryHasRow() ? rowValues(pos) : QVariantList();
     }
 
-    // After a write, a query row shows what the table now holds: its page is read again.
+    // After a write, a query row shows what the table now holds.
     bool refreshQueryRow(int r) {
-        if (!lazy)
+        if (!traced)
             return true;
-        pages.remove(r / kPage);
+        if (lazy)
+            pages.remove(r / kPage);
+        QVariantList binds{rowids[r]};
+        while (binds.size() < kPage)
+            binds << QVariant();
         bool exists = false;
-        runKept(conn(), QStringLiteral("SELECT 1 FROM ") + quoteIdent(originTable) + QStringLiteral(" WHERE rowid = ?"),
-                {rowids[r]}, nullptr, [&](sqlite3_stmt*) {
-                    exists = true;
-                    return false;
-                });
+        runKept(conn(), pageSql, binds, nullptr, [&](sqlite3_stmt* st) {
+            exists = true;
+            if (!lazy) {
+                int k = 1;
+                for (int i = 0; i < originColumns.size(); ++i)
+                    if (!originColumns[i].isEmpty())
+                        rows[r][i] = columnValue(st, k++);
+            }
+            return false;
+        });
         return exists;
     }
 };
@@ -1984,7 +2022,7 @@ bool Recordset::edit() {
         d->error = QStringLiteral("nessun record corrente");
         return false;
     }
-    if (d->kind == Kind::Query && !d->lazy) {
+    if (d->kind == Kind::Query && !d->traced) {
         d->error = QStringLiteral("i record di questa interrogazione non sono modificabili");
         return false;
     }
@@ -2072,7 +2110,9 @@ bool Recordset::update() {
         } else {
             const bool atEnd = !m.posDeleted && m.pos >= m.rowCount();
             m.rowids << rowid;
-            if (!m.extraColumns.isEmpty())
+            if (!m.lazy)
+                m.rows << QVariantList(m.fields.size());
+            else if (!m.extraColumns.isEmpty())
                 m.extras << QVariantList(m.extraColumns.size());
             if (m.rowIndexValid)
                 m.rowIndex.insert(rowid, int(m.rowids.size()) - 1);
@@ -2165,7 +2205,7 @@ bool Recordset::remove() {
         m.error = QStringLiteral("nessun record corrente");
         return false;
     }
-    if (!m.lazy || m.originTable.isEmpty()) {
+    if (!m.traced) {
         m.error = QStringLiteral("i record di questa interrogazione non sono modificabili");
         return false;
     }
@@ -2175,6 +2215,8 @@ bool Recordset::remove() {
         return false;
     }
     m.rowids.removeAt(m.pos);
+    if (!m.lazy)
+        m.rows.removeAt(m.pos);
     if (!m.extras.isEmpty())
         m.extras.removeAt(m.pos);
     m.clearPages();

@@ -131,8 +131,9 @@ public:
 
     // Table type. Rows in rowid order until an index is chosen.
     static Recordset table(QSqlDatabase db, const QString& tableName);
-    // Query type. Rows that come from one table are found again by rowid and read as they are shown,
-    // so a large selection is not held in memory; other selections are read at once.
+    // Query type. Up to 5,000 rows are held as they were read. A larger selection whose rows come from
+    // one table keeps only their rowids and reads each row when it is shown (so it shows the row as the
+    // table now holds it); other selections are read at once.
     static Recordset query(QSqlDatabase db, const QString& sql, const QVariantList& params = {});
 
     bool isOpen() const;         // false when the table or query failed; see lastError()

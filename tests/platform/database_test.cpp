@@ -637,25 +637,27 @@ TEST_F(DatabaseTest, OpeningAgainGivesTheSameConnectionUntilTheFileGoes) {
     EXPECT_FALSE(database::tableExists(db, "t"));
 }
 
-// A selection over one table keeps its row order and shows what the table holds when a row is shown.
+// A large selection over one table keeps its row order and shows what the table holds when a row is
+// shown; a small one shows the rows as it read them.
 TEST_F(DatabaseTest, LargeQueryReadsItsRowsWhenShown) {
     sql("CREATE TABLE articolo (codart INTEGER, desart TEXT)");
     {
         database::Statement ins(db, "INSERT INTO articolo VALUES (?, ?)");
         database::Transaction tx(db);
-        for (int i = 1; i <= 5000; ++i)
+        for (int i = 1; i <= 6000; ++i)
             ASSERT_TRUE(ins.exec({i, QStringLiteral("ARTICOLO %1").arg(i)}));
         ASSERT_TRUE(tx.commit());
     }
     Recordset rs = Recordset::query(db, "SELECT codart, desart, codart * 2 AS doppio FROM articolo ORDER BY codart DESC");
-    ASSERT_EQ(rs.recordCount(), 5000);
-    EXPECT_EQ(rs.value("codart").toInt(), 5000);
-    EXPECT_EQ(rs.value("doppio").toInt(), 10000);
+    ASSERT_EQ(rs.recordCount(), 6000);
+    EXPECT_EQ(rs.value("codart").toInt(), 6000);
+    EXPECT_EQ(rs.value("doppio").toInt(), 12000);
+    Recordset few = Recordset::query(db, "SELECT * FROM articolo WHERE codart BETWEEN ? AND ? ORDER BY codart", {2998, 3002});
     sql("UPDATE articolo SET desart = 'CAMBIATO' WHERE codart = 4000");
     sql("DELETE FROM articolo WHERE codart = 3000");
     int n = 0;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const int code = 5000 - n;
+        const int code = 6000 - n;
         if (code == 4000) {
             EXPECT_EQ(rs.value("desart").toString(), "CAMBIATO");
         } else if (code == 3000) {
@@ -666,8 +668,18 @@ TEST_F(DatabaseTest, LargeQueryReadsItsRowsWhenShown) {
         ASSERT_EQ(rs.value("doppio").toInt(), code * 2);
         ++n;
     }
-    EXPECT_EQ(n, 5000);
+    EXPECT_EQ(n, 6000);
     ASSERT_TRUE(rs.findFirst("desart = ?", {"ARTICOLO 17"}));
+    ASSERT_EQ(few.recordCount(), 5);
+    few.moveNext();
+    few.moveNext();
+    EXPECT_EQ(few.value("desart").toString(), "ARTICOLO 3000");  // as read, though deleted since
+    few.moveNext();
+    ASSERT_TRUE(few.edit());
+    few.setValue("desart", "NUOVA");
+    ASSERT_TRUE(few.update());
+    EXPECT_EQ(few.value("desart").toString(), "NUOVA");
+    EXPECT_EQ(scalar("SELECT desart FROM articolo WHERE codart = 3001").toString(), "NUOVA");
     EXPECT_EQ(rs.value("codart").toInt(), 17);
 }
 

@@ -187,6 +187,14 @@ void TrxLis::scarico_rar() {
     }
 }
 
+void TrxLis::scarico_vosk_b() {
+    const scarico::Esito e = scarico::dat(ftp, {lis->isChecked(), pro->isChecked()}, cartellaDati(),
+                                          [this](const QString& s) { stato(s); });
+    ftpx::showMessage(e.outcome.reaction);
+    if (e.outcome.reaction.enableExit)
+        Command1->setEnabled(true);
+}
+
 void TrxLis::scarico_fatture() {
     scaricati_.clear();
     const documenti::Scarico s = documenti::scarica(ftp, M().codice_fat, cartellaDati(), [this](const QString& t) { stato(t); });
@@ -201,6 +209,11 @@ void TrxLis::scarico_fatture() {
 void TrxLis::scrivo_fattura() {
     QString err;
     QSqlDatabase db = database::open(M().percorso_dati, &err);
+    if (!db.isOpen()) {
+        dialogs::critical(err);
+        Command1->setEnabled(true);
+        return;
+    }
     const documenti::Scrittura w = documenti::scrivi(ftp, db, scaricati_, M().codice_fat, cartellaDati(), M().unita_disco,
                                                      [this](const QString& t) { stato(t); });
     if (!w.erroreEstrazione.isEmpty()) {
@@ -213,6 +226,8 @@ void TrxLis::scrivo_fattura() {
         Command1->setEnabled(true);
         return;
     }
+    if (const QString avviso = documenti::scartate(w.conversione); !avviso.isEmpty())
+        dialogs::exclamation(avviso);
     if (w.cancellazioneTentata && w.cancellazione.reaction.enableExit)
         Command1->setEnabled(true);
 }
@@ -247,6 +262,11 @@ bool TrxLis::promozioni(QSqlDatabase db, const imports::Progress& progress, QStr
         dialogs::critical(promozioni::kMancanti);
         return true;
     }
+    // The price list goes on; the promotions stay as they were.
+    if (r.illeggibile) {
+        dialogs::critical(r.report.error);
+        return true;
+    }
     if (!r.ok && error)
         *error = r.report.cancelled ? QString() : r.report.error;
     return r.ok;
@@ -260,9 +280,12 @@ void TrxLis::elabora() {
         return;
     }
     forms::ImportGuard guard(this);
+    const bool wasRunning = inCorso_;
+    if (!wasRunning)
+        fermare_->requested = false;
     inCorso_ = true;
     const bool ok = promozioni(db, avanzamento(), &err);
-    inCorso_ = false;
+    inCorso_ = wasRunning;
     if (!ok && !err.isEmpty())
         dialogs::critical(QStringLiteral("Importazione delle promozioni non riuscita: ") + err);
 }
@@ -288,9 +311,7 @@ void TrxLis::importa(const QString& logico, listino::Variante variante) {
             return ok;
         };
     forms::ImportGuard guard(this);
-    inCorso_ = true;
     ultimo_ = listino::aggiorna(db, o, avanzamento());
-    inCorso_ = false;
     stato(ultimo_.stato);
     ProgressBar1->setVisible(false);
     if (ultimo_.ok())
@@ -305,6 +326,9 @@ void TrxLis::Cmd_ric_Click() {
     forms::unload(QStringLiteral("art19"));
     diecisec->stop();
     Modulo1& m = M();
+    // The command runs to its end; closing the window meanwhile only stops the import.
+    inCorso_ = true;
+    fermare_->requested = false;
 
     bool avanti = true;
     if (m.modo_ftp == 0) {
@@ -325,6 +349,7 @@ void TrxLis::Cmd_ric_Click() {
                 importa(file, listino::Variante::Aggiornamento);
         }
     }
+    inCorso_ = false;
     Command1->setEnabled(true);
     ProgressBar1->setVisible(false);
 }
@@ -336,6 +361,8 @@ void TrxLis::Command2_Click() {
     forms::unload(QStringLiteral("art16t"));
     forms::unload(QStringLiteral("art19"));
     Modulo1& m = M();
+    inCorso_ = true;
+    fermare_->requested = false;
     if (lis->isChecked()) {
         Label4->setVisible(false);
         repaint();
@@ -352,6 +379,7 @@ void TrxLis::Command2_Click() {
                 importa(file, listino::Variante::Manuale);
         }
     }
+    inCorso_ = false;
     Command1->setEnabled(true);
     ProgressBar1->setVisible(false);
 }

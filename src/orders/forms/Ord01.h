@@ -46,8 +46,8 @@ protected:
     orders::quick::Mode mode() const;
     // The order the editor shows; none (and a message) when the editor is closed.
     ord02* editor(bool tell);
-    // Looks the code box's text up and fills description, unit and quantity; false when not found.
-    // emptyOnMissingEan: the box is emptied (before the message when early is set).
+    // Looks the code box's text up and fills description, unit and quantity ("1"). An EAN that codean
+    // does not hold empties the code box: after its message, or before it with emptyBoxFirst.
     enum class Lookup { Found, EanMissing, ArticleMissing, Empty };
     Lookup lookUpCode(bool emptyBoxFirst);
     void clearUnitChoice();

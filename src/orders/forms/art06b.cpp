@@ -1,5 +1,7 @@
 #include "orders/forms/art06b.h"
 
+#include "orders/forms/articlegrid.h"
+
 #include "app/forms/Main.h"
 #include "app/modulo1.h"
 #include "orders/forms/handover.h"
@@ -7,14 +9,13 @@
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 
 #include <QEvent>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,64 +33,15 @@ namespace {
 
 QSqlDatabase db() { return database::open(M().percorso_dati); }
 
-const QString kLightYellow = QStringLiteral("background-color: rgb(255, 255, 192);");
-const QString kYellow = QStringLiteral("background-color: rgb(255, 255, 0);");
-const QString kPink = QStringLiteral("background-color: rgb(255, 192, 255);");
+using orders::kLightYellow;
+using orders::kPink;
+using orders::kYellow;
 const QString kLightGreen = QStringLiteral("background-color: rgb(128, 255, 128);");
 
 // Model columns (0-based) of the grid's fields.
 constexpr int kCodice = 0, kDescr = 1, kPrezzo = 7, kColli = 10, kOrd = 11, kPrzoff = 13;
 
 }  // namespace
-
-// The article grid: rows read as the view scrolls (the price list holds up to a hundred thousand
-// articles), numbers shown as the user writes them, the on-order and on-offer marks, and the
-// quantities typed in this window over their cells.
-class PickerModel : public QSqlQueryModel {
-public:
-    using QSqlQueryModel::QSqlQueryModel;
-
-    void setTyped(int row, int col, const QString& text) {
-        typed_.insert(qMakePair(row, col), text);
-        const QModelIndex i = index(row, col);
-        emit dataChanged(i, i);
-    }
-    void clearTyped() { typed_.clear(); }
-
-    QVariant data(const QModelIndex& idx, int role) const override {
-        if (!idx.isValid())
-            return {};
-        if (role == Qt::DisplayRole) {
-            const auto typed = typed_.constFind(qMakePair(idx.row(), idx.column()));
-            if (typed != typed_.constEnd())
-                return *typed;
-            return conv::str(QSqlQueryModel::data(idx, Qt::DisplayRole));
-        }
-        if (role != Qt::ForegroundRole && role != Qt::BackgroundRole && role != Qt::FontRole)
-            return QSqlQueryModel::data(idx, role);
-        const int c = idx.column();
-        const bool offer = [&] {
-            const QString t = conv::str(QSqlQueryModel::data(index(idx.row(), kPrzoff), Qt::DisplayRole));
-            return !t.isEmpty() && t != QStringLiteral("0");
-        }();
-        const bool onOrder = conv::val(conv::str(QSqlQueryModel::data(index(idx.row(), kOrd), Qt::DisplayRole))) != 0;
-        const bool blue = offer && (c == kCodice || c == kDescr || c == kPrezzo);
-        const bool red = !blue && onOrder && (c == kOrd || c == kDescr);
-        if (role == Qt::FontRole && (blue || red)) {
-            QFont f;
-            f.setBold(true);
-            return f;
-        }
-        if (role == Qt::ForegroundRole && (blue || red))
-            return blue ? QColor(0, 0, 255) : QColor(255, 0, 0);
-        if (role == Qt::BackgroundRole && onOrder && c == kOrd)
-            return QColor(255, 255, 0);
-        return {};
-    }
-
-private:
-    QHash<QPair<int, int>, QString> typed_;
-};
 
 art06b::art06b() {
     setWindowTitle(QStringLiteral("Consultazione Listino"));
@@ -149,7 +101,7 @@ art06b::art06b() {
     flex1->setSortingEnabled(false);
     flex1->verticalHeader()->setFixedWidth(0);
     flex1->verticalHeader()->setDefaultSectionSize(20);
-    model_ = new PickerModel(this);
+    model_ = new orders::ArticleGridModel({kCodice, kDescr, kPrezzo, kOrd, kPrzoff}, this);
     flex1->setModel(model_);
     right->addWidget(flex1, 1);
     outer->addLayout(right, 4);
@@ -215,34 +167,15 @@ void art06b::query(const orders::picker::GridQuery& q) {
     m.sql_ordina = q.ordina;
     model_->clearTyped();
     pickedRow_ = pickedCol_ = 0;
-    QSqlQuery r(db());
-    r.setForwardOnly(false);
-    if (!r.prepare(q.sql())) {
-        dialogs::critical(r.lastError().text());
+    if (!orders::runGridQuery(model_, db(), q.sql(), q.params))
         return;
-    }
-    database::bindAll(r, q.params);
-    if (!r.exec()) {
-        dialogs::critical(r.lastError().text());
-        return;
-    }
-    model_->setQuery(std::move(r));
     vedo_articoli(q.layout);
 }
 
 void art06b::vedo() {
     const QString tipges = M().tipo_gestione.trimmed();
     M().articolo_ean = 0;
-    TreeView1->clear();
-    for (const orders::picker::Group& g : orders::picker::groupTree(db(), tipges)) {
-        auto* node = new QTreeWidgetItem(TreeView1, QStringList{g.name});
-        node->setData(0, Qt::UserRole, g.name);
-        for (const QString& s : g.subgroups) {
-            auto* child = new QTreeWidgetItem(node, QStringList{s});
-            child->setData(0, Qt::UserRole, s);
-        }
-    }
-    TreeView1->collapseAll();
+    orders::fillGroupTree(TreeView1, orders::picker::groupTree(db(), tipges));
 }
 
 void art06b::vedo_articoli(int layout) {
@@ -250,7 +183,7 @@ void art06b::vedo_articoli(int layout) {
     for (int c = 0; c < 12 && c < model_->columnCount(); ++c) {
         flex1->setColumnHidden(c, widths[c] == 0);
         if (widths[c])
-            flex1->setColumnWidth(c, settingsui::twips(widths[c]));
+            flex1->setColumnWidth(c, grid::twips(widths[c]));
     }
     if (layout == 3) {
         flex1->setColumnHidden(0, true);
@@ -260,31 +193,11 @@ void art06b::vedo_articoli(int layout) {
     }
 }
 
-void art06b::chiaro() {
-    for (QLineEdit* e : {ricw, codw, gruw, forw})
-        e->setStyleSheet(kLightYellow);
-}
+void art06b::chiaro() { orders::SearchBoxes{ricw, gruw, forw, codw}.chiaro(); }
 
 bool art06b::eventFilter(QObject* watched, QEvent* event) {
-    auto* e = qobject_cast<QLineEdit*>(watched);
-    if (e && event->type() == QEvent::MouseButtonPress) {
-        chiaro();
-        e->setStyleSheet(kYellow);
-    } else if (e && event->type() == QEvent::FocusOut) {
-        if (e == codw) {
-            codw->blockSignals(true);
-            codw->clear();
-            codw->blockSignals(false);
-            codw->setStyleSheet(kLightYellow);
-        } else if (e == gruw) {
-            gruw->blockSignals(true);
-            gruw->clear();
-            gruw->blockSignals(false);
-            gruw->setStyleSheet(kPink);
-        } else {
-            e->setStyleSheet(e->text().isEmpty() ? kPink : kYellow);
-        }
-    }
+    if (auto* e = qobject_cast<QLineEdit*>(watched))
+        orders::SearchBoxes{ricw, gruw, forw, codw}.event(e, event);
     return forms::Form::eventFilter(watched, event);
 }
 

@@ -11,7 +11,9 @@ class QPushButton;
 class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
-class PickerModel;
+namespace orders {
+class ArticleGridModel;
+}
 
 class art06b : public forms::Form {
     Q_OBJECT
@@ -57,6 +59,6 @@ private:
     QTreeWidget* TreeView1;
     QLineEdit *deslisw, *Deslisw2, *ricw, *gruw, *forw, *codw, *quanw;
     QTableView* flex1;
-    PickerModel* model_;
+    orders::ArticleGridModel* model_;
     QPushButton *Command1, *Cmdesc;
 };

@@ -1,22 +1,22 @@
 #include "orders/forms/art07.h"
 
+#include "orders/forms/articlegrid.h"
+
 #include "app/modulo1.h"
 #include "orders/forms/ord02.h"
 #include "orders/picker.h"
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 
 #include <QFont>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
@@ -31,53 +31,7 @@ QSqlDatabase db() { return database::open(M().percorso_dati); }
 // Model columns (0-based) of the grid's fields.
 constexpr int kColli = 0, kOrd = 1, kCodice = 2, kDescr = 3, kPrezzo = 6, kOff = 12;
 
-bool nonZero(const QVariant& v) { return conv::val(conv::str(v)) != 0; }
-
 }  // namespace
-
-// The article list: rows read as the view scrolls, numbers as the user writes them, the on-order and
-// on-offer marks, and the quantity typed over its cell.
-class ArticleListModel : public QSqlQueryModel {
-public:
-    using QSqlQueryModel::QSqlQueryModel;
-
-    void setTyped(int row, const QString& text) {
-        typed_.insert(row, text);
-        const QModelIndex i = index(row, kColli);
-        emit dataChanged(i, i);
-    }
-    void clearTyped() { typed_.clear(); }
-
-    QVariant data(const QModelIndex& idx, int role) const override {
-        if (!idx.isValid())
-            return {};
-        const int c = idx.column();
-        if (role == Qt::DisplayRole) {
-            if (c == kColli && typed_.contains(idx.row()))
-                return typed_.value(idx.row());
-            return conv::str(QSqlQueryModel::data(idx, Qt::DisplayRole));
-        }
-        if (role != Qt::ForegroundRole && role != Qt::BackgroundRole && role != Qt::FontRole)
-            return QSqlQueryModel::data(idx, role);
-        const bool onOrder = nonZero(QSqlQueryModel::data(index(idx.row(), kOrd), Qt::DisplayRole));
-        const bool offer = nonZero(QSqlQueryModel::data(index(idx.row(), kOff), Qt::DisplayRole));
-        const bool blue = offer && (c == kCodice || c == kDescr || c == kPrezzo);
-        const bool red = !blue && onOrder && (c == kOrd || c == kDescr);
-        if (role == Qt::FontRole && (blue || red)) {
-            QFont f;
-            f.setBold(true);
-            return f;
-        }
-        if (role == Qt::ForegroundRole && (blue || red))
-            return blue ? QColor(0, 0, 255) : QColor(255, 0, 0);
-        if (role == Qt::BackgroundRole && onOrder && c == kOrd)
-            return QColor(255, 255, 0);
-        return {};
-    }
-
-private:
-    QHash<int, QString> typed_;
-};
 
 art07::art07() {
     setWindowTitle(QStringLiteral("Immissione Ordine"));
@@ -112,7 +66,7 @@ art07::art07() {
     flex1->setObjectName(QStringLiteral("flex1"));
     flex1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     flex1->setSelectionMode(QAbstractItemView::SingleSelection);
-    model_ = new ArticleListModel(this);
+    model_ = new orders::ArticleGridModel({kCodice, kDescr, kPrezzo, kOrd, kOff}, this);
     flex1->setModel(model_);
     outer->addWidget(flex1, 1);
 
@@ -136,16 +90,19 @@ art07::art07() {
 
 void art07::Form_Load() {
     auto& m = M();
+    // The lines go to the order current when the window opened, whatever another window makes
+    // current meanwhile.
+    target_ = {m.anno_ord, m.numero_ord};
     QSqlDatabase d = db();
     QString err;
-    if (!orders::picker::rebuildOnOrder(d, &err, m.anno_ord))
+    if (!orders::picker::rebuildOnOrder(d, &err, target_.anno))
         dialogs::critical(err);
     m.tipo_gestione = QStringLiteral("M");
     m.articolo_ean = 0;
     m.sql_tabelle = QStringLiteral("articolo");
     m.sql_campi_art = orders::articlelist::columns();
     query(orders::articlelist::opening(m.tipo_gestione.str()));
-    const int last = orders::lastLine(d, {m.anno_ord, m.numero_ord});
+    const int last = orders::lastLine(d, target_);
     m.riga_ord = int16_t(last);
     m.errore_apertura = last == 0 ? 3021 : 0;
     deslisw->setText(orders::picker::priceList(d, m.cod_listino.str()).description);
@@ -159,33 +116,22 @@ void art07::query(const orders::articlelist::Query& q) {
     model_->clearTyped();
     pickedRow_ = 0;
     pickedArticle_ = 0;
-    QSqlQuery r(db());
-    r.setForwardOnly(false);
-    if (!r.prepare(q.sql())) {
-        dialogs::critical(r.lastError().text());
+    if (!orders::runGridQuery(model_, db(), q.sql(), q.params))
         return;
-    }
-    for (const QVariant& p : q.params)
-        r.addBindValue(p);
-    if (!r.exec()) {
-        dialogs::critical(r.lastError().text());
-        return;
-    }
-    model_->setQuery(std::move(r));
     vedo();
 }
 
 void art07::vedo() {
-    flex1->verticalHeader()->setFixedWidth(settingsui::twips(250));
+    flex1->verticalHeader()->setFixedWidth(grid::twips(250));
     const int widths[] = {600, 600, 1200, 4500, 700, 800, 900, 600, 2600, 1500};
     for (int c = 0; c < 10 && c < model_->columnCount(); ++c)
-        flex1->setColumnWidth(c, settingsui::twips(widths[c]));
+        flex1->setColumnWidth(c, grid::twips(widths[c]));
     flex1->viewport()->update();
 }
 
 void art07::chiaro() {
-    settingsui::paintPlain(ricw);
-    settingsui::paintPlain(codw);
+    grid::paintPlain(ricw);
+    grid::paintPlain(codw);
 }
 
 QString art07::cella(int row, int col) const { return model_->data(model_->index(row - 1, col - 1), Qt::DisplayRole).toString(); }
@@ -252,7 +198,7 @@ void art07::quanw_Change() {
     // Only a quantity click in this grid gives the box an article to act on.
     if (text.isEmpty() || pickedRow_ <= 0 || pickedArticle_ == 0)
         return;
-    model_->setTyped(pickedRow_ - 1, text);
+    model_->setTyped(pickedRow_ - 1, kColli, text);
     flex1->viewport()->update();
     QString err;
     if (!orders::articlelist::storeQuantity(db(), pickedArticle_, text, &err) && !err.isEmpty())
@@ -277,7 +223,7 @@ void art07::Command1_Click() {
         restoreEditor();
         return;
     }
-    const orders::OrderKey key{m.anno_ord, m.numero_ord};
+    const orders::OrderKey key = target_;
     if (!key.isValid()) {
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! Nessun ordine aperto in Gestione Ordini ..."));
         return;
@@ -318,11 +264,11 @@ bool art07::eventFilter(QObject* watched, QEvent* event) {
         auto* box = static_cast<QLineEdit*>(watched);
         if (t == QEvent::MouseButtonPress) {
             chiaro();
-            settingsui::paintYellow(box);
+            grid::paintYellow(box);
         } else if (t == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent*>(event)->key();
             if (watched == codw) {
-                settingsui::paintYellow(codw);
+                grid::paintYellow(codw);
                 M().codart_lavoro = 0;
             }
             if (k == Qt::Key_Return || k == Qt::Key_Enter) {

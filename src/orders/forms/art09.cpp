@@ -1,23 +1,23 @@
 #include "orders/forms/art09.h"
 
+#include "orders/forms/articlegrid.h"
+
 #include "app/modulo1.h"
 #include "orders/forms/ord02.h"
 #include "orders/picker.h"
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 
 #include <QEvent>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTableView>
@@ -31,9 +31,9 @@ namespace {
 
 QSqlDatabase db() { return database::open(M().percorso_dati); }
 
-const QString kYellow = QStringLiteral("background-color: rgb(255, 255, 0);");
-const QString kLightYellow = QStringLiteral("background-color: rgb(255, 255, 192);");
-const QString kPink = QStringLiteral("background-color: rgb(255, 192, 255);");
+using orders::kLightYellow;
+using orders::kPink;
+using orders::kYellow;
 
 const QString kNoCounter = QStringLiteral(
     "ATTENZIONE !!! i dati dell'ordine non possono essere registrati perchè manca l'attivazione del "
@@ -42,31 +42,21 @@ const QString kNoCounter = QStringLiteral(
 
 }  // namespace
 
-// The grid over the view: rows read as it scrolls; the Colli column takes the packages typed, stored
-// in the article at once.
-class DoppioModel : public QSqlQueryModel {
+// The grid over the view: the Colli column takes the packages typed, stored in the article at once.
+class DoppioModel : public orders::ArticleGridModel {
 public:
-    using QSqlQueryModel::QSqlQueryModel;
-    void clearTyped() { typed_.clear(); }
+    explicit DoppioModel(QObject* parent) : orders::ArticleGridModel({}, parent) {}
 
     Qt::ItemFlags flags(const QModelIndex& idx) const override {
-        Qt::ItemFlags f = QSqlQueryModel::flags(idx);
+        Qt::ItemFlags f = orders::ArticleGridModel::flags(idx);
         if (idx.column() == 0)
             f |= Qt::ItemIsEditable;
         return f;
     }
-    QVariant data(const QModelIndex& idx, int role) const override {
-        if (idx.isValid() && (role == Qt::DisplayRole || role == Qt::EditRole)) {
-            if (idx.column() == 0 && typed_.contains(idx.row()))
-                return typed_.value(idx.row());
-            return conv::str(QSqlQueryModel::data(idx, Qt::DisplayRole));
-        }
-        return QSqlQueryModel::data(idx, role);
-    }
     bool setData(const QModelIndex& idx, const QVariant& value, int role) override {
         if (!idx.isValid() || idx.column() != 0 || role != Qt::EditRole)
             return false;
-        const qint64 codart = qint64(conv::val(conv::str(QSqlQueryModel::data(index(idx.row(), 1), Qt::DisplayRole))));
+        const qint64 codart = qint64(conv::val(data(index(idx.row(), 1), Qt::DisplayRole).toString()));
         QString err;
         if (!orders::doppio::storeColli(db(), codart, value.toString(), &err)) {
             if (!err.isEmpty())
@@ -75,15 +65,10 @@ public:
         }
         // Every row of the same article shows what was typed.
         for (int r = 0; r < rowCount(); ++r)
-            if (qint64(conv::val(conv::str(QSqlQueryModel::data(index(r, 1), Qt::DisplayRole)))) == codart) {
-                typed_.insert(r, value.toString());
-                emit dataChanged(index(r, 0), index(r, 0));
-            }
+            if (qint64(conv::val(data(index(r, 1), Qt::DisplayRole).toString())) == codart)
+                setTyped(r, 0, value.toString());
         return true;
     }
-
-private:
-    QHash<int, QString> typed_;
 };
 
 art09::art09() {
@@ -107,7 +92,7 @@ art09::art09() {
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
-    TreeView1->setFixedWidth(settingsui::twips(3500));
+    TreeView1->setFixedWidth(grid::twips(3500));
     outer->addWidget(TreeView1);
     auto* right = new QVBoxLayout;
     auto* boxes = new QGridLayout;
@@ -191,35 +176,15 @@ void art09::run(const orders::doppio::Query& q) {
     m.sql_filtro_art = q.filtro;
     m.sql_ordina_art = q.ordina;
     model_->clearTyped();
-    QSqlQuery r(db());
-    r.setForwardOnly(false);
-    if (!r.prepare(q.sql())) {
-        dialogs::critical(r.lastError().text());
+    if (!orders::runGridQuery(model_, db(), q.sql(), q.params))
         return;
-    }
-    for (const QVariant& p : q.params)
-        r.addBindValue(p);
-    if (!r.exec()) {
-        dialogs::critical(r.lastError().text());
-        return;
-    }
-    model_->setQuery(std::move(r));
     vedo_articoli(q.layout);
 }
 
 void art09::vedo() {
     M().articolo_ean = 0;
     M().sql_tabelle = QStringLiteral("doppio");
-    TreeView1->clear();
-    for (const orders::picker::Group& g : orders::picker::groupTree(db(), M().tipo_gestione.str(), true)) {
-        auto* node = new QTreeWidgetItem(TreeView1, QStringList{g.name});
-        node->setData(0, Qt::UserRole, g.name);
-        for (const QString& s : g.subgroups) {
-            auto* child = new QTreeWidgetItem(node, QStringList{s});
-            child->setData(0, Qt::UserRole, s);
-        }
-    }
-    TreeView1->collapseAll();
+    orders::fillGroupTree(TreeView1, orders::picker::groupTree(db(), M().tipo_gestione.str(), true));
 }
 
 void art09::vedo_articoli(int layout) {
@@ -229,7 +194,7 @@ void art09::vedo_articoli(int layout) {
             return;
         DBGrid1->setColumnHidden(c, units <= 0);
         if (units > 0)
-            DBGrid1->setColumnWidth(c, settingsui::twips(int(std::lround(units * u))));
+            DBGrid1->setColumnWidth(c, grid::twips(int(std::lround(units * u))));
     };
     if (layout == 2) {
         const double w[] = {1, 1, 2, 5, 1, 1.4, 1.3, 1, 2.5, 1.3};
@@ -245,30 +210,15 @@ void art09::vedo_articoli(int layout) {
             set(10, 1);
         }
     }
-    // Only the quantity column takes typing.
+    // Only the quantity column takes typing (the model locks the others).
     DBGrid1->setVisible(true);
 }
 
-void art09::chiaro() {
-    for (QLineEdit* e : {ricw, codw, gruw, forw})
-        e->setStyleSheet(kLightYellow);
-}
+void art09::chiaro() { orders::SearchBoxes{ricw, gruw, forw, codw}.chiaro(); }
 
 bool art09::eventFilter(QObject* watched, QEvent* event) {
-    auto* e = qobject_cast<QLineEdit*>(watched);
-    if (e && event->type() == QEvent::MouseButtonPress) {
-        chiaro();
-        e->setStyleSheet(kYellow);
-    } else if (e && event->type() == QEvent::FocusOut) {
-        if (e == codw || e == gruw) {
-            e->blockSignals(true);
-            e->clear();
-            e->blockSignals(false);
-            e->setStyleSheet(e == codw ? kLightYellow : kPink);
-        } else {
-            e->setStyleSheet(e->text().isEmpty() ? kPink : kYellow);
-        }
-    }
+    if (auto* e = qobject_cast<QLineEdit*>(watched))
+        orders::SearchBoxes{ricw, gruw, forw, codw}.event(e, event);
     return forms::Form::eventFilter(watched, event);
 }
 

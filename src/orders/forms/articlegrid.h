@@ -1,0 +1,65 @@
+#pragma once
+// The article grids of the price-list pickers and the article list: rows read as the view scrolls,
+// numbers shown as the user writes them, the marks of articles on order (red on yellow) and on offer
+// (blue), and quantities typed in the window shown over their cells.
+#include "orders/picker.h"
+
+#include <QHash>
+#include <QPair>
+#include <QSqlDatabase>
+#include <QSqlQueryModel>
+#include <QVariantList>
+
+class QEvent;
+class QLineEdit;
+class QTreeWidget;
+
+namespace orders {
+// The search boxes' colours: at rest, in use, and emptied by a tree click or left empty.
+inline const QString kLightYellow = QStringLiteral("background-color: rgb(255, 255, 192);");
+inline const QString kYellow = QStringLiteral("background-color: rgb(255, 255, 0);");
+inline const QString kPink = QStringLiteral("background-color: rgb(255, 192, 255);");
+
+// The four search boxes of the price-list pickers (description, EAN, supplier, code).
+struct SearchBoxes {
+    QLineEdit* ricw;
+    QLineEdit* gruw;
+    QLineEdit* forw;
+    QLineEdit* codw;
+    // Every box back to its resting light yellow.
+    void chiaro() const;
+    // A click turns the box yellow (the others back to rest); leaving it clears the code and EAN boxes
+    // and marks an empty description or supplier box pink.
+    void event(QLineEdit* box, QEvent* event) const;
+};
+// One node per group, holding one per subgroup, all collapsed; each node's name in its data.
+void fillGroupTree(QTreeWidget* tree, const QList<picker::Group>& groups);
+
+// Model columns (0-based) the marks use; -1 when the grid has none.
+struct GridMarks {
+    int codice = -1;
+    int descr = -1;
+    int prezzo = -1;
+    int ord = -1;    // packages on unsent lines: red on yellow when not 0
+    int offer = -1;  // offer mark or price: blue code, description and price when not 0
+};
+
+class ArticleGridModel : public QSqlQueryModel {
+public:
+    explicit ArticleGridModel(GridMarks marks, QObject* parent = nullptr) : QSqlQueryModel(parent), marks_(marks) {}
+
+    void setTyped(int row, int col, const QString& text);
+    bool hasTyped(int row, int col) const { return typed_.contains(qMakePair(row, col)); }
+    void clearTyped() { typed_.clear(); }
+
+    QVariant data(const QModelIndex& idx, int role) const override;
+
+private:
+    GridMarks marks_;
+    QHash<QPair<int, int>, QString> typed_;
+};
+
+// Runs the SELECT with bound values into the model. False, with the engine's reason shown, on failure.
+bool runGridQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params);
+
+}  // namespace orders
