@@ -4,6 +4,7 @@
 #include "orders/linequery.h"
 #include "platform/database.h"
 
+#include <QPointF>
 #include <cmath>
 
 namespace trasmissione {
@@ -113,6 +114,16 @@ void bloccoCliente(printer::Printer& p, const DatiStampa& d, bool nomeSoloInGras
     p.print(d.indirizzo.indirizzo);
     at(p, 200, 65);
     p.print(d.indirizzo.cap + QLatin1Char(' ') + d.indirizzo.citta + QLatin1Char(' ') + d.indirizzo.provincia);
+}
+
+// The order's number, its date and the delivery date, each where its print puts it.
+void numeroEDate(printer::Printer& p, const DatiStampa& d, QPointF numero, QPointF data, QPointF consegna) {
+    at(p, numero.x(), numero.y());
+    p.print(QStringLiteral("Numero Ordine  ") + QString::number(d.numero));
+    at(p, data.x(), data.y());
+    p.print(QStringLiteral("Data Ordine  ") + d.dataw);
+    at(p, consegna.x(), consegna.y());
+    p.print(QStringLiteral("Data di consegna: ") + d.datcow);
 }
 
 // The grey band under the first page's heading and the column titles in it (the article code only
@@ -292,12 +303,7 @@ int stampoOrdine(printer::Printer& p, QSqlDatabase db, const DatiStampa& d, cons
         p.write(tipo);
     }
     font(p, QStringLiteral("ARIAL"), 10);
-    at(p, 10, 85);
-    p.print(QStringLiteral("Numero Ordine  ") + QString::number(d.numero));
-    at(p, 100, 85);
-    p.print(QStringLiteral("Data Ordine  ") + d.dataw);
-    at(p, 250, 85);
-    p.print(QStringLiteral("Data di consegna: ") + d.datcow);
+    numeroEDate(p, d, {10, 85}, {100, 85}, {250, 85});
     titoliPrimaPagina(p, true);
     double y = p.currentY();
 
@@ -372,12 +378,7 @@ int stampoConsegna(printer::Printer& p, QSqlDatabase db, const DatiStampa& d, co
     p.write(QStringLiteral("Ordine"));
     p.setFontSize(10);
     p.setFontBold(false);
-    at(p, 10, 70);
-    p.print(QStringLiteral("Numero Ordine  ") + QString::number(d.numero));
-    at(p, 10, 80);
-    p.print(QStringLiteral("Data Ordine  ") + d.dataw);
-    at(p, 200, 85);
-    p.print(QStringLiteral("Data di consegna: ") + d.datcow);
+    numeroEDate(p, d, {10, 70}, {10, 80}, {200, 85});
     titoliPrimaPagina(p, false);
     double y = p.currentY();
 
