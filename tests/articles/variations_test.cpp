@@ -318,7 +318,7 @@ TEST(VariationListing, PagesHoldSixtyFiveRecordsUnderTheirHeaders) {
         EXPECT_EQ(texts[0].text, QStringLiteral(" Stampa Variazioni Articoli    del ") + today +
                                      QStringLiteral("                              Pag. 1"));
         EXPECT_EQ(texts[0].fontName, QStringLiteral("Courier"));
-        EXPECT_EQ(texts[0].fontSize, 12);
+        EXPECT_EQ(texts[0].fontSize, 10);  // 12 would not fit an A4 sheet
         EXPECT_EQ(texts[1].text, QStringLiteral(" Codice            Descrizione              U.M.  Imb.  Iva     Prezzo     Codice Ean"));
         const QList<Op> rules = d.ofKind(Op::Line);
         EXPECT_EQ(rules.size(), n / 65 + 2) << n;  // one under each header and the closing one
@@ -367,4 +367,25 @@ TEST_F(VariationsTest, Prt05WithoutAFileSaysSo) {
     EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("Nessun file delle variazioni articoli scelto"));
     EXPECT_TRUE(printer::current().recorded().isEmpty());
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("Prt05")));
+}
+
+TEST_F(VariationsTest, EveryRecordOfFullPagesStaysOnThePaper) {
+    // Two full pages: every code, price and EAN must be readable in the PDF, none cut at the right edge
+    // or past the bottom of the page.
+    printer::current().setMode(printer::Printer::Mode::Pdf);
+    QStringList records;
+    for (int i = 1; i <= 130; ++i)
+        records << record(QStringLiteral("%1").arg(100000 + i), QStringLiteral("ARTICOLO %1").arg(i), QStringLiteral("0012500"),
+                          QStringLiteral("80012345%1").arg(i, 5, 10, QLatin1Char('0')));
+    const printer::EndResult r = stampavar::stampa(printer::current(), records);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QString text = pdfText(r.pdfPath);
+    EXPECT_TRUE(text.contains(QStringLiteral("Codice Ean"))) << text.toStdString();
+    for (int i = 1; i <= 130; ++i) {
+        const QString line = QStringLiteral("%1 ARTICOLO %2").arg(100000 + i).arg(i);
+        const QString ean = QStringLiteral("80012345%1").arg(i, 5, 10, QLatin1Char('0'));
+        EXPECT_TRUE(text.contains(line)) << line.toStdString();
+        EXPECT_TRUE(text.contains(ean)) << ean.toStdString();
+    }
+    EXPECT_EQ(text.count(QStringLiteral("12.500")), 130);
 }
