@@ -271,3 +271,52 @@ TEST_F(CatalogueTest, AMissingPriceListIsLogged) {
     w->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("prt02")));
 }
+
+TEST_F(CatalogueTest, TheIndexGivesEachGroupThePageOfItsHeadingAndRunsOnToFurtherPages) {
+    QList<Line> lines;
+    for (int g = 1; g <= 70; ++g)
+        lines << Line{.code = QString::number(g), .desc = QStringLiteral("ART %1").arg(g),
+                      .group = QStringLiteral("GRUPPO %1").arg(g), .groupCode = QStringLiteral("%1").arg(g, 3, 10, QLatin1Char('0'))};
+    M().num_pagina = 0;
+    ASSERT_TRUE(print(lines).ok);
+    const printer::Document& d = doc();
+
+    QMap<QString, int> headingPage;  // group code -> page of its heading
+    for (const Op& op : textsAt(7))
+        if (op.text.startsWith(QStringLiteral("Gruppo : ")))
+            headingPage[op.text.section(QLatin1Char(' '), 2, 2)] = op.page;
+    ASSERT_EQ(headingPage.size(), 70);
+    const int catalogue = headingPage.value(QStringLiteral("70"));
+
+    // Index lines: the group text at x 10, the page number at x 400 on the same line.
+    QList<Op> entries, numbers;
+    for (const Op& op : d.ofKind(Op::Text)) {
+        if (op.page <= catalogue)
+            continue;
+        if (op.x == 10)
+            entries << op;
+        else if (op.x == 400 && op.y > 30)
+            numbers << op;
+    }
+    ASSERT_EQ(entries.size(), 70);
+    ASSERT_EQ(numbers.size(), 70);
+    QSet<int> indexPages;
+    for (int i = 0; i < 70; ++i) {
+        const QString code = QString::number(i + 1);
+        EXPECT_EQ(entries[i].text.trimmed(), QStringLiteral("Gruppo  %1 GRUPPO %1").arg(code));
+        EXPECT_EQ(numbers[i].y, entries[i].y);
+        EXPECT_EQ(numbers[i].text.trimmed(), QString::number(headingPage.value(code))) << code.toStdString();
+        EXPECT_LT(entries[i].y, 612) << code.toStdString();
+        indexPages.insert(entries[i].page);
+        if (i > 0 && entries[i].page == entries[i - 1].page)
+            EXPECT_EQ(entries[i].y, entries[i - 1].y + 20);
+    }
+    EXPECT_GE(indexPages.size(), 2);
+    EXPECT_EQ(d.pages, catalogue + indexPages.size());
+    // Every index page opens with its own header.
+    int headers = 0;
+    for (const Op& op : textsAt(125))
+        if (op.text == QLatin1String("INIDICE DEI GRUPPI E SOTTOGRUPPI"))
+            ++headers;
+    EXPECT_EQ(headers, indexPages.size());
+}
