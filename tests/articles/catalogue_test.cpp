@@ -320,3 +320,27 @@ TEST_F(CatalogueTest, TheIndexGivesEachGroupThePageOfItsHeadingAndRunsOnToFurthe
             ++headers;
     EXPECT_EQ(headers, indexPages.size());
 }
+
+TEST_F(CatalogueTest, WhatAnotherWindowSavesDuringThePrintStaysWhenTheIndexCannotBeWritten) {
+    // indice refuses group 99; meanwhile another window saves a price list's name.
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("CREATE TRIGGER rifiuto BEFORE INSERT ON indice WHEN NEW.gruppo = 99 "
+                                                    "BEGIN SELECT RAISE(ABORT, 'rifiutato'); END")));
+    t.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"),
+                file({Line{.code = "1", .desc = "PANE", .group = "FORNO", .groupCode = "001"},
+                      Line{.code = "2", .desc = "LATTE", .group = "FRESCHI", .groupCode = "099"}}));
+    bool saved = false;
+    const catalogo::Esito r =
+        catalogo::stampa(rec, db(), catalogo::fileListino(), QStringLiteral("1"), [&](qint64, qint64, const QString&) {
+            if (!saved)
+                saved = database::exec(db(), QStringLiteral("INSERT INTO listini (codlis, dsclistino) VALUES ('07', 'ESTATE')"));
+            return true;
+        });
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errore, QStringLiteral("Impossibile scrivere l'indice dei gruppi"));
+    EXPECT_TRUE(rec.recorded().isEmpty());
+    EXPECT_TRUE(indice().isEmpty());
+    QSqlQuery q = database::select(db(), QStringLiteral("SELECT dsclistino FROM listini WHERE codlis = '07'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("ESTATE"));
+}
