@@ -343,3 +343,38 @@ TEST_F(CatalogueTest, WhatAnotherWindowSavesDuringThePrintStaysWhenTheIndexCanno
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("ESTATE"));
 }
+
+TEST_F(CatalogueTest, ThePageHeaderCarriesTheColumnTitlesInBoldBoxes) {
+    ASSERT_TRUE(print({Line{.code = "1", .desc = "PANE", .group = "FORNO"}}).ok);
+    const QStringList captions{"Codice", " Descrizione", "UM", "Imb.", "Iva", "Prz.Vendita", "Barcode",
+                               "q.1", "q.2", "q.3", "q.4", "PV.Cons.", "Mar."};
+    const double edges[14] = {5, 35, 185, 200, 220, 235, 285, 330, 345, 360, 375, 390, 425, 445};
+    QList<Op> titles;
+    for (const Op& op : doc().ofKind(Op::Text))
+        if (captions.contains(op.text) && op.page == 1)
+            titles << op;
+    ASSERT_EQ(titles.size(), 13);
+    double top = titles.first().y - 2;
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_EQ(titles[i].text, captions[i]);
+        EXPECT_EQ(titles[i].x, edges[i] + 2);
+        EXPECT_EQ(titles[i].y, top + 2);
+        EXPECT_TRUE(titles[i].bold);
+        EXPECT_EQ(titles[i].fontSize, 10);
+    }
+    int boxes = 0;
+    for (const Op& op : doc().ofKind(Op::Box))
+        if (op.y == top && op.y2 == top + 12) {
+            EXPECT_EQ(op.x, edges[boxes]);
+            EXPECT_EQ(op.x2, edges[boxes + 1]);
+            EXPECT_EQ(op.drawWidth, 3);
+            ++boxes;
+        }
+    EXPECT_EQ(boxes, 13);
+    // The header band: three boxes from 10 to 30 down, with line width 3.
+    QList<double> band;
+    for (const Op& op : doc().ofKind(Op::Box))
+        if (op.page == 1 && op.y == 10 && op.y2 == 30 && op.drawWidth == 3)
+            band << op.x << op.x2;
+    EXPECT_EQ(band, (QList<double>{5, 100, 100, 390, 390, 445}));
+}

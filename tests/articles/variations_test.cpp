@@ -3,6 +3,7 @@
 #include "articles/forms/art08.h"
 #include "articles/stampavar.h"
 #include "articles/variazioni.h"
+#include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/printer.h"
 #include "support/testenv.h"
@@ -387,4 +388,34 @@ TEST_F(VariationsTest, EveryRecordOfFullPagesStaysOnThePaper) {
         EXPECT_TRUE(text.contains(ean)) << ean.toStdString();
     }
     EXPECT_EQ(text.count(QStringLiteral("12.500")), 130);
+}
+
+TEST_F(VariationsTest, ThePageHeaderCarriesDateTitleNameAndBoldColumnHeadings) {
+    variation(1, QStringLiteral("A"), 1, 2, 50);
+    art08* w = open();
+    press(w, "Command1");
+    const printer::Document& d = printer::current().recorded().last();
+    const QList<Op> texts = d.ofKind(Op::Text);
+    ASSERT_GE(texts.size(), 11);
+    EXPECT_EQ(texts[0].text, conv::formatDate(QDate::currentDate()));
+    EXPECT_EQ(texts[0].x, 35);
+    EXPECT_EQ(texts[0].y, 30);
+    EXPECT_EQ(texts[0].fontSize, 10);
+    EXPECT_FALSE(texts[0].bold);
+    EXPECT_EQ(texts[2].text, QStringLiteral("sorvel CASH"));
+    EXPECT_EQ(texts[2].x, 305);
+    EXPECT_TRUE(texts[2].bold);
+    QStringList headings;
+    QList<double> xs;
+    for (int i = 3; i < 11; ++i) {
+        headings << texts[i].text;
+        xs << texts[i].x;
+        EXPECT_TRUE(texts[i].bold);
+        EXPECT_EQ(texts[i].fontSize, 8);
+        EXPECT_EQ(texts[i].fontName, QStringLiteral("times new roman"));
+    }
+    EXPECT_EQ(headings, (QStringList{"Codice", " Descrizione", " Barcode", "Prezzo V.", "Prezzo N.", "% Var.", "Gruppo", "Fornitore"}));
+    EXPECT_EQ(xs, (QList<double>{12, 42, 152, 202, 237, 272, 292, 352}));
+    EXPECT_EQ(texts[11].text, QStringLiteral(" 1"));
+    EXPECT_FALSE(texts[11].bold);
 }
