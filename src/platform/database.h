@@ -113,6 +113,7 @@ private:
     QSqlDatabase db_;
     QString name_;  // a savepoint, so transactions nest
     bool active_ = false;
+    bool outermost_ = false;  // no transaction was open when it began
 };
 
 }  // namespace database

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -318,11 +319,16 @@ TEST_F(DatabaseTest, TextComparesAndSortsWithoutCase) {
 
 TEST_F(DatabaseTest, TransactionsRollBackUnlessCommittedAndNest) {
     makeSedi();
+    const QByteArray before = root.readFile(kDb);
     {
         database::Transaction tx(db);
         sql("DELETE FROM sedi");
+        sql("CREATE TABLE nuova (x INTEGER)");
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM sedi").toInt(), 5);
+    EXPECT_FALSE(database::tableExists(db, "nuova"));
+    // Rolled back means not written at all: the file is as it was, byte for byte.
+    EXPECT_EQ(root.readFile(kDb), before);
     {
         database::Transaction outer(db);
         sql("DELETE FROM sedi WHERE codsede = 1");
@@ -621,10 +627,25 @@ TEST_F(DatabaseTest, PreparedStatementRunsManyTimes) {
 TEST_F(DatabaseTest, OpeningAgainGivesTheSameConnectionUntilTheFileGoes) {
     sql("CREATE TABLE t (k INTEGER)");
     sql("INSERT INTO t VALUES (1)");
+    // Opening an open file again is a look-up: the engine is not asked to run anything.
+    int statements = 0;
+    sqlite3* h = database::handle(db);
+    ASSERT_NE(h, nullptr);
+    sqlite3_trace_v2(
+        h, SQLITE_TRACE_STMT,
+        [](unsigned, void* n, void*, void*) {
+            ++*static_cast<int*>(n);
+            return 0;
+        },
+        &statements);
     for (int i = 0; i < 1000; ++i) {
         QSqlDatabase again = database::open(kDb);
         ASSERT_EQ(again.connectionName(), db.connectionName());
     }
+    EXPECT_EQ(statements, 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM t").toInt(), 1);
+    EXPECT_EQ(statements, 1);  // the counting itself works
+    sqlite3_trace_v2(h, 0, nullptr, nullptr);
     database::Statement st(db, "SELECT k FROM t");
     db = QSqlDatabase();
     ASSERT_TRUE(QFile::remove(root.real(kDb)));
