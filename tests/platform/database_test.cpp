@@ -527,8 +527,9 @@ TEST_F(DatabaseTest, QueryOverOneTableUnderAnAliasStaysEditable) {
 
 // A date, a Null and an empty text are stored one way whoever writes them.
 TEST_F(DatabaseTest, ValuesAreStoredOneWayByEveryWriter) {
-    sql("CREATE TABLE v (chi TEXT, data TEXT, nulla TEXT, vuoto TEXT, quando TEXT, si INTEGER)");
-    const QVariantList values{QDate(2026, 12, 12), QVariant(), QString(), QDateTime(QDate(2026, 12, 12), QTime(10, 30)), true};
+    sql("CREATE TABLE v (chi TEXT, data TEXT, nulla TEXT, vuoto TEXT, quando TEXT, si INTEGER, ora TEXT)");
+    const QVariantList values{QDate(2026, 12, 12), QVariant(), QString(), QDateTime(QDate(2026, 12, 12), QTime(10, 30)), true,
+                              QTime(10, 30)};
     {
         Recordset rs = Recordset::table(db, "v");
         rs.addNew();
@@ -538,21 +539,22 @@ TEST_F(DatabaseTest, ValuesAreStoredOneWayByEveryWriter) {
         rs.setValue("vuoto", values[2]);
         rs.setValue("quando", values[3]);
         rs.setValue("si", values[4]);
+        rs.setValue("ora", values[5]);
         ASSERT_TRUE(rs.update());
     }
-    sql("INSERT INTO v VALUES ('exec', ?, ?, ?, ?, ?)", values);
+    sql("INSERT INTO v VALUES ('exec', ?, ?, ?, ?, ?, ?)", values);
     {
-        database::Statement st(db, "INSERT INTO v VALUES ('statement', ?, ?, ?, ?, ?)");
+        database::Statement st(db, "INSERT INTO v VALUES ('statement', ?, ?, ?, ?, ?, ?)");
         ASSERT_TRUE(st.exec(values)) << st.lastError().toStdString();
     }
     {
         QSqlQuery q(db);
-        ASSERT_TRUE(q.prepare("INSERT INTO v VALUES ('query', ?, ?, ?, ?, ?)"));
+        ASSERT_TRUE(q.prepare("INSERT INTO v VALUES ('query', ?, ?, ?, ?, ?, ?)"));
         database::bindAll(q, values);
         ASSERT_TRUE(q.exec());
     }
     QSqlQuery q = database::select(
-        db, "SELECT chi, data, typeof(nulla), typeof(vuoto), vuoto, quando, si FROM v ORDER BY rowid");
+        db, "SELECT chi, data, typeof(nulla), typeof(vuoto), vuoto, quando, si, ora FROM v ORDER BY rowid");
     int n = 0;
     while (q.next()) {
         ++n;
@@ -563,6 +565,7 @@ TEST_F(DatabaseTest, ValuesAreStoredOneWayByEveryWriter) {
         EXPECT_EQ(q.value(4).toString(), "") << who;
         EXPECT_EQ(q.value(5).toString(), "2026-12-12 10:30:00") << who;
         EXPECT_EQ(q.value(6).toInt(), 1) << who;
+        EXPECT_EQ(q.value(7).toString(), "10:30:00") << who;
     }
     EXPECT_EQ(n, 4);
     // Found again by the same values, whichever way they are looked for.
