@@ -1,69 +1,45 @@
 // Times the article search over 100,000 articles: opening its description list and answering a code,
 // each beside the same work done straight on the sqlite3 C API.
-#include "app/modulo1.h"
 #include "articles/articoli.h"
 #include "articles/variazioni.h"
-#include "db/schema.h"
-#include "platform/database.h"
-#include "platform/drive.h"
+#include "benchutil.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QSqlQueryModel>
-#include <QTemporaryDir>
 #include <sqlite3.h>
-
-#include <cstdio>
 
 namespace {
 
 constexpr int kArticles = 100000;
 constexpr int kSearches = 200;
 
-void line(const char* what, double ms) { std::printf("%s: %.2f ms\n", what, ms); }
-void ratio(const char* what, double ms, double floor) { std::printf("%s ratio: %.2f\n", what, floor > 0 ? ms / floor : 0.0); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    qputenv("SORVEL_ROOT", dir.path().toLocal8Bit());
-    Modulo1& m = M();
-    m.unita_disco = QStringLiteral("c:");
-    m.cartella_dati = QStringLiteral("\\sorvel\\");
-    m.percorso_dati = QStringLiteral("c:\\sorvel\\dati.db");
-    QDir().mkpath(drive::realPath(QStringLiteral("c:\\sorvel")));
-    QString error;
-    QSqlDatabase db = db::openOrCreate(m.percorso_dati, &error);
-    if (!db.isOpen()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    bench::Root root;
+    QSqlDatabase db = root.database();
+    if (!db.isOpen())
         return 1;
-    }
-    {
-        database::Transaction tx(db);
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO articolo (codart, desart, umart, imbart, przart, ivart, ea1art, desgru, desfor, "
-                                 "tipges, przoff, przpub) VALUES (?, ?, 'CT', 6, ?, 22, ?, 'GRUPPO', 'FORNITORE', 'M', ?, ?)"));
-        QRandomGenerator rng(7);
-        for (int i = 1; i <= kArticles; ++i) {
-            q.addBindValue(i * 7);
-            q.addBindValue(QStringLiteral("ARTICOLO %1 %2").arg(rng.bounded(1000000), 6, 10, QLatin1Char('0')).arg(i));
-            q.addBindValue(1.0 + i % 100);
-            q.addBindValue(QStringLiteral("8%1").arg(i, 12, 10, QLatin1Char('0')));
-            q.addBindValue(i % 5 == 0 ? QVariant(0.9 + i % 100) : QVariant());
-            q.addBindValue(2.0 + i % 100);
-            if (!q.exec()) {
-                std::fprintf(stderr, "insert failed\n");
-                return 1;
-            }
-        }
-        tx.commit();
-    }
-    const QByteArray real = drive::realPath(m.percorso_dati).toLocal8Bit();
+    QRandomGenerator fillRng(7);
+    if (!bench::insertRows(db, kArticles,
+                           {{QStringLiteral("INSERT INTO articolo (codart, desart, umart, imbart, przart, ivart, ea1art, desgru, "
+                                            "desfor, tipges, przoff, przpub) VALUES (?, ?, 'CT', 6, ?, 22, ?, 'GRUPPO', "
+                                            "'FORNITORE', 'M', ?, ?)"),
+                             [&fillRng](QSqlQuery& q, int i) {
+                                 q.addBindValue(i * 7);
+                                 q.addBindValue(QStringLiteral("ARTICOLO %1 %2")
+                                                    .arg(fillRng.bounded(1000000), 6, 10, QLatin1Char('0'))
+                                                    .arg(i));
+                                 q.addBindValue(1.0 + i % 100);
+                                 q.addBindValue(QStringLiteral("8%1").arg(i, 12, 10, QLatin1Char('0')));
+                                 q.addBindValue(i % 5 == 0 ? QVariant(0.9 + i % 100) : QVariant());
+                                 q.addBindValue(2.0 + i % 100);
+                             }}}))
+        return 1;
+    QString error;
+    const QByteArray real = root.databaseFile();
 
     // Opening the search: the description list in description order, its first screen read.
     QElapsedTimer t;
@@ -76,7 +52,7 @@ int main(int argc, char** argv) {
     QString first;
     for (int r = 0; r < 30 && r < model.rowCount(); ++r)
         first += model.data(model.index(r, 1)).toString();
-    const double open = t.nsecsElapsed() / 1e6;
+    const double open = bench::elapsedMs(t);
 
     sqlite3* raw = nullptr;
     sqlite3_open_v2(real.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
@@ -89,10 +65,10 @@ int main(int argc, char** argv) {
             n += sqlite3_column_bytes(st, 1) >= 0 ? 1 : 0;
         sqlite3_finalize(st);
     }
-    const double openFloor = t.nsecsElapsed() / 1e6;
-    line("art01 open over 100000 articles", open);
-    line("art01 open sqlite3 floor", openFloor);
-    ratio("art01 open", open, openFloor);
+    const double openFloor = bench::elapsedMs(t);
+    bench::figure("art01 open over 100000 articles", open, 2);
+    bench::figure("art01 open sqlite3 floor", openFloor, 2);
+    bench::ratio("art01 open", open, openFloor);
 
     // A search: the card of a typed code.
     QRandomGenerator rng(11);
@@ -103,7 +79,7 @@ int main(int argc, char** argv) {
     int found = 0;
     for (int code : codes)
         found += articoli::leggoScheda(db, code).has_value() ? 1 : 0;
-    const double search = t.nsecsElapsed() / 1e6 / kSearches;
+    const double search = bench::elapsedMs(t) / kSearches;
     t.restart();
     // Each card reads its article on its own: one statement per look-up.
     for (int code : codes) {
@@ -114,11 +90,11 @@ int main(int argc, char** argv) {
             found += sqlite3_column_int(st, 0) == code ? 0 : 1;
         sqlite3_finalize(st);
     }
-    const double searchFloor = t.nsecsElapsed() / 1e6 / kSearches;
+    const double searchFloor = bench::elapsedMs(t) / kSearches;
     sqlite3_close(raw);
-    line("art01 search (card of a code)", search);
-    line("art01 search sqlite3 floor", searchFloor);
-    ratio("art01 search", search, searchFloor);
+    bench::figure("art01 search (card of a code)", search, 2);
+    bench::figure("art01 search sqlite3 floor", searchFloor, 2);
+    bench::ratio("art01 search", search, searchFloor);
     // The new and re-priced articles list: a search by description over as many variations.
     {
         database::Transaction tx(db);
@@ -133,7 +109,7 @@ int main(int argc, char** argv) {
     const variazioni::Filtro f = variazioni::ricerca(variazioni::Ricerca::Descrizione, QStringLiteral("ARTICOLO 5"));
     database::setModelQuery(&list, db, variazioni::sqlCampi() + f.sql_filtro + f.sql_ordina, f.valori);
     const int shown = list.rowCount();
-    const double art08 = t.nsecsElapsed() / 1e6;
+    const double art08 = bench::elapsedMs(t);
     sqlite3_open_v2(real.constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
     t.restart();
     {
@@ -146,11 +122,11 @@ int main(int argc, char** argv) {
             ++n;
         sqlite3_finalize(st);
     }
-    const double art08Floor = t.nsecsElapsed() / 1e6;
+    const double art08Floor = bench::elapsedMs(t);
     sqlite3_close(raw);
-    line("art08 search by description over 100000 variations", art08);
-    line("art08 search sqlite3 floor", art08Floor);
-    ratio("art08 search", art08, art08Floor);
+    bench::figure("art08 search by description over 100000 variations", art08, 2);
+    bench::figure("art08 search sqlite3 floor", art08Floor, 2);
+    bench::ratio("art08 search", art08, art08Floor);
 
     if (found != kSearches) {
         std::fprintf(stderr, "found %d of %d\n", found, kSearches);

@@ -1,23 +1,16 @@
 // Times the price-list catalogue of a 20,000-line price list written to a PDF file, beside the floor of
 // drawing the same texts and boxes straight onto a PDF writer.
-#include "app/modulo1.h"
 #include "articles/catalogo.h"
-#include "db/schema.h"
+#include "benchutil.h"
 #include "platform/codec.h"
-#include "platform/drive.h"
 #include "platform/printer.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTemporaryDir>
-
-#include <cstdio>
 
 namespace {
 
@@ -48,22 +41,12 @@ QString record(int i) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("SORVEL_NO_VIEWER", "1");
+    bench::headless();
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    qputenv("SORVEL_ROOT", dir.path().toLocal8Bit());
-    Modulo1& m = M();
-    m.unita_disco = QStringLiteral("c:");
-    m.cartella_dati = QStringLiteral("\\sorvel\\");
-    m.percorso_dati = QStringLiteral("c:\\sorvel\\dati.db");
-    QDir().mkpath(drive::realPath(QStringLiteral("c:\\sorvel")));
-    QString error;
-    QSqlDatabase db = db::openOrCreate(m.percorso_dati, &error);
-    if (!db.isOpen()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    bench::Root root;
+    QSqlDatabase db = root.database();
+    if (!db.isOpen())
         return 1;
-    }
     QStringList lines;
     for (int i = 0; i < kLines; ++i)
         lines << record(i);
@@ -71,7 +54,7 @@ int main(int argc, char** argv) {
     if (!codec::writeLines(file, lines).isEmpty())
         return 1;
 
-    const QString pdf = dir.filePath(QStringLiteral("listino.pdf"));
+    const QString pdf = root.filePath(QStringLiteral("listino.pdf"));
     printer::Printer p;
     p.setOutputPath(pdf);
     QElapsedTimer t;
@@ -82,7 +65,7 @@ int main(int argc, char** argv) {
                                                    shown = done;
                                                    return true;
                                                });
-    const double total = t.nsecsElapsed() / 1e6;
+    const double total = bench::elapsedMs(t);
     if (!e.ok || shown != kLines || !QFileInfo::exists(pdf)) {
         std::fprintf(stderr, "catalogue failed: %s\n", qPrintable(e.errore));
         return 1;
@@ -91,15 +74,13 @@ int main(int argc, char** argv) {
     {
         printer::Printer r;
         r.setMode(printer::Printer::Mode::Recording);
-        QElapsedTimer b;
-        b.start();
-        catalogo::stampa(r, db, catalogo::fileListino(), QStringLiteral("1"));
-        std::printf("catalogue pages built without drawing: %.0f ms\n", b.nsecsElapsed() / 1e6);
+        bench::figure("catalogue pages built without drawing",
+                      bench::timeMs([&] { catalogo::stampa(r, db, catalogo::fileListino(), QStringLiteral("1")); }));
     }
     const qsizetype ops = p.lastDocument().ops.size();
 
     // Floor: the same number of texts and boxes drawn straight onto a PDF writer, a page at a time.
-    const QString floorPdf = dir.filePath(QStringLiteral("floor.pdf"));
+    const QString floorPdf = root.filePath(QStringLiteral("floor.pdf"));
     t.restart();
     {
         QPdfWriter w(floorPdf);
@@ -123,9 +104,9 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const double floor = t.nsecsElapsed() / 1e6;
-    std::printf("catalogue of %d lines to PDF (%d pages): %.0f ms\n", kLines, pages, total);
-    std::printf("catalogue PDF drawing floor: %.0f ms\n", floor);
-    std::printf("catalogue ratio: %.2f\n", floor > 0 ? total / floor : 0.0);
+    const double floor = bench::elapsedMs(t);
+    bench::figure(QStringLiteral("catalogue of %1 lines to PDF (%2 pages)").arg(kLines).arg(pages), total);
+    bench::figure("catalogue PDF drawing floor", floor);
+    bench::ratio("catalogue", total, floor);
     return 0;
 }

@@ -1,15 +1,11 @@
 // Reading a 100,000-line price list through the import machinery (records, checks and every field
 // converted) against a plain read of the same file as text lines, in the same run.
+#include "benchutil.h"
 #include "import/import.h"
 #include "platform/codec.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
-#include <cstdio>
-#include <functional>
 
 namespace {
 
@@ -38,17 +34,6 @@ QByteArray priceLine(int i) {
     l += QByteArray(19, ' ');
     l += i % 10 ? " " : "*";
     return l;
-}
-
-double bestOf(int runs, const std::function<void()>& work) {
-    double best = 1e18;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = qMin(best, double(t.nsecsElapsed()) / 1e6);
-    }
-    return best;
 }
 
 }  // namespace
@@ -84,7 +69,7 @@ int main(int argc, char** argv) {
     }.width(256);
 
     qint64 plainChars = 0;
-    const double plain = bestOf(5, [&] {
+    const double plain = bench::bestOf(5, [&] {
         const auto lines = codec::readLines(path);
         plainChars = 0;
         for (const QString& l : *lines)
@@ -93,7 +78,7 @@ int main(int argc, char** argv) {
 
     qint64 sum = 0;
     int records = 0;
-    const double machinery = bestOf(5, [&] {
+    const double machinery = bench::bestOf(5, [&] {
         ImportReport report;
         RecordReader reader(layout, &report);
         reader.open(path);
@@ -117,9 +102,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "read %d records of %d\n", records, kLines);
         return 1;
     }
-    std::printf("plain read of %d lines: %.0f ms\n", kLines, plain);
-    std::printf("fixed records read and converted: %.0f ms\n", machinery);
-    std::printf("fixed records read and converted ratio: %.2f\n", machinery / plain);
+    bench::figure(QStringLiteral("plain read of %1 lines").arg(kLines), plain);
+    bench::figure("fixed records read and converted", machinery);
+    bench::ratio("fixed records read and converted", machinery, plain);
     std::fflush(stdout);
     std::fprintf(stderr, "(checksum %lld)\n", static_cast<long long>(sum));
     return 0;

@@ -1,19 +1,11 @@
 // Times the order document's bulk line writes (a 10,000-line terminal import) against plain sqlite3
 // inserts of the same rows, and the print of a 1,000-line order to PDF.
-#include "app/modulo1.h"
-#include "db/schema.h"
+#include "benchutil.h"
 #include "orders/orderdocument.h"
 #include "orders/orderprint.h"
-#include "platform/database.h"
-#include "platform/drive.h"
 #include "platform/printer.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QTemporaryDir>
-
-#include <cstdio>
 #include <sqlite3.h>
 
 namespace {
@@ -74,37 +66,26 @@ double rawInserts(const QString& file, int rows) {
     }
     sqlite3_finalize(st);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    const double ms = double(t.nsecsElapsed()) / 1e6;
+    const double ms = bench::elapsedMs(t);
     sqlite3_close(h);
     return ms;
 }
 
-int run(const QTemporaryDir& dir) {
-    auto& m = M();
-    m.unita_disco = QStringLiteral("c:");
-    m.cartella_dati = QStringLiteral("\\sorvel\\");
-    m.percorso_dati = QStringLiteral("c:\\sorvel\\dati.db");
-    QDir().mkpath(drive::realPath(QStringLiteral("c:\\sorvel")));
-    QString err;
-    QSqlDatabase db = db::openOrCreate(m.percorso_dati, &err);
-    if (!db.isOpen()) {
-        std::fprintf(stderr, "%s\n", qPrintable(err));
+int run(const bench::Root& root) {
+    QSqlDatabase db = root.database();
+    if (!db.isOpen())
         return 1;
-    }
 
     // 10,000 lines of one order, as a terminal import writes them inside its transaction.
     constexpr int kImport = 10000;
-    QElapsedTimer t;
-    t.start();
-    {
+    const double docMs = bench::timeMs([&] {
         database::Transaction tx(db);
         const orders::OrderKey key = orders::createOrder(db, 2029, orders::OrderHeader{});
         orders::LineWriter w(db, key);
         for (int i = 1; i <= kImport; ++i)
             w.add(sampleLine(i));
         tx.commit();
-    }
-    const double docMs = double(t.nsecsElapsed()) / 1e6;
+    });
 
     QTemporaryDir rawDir;
     const QString rawFile = rawDir.filePath(QStringLiteral("raw.db"));
@@ -116,9 +97,9 @@ int run(const QTemporaryDir& dir) {
         sqlite3_close(h);
     }
     const double rawMs = rawInserts(rawFile, kImport);
-    std::printf("order lines 10000 written: %.0f ms\n", docMs);
-    std::printf("order lines 10000 raw sqlite3: %.0f ms\n", rawMs);
-    std::printf("order lines 10000 written ratio: %.2f\n", docMs / rawMs);
+    bench::figure("order lines 10000 written", docMs);
+    bench::figure("order lines 10000 raw sqlite3", rawMs);
+    bench::ratio("order lines 10000 written", docMs, rawMs);
 
     // A 1,000-line order printed to a PDF file.
     {
@@ -136,27 +117,24 @@ int run(const QTemporaryDir& dir) {
     info.codCliente = 1;
     info.descCliente = QStringLiteral("Bottega");
     printer::Printer& p = printer::current();
-    p.setOutputPath(dir.filePath(QStringLiteral("ordine.pdf")));
-    t.restart();
-    const printer::EndResult r = orders::printOrder(p, db, info);
-    const double printMs = double(t.nsecsElapsed()) / 1e6;
+    p.setOutputPath(root.filePath(QStringLiteral("ordine.pdf")));
+    printer::EndResult r;
+    const double printMs = bench::timeMs([&] { r = orders::printOrder(p, db, info); });
     if (!r.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(r.error));
         return 1;
     }
-    std::printf("order print 1000 lines to PDF: %.0f ms\n", printMs);
+    bench::figure("order print 1000 lines to PDF", printMs);
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("SORVEL_NO_VIEWER", "1");
-    QTemporaryDir dir;
-    qputenv("SORVEL_ROOT", dir.path().toLocal8Bit());
+    bench::headless();
+    bench::Root root;
     QGuiApplication app(argc, argv);
-    const int rc = run(dir);
+    const int rc = run(root);
     database::closeAll();
     return rc;
 }

@@ -1,20 +1,12 @@
 // A 10,000-line terminal file against 100,000 articles becomes an order, beside the floor of reading the
 // same file and inserting its lines with the raw sqlite3 C API.
-#include "app/modulo1.h"
-#include "db/schema.h"
-#include "platform/database.h"
-#include "platform/drive.h"
+#include "benchutil.h"
 #include "terminals/import.h"
 #include "terminals/profile.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <sqlite3.h>
-
-#include <cstdio>
 
 namespace {
 
@@ -24,27 +16,24 @@ constexpr int kRighe = 10000;
 QString eanDi(int i) { return QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0')); }
 
 bool riempio(QSqlDatabase db) {
-    database::Transaction tx(db);
-    QSqlQuery a(db), e(db);
-    a.prepare(QStringLiteral("INSERT INTO articolo (codart, desart, umart, imbart, przart, ivart, tipart, tipges) VALUES (?,?,?,?,?,?,?,?)"));
-    e.prepare(QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?,?)"));
-    for (int i = 1; i <= kArticoli; ++i) {
-        a.addBindValue(i);
-        a.addBindValue(QStringLiteral("ARTICOLO %1").arg(i));
-        a.addBindValue(QStringLiteral("PZ"));
-        a.addBindValue(6);
-        a.addBindValue(1.25 + i % 100);
-        a.addBindValue(22);
-        a.addBindValue(QStringLiteral("1"));
-        a.addBindValue(QStringLiteral("M"));
-        if (!a.exec())
-            return false;
-        e.addBindValue(eanDi(i));
-        e.addBindValue(i);
-        if (!e.exec())
-            return false;
-    }
-    return tx.commit();
+    return bench::insertRows(
+        db, kArticoli,
+        {{QStringLiteral("INSERT INTO articolo (codart, desart, umart, imbart, przart, ivart, tipart, tipges) VALUES (?,?,?,?,?,?,?,?)"),
+          [](QSqlQuery& a, int i) {
+              a.addBindValue(i);
+              a.addBindValue(QStringLiteral("ARTICOLO %1").arg(i));
+              a.addBindValue(QStringLiteral("PZ"));
+              a.addBindValue(6);
+              a.addBindValue(1.25 + i % 100);
+              a.addBindValue(22);
+              a.addBindValue(QStringLiteral("1"));
+              a.addBindValue(QStringLiteral("M"));
+          }},
+         {QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?,?)"),
+          [](QSqlQuery& e, int i) {
+              e.addBindValue(eanDi(i));
+              e.addBindValue(i);
+          }}});
 }
 
 QByteArray fileTerminale() {
@@ -129,34 +118,26 @@ double floorSqlite(const QString& dbPath, const QString& filePath, int anno, int
     // The floor leaves the database as it found it, so both runs meet the same tables.
     sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(h);
-    return double(t.nsecsElapsed()) / 1e6;
+    return bench::elapsedMs(t);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    qputenv("SORVEL_ROOT", dir.path().toLocal8Bit());
+    bench::Root root;
     auto& m = M();
-    m.unita_disco = QStringLiteral("c:");
-    m.cartella_dati = QStringLiteral("\\sorvel\\");
-    m.percorso_dati = QStringLiteral("c:\\sorvel\\dati.db");
     m.percorso_dao = m.percorso_dati;
     m.cod_cliente = 1;
     m.desc_cliente = QStringLiteral("BOTTEGA");
     m.cod_listino = QStringLiteral("01");
-    QDir().mkpath(drive::realPath(QStringLiteral("c:\\sorvel")));
-    QString errore;
-    QSqlDatabase db = db::openOrCreate(m.percorso_dati, &errore);
-    if (!db.isOpen() || !riempio(db)) {
-        std::fprintf(stderr, "database: %s\n", qPrintable(errore));
+    QSqlDatabase db = root.database();
+    if (!db.isOpen() || !riempio(db))
         return 1;
-    }
     const QString logico = QStringLiteral("c:\\sorvel\\ordine.txt");
     const QByteArray dati = fileTerminale();
     const QString reale = drive::realPath(logico);
-    const QString dbReale = drive::realPath(m.percorso_dati);
+    const QString dbReale = QString::fromUtf8(root.databaseFile());
     const int anno = QDate::currentDate().year();
 
     double migliore = 1e9, floorMigliore = 1e9;
@@ -168,18 +149,16 @@ int main(int argc, char** argv) {
         r.anno = anno;
         r.data = QDate::currentDate();
         r.file = logico;
-        QElapsedTimer t;
-        t.start();
-        const terminali::Esito e = terminali::creaOrdine(terminali::pdtxxx(), r);
-        const double ms = double(t.nsecsElapsed()) / 1e6;
+        terminali::Esito e;
+        const double ms = bench::timeMs([&] { e = terminali::creaOrdine(terminali::pdtxxx(), r); });
         if (!e.ok() || e.report.rowsWritten != kRighe - kRighe / 100) {
             std::fprintf(stderr, "import failed: %s (%d rows)\n", qPrintable(e.report.error), e.report.rowsWritten);
             return 1;
         }
         migliore = std::min(migliore, ms);
     }
-    std::printf("terminal import (10,000 lines, 100,000 articles): %.0f ms\n", migliore);
-    std::printf("raw sqlite3 floor: %.0f ms\n", floorMigliore);
-    std::printf("terminal import ratio: %.2f\n", migliore / floorMigliore);
+    bench::figure("terminal import (10,000 lines, 100,000 articles)", migliore);
+    bench::figure("raw sqlite3 floor", floorMigliore);
+    bench::ratio("terminal import", migliore, floorMigliore);
     return 0;
 }

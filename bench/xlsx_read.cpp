@@ -1,10 +1,6 @@
 // Writes a 50,000-row order workbook with the workbook layer and times reading it back.
+#include "benchutil.h"
 #include "platform/workbook.h"
-
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-
-#include <cstdio>
 
 int main()
 {
@@ -31,7 +27,8 @@ int main()
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    std::printf("write %d rows: %lld ms\n", rows, static_cast<long long>(timer.restart()));
+    bench::figure(QStringLiteral("write %1 rows").arg(rows), bench::elapsedMs(timer));
+    timer.restart();
 
     auto back = workbook::Workbook::open(path);
     if (!back) {
@@ -42,6 +39,8 @@ int main()
     double sum = 0;
     for (int row = 1; row <= r->lastRow(); ++row)
         sum += r->value(row, 7).toDouble() + r->value(row, 2).toDouble() * 0 + r->value(row, 3).toString().size();
-    std::printf("read %d rows: %lld ms (check %.0f)\n", r->lastRow(), static_cast<long long>(timer.elapsed()), sum);
+    bench::figure(QStringLiteral("read %1 rows").arg(r->lastRow()), bench::elapsedMs(timer));
+    std::fflush(stdout);
+    std::fprintf(stderr, "(check %.0f)\n", sum);
     return 0;
 }

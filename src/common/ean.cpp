@@ -31,11 +31,11 @@ QString leave(const QString& result) {
 
 }  // namespace
 
-int eanCheckDigit(const QString& digits) {
+int eanCheckDigit(QStringView digits) {
     int sum = 0;
-    const int n = int(digits.size());
-    for (int i = 0; i < n; ++i)
-        sum += digit(digits, n - 1 - i) * (i % 2 == 0 ? 3 : 1);
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i)
+        sum += (digits[n - 1 - i].unicode() - '0') * (i % 2 == 0 ? 3 : 1);
     return (10 - sum % 10) % 10;
 }
 

@@ -1,5 +1,6 @@
 #include "import/codes.h"
 
+#include "common/ean.h"
 #include "import/records.h"
 
 namespace imports::codes {
@@ -55,14 +56,7 @@ TerminalCode normalise(QStringView code, const ArticleCodeRules& rules) {
 int checkDigit(QStringView digits) {
     if ((digits.size() != 7 && digits.size() != 12) || !allDigits(digits))
         return -1;
-    // Weights run 3, 1, 3, ... from the digit next to the check digit, for both lengths.
-    int sum = 0;
-    int weight = 3;
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-        sum += (digits[i].unicode() - '0') * weight;
-        weight = 4 - weight;
-    }
-    return (10 - sum % 10) % 10;
+    return eanCheckDigit(digits);
 }
 
 bool hasValidCheckDigit(QStringView ean) {

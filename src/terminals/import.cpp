@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <optional>
 
 namespace terminali {
 
@@ -30,31 +31,43 @@ bool leggoVoci(const RegolaRecord& regola, const QString& file, imports::ImportR
     return true;
 }
 
-// Reads the file and opens the database the import writes to; an invalid connection when either fails
-// (the report's error says why).
-QSqlDatabase leggoEApro(const RegolaRecord& regola, const QString& file, imports::ImportReport& report, QList<Voce>& voci) {
+// Reads the file, opens the database the import writes to and starts the import's one transaction in
+// run; false when any of these fails (the report's error says why).
+bool avvio(const RegolaRecord& regola, const QString& file, imports::ImportReport& report,
+           const imports::Progress& progresso, QList<Voce>& voci, std::optional<imports::ImportRun>& run) {
     if (!leggoVoci(regola, file, report, voci))
-        return {};
+        return false;
     QString errore;
     QSqlDatabase db = database::open(M().percorso_dao, &errore);
-    if (!db.isOpen())
+    if (!db.isOpen()) {
         report.error = errore;
-    return db;
+        return false;
+    }
+    run.emplace(db, report, progresso);
+    if (!run->begin())
+        return false;
+    run->setTotal(1200);
+    return true;
+}
+
+// What a line takes from its article: code, unit, pack, price, description and VAT.
+void campiArticolo(orders::OrderLine& l, const imports::Article& a) {
+    l.articoli = a.codart;
+    l.unitam = a.umart.left(2).leftJustified(2, QLatin1Char(' '));
+    l.imballo = a.imbart;
+    l.prezzo = a.przart.toDouble();
+    l.descrizione = a.desart.left(35).leftJustified(35, QLatin1Char(' '));
+    l.iva = a.ivart;
 }
 
 // The line of an article found.
 orders::OrderLine rigaArticolo(const Profilo& p, const imports::Article& a, const QString& eanrig, double quantita,
                                const QDate& data) {
     orders::OrderLine l;
+    campiArticolo(l, a);
     l.bdator = p.dataRigaOggi ? QDate::currentDate() : data;
-    l.articoli = a.codart;
-    l.unitam = a.umart.left(2).leftJustified(2, QLatin1Char(' '));
-    l.imballo = a.imbart;
-    l.prezzo = a.przart.toDouble();
     l.quantita = quantita;
     l.colli = a.imbart * quantita;
-    l.descrizione = a.desart.left(35).leftJustified(35, QLatin1Char(' '));
-    l.iva = a.ivart;
     l.eanrig = eanrig.left(13).leftJustified(13, QLatin1Char(' '));
     if (p.tipoDaArticolo)
         l.bflag1 = qlonglong(conv::roundHalfEven(conv::val(a.tipart)));
@@ -81,18 +94,15 @@ Esito creaOrdine(const Profilo& p, const Richiesta& r, const imports::Progress& 
     Esito e;
     imports::ImportReport& report = e.report;
 
-    // Parse: the whole file before anything is written.
+    // Parse: the whole file before anything is written. Apply: one transaction for the header, the lines
+    // and the split.
     QList<Voce> voci;
-    QSqlDatabase db = leggoEApro(p.regole.value(r.regola, p.regole.value(0)), r.file, report, voci);
-    if (!db.isOpen())
+    std::optional<imports::ImportRun> avviata;
+    if (!avvio(p.regole.value(r.regola, p.regole.value(0)), r.file, report, progresso, voci, avviata))
         return e;
+    imports::ImportRun& run = *avviata;
+    QSqlDatabase db = run.database();
     QString errore;
-
-    // Apply: one transaction for the header, the lines and the split.
-    imports::ImportRun run(db, report, progresso);
-    if (!run.begin())
-        return e;
-    run.setTotal(1200);
 
     const orders::OrderKey chiave = orders::createOrder(db, r.anno, testata(p, r.data), &errore);
     if (!chiave.isValid()) {
@@ -233,15 +243,12 @@ EsitoAggiunta aggiungoOrdine(const orders::OrderKey& ordine, const QDate& data, 
     imports::ImportReport& report = e.report;
 
     QList<Voce> voci;
-    QSqlDatabase db = leggoEApro(regolaEacq(), file, report, voci);
-    if (!db.isOpen())
+    std::optional<imports::ImportRun> avviata;
+    if (!avvio(regolaEacq(), file, report, progresso, voci, avviata))
         return e;
+    imports::ImportRun& run = *avviata;
+    QSqlDatabase db = run.database();
     QString errore;
-
-    imports::ImportRun run(db, report, progresso);
-    if (!run.begin())
-        return e;
-    run.setTotal(1200);
 
     // Only an open order takes more lines; one without a header gets it now.
     QSqlQuery stato = database::select(db, QStringLiteral("SELECT fl3ts FROM testa WHERE Anno = ? AND Numero = ?"),
@@ -307,12 +314,7 @@ EsitoAggiunta aggiungoOrdine(const orders::OrderKey& ordine, const QDate& data, 
         RigaEsistente r;
         orders::OrderLine& l = r.riga;
         if (a) {
-            l.articoli = a->codart;
-            l.descrizione = a->desart.left(35).leftJustified(35, QLatin1Char(' '));
-            l.imballo = a->imbart;
-            l.prezzo = a->przart.toDouble();
-            l.iva = a->ivart;
-            l.unitam = a->umart.left(2).leftJustified(2, QLatin1Char(' '));
+            campiArticolo(l, *a);
         } else {
             l.articoli = 999999;
             l.descrizione = QStringLiteral("Articolo non Trovato !!!!!!!").leftJustified(35, QLatin1Char(' '));

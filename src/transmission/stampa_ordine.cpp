@@ -4,6 +4,7 @@
 #include "orders/linequery.h"
 #include "platform/database.h"
 
+#include <QPointF>
 #include <cmath>
 
 namespace trasmissione {
@@ -43,6 +44,13 @@ QString nomeCliente(const DatiStampa& d) { return d.codSede != 0 ? d.descSede : 
 
 QString pagina(int n, int di) {
     return QStringLiteral("Pagina  ") + printer::numberText(n) + QStringLiteral(" di ") + printer::numberText(di);
+}
+
+// The units of measure by their code, for the unit labels.
+Recordset tabellaUnita(QSqlDatabase db) {
+    Recordset u = Recordset::table(db, QStringLiteral("unita"));
+    u.setIndex(QStringLiteral("codice"));
+    return u;
 }
 
 // The order's lines, in line order, through the order editor's line query.
@@ -108,6 +116,16 @@ void bloccoCliente(printer::Printer& p, const DatiStampa& d, bool nomeSoloInGras
     p.print(d.indirizzo.cap + QLatin1Char(' ') + d.indirizzo.citta + QLatin1Char(' ') + d.indirizzo.provincia);
 }
 
+// The order's number, its date and the delivery date, each where its print puts it.
+void numeroEDate(printer::Printer& p, const DatiStampa& d, QPointF numero, QPointF data, QPointF consegna) {
+    at(p, numero.x(), numero.y());
+    p.print(QStringLiteral("Numero Ordine  ") + QString::number(d.numero));
+    at(p, data.x(), data.y());
+    p.print(QStringLiteral("Data Ordine  ") + d.dataw);
+    at(p, consegna.x(), consegna.y());
+    p.print(QStringLiteral("Data di consegna: ") + d.datcow);
+}
+
 // The grey band under the first page's heading and the column titles in it (the article code only
 // in the order print, which moves the description to its right).
 void titoliPrimaPagina(printer::Printer& p, bool codice) {
@@ -141,6 +159,40 @@ void cambioPagina(printer::Printer& p, const DatiStampa& d, double y, int& numer
     piede(p, d, f, f + 5, numeroPagina, totPagine, 8);
     p.newPage();
     titoliSeguito(p);
+}
+
+// Where the next line goes: under the last one, or at the top of a new page once this one is full.
+double seguito(printer::Printer& p, const DatiStampa& d, int& numeroPagina, int totPagine) {
+    const double y = p.currentY();
+    if (y < 630)
+        return y;
+    cambioPagina(p, d, y, numeroPagina, totPagine);
+    return 30;
+}
+
+// The right-hand columns of a line at y: the packs and the unit, each over its rule, and the note in
+// small type at yNota.
+void quantitaENota(printer::Printer& p, double y, const QString& quanti, const QString& etichetta, const QString& nota,
+                   double yNota) {
+    const double r = y + 10;
+    at(p, 400, y);
+    p.write(quanti);
+    p.line(390, r, 440, r, kRiga);
+    at(p, 450, y);
+    p.print(etichetta);
+    p.setFontSize(7);
+    at(p, 220, yNota);
+    p.write(nota);
+    p.setFontSize(10);
+    p.line(450, r, 470, r, kRiga);
+}
+
+// The last page's footer, unless the last line filled the page (its footer is already there).
+void piedeFinale(printer::Printer& p, const DatiStampa& d, int numeroPagina, int totPagine, double sizePagina) {
+    if (p.currentY() < 630) {
+        at(p, 0, 640);
+        piede(p, d, 640, 645, numeroPagina + 1, totPagine, sizePagina);
+    }
 }
 
 }  // namespace
@@ -191,8 +243,7 @@ QString etichettaTipo(const QString& tipoOrd) {
 }
 
 QString etichettaUnita(QSqlDatabase db, const QString& codice, bool aggiungi) {
-    Recordset u = Recordset::table(db, QStringLiteral("unita"));
-    u.setIndex(QStringLiteral("codice"));
+    Recordset u = tabellaUnita(db);
     return etichettaUnita(u, codice, aggiungi);
 }
 
@@ -252,19 +303,13 @@ int stampoOrdine(printer::Printer& p, QSqlDatabase db, const DatiStampa& d, cons
         p.write(tipo);
     }
     font(p, QStringLiteral("ARIAL"), 10);
-    at(p, 10, 85);
-    p.print(QStringLiteral("Numero Ordine  ") + QString::number(d.numero));
-    at(p, 100, 85);
-    p.print(QStringLiteral("Data Ordine  ") + d.dataw);
-    at(p, 250, 85);
-    p.print(QStringLiteral("Data di consegna: ") + d.datcow);
+    numeroEDate(p, d, {10, 85}, {100, 85}, {250, 85});
     titoliPrimaPagina(p, true);
     double y = p.currentY();
 
     int numeroPagina = 0;
 
-    Recordset unita = Recordset::table(db, QStringLiteral("unita"));
-    unita.setIndex(QStringLiteral("codice"));
+    Recordset unita = tabellaUnita(db);
     Recordset art = Recordset::table(db, QStringLiteral("articolo"));
     const bool articoli = art.setIndex(QStringLiteral("primary"));
     QString etichetta;
@@ -285,29 +330,12 @@ int stampoOrdine(printer::Printer& p, QSqlDatabase db, const DatiStampa& d, cons
         at(p, 60, y);
         p.write(QStringLiteral("  ") + descrizione);
         p.line(10, r, 370, r, kRiga);
-        at(p, 400, y);
-        p.write(quanti);
-        p.line(390, r, 440, r, kRiga);
-        at(p, 450, y);
-        p.print(etichetta);
-        p.setFontSize(7);
-        at(p, 220, y + 10);
-        p.write(nota);
-        p.setFontSize(10);
-        p.line(450, r, 470, r, kRiga);
-        y = p.currentY();
-        if (y >= 630) {
-            cambioPagina(p, d, y, numeroPagina, totPagine);
-            y = 30;
-        }
+        quantitaENota(p, y, quanti, etichetta, nota, y + 10);
+        y = seguito(p, d, numeroPagina, totPagine);
         if (dopo)
             dopo();
     }
-    y = p.currentY();
-    if (y >= 630) {
-        cambioPagina(p, d, y, numeroPagina, totPagine);
-        y = 30;
-    }
+    y = seguito(p, d, numeroPagina, totPagine);
 
     at(p, 80, y + 10);
     p.print(QStringLiteral("TOTALE ORDINE €  ") + d.totordw + QLatin1Char(' ') + QStringLiteral("(Imponibile + iva)"));
@@ -316,11 +344,7 @@ int stampoOrdine(printer::Printer& p, QSqlDatabase db, const DatiStampa& d, cons
     at(p, 80, y + 30);
     p.write(d.riga2w);
     log(QStringLiteral("ho stampato gli articoli  "));
-
-    if (p.currentY() < 630) {
-        at(p, 0, 640);
-        piede(p, d, 640, 645, numeroPagina + 1, totPagine, 8);
-    }
+    piedeFinale(p, d, numeroPagina, totPagine, 8);
     return n;
 }
 
@@ -354,17 +378,11 @@ int stampoConsegna(printer::Printer& p, QSqlDatabase db, const DatiStampa& d, co
     p.write(QStringLiteral("Ordine"));
     p.setFontSize(10);
     p.setFontBold(false);
-    at(p, 10, 70);
-    p.print(QStringLiteral("Numero Ordine  ") + QString::number(d.numero));
-    at(p, 10, 80);
-    p.print(QStringLiteral("Data Ordine  ") + d.dataw);
-    at(p, 200, 85);
-    p.print(QStringLiteral("Data di consegna: ") + d.datcow);
+    numeroEDate(p, d, {10, 70}, {10, 80}, {200, 85});
     titoliPrimaPagina(p, false);
     double y = p.currentY();
 
-    Recordset unita = Recordset::table(db, QStringLiteral("unita"));
-    unita.setIndex(QStringLiteral("codice"));
+    Recordset unita = tabellaUnita(db);
     int numeroPagina = 0;
     QString etichetta;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
@@ -380,29 +398,13 @@ int stampoConsegna(printer::Printer& p, QSqlDatabase db, const DatiStampa& d, co
         at(p, 50, riga);
         p.write(descrizione);
         p.line(50, riga + 10, 350, riga + 10, kRiga);
-        at(p, 400, riga);
-        p.write(quanti);
-        p.line(390, riga + 10, 440, riga + 10, kRiga);
-        at(p, 450, riga);
-        p.print(etichetta);
-        p.setFontSize(7);
-        at(p, 220, riga);
-        p.write(nota);
-        p.setFontSize(10);
-        p.line(450, riga + 10, 470, riga + 10, kRiga);
-        y = p.currentY();
-        if (y >= 630) {
-            cambioPagina(p, d, y, numeroPagina, totPagine);
-            y = 30;
-        }
+        quantitaENota(p, riga, quanti, etichetta, nota, riga);
+        y = seguito(p, d, numeroPagina, totPagine);
         if (dopo)
             dopo();
     }
     log(QStringLiteral("ho stampato gli articoli  "));
-    if (p.currentY() < 630) {
-        at(p, 0, 640);
-        piede(p, d, 640, 645, numeroPagina + 1, totPagine, 10);
-    }
+    piedeFinale(p, d, numeroPagina, totPagine, 10);
     return n;
 }
 

@@ -212,8 +212,9 @@ TEST(FtpClientBounds, ATricklingServerIsDroppedAndEveryOperationHasAnOverallBoun
         server.setTrickle(c.bytesPerSecond);
         ASSERT_TRUE(server.start()) << server.error().toStdString();
         server.put(QStringLiteral("listino.txt"), QByteArray(40000, 'x'));
-        if (c.maxSeconds > 0)
+        if (c.maxSeconds > 0) {
             ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/ftp_durata_secondi"), c.maxSeconds));
+        }
         ftp::FtpClient ftp;
         account(ftp, server, 2);
         ASSERT_EQ(ftp.connect(), 1) << ftp.lastErrorText().toStdString();

@@ -2,6 +2,7 @@
 
 #include "app/modulo1.h"
 #include "platform/dialogs.h"
+#include "terminals/forms/comune.h"
 #include "terminals/launcher.h"
 
 #include <QGroupBox>
@@ -39,20 +40,16 @@ Ord06::Ord06(QWidget* parent) : forms::Form(parent) {
     cl->addWidget(terminalew);
     layout->addWidget(cornice);
 
-    QLabel* attenzione = etichetta("Label2", QStringLiteral("Attenzione !!!"));
-    attenzione->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    QLabel* attenzione = terminali::finestra::attenzione(this);
+    attenzione->setWordWrap(true);
+    layout->addWidget(attenzione);
     etichetta("Label3", QStringLiteral("Prima di proseguire accertarsi che il Terminalino sia collegato correttamente al computer ..."));
     etichetta("Label4", QStringLiteral("Premere OK per scaricare l'ordine dal Terminalino  "));
 
-    auto* bottoni = new QHBoxLayout;
-    Command1 = new QPushButton(style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("OK"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command2 = new QPushButton(QStringLiteral("Esci"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    bottoni->addWidget(Command1);
-    bottoni->addStretch();
-    bottoni->addWidget(Command2);
-    layout->addLayout(bottoni);
+    const auto bottoni = terminali::finestra::pulsanti(this, layout, style()->standardIcon(QStyle::SP_ArrowDown),
+                                                       QStringLiteral("OK"));
+    Command1 = bottoni.azione;
+    Command2 = bottoni.esci;
 
     connect(Command1, &QPushButton::clicked, this, &Ord06::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Ord06::Command2_Click);

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/drive.h"
 #include "platform/processes.h"
+#include "terminals/forms/comune.h"
 #include "terminals/meteor.h"
 
 #include <QApplication>
@@ -24,10 +25,7 @@ constexpr int kFondoScala = 30000;
 
 FinestraMeteor::FinestraMeteor(QWidget* parent) : forms::Form(parent) {
     auto* layout = new QVBoxLayout(this);
-    auto* attenzione = new QLabel(QStringLiteral("Attenzione !!!"), this);
-    attenzione->setObjectName(QStringLiteral("Label2"));
-    attenzione->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    layout->addWidget(attenzione);
+    layout->addWidget(terminali::finestra::attenzione(this));
     auto* spiega = new QLabel(
         QStringLiteral("Questa procedura crea il file ARTICOLI.DAT per essere trasmesso al Terminalino METEOR."), this);
     spiega->setObjectName(QStringLiteral("Label3"));
@@ -54,16 +52,11 @@ FinestraMeteor::FinestraMeteor(QWidget* parent) : forms::Form(parent) {
     ProgressBar1->setRange(0, kFondoScala + 2);
     layout->addWidget(ProgressBar1);
 
-    auto* bottoni = new QHBoxLayout;
-    Command1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QString(), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    const auto bottoni =
+        terminali::finestra::pulsanti(this, layout, style()->standardIcon(QStyle::SP_DialogSaveButton), QString());
+    Command1 = bottoni.azione;
+    Command2 = bottoni.esci;
     Command1->setToolTip(QStringLiteral("Crea il file ARTICOLI.DAT"));
-    Command2 = new QPushButton(QStringLiteral("Esci"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    bottoni->addWidget(Command1);
-    bottoni->addStretch();
-    bottoni->addWidget(Command2);
-    layout->addLayout(bottoni);
     connect(Command2, &QPushButton::clicked, this, &FinestraMeteor::Command2_Click);
 }
 

@@ -1,11 +1,15 @@
 #include "transmission/forms/comune.h"
 
+#include "app/modulo1.h"
 #include "common/pdf.h"
+#include "platform/convert.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
 
 namespace trasmissione::finestra {
 
@@ -28,19 +32,52 @@ QLineEdit* casella(QWidget* parent, const char* name, bool readOnly) {
     return e;
 }
 
-CaselleOrdine caselleOrdine(QWidget* parent) {
-    CaselleOrdine c{casella(parent, "annow", true), casella(parent, "numerw", true), casella(parent, "dataw", true),
-                    casella(parent, "datcow", false), new QGridLayout};
-    auto* grid = static_cast<QGridLayout*>(c.layout);
+void testata(QWidget* window, QVBoxLayout* outer, QLabel*& titolo, QLineEdit*& annow, QLineEdit*& numerw,
+             QLineEdit*& dataw, QLineEdit*& datcow) {
+    window->setWindowTitle(QStringLiteral("Trasferimento ordine "));
+    titolo = finestra::titolo(window);
+    outer->addWidget(titolo);
+    annow = casella(window, "annow", true);
+    numerw = casella(window, "numerw", true);
+    dataw = casella(window, "dataw", true);
+    datcow = casella(window, "datcow", false);
+    auto* grid = new QGridLayout;
     const std::pair<const char*, QLineEdit*> caselle[] = {
-        {"Anno", c.annow}, {"Numero", c.numerw}, {"Data Ordine", c.dataw}, {"Data Consegna", c.datcow}};
+        {"Anno", annow}, {"Numero", numerw}, {"Data Ordine", dataw}, {"Data Consegna", datcow}};
     int col = 0;
     for (const auto& [etichetta, box] : caselle) {
-        grid->addWidget(new QLabel(QString::fromUtf8(etichetta), parent), 0, col);
+        grid->addWidget(new QLabel(QString::fromUtf8(etichetta), window), 0, col);
         grid->addWidget(box, 1, col);
         ++col;
     }
-    return c;
+    outer->addLayout(grid);
+}
+
+void caricoOrdine(QLineEdit* datcow, QTimer* attesa) {
+    auto& m = M();
+    datcow->setText(conv::formatDate(QDate::currentDate()));
+    m.prefisso_ord = m.unita_disco + m.cartella_dati + QStringLiteral("ord");
+    m.conta_attesa = 0;
+    attesa->stop();
+}
+
+void mostroOrdine(QLineEdit* annow, QLineEdit* numerw, QLineEdit* dataw) {
+    const auto& m = M();
+    numerw->setText(QString::number(m.numero_ord));
+    annow->setText(QString::number(m.anno_ord));
+    dataw->setText(m.data_ord.isValid() ? conv::formatDate(m.data_ord.date()) : QString());
+}
+
+QTimer* timerAttesa(QWidget* parent) {
+    auto* t = new QTimer(parent);
+    t->setObjectName(QStringLiteral("Timer1"));
+    t->setInterval(1000);
+    return t;
+}
+
+void attendoPdf(QPlainTextEdit* box) {
+    ++M().conta_attesa;
+    scrivoStato(box, QStringLiteral("Sto aspettando che il PDF venga creato ..."));
 }
 
 QPlainTextEdit* registro(QWidget* parent) {

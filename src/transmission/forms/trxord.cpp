@@ -50,17 +50,8 @@ bool esiste(const QString& logical) { return !logical.isEmpty() && QFileInfo(dri
 }  // namespace
 
 trxord::trxord() {
-    setWindowTitle(QStringLiteral("Trasferimento ordine "));
     auto* outer = new QVBoxLayout(this);
-
-    Label5 = finestra::titolo(this);
-    outer->addWidget(Label5);
-    const finestra::CaselleOrdine c = finestra::caselleOrdine(this);
-    annow = c.annow;
-    numerw = c.numerw;
-    dataw = c.dataw;
-    datcow = c.datcow;
-    outer->addLayout(c.layout);
+    finestra::testata(this, outer, Label5, annow, numerw, dataw, datcow);
 
     auto* riga = new QHBoxLayout;
     auto* tipo1 = new QGroupBox(QStringLiteral("Tipo Ordine"), this);
@@ -150,9 +141,7 @@ trxord::trxord() {
     PDFCreator1->scrivo_stato = [this](const QString& s) { scrivo_stato(s); };
     connect(PDFCreator1, &pdf::PdfHelpers::lavoroFinito, this, [] { QApplication::restoreOverrideCursor(); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
+    Timer1 = finestra::timerAttesa(this);
 
     connect(Command1, &QPushButton::clicked, this, &trxord::Command1_Click);
     connect(Command3, &QPushButton::clicked, this, &trxord::Command3_Click);
@@ -178,11 +167,8 @@ bool trxord::event(QEvent* e) {
 
 void trxord::Form_Load() {
     auto& m = M();
-    datcow->setText(conv::formatDate(QDate::currentDate()));
+    finestra::caricoOrdine(datcow, Timer1);
     uni->setChecked(true);
-    m.prefisso_ord = m.unita_disco + m.cartella_dati + QStringLiteral("ord");
-    m.conta_attesa = 0;
-    Timer1->stop();
     QString tipo = QStringLiteral("GENERICO");
     if (m.tipo_ord == "O")
         tipo = QStringLiteral("ORTOFRUTTA");
@@ -207,10 +193,8 @@ void trxord::Form_Load() {
 }
 
 void trxord::Form_Activate() {
+    finestra::mostroOrdine(annow, numerw, dataw);
     const auto& m = M();
-    numerw->setText(QString::number(m.numero_ord));
-    annow->setText(QString::number(m.anno_ord));
-    dataw->setText(m.data_ord.isValid() ? conv::formatDate(m.data_ord.date()) : QString());
     if (m.numero_ord != 0 && m.anno_ord != 0) {
         Command1->setEnabled(true);
         Command3->setEnabled(false);
@@ -360,8 +344,7 @@ void trxord::tramite_out() {
 void trxord::setto_pdf() { nomefile->setText(PDFCreator1->setto_pdf()); }
 
 void trxord::Timer1_Timer() {
-    ++M().conta_attesa;
-    scrivo_stato(QStringLiteral("Sto aspettando che il PDF venga creato ..."));
+    finestra::attendoPdf(txtStatus);
 }
 
 trasmissione::DatiStampa trxord::datiStampa() {

@@ -1,24 +1,19 @@
 #include "transmission/forms/trxord2.h"
 
 #include "app/modulo1.h"
-#include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/drive.h"
 #include "transmission/forms/comune.h"
 #include "transmission/trasmissione.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -27,16 +22,8 @@ SORVEL_REGISTER_FORM(trxord2);
 using namespace trasmissione;
 
 trxord2::trxord2() {
-    setWindowTitle(QStringLiteral("Trasferimento ordine "));
     auto* outer = new QVBoxLayout(this);
-    Label5 = finestra::titolo(this);
-    outer->addWidget(Label5);
-    const finestra::CaselleOrdine c = finestra::caselleOrdine(this);
-    annow = c.annow;
-    numerw = c.numerw;
-    dataw = c.dataw;
-    datcow = c.datcow;
-    outer->addLayout(c.layout);
+    finestra::testata(this, outer, Label5, annow, numerw, dataw, datcow);
 
     auto* percorso = new QGroupBox(QStringLiteral("Percorso/Nome File"), this);
     nomefile = new QLineEdit(percorso);
@@ -57,9 +44,7 @@ trxord2::trxord2() {
     pulsanti->addWidget(Command2);
     outer->addLayout(pulsanti);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
+    Timer1 = finestra::timerAttesa(this);
 
     connect(Command3, &QPushButton::clicked, this, &trxord2::Command3_Click);
     connect(Command2, &QPushButton::clicked, this, &trxord2::Command2_Click);
@@ -74,19 +59,12 @@ bool trxord2::event(QEvent* e) {
 }
 
 void trxord2::Form_Load() {
-    auto& m = M();
-    datcow->setText(conv::formatDate(QDate::currentDate()));
-    m.prefisso_ord = m.unita_disco + m.cartella_dati + QStringLiteral("ord");
-    m.conta_attesa = 0;
-    Timer1->stop();
+    finestra::caricoOrdine(datcow, Timer1);
     setto_pdf();
 }
 
 void trxord2::Form_Activate() {
-    const auto& m = M();
-    numerw->setText(QString::number(m.numero_ord));
-    annow->setText(QString::number(m.anno_ord));
-    dataw->setText(m.data_ord.isValid() ? conv::formatDate(m.data_ord.date()) : QString());
+    finestra::mostroOrdine(annow, numerw, dataw);
 }
 
 void trxord2::setto_pdf() {
@@ -118,8 +96,7 @@ void trxord2::sendmail2() {
 }
 
 void trxord2::Timer1_Timer() {
-    ++M().conta_attesa;
-    scrivo_stato(QStringLiteral("Sto aspettando che il PDF venga creato ..."));
+    finestra::attendoPdf(txtStatus);
 }
 
 void trxord2::Command2_Click() { forms::unload(QStringLiteral("trxord2")); }
