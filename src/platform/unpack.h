@@ -18,4 +18,7 @@ struct Limits {
 QString extractAll(const QString& archivePath, const QString& destDir, QStringList* extracted);
 QString extractAll(const QString& archivePath, const QString& destDir, QStringList* extracted, const Limits& limits);
 
+// The CRC-32 of ZIP and RAR continued over size more bytes; start from 0.
+quint32 crc32Update(quint32 crc, const char* data, qint64 size);
+
 }  // namespace unpack

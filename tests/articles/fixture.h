@@ -6,7 +6,6 @@
 #include "platform/printer.h"
 #include "support/testenv.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 class PrintTest : public ::testing::Test {
@@ -23,11 +22,3 @@ protected:
     TestRoot t;
 };
 
-// The text pdftotext reads from a PDF file, laid out as printed.
-inline QString pdfText(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}

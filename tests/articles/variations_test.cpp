@@ -11,7 +11,6 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QLocale>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>

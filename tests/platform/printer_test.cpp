@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -51,14 +50,6 @@ QString standardEan13(const QString& code) {
         out += R(code[i].digitValue());
     out += QStringLiteral("101");
     return out;
-}
-
-QString pdfText(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(10000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 class PrinterTest : public ::testing::Test {

@@ -1,31 +1,16 @@
 #include "support/rar.h"
 
 #include "platform/codec.h"
+#include "platform/unpack.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <array>
 
 namespace rar4 {
 
 namespace {
 
-quint32 crc32(const QByteArray& data) {
-    static const std::array<quint32, 256> table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xFFFFFFFFu;
-    for (const char b : data)
-        c = table[(c ^ quint8(b)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
+quint32 crc32(const QByteArray& data) { return unpack::crc32Update(0, data.constData(), data.size()); }
 
 void put16(QByteArray& out, quint16 v) {
     out.append(char(v & 0xFF));

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 TestRoot::TestRoot() {
@@ -65,6 +66,14 @@ void TestRoot::makeDataFolder() {
 
 QString fixturePath(const QString& relative) {
     return QDir::cleanPath(QStringLiteral(SORVEL_SOURCE_DIR) + QStringLiteral("/tests/fixtures/") + relative);
+}
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 ::testing::AssertionResult fixtureExists(const QString& relative) {

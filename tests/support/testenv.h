@@ -38,6 +38,9 @@ QString fixturePath(const QString& relative);
 // ASSERT_TRUE(fixtureExists("nwind.mdb")).
 ::testing::AssertionResult fixtureExists(const QString& relative);
 
+// The text pdftotext reads from a PDF file (real path), laid out as printed; "" when it cannot be read.
+QString pdfText(const QString& path);
+
 // Readable test failures for Qt texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) {

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 
 using namespace tx;
 
@@ -32,14 +31,6 @@ struct RecordingPrinter {
     printer::Printer p;
     QStringList log;
 };
-
-QString pdfText(const QString& path) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    if (!p.waitForFinished(10000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 // The current order 2026/7 with n lines; line 1 is a known article, line 2 has unit "PL" and a note,
 // line 3 has no packages.
