@@ -1,11 +1,13 @@
 #include "platform/settings.h"
 
+#include "platform/codec.h"
 #include "platform/drive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <cctype>
 
@@ -25,6 +27,9 @@ QString& lastError() {
 // (";" or "#") and lines that are not "name=value" are kept as they are and written back untouched.
 struct IniFile {
     bool bom = false;
+    // Written by an editor that saves in the Windows code page rather than UTF-8: read and written back
+    // in it, so the accented letters of lines nobody changed stay as they were.
+    bool windows1252 = false;
     QStringList lines;
 
     struct Entry {
@@ -164,7 +169,11 @@ struct IniFile {
         bom = bytes.startsWith(kBom);
         if (bom)
             bytes.remove(0, kBom.size());
-        const QString text = QString::fromUtf8(bytes);
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = utf8.decode(bytes);
+        windows1252 = utf8.hasError();
+        if (windows1252)
+            text = codec::decode(bytes);
         lines = text.split(QLatin1Char('\n'));
         for (QString& l : lines)
             if (l.endsWith(QLatin1Char('\r')))
@@ -175,10 +184,16 @@ struct IniFile {
     }
 
     QByteArray bytes() const {
-        QByteArray out = bom ? kBom : QByteArray();
+        QString text;
         for (const QString& l : lines)
-            out += l.toUtf8() + '\n';
-        return out;
+            text += l + QLatin1Char('\n');
+        if (windows1252) {
+            // A new value the code page cannot hold turns the whole file to UTF-8 rather than losing it.
+            const QByteArray legacy = codec::encode(text);
+            if (codec::decode(legacy) == text)
+                return legacy;
+        }
+        return (bom ? kBom : QByteArray()) + text.toUtf8();
     }
 };
 
