@@ -45,6 +45,7 @@ const QString kConnectFailed = QStringLiteral("Connessione al server non riuscit
 const QString kConnectFailedR = QStringLiteral("Connessione al server non riuscita.Rprovare più tardi....");
 const QString kNothingToFetch = QStringLiteral("Non ci sono documenti da scaricare.Riprovare più tardi....");
 const QString kWait = QStringLiteral("Attendere...");
+const QString kDone = QStringLiteral("Procedura terminata con successo .....");
 const QString kLastError = QStringLiteral("%{error}");
 
 QList<CallerInfo> buildCallers() {
@@ -138,7 +139,7 @@ QList<CallerInfo> buildCallers() {
     c6.folder = Folder::None;
     c6.steps = {{QString(), status(QStringLiteral("Cancellazione files  NON RIUSCITO ...."))}};
     c6.disconnects = false;
-    c6.done = status(QStringLiteral("Procedura terminata con successo ....."));
+    c6.done = status(kDone);
     list << c6;
 
     CallerInfo c7;
@@ -185,6 +186,19 @@ QList<CallerInfo> buildCallers() {
     c9.steps = {{QStringLiteral("Scarico Ordine...."), status(kNothingToFetch)}};
     c9.done = status(kReceived);
     list << c9;
+
+    // Shows nothing until it ends; a failure is told, never passed off as the procedure's success.
+    CallerInfo c10;
+    c10.caller = Caller::ScaricoVoskB;
+    c10.procedure = QStringLiteral("TrxLis.scarico_vosk_b");
+    c10.server = Server::Distribuzione;
+    c10.port = 21;
+    c10.rule = ConnectRule::OnlyOne;
+    c10.connectFailure = status(kConnectFailed, true);
+    c10.folder = Folder::None;
+    c10.steps = {{QString(), message(msg(kLastError), {}, true)}};
+    c10.done = status(kDone, true);
+    list << c10;
 
     return list;
 }
@@ -264,48 +278,34 @@ QString remoteFolder(Folder folder, const QString& cartella) {
     return {};
 }
 
-Step Step::get(const QString& remote, const QString& localPath, int text) {
+namespace {
+
+Step step(Step::Kind kind, int text, const QString& remote = {}, const QString& local = {}) {
     Step s;
-    s.kind = Kind::Get;
-    s.remote = remote;
-    s.local = localPath;
+    s.kind = kind;
     s.text = text;
+    s.remote = remote;
+    s.local = local;
     return s;
 }
 
-Step Step::put(const QString& localPath, const QString& remote, int text) {
-    Step s;
-    s.kind = Kind::Put;
-    s.remote = remote;
-    s.local = localPath;
-    s.text = text;
-    return s;
-}
+}  // namespace
+
+Step Step::get(const QString& remote, const QString& localPath, int text) { return step(Kind::Get, text, remote, localPath); }
+
+Step Step::put(const QString& localPath, const QString& remote, int text) { return step(Kind::Put, text, remote, localPath); }
 
 Step Step::getMatching(const QString& pattern, const QString& localFolder, int text) {
-    Step s;
-    s.kind = Kind::GetMatching;
-    s.remote = pattern;
-    s.local = localFolder;
-    s.text = text;
-    return s;
+    return step(Kind::GetMatching, text, pattern, localFolder);
 }
 
 Step Step::list(std::function<bool(const QString&)> keep, int text) {
-    Step s;
-    s.kind = Kind::List;
+    Step s = step(Kind::List, text);
     s.keep = std::move(keep);
-    s.text = text;
     return s;
 }
 
-Step Step::remove(const QString& remote, int text) {
-    Step s;
-    s.kind = Kind::Delete;
-    s.remote = remote;
-    s.text = text;
-    return s;
-}
+Step Step::remove(const QString& remote, int text) { return step(Kind::Delete, text, remote); }
 
 Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const StatusFn& status) {
     const CallerInfo& info = callerInfo(caller);

@@ -41,6 +41,7 @@ enum class Caller {
     ViaFtp,           // Trxvar.via_ftp: order receipts listing
     Exce,             // ord02.exce: order export workbook upload
     ScaricoOrdine,    // lis06b/lis06c.scarico_ordine: order export workbook download
+    ScaricoVoskB,     // TrxLis.scarico_vosk_b: the ".dat" price list and promotions, from the login folder
 };
 
 enum class ConnectRule { OnlyOne, AnyButZero };
@@ -85,7 +86,7 @@ struct CallerInfo {
     Reaction done;
 };
 
-// The table of the nine callers.
+// The table of the callers.
 const CallerInfo& callerInfo(Caller caller);
 const QList<CallerInfo>& callers();
 

@@ -1,7 +1,7 @@
 #include "downloads/documenti.h"
 
 #include "app/modulo1.h"
-#include "platform/archive.h"
+#include "downloads/scarico.h"
 #include "platform/codec.h"
 #include "platform/convert.h"
 #include "platform/drive.h"
@@ -86,8 +86,13 @@ QString rigaExport(const QString& line, const QString& ean) {
 }
 
 QString unisci(const QString& dataFolder) {
+    // Without a document there is nothing to convert: an empty export file would pass for a conversion,
+    // and the documents on the server would be deleted after it.
+    const QStringList documenti = fileDocumenti(dataFolder);
+    if (documenti.isEmpty())
+        return QStringLiteral("Nessun documento da convertire: il file delle fatture non è stato scritto.");
     QByteArray all;
-    for (const QString& path : fileDocumenti(dataFolder)) {
+    for (const QString& path : documenti) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             return QStringLiteral("Impossibile leggere il documento %1").arg(QFileInfo(path).fileName());
@@ -108,8 +113,11 @@ QString estrai(const QString& dataFolder, const QString& c6, bool* nessuno) {
             archivi << dir.filePath(n);
     if (nessuno)
         *nessuno = archivi.isEmpty();
+    // Only the document files are taken from the archives.
     for (const QString& a : archivi) {
-        const QString err = archive::extractAll(a, dataFolder);
+        const QString err = scarico::estraiSolo(a, dataFolder, [](const QString& n) {
+            return n.startsWith(QStringLiteral("ibbe"), Qt::CaseInsensitive);
+        });
         if (!err.isEmpty())
             return err;
     }
@@ -154,6 +162,11 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
         ++c.righe;
         ++c.report.rowsWritten;
     }
+    // A look-up the database could not answer would pass for an article without EAN.
+    if (!lookup.error().isEmpty()) {
+        c.errore = QStringLiteral("Lettura dei codici EAN non riuscita (%1): il file delle fatture non è stato scritto.").arg(lookup.error());
+        return c;
+    }
     drive::makeParent(c.file);
     const QString err = safefile::write(drive::realPath(c.file), out);
     if (!err.isEmpty()) {
@@ -162,6 +175,16 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
     }
     c.ok = true;
     return c;
+}
+
+QString scartate(const Conversione& c) {
+    if (c.report.rejections.isEmpty())
+        return {};
+    QStringList righe;
+    for (const imports::Rejection& r : c.report.rejections)
+        righe << QStringLiteral("riga %1, campo %2: %3").arg(r.line).arg(r.field, r.reason);
+    return QStringLiteral("Righe di %1 non convertite nel file delle fatture (%2):\n").arg(kTotale).arg(righe.size()) +
+           righe.join(QLatin1Char('\n'));
 }
 
 Scarico scarica(ftp::FtpClient& ftp, int32_t codiceFat, const QString& dataFolderLogical, const ftpx::StatusFn& status) {

@@ -25,7 +25,7 @@ QString rigaExport(const QString& line, const QString& ean);
 inline const QString kTotale = QStringLiteral("totfatture.txt");
 
 // Joins every document file ("ibbe*") of the data folder (real path), in name order, into
-// "totfatture.txt". Returns an error text, or "" when done.
+// "totfatture.txt". Returns an error text (also when there is no document file), or "" when done.
 QString unisci(const QString& dataFolder);
 
 // Unpacks every archive code6*.zip of the data folder into it. Returns an error text or "".
@@ -39,6 +39,8 @@ struct Conversione {
     int righe = 0;
     imports::ImportReport report;  // invoice records whose code or amount is not a number
 };
+// The invoice records a conversion left out, as a message for the user; "" when none was.
+QString scartate(const Conversione& c);
 // Converts "totfatture.txt" of the data folder (real path) into the export file
 // unita & "\programmi\calve\F" & document number & ".txt", written whole.
 Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& unita);

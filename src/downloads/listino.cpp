@@ -322,6 +322,16 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
     if (!check(dates) || !go(dates.bind(1, last->validoDal).bind(2, last->validoAl).bind(3, o.codListino)))
         return failed();
 
+    // The sweep walks the articles as the price list left them: the last one it visits is never an
+    // article the promotion import adds afterwards.
+    {
+        sqlbulk::Stmt lastRow(db, "SELECT codart FROM articolo ORDER BY rowid DESC LIMIT 1");
+        if (!check(lastRow))
+            return failed();
+        if (lastRow.step())
+            res.ultimoCodice = int32_t(lastRow.int64(0));
+    }
+
     if (!manuale && o.promozioni) {
         if (!run.status(QStringLiteral("Aggiorno promozioni ...")))
             return failed();
@@ -343,11 +353,6 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
             return failed();
         const int64_t m = count.step() ? count.int64(0) : 0;
         contatore.passo(res.righe + m);
-        sqlbulk::Stmt lastRow(db, "SELECT codart FROM articolo ORDER BY rowid DESC LIMIT 1");
-        if (!check(lastRow))
-            return failed();
-        if (lastRow.step())
-            res.ultimoCodice = int32_t(lastRow.int64(0));
     }
     // The sweep: the old rows the file did not confirm, with their EAN codes.
     sqlbulk::Stmt withdrawEan(db,

@@ -7,6 +7,9 @@
 #include "promotions/promozioni.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 namespace scarico {
 
@@ -34,6 +37,33 @@ QList<ftpx::Step> passi(const Scelte& scelte, const QString& codListino, const Q
 
 }  // namespace
 
+QString estraiSolo(const QString& archivio, const QString& dest, const std::function<bool(const QString&)>& keep,
+                   QStringList* presi) {
+    if (presi)
+        presi->clear();
+    if (!QDir().mkpath(dest))
+        return QStringLiteral("Impossibile creare la cartella %1").arg(dest);
+    QTemporaryDir lavoro(QDir(dest).filePath(QStringLiteral(".sorvel-estrai-XXXXXX")));
+    if (!lavoro.isValid())
+        return QStringLiteral("Impossibile scrivere nella cartella %1").arg(dest);
+    const QString err = archive::extractAll(archivio, lavoro.path());
+    if (!err.isEmpty())
+        return err;
+    QDir dir(lavoro.path());
+    for (const QString& n : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (!keep(n))
+            continue;
+        const QString target = QDir(dest).filePath(n);
+        if (QFileInfo::exists(target) && !QFile::remove(target))
+            return QStringLiteral("Impossibile sostituire il file %1").arg(target);
+        if (!QFile::rename(dir.filePath(n), target))
+            return QStringLiteral("Impossibile scrivere il file %1").arg(target);
+        if (presi)
+            *presi << n;
+    }
+    return {};
+}
+
 Esito testo(ftp::FtpClient& ftp, const Scelte& scelte, const QString& codListino, const QString& dataFolder,
             const ftpx::StatusFn& status) {
     Esito e;
@@ -54,13 +84,41 @@ Esito rar(ftp::FtpClient& ftp, const Scelte& scelte, const QString& codListino, 
         return e;
     const QString dest = drive::realPath(dataFolder);
     for (const QString& a : archivi) {
-        const QString err = archive::extractAll(drive::realPath(dataFolder + a), dest);
+        // Each archive brings its own list: only that file is taken from it.
+        const QString atteso = base(a) + QStringLiteral(".txt");
+        QStringList presi;
+        QString err = estraiSolo(drive::realPath(dataFolder + a), dest,
+                                 [&](const QString& n) { return n.compare(atteso, Qt::CaseInsensitive) == 0; }, &presi);
+        if (err.isEmpty() && presi.isEmpty())
+            err = QStringLiteral("l'archivio %1 non contiene il file %2").arg(a, atteso);
         if (!err.isEmpty()) {
             e.erroreEstrazione = err;
             M().esito_ftp = 0;
             return e;
         }
     }
+    return e;
+}
+
+Esito dat(ftp::FtpClient& ftp, const Scelte& scelte, const QString& dataFolder, const ftpx::StatusFn& status) {
+    QList<ftpx::Step> steps;
+    QStringList nomi;
+    if (scelte.listino)
+        nomi << QStringLiteral("lis02.dat");
+    if (scelte.promozioni)
+        nomi << QStringLiteral("locandine.dat") << QStringLiteral("locabili.dat");
+    for (const QString& n : std::as_const(nomi))
+        steps << ftpx::Step::get(n, dataFolder + n);
+    Esito e;
+    if (steps.isEmpty()) {
+        e.outcome.ok = true;
+        e.outcome.stage = ftpx::Outcome::Stage::Done;
+        e.outcome.reaction = ftpx::callerInfo(ftpx::Caller::ScaricoVoskB).done;
+        if (status)
+            status(e.outcome.reaction.status);
+        return e;
+    }
+    e.outcome = ftpx::run(ftp, ftpx::Caller::ScaricoVoskB, steps, status);
     return e;
 }
 

@@ -2,6 +2,9 @@
 
 #include "common/ean.h"
 #include "import/records.h"
+#include "platform/convert.h"
+
+#include <cmath>
 
 namespace imports::codes {
 
@@ -63,6 +66,41 @@ bool hasValidCheckDigit(QStringView ean) {
     if ((ean.size() != 8 && ean.size() != 13) || !allDigits(ean))
         return false;
     return checkDigit(ean.left(ean.size() - 1)) == ean.back().unicode() - '0';
+}
+
+namespace {
+
+// A whole number written with 13 digits; a value that has no such form keeps the text as typed, which
+// codean cannot hold.
+QString thirteenDigits(double n, QStringView text) {
+    const double r = double(conv::roundHalfEven(n));
+    if (r < 0 || r > 9999999999999.0)
+        return text.left(13).toString();
+    return QString::number(qint64(r)).rightJustified(13, QLatin1Char('0'));
+}
+
+// An article code as typed: anything past the 64-bit range names no article.
+qint64 typedArticle(double n) {
+    if (!std::isfinite(n) || std::abs(n) > 9e15)
+        return 0;
+    return qint64(conv::roundHalfEven(n));
+}
+
+}  // namespace
+
+TypedCode typedCode(QStringView text) {
+    const double n = conv::val(text.toString());
+    if (n > 999999999.0 && n < 99999999999.0)
+        return {typedArticle(conv::val(text.mid(2, 9).toString())), {}};
+    return {0, text.size() >= 13 ? text.left(13).toString() : thirteenDigits(n, text)};
+}
+
+TypedCode typedCodeOnClick(QStringView text) {
+    if (text.size() == 8)
+        return {0, thirteenDigits(conv::val(text.toString()), text)};
+    if (text.size() >= 9)
+        return {0, text.left(13).toString().leftJustified(13, QLatin1Char(' '))};
+    return {typedArticle(conv::val(text.toString())), {}};
 }
 
 }  // namespace imports::codes

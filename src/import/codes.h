@@ -38,4 +38,21 @@ int checkDigit(QStringView digits);
 // True for 8 or 13 digits whose last is the right check digit.
 bool hasValidCheckDigit(QStringView ean);
 
+// Codes typed or scanned by hand at order entry: either the article code the code carries, or the
+// 13-character key under which codean is searched.
+struct TypedCode {
+    qint64 articleCode = 0;  // meaningful when eanKey is empty
+    QString eanKey;          // empty: the code carries the article code
+};
+
+// The code box: a number strictly between 999,999,999 and 99,999,999,999 (10 or 11 digits) is an
+// in-store barcode whose article code is the number made by its 9 characters from the 3rd on; anything
+// else is an EAN, keyed by its first 13 characters, or by a shorter text's number written with 13
+// digits and leading zeros.
+TypedCode typedCode(QStringView text);
+
+// A click in the quantity box: 8 characters are a number written with 13 digits and leading zeros, 9
+// or more give their first 13 (filled with blanks to 13); anything shorter is the article code itself.
+TypedCode typedCodeOnClick(QStringView text);
+
 }  // namespace imports::codes

@@ -1,27 +1,17 @@
 #include "orders/quickentry.h"
 
+#include "import/codes.h"
 #include "orders/articleline.h"
-
 #include "platform/convert.h"
 #include "platform/database.h"
 
 #include <QDate>
-#include <cmath>
 
 namespace orders::quick {
 
 namespace {
 
 const QString kNoEan = QStringLiteral("0000000000000");
-
-// A whole number written with 13 digits; a value that has no such form keeps the text as typed, which
-// codean cannot hold.
-QString thirteenDigits(double n, const QString& text) {
-    const double r = double(conv::roundHalfEven(n));
-    if (r < 0 || r > 9999999999999.0)
-        return text.left(13);
-    return QString::number(qint64(r)).rightJustified(13, QLatin1Char('0'));
-}
 
 Code byEan(imports::ArticleLookup& lookup, const QString& key) {
     Code c;
@@ -33,33 +23,25 @@ Code byEan(imports::ArticleLookup& lookup, const QString& key) {
     return c;
 }
 
-// An article number as typed: anything past the 64-bit range names no article.
-qint64 articleNumber(double n) {
-    if (!std::isfinite(n) || std::abs(n) > 9e15)
-        return 0;
-    return qint64(conv::roundHalfEven(n));
+Code resolve(imports::ArticleLookup& lookup, const imports::codes::TypedCode& typed) {
+    if (typed.eanKey.isEmpty())
+        return Code{typed.articleCode, {}, false};
+    return byEan(lookup, typed.eanKey);
 }
 
 }  // namespace
 
 Code codeOf(imports::ArticleLookup& lookup, const QString& text, Mode mode) {
-    const double n = conv::val(text);
     if (mode == Mode::NrRiga) {
         bool ok = true;
-        const qint32 code = conv::toInt32(n, &ok);
+        const qint32 code = conv::toInt32(conv::val(text), &ok);
         return Code{ok ? code : 0, {}, false};
     }
-    if (n > 999999999.0 && n < 99999999999.0)
-        return Code{articleNumber(conv::val(text.mid(2, 9))), {}, false};
-    return byEan(lookup, text.size() >= 13 ? text.left(13) : thirteenDigits(n, text));
+    return resolve(lookup, imports::codes::typedCode(text));
 }
 
 Code codeOfQuantityClick(imports::ArticleLookup& lookup, const QString& text) {
-    if (text.size() == 8)
-        return byEan(lookup, thirteenDigits(conv::val(text), text));
-    if (text.size() >= 9)
-        return byEan(lookup, text.left(13).leftJustified(13, QLatin1Char(' ')));
-    return Code{articleNumber(conv::val(text)), {}, false};
+    return resolve(lookup, imports::codes::typedCodeOnClick(text));
 }
 
 std::optional<qint32> quantityOf(const QString& text) {

@@ -21,12 +21,11 @@ struct Code {
     bool eanMissing = false;  // an EAN key that codean does not hold
 };
 
-// The code rule of the code box under the mode: in "Codice/Ean" a number of 10 or 11 digits is an
-// in-store barcode whose article number is the 9 characters from the 3rd on; anything else is an EAN
-// (its first 13 characters, or the number zero-filled to 13 digits) looked up in codean.
+// The code box under the mode: "Codice/Ean" takes the typed-code rule of the import machinery
+// (imports::codes::typedCode: in-store barcodes and EANs, the EAN looked up in codean); "Nr.Riga" takes
+// the number as the article number.
 Code codeOf(imports::ArticleLookup& lookup, const QString& text, Mode mode);
-// The rule of a click in the quantity box, whatever the mode: 8 characters are a number zero-filled to
-// 13 digits, 9 or more their first 13 (blank-filled), anything shorter the article number itself.
+// A click in the quantity box, whatever the mode (imports::codes::typedCodeOnClick).
 Code codeOfQuantityClick(imports::ArticleLookup& lookup, const QString& text);
 
 // The quantity typed: its leading number (a full stop as decimal mark), rounded half to even; nullopt

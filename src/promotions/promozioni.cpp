@@ -173,19 +173,30 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     const int righe = promo.lineCount();
     int32_t annoLetto = 0;
     bool ultimoAccettato = false;
+    int illeggibili = 0;
     while (promo.next(r)) {
         ++res.lette;
         annoLetto = lungo(imports::numericValue(r.fieldView(r.layout().col("anno"))));
         ultimoAccettato = false;
         std::optional<Record> rec = record(r, &rep);
-        if (!rec)
+        if (!rec) {
+            ++illeggibili;
             continue;
+        }
         if (cliente != 0 && !assegnate.contains({rec->anno, rec->numero})) {
             ++res.escluse;
             continue;
         }
         accettati.append(std::move(*rec));
         ultimoAccettato = true;
+    }
+    // A file of lines none of which reads as a promotion is not the wholesaler's promotions: the
+    // promotions the outlet has are kept.
+    if (res.lette > 0 && illeggibili == res.lette) {
+        res.illeggibile = true;
+        rep.error = QStringLiteral("Il file delle promozioni %1 non contiene promozioni leggibili: le promozioni non sono state modificate")
+                        .arg(kPromozioni);
+        return res;
     }
     const int passo = righe > 0 ? int(conv::roundHalfEven(20000.0 / righe)) : 0;
     const int ric = ricarico == 0 ? 25 : ricarico;

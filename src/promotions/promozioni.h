@@ -72,6 +72,8 @@ inline const QString kMancanti = QStringLiteral(
 
 struct Result {
     bool fileMancanti = false;  // nothing was changed; show kMancanti
+    bool illeggibile = false;   // the promotion file has lines but not one readable record: nothing was
+                                // changed; show the report's error
     bool ok = false;
     imports::ImportReport report;  // records read, rejected (not numbers) and lines written
     int lette = 0;      // promotion records read

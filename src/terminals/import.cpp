@@ -265,20 +265,28 @@ EsitoAggiunta aggiungoOrdine(const orders::OrderKey& ordine, const QDate& data, 
         return e;
     }
 
-    // The order's lines, the first one of each EAN taking the quantities.
+    // The order's lines, the first one of each EAN taking the quantities. A line is rewritten by its
+    // number, so only a line whose number is its own can take them: older appends left lines without a
+    // number, and a number shared by two lines would rewrite both as one.
     QList<RigaEsistente> esistenti;
     QHash<QString, int> perEan;
     {
         QSqlQuery q = database::select(db, QStringLiteral("SELECT * FROM movimenti WHERE bannoc = ? AND bnumer = ? ORDER BY bns, rowid"),
                                        {ordine.anno, ordine.numero});
+        QHash<int, int> perNumero;
         while (q.next()) {
             RigaEsistente r;
-            r.bns = q.value(QStringLiteral("bns")).toInt();
+            const QVariant bns = q.value(QStringLiteral("bns"));
+            r.bns = bns.isNull() ? 0 : bns.toInt();
             r.riga = daRecord(q.record());
-            const QString ean = r.riga.eanrig.toString();
-            if (!perEan.contains(ean))
-                perEan.insert(ean, int(esistenti.size()));
+            ++perNumero[r.bns];
             esistenti.append(r);
+        }
+        for (int i = 0; i < esistenti.size(); ++i) {
+            const RigaEsistente& r = esistenti[i];
+            const QString ean = r.riga.eanrig.toString();
+            if (r.bns >= 1 && perNumero.value(r.bns) == 1 && !perEan.contains(ean))
+                perEan.insert(ean, i);
         }
     }
     const int primaNuova = int(esistenti.size());

@@ -89,7 +89,12 @@ RegolaRecord regolaRiga(void (*leggo)(QStringView, int, QList<Voce>&)) {
 
 }  // namespace
 
-RegolaRecord regolaTestoLibero() { return regolaRiga(testoLibero); }
+RegolaRecord regolaTestoLibero() {
+    RegolaRecord r = regolaRiga(testoLibero);
+    // A line of blanks long enough to hold a code is read like any other line without digits.
+    r.layout.keepBlankLines();
+    return r;
+}
 
 const Profilo& pdtxxx() {
     static const Profilo p = [] {

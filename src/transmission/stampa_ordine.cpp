@@ -18,8 +18,6 @@ const QColor kRiga = printer::rgbValue(5);
 const QString kGrossista = QStringLiteral("CEDI");
 const QString kSedeGrossista = QStringLiteral("Centro di distribuzione");
 
-QString testo(const QVariant& v) { return v.isNull() ? QString() : conv::str(v); }
-
 void at(printer::Printer& p, double x, double y) {
     p.setCurrentX(x);
     p.setCurrentY(y);
@@ -66,7 +64,7 @@ QString colli(const QVariant& v) {
     return t.rightJustified(9, QLatin1Char(' '));
 }
 
-QString codiceUnita(const QVariant& v) { return testo(v).trimmed().rightJustified(2, QLatin1Char(' ')); }
+QString codiceUnita(const QVariant& v) { return conv::str(v).trimmed().rightJustified(2, QLatin1Char(' ')); }
 
 // A footer: the rule, the order date, the customer and the page number.
 void piede(printer::Printer& p, const DatiStampa& d, double y, double riga, int numero, int totale, double sizePagina) {
@@ -203,11 +201,11 @@ Indirizzo leggoIndirizzo(QSqlDatabase db, int32_t codSede) {
     if (c.isOpen() && !c.isEmpty()) {
         c.moveFirst();
         a.trovato = true;
-        a.indirizzo = testo(c.value(QStringLiteral("indirizzo")));
-        a.cap = testo(c.value(QStringLiteral("cap")));
-        a.citta = testo(c.value(QStringLiteral("citta")));
-        a.provincia = testo(c.value(QStringLiteral("provincia")));
-        a.distri = testo(c.value(QStringLiteral("distri")));
+        a.indirizzo = conv::str(c.value(QStringLiteral("indirizzo")));
+        a.cap = conv::str(c.value(QStringLiteral("cap")));
+        a.citta = conv::str(c.value(QStringLiteral("citta")));
+        a.provincia = conv::str(c.value(QStringLiteral("provincia")));
+        a.distri = conv::str(c.value(QStringLiteral("distri")));
     }
     Recordset s = Recordset::query(db, QStringLiteral("SELECT * FROM sedi WHERE codcliente = ? AND codsede = ?"), {1, codSede});
     if (s.isOpen() && !s.isEmpty()) {
@@ -217,7 +215,7 @@ Indirizzo leggoIndirizzo(QSqlDatabase db, int32_t codSede) {
         auto sostituisco = [&s](const char* campo, QString& valore) {
             const QVariant v = s.value(QString::fromLatin1(campo));
             if (!v.isNull())
-                valore = testo(v);
+                valore = conv::str(v);
         };
         sostituisco("indirizzo", a.indirizzo);
         sostituisco("cap", a.cap);
@@ -249,7 +247,7 @@ QString etichettaUnita(QSqlDatabase db, const QString& codice, bool aggiungi) {
 
 QString etichettaUnita(Recordset& u, const QString& codice, bool aggiungi) {
     if (u.seek(codice))
-        return testo(u.value(QStringLiteral("descrizione")));
+        return conv::str(u.value(QStringLiteral("descrizione")));
     if (!aggiungi)
         return {};
     static const std::pair<const char*, const char*> noti[] = {
@@ -315,18 +313,18 @@ int stampoOrdine(printer::Printer& p, QSqlDatabase db, const DatiStampa& d, cons
     QString etichetta;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
         const QVariant codice = rs.value(QStringLiteral("articoli"));
-        QString descrizione = testo(rs.value(QStringLiteral("descrizione")));
+        QString descrizione = conv::str(rs.value(QStringLiteral("descrizione")));
         if (!codice.isNull() && articoli && art.seek(codice))
-            descrizione = testo(art.value(QStringLiteral("desart")));
+            descrizione = conv::str(art.value(QStringLiteral("desart")));
         etichetta = etichettaUnita(unita, codiceUnita(rs.value(QStringLiteral("UM"))), true);
         const QString quanti = colli(rs.value(QStringLiteral("Colli")));
-        const QString nota = testo(rs.value(QStringLiteral("note")));
+        const QString nota = conv::str(rs.value(QStringLiteral("note")));
 
         y += 10;
         const double r = y + 10;
         font(p, QStringLiteral("tahoma"), 10, true);
         at(p, 10, y);
-        p.write(testo(codice));
+        p.write(conv::str(codice));
         at(p, 60, y);
         p.write(QStringLiteral("  ") + descrizione);
         p.line(10, r, 370, r, kRiga);
@@ -386,12 +384,12 @@ int stampoConsegna(printer::Printer& p, QSqlDatabase db, const DatiStampa& d, co
     int numeroPagina = 0;
     QString etichetta;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {
-        const QString descrizione = testo(rs.value(QStringLiteral("descrizione"))).leftJustified(50, QLatin1Char(' '), true);
+        const QString descrizione = conv::str(rs.value(QStringLiteral("descrizione"))).leftJustified(50, QLatin1Char(' '), true);
         const QString quanti = colli(rs.value(QStringLiteral("Colli")));
         const QString trovata = etichettaUnita(unita, codiceUnita(rs.value(QStringLiteral("UM"))), false);
         if (!trovata.isEmpty())
             etichetta = trovata;
-        const QString nota = testo(rs.value(QStringLiteral("note")));
+        const QString nota = conv::str(rs.value(QStringLiteral("note")));
 
         const double riga = y + 10;
         font(p, QStringLiteral("tahoma"), 10, true);

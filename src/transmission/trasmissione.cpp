@@ -22,8 +22,6 @@ namespace trasmissione {
 
 namespace {
 
-QString testo(const QVariant& v) { return v.isNull() ? QString() : conv::str(v); }
-
 // The own files of the transmission, by name.
 bool fileProprio(const QString& nome) {
     return nome.compare(QLatin1String("ordine.csv"), Qt::CaseInsensitive) == 0
@@ -159,7 +157,7 @@ Posta leggoPosta(QSqlDatabase db) {
     Recordset rs = Recordset::query(db, QStringLiteral("SELECT * FROM clienti WHERE codcliente = ?"), {m.cod_cliente});
     if (rs.isOpen() && !rs.isEmpty()) {
         rs.moveFirst();
-        auto campo = [&rs](const char* nome) { return testo(rs.value(QString::fromLatin1(nome))); };
+        auto campo = [&rs](const char* nome) { return conv::str(rs.value(QString::fromLatin1(nome))); };
         if (!campo("dsccliente").isEmpty())
             m.desc_cliente = campo("dsccliente");
         if (!campo("postad").isEmpty())

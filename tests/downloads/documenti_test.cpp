@@ -35,6 +35,21 @@ TEST(InvoiceExport, DocumentsBecomeTheExportLines) {
     ASSERT_EQ(c.report.rejections.size(), 1);
     EXPECT_EQ(c.report.rejections.at(0).line, 5);
     EXPECT_EQ(c.report.rejections.at(0).field, QStringLiteral("articolo"));
+    EXPECT_TRUE(documenti::scartate(c).contains(QStringLiteral("riga 5, campo articolo"))) << documenti::scartate(c).toStdString();
+}
+
+TEST(InvoiceExport, AnEanLookUpThatFailsWritesNothing) {
+    TestRoot root;
+    root.makeDataFolder();
+    QSqlDatabase db = database::open(M().percorso_dati);
+    ASSERT_TRUE(database::exec(db, QStringLiteral("DROP TABLE codean")));
+    root.writeFile(QStringLiteral("c:\\sorvel\\ibbe0001.000123"), fixture(QStringLiteral("ibbe0001.000123")));
+    const QString cartella = root.real(QStringLiteral("c:\\sorvel"));
+    ASSERT_EQ(documenti::unisci(cartella), QString());
+    const documenti::Conversione c = documenti::converti(db, cartella, QStringLiteral("c:"));
+    EXPECT_FALSE(c.ok);
+    EXPECT_TRUE(c.errore.startsWith(QStringLiteral("Lettura dei codici EAN non riuscita"))) << c.errore.toStdString();
+    EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\programmi\\calve\\F00017.txt"))));
 }
 
 TEST(InvoiceExport, NoInvoiceRecordGivesAnEmptyFileAndTheLineRulesHold) {
@@ -46,6 +61,7 @@ TEST(InvoiceExport, NoInvoiceRecordGivesAnEmptyFileAndTheLineRulesHold) {
     ASSERT_TRUE(c.ok);
     EXPECT_EQ(c.file, QStringLiteral("c:\\programmi\\calve\\F.txt"));
     EXPECT_EQ(root.readFile(c.file), QByteArray());
+    EXPECT_EQ(documenti::scartate(c), QString());
 
     EXPECT_EQ(documenti::code6(123), QStringLiteral("000123"));
     // A record cut short reads blanks past its end: no quantity gives the unit value 0000.

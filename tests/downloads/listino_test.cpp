@@ -162,8 +162,16 @@ TEST_F(PriceListUpdate, RebuildsArticlesEanCodesVariationsAndDates) {
     EXPECT_EQ(r.report.rejections.size(), 2);  // the heading and the trailer
     EXPECT_EQ(r.report.rowsWritten, 8);
     EXPECT_EQ(r.eliminati, 1);
-    EXPECT_EQ(statuses.constLast(), listino::kTerminata);
-    EXPECT_TRUE(statuses.contains(QStringLiteral("Pulizia Listini ...")));
+    // Each status text once, in the order the update reaches them.
+    QStringList ordine;
+    for (const QString& s : std::as_const(statuses))
+        if (ordine.isEmpty() || ordine.constLast() != s)
+            ordine << s;
+    EXPECT_EQ(ordine, (QStringList{QStringLiteral("Controllo archivio.... attendere prego "),
+                                   QStringLiteral("AGGIORNAMENTO ARTIICOLI IN CORSO..."),
+                                   QStringLiteral("Aggiornamento Listino in corso ... Attendere prego"),
+                                   QStringLiteral("Pulizia Listini ..."), QStringLiteral("Pulizia Listino terminata...."),
+                                   listino::kTerminata}));
 
     // variazioni: new articles at 100 with przvec 0, re-priced ones with the truncated percentage,
     // an old price of 0 without perc, unchanged prices without a row.
@@ -302,8 +310,11 @@ TEST_F(PriceListUpdate, PromotionArticlesSurviveTheSweep) {
     const auto promo = [](QSqlDatabase d, const imports::Progress&, QString*) {
         return database::exec(d, QStringLiteral("INSERT INTO articolo (codart, fl3art, stato) VALUES (77, 'Si', 'PROM')"));
     };
-    ASSERT_TRUE(run(write(standardFile()), listino::Variante::Aggiornamento, promo).ok());
+    const listino::Result r = run(write(standardFile()), listino::Variante::Aggiornamento, promo);
+    ASSERT_TRUE(r.ok());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 77")).toInt(), 1);
+    // The sweep walks the articles of the price list, not those the promotions add after them.
+    EXPECT_EQ(r.ultimoCodice, 9);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -136,13 +137,45 @@ TEST_F(Windows, PlainDownloadImportsPriceListAndPromotions) {
     EXPECT_TRUE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\lisrusel.txt"))));
 }
 
+TEST_F(Windows, WithoutListinoOnlyTheDownloadRunsAndAFailedPromotionStopsTheImport) {
+    server.put(QStringLiteral("www.sito.it/abiprorusel.txt"), ass());
+    server.put(QStringLiteral("www.sito.it/promorusel.txt"), promo());
+    const QString before = fixture::snapshot(db);
+    auto* f = forms::show<TrxLis>();
+    child<QCheckBox>(f, "lis")->setChecked(false);
+    click(f, "Cmd_ric");
+    EXPECT_EQ(M().esito_ftp, 1);
+    EXPECT_EQ(label3(f), QStringLiteral("Files ricevuti....."));
+    EXPECT_TRUE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\promorusel.txt"))));
+    EXPECT_TRUE(child<QPushButton>(f, "Command1")->isEnabled());
+    EXPECT_EQ(fixture::snapshot(db), before);
+    forms::unload(QStringLiteral("TrxLis"));
+
+    // The price list arrives, the assignments do not: the promotions are not asked for, the new list
+    // stays in the folder and nothing is imported.
+    QFile::remove(root.real(QStringLiteral("c:\\sorvel\\promorusel.txt")));
+    QFile::remove(QDir(server.home()).filePath(QStringLiteral("www.sito.it/abiprorusel.txt")));
+    server.put(QStringLiteral("www.sito.it/lisrusel.txt"), listino());
+    f = forms::show<TrxLis>();
+    click(f, "Cmd_ric");
+    EXPECT_EQ(M().esito_ftp, 0);
+    EXPECT_EQ(label3(f), QStringLiteral("Scarico le promozioni ....."));
+    EXPECT_EQ(root.dialogs().messages.size(), 1);
+    EXPECT_TRUE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\lisrusel.txt"))));
+    EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\promorusel.txt"))));
+    EXPECT_TRUE(child<QPushButton>(f, "Command1")->isEnabled());
+    EXPECT_EQ(fixture::snapshot(db), before);
+}
+
 TEST_F(Windows, RarDownloadUnpacksBeforeTheImportAndDropsStaleFiles) {
     M().tipo_scarico = QStringLiteral("R");
     M().cod_listino = QStringLiteral("33");
     ASSERT_TRUE(database::exec(db, QStringLiteral("UPDATE listini SET codlis = '33'")));
     // A stale plain list must never be imported.
     root.writeFile(QStringLiteral("c:\\sorvel\\agelisrusel.txt"), fixture::file({riga(art("000000009", "0100000"))}));
-    server.put(QStringLiteral("www.sito.it/agelisrusel.rar"), rar4::archive({{QStringLiteral("agelisrusel.txt"), listino()}}));
+    // Whatever else an archive holds never lands in the data folder.
+    server.put(QStringLiteral("www.sito.it/agelisrusel.rar"),
+               rar4::archive({{QStringLiteral("agelisrusel.txt"), listino()}, {QStringLiteral("leggimi.txt"), "x"}}));
     server.put(QStringLiteral("www.sito.it/abiprorusel.rar"), rar4::archive({{QStringLiteral("abiprorusel.txt"), ass()}}));
     server.put(QStringLiteral("www.sito.it/promorusel.rar"), rar4::archive({{QStringLiteral("promorusel.txt"), promo()}}));
     auto* f = forms::show<TrxLis>();
@@ -150,6 +183,18 @@ TEST_F(Windows, RarDownloadUnpacksBeforeTheImportAndDropsStaleFiles) {
     EXPECT_EQ(label3(f), QStringLiteral("Elaborazione terminata con successo"));
     EXPECT_EQ(value(QStringLiteral("SELECT group_concat(codart) FROM (SELECT codart FROM articolo ORDER BY codart)")).toString(), QStringLiteral("1,2"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 1);
+    EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\leggimi.txt"))));
+    forms::unload(QStringLiteral("TrxLis"));
+
+    // An archive without its list is told as a failure, and nothing is imported.
+    const QString before = fixture::snapshot(db);
+    server.put(QStringLiteral("www.sito.it/agelisrusel.rar"), rar4::archive({{QStringLiteral("dati.db"), "non un database"}}));
+    f = forms::show<TrxLis>();
+    click(f, "Cmd_ric");
+    EXPECT_EQ(M().esito_ftp, 0);
+    EXPECT_TRUE(root.dialogs().lastText().contains(QStringLiteral("non contiene il file agelisrusel.txt")))
+        << root.dialogs().lastText().toStdString();
+    EXPECT_EQ(fixture::snapshot(db), before);
 }
 
 TEST_F(Windows, DamagedArchiveOrMissingFileOrRefusedConnectionLeaveArticlesAlone) {
@@ -188,6 +233,44 @@ TEST_F(Windows, DamagedArchiveOrMissingFileOrRefusedConnectionLeaveArticlesAlone
     }
 }
 
+TEST_F(Windows, DatFilesComeFromTheLoginFolderWithoutTouchingTheOutcome) {
+    server.put(QStringLiteral("lis02.dat"), "listino");
+    server.put(QStringLiteral("locandine.dat"), "locandine");
+    server.put(QStringLiteral("locabili.dat"), "abilitazioni");
+    auto* f = forms::show<TrxLis>();
+    M().esito_ftp = 7;
+    child<QPushButton>(f, "Command1")->setEnabled(false);
+    f->scarico_vosk_b();
+    EXPECT_EQ(root.readFile(QStringLiteral("c:\\sorvel\\lis02.dat")), QByteArray("listino"));
+    EXPECT_EQ(root.readFile(QStringLiteral("c:\\sorvel\\locandine.dat")), QByteArray("locandine"));
+    EXPECT_EQ(root.readFile(QStringLiteral("c:\\sorvel\\locabili.dat")), QByteArray("abilitazioni"));
+    EXPECT_EQ(label3(f), QStringLiteral("Procedura terminata con successo ....."));
+    EXPECT_EQ(M().esito_ftp, 7);
+    EXPECT_TRUE(child<QPushButton>(f, "Command1")->isEnabled());
+    EXPECT_TRUE(root.dialogs().messages.isEmpty());
+
+    // Only the price list, and it is missing: the failure is told, not passed off as done.
+    QFile::remove(QDir(server.home()).filePath(QStringLiteral("lis02.dat")));
+    forms::unload(QStringLiteral("TrxLis"));
+    f = forms::show<TrxLis>();
+    child<QCheckBox>(f, "pro")->setChecked(false);
+    child<QPushButton>(f, "Command1")->setEnabled(false);
+    f->scarico_vosk_b();
+    EXPECT_EQ(root.dialogs().messages.size(), 1);
+    EXPECT_FALSE(child<QLabel>(f, "Label3")->isVisibleTo(f) && label3(f) == QStringLiteral("Procedura terminata con successo ....."));
+    EXPECT_TRUE(child<QPushButton>(f, "Command1")->isEnabled());
+
+    ASSERT_TRUE(settings::setValue(QStringLiteral("distribuzione/port"), unusedPort()));
+    f->scarico_vosk_b();
+    EXPECT_EQ(label3(f), QStringLiteral("Connessione al server non riuscita.Riprovare più tardi...."));
+    EXPECT_EQ(M().esito_ftp, 7);
+
+    // Neither box ticked: nothing to fetch.
+    child<QCheckBox>(f, "lis")->setChecked(false);
+    f->scarico_vosk_b();
+    EXPECT_EQ(label3(f), QStringLiteral("Procedura terminata con successo ....."));
+}
+
 TEST_F(Windows, WithoutFtpTheFileInTheFolderIsImportedAndMissingPromotionsAreReported) {
     M().modo_ftp = 1;
     auto* f = forms::show<TrxLis>();
@@ -202,6 +285,20 @@ TEST_F(Windows, WithoutFtpTheFileInTheFolderIsImportedAndMissingPromotionsAreRep
     EXPECT_EQ(root.dialogs().lastText(),
               QStringLiteral("ATTENZIONE !!! Le offerte non sono state scaricate.Occorre prima scaricare le offerte dal sito"));
     EXPECT_EQ(label3(f), QStringLiteral("Elaborazione terminata con successo"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo")).toInt(), 2);
+}
+
+TEST_F(Windows, UnreadablePromotionsAreToldAndThePriceListGoesOn) {
+    M().modo_ftp = 1;
+    root.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"), listino());
+    root.writeFile(QStringLiteral("c:\\sorvel\\promorusel.txt"), "<html>pagina non trovata</html>\r\n");
+    root.writeFile(QStringLiteral("c:\\sorvel\\abiprorusel.txt"), ass());
+    ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO locte (Anno, Numero) VALUES (2026, 30)")));
+    auto* f = forms::show<TrxLis>();
+    click(f, "Cmd_ric");
+    EXPECT_TRUE(root.dialogs().lastText().contains(QStringLiteral("non contiene promozioni leggibili")));
+    EXPECT_EQ(label3(f), QStringLiteral("Elaborazione terminata con successo"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locte")).toInt(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo")).toInt(), 2);
 }
 
@@ -247,14 +344,18 @@ TEST_F(Windows, DocumentsAreFetchedConvertedAndOnlyThoseDeleted) {
     const QByteArray doc1 = fixture::file({QStringLiteral("T intestazione"), rec, QStringLiteral("c minuscola")});
     const QByteArray doc2 = fixture::file({QString(rec).replace(25, 6, QStringLiteral("000099"))});
     server.put(QStringLiteral("000123doc1.zip"), zipOf({{"ibbe0001.000123", doc1}}));
-    server.put(QStringLiteral("000123doc2.zip"), zipOf({{"ibbe0002.000123", doc2}}));
+    server.put(QStringLiteral("000123doc2.zip"), zipOf({{"ibbe0002.000123", doc2}, {"leggimi.txt", "x"}}));
     server.put(QStringLiteral("000999altro.zip"), zipOf({{"ibbe0003.000999", doc1}}));
     server.put(QStringLiteral("www.sito.it/lisrusel.txt"), listino());
     server.put(QStringLiteral("www.sito.it/abiprorusel.txt"), ass());
     server.put(QStringLiteral("www.sito.it/promorusel.txt"), promo());
+    // A name left from an earlier run in this process is not kept.
+    M().elenco_documenti[5] = QStringLiteral("000123vecchio.zip");
     auto* f = forms::show<TrxLis>();
     child<QCheckBox>(f, "doc")->setChecked(true);
     click(f, "Cmd_ric");
+    EXPECT_EQ(M().elenco_documenti[5], QString());
+    EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\leggimi.txt"))));
     const QByteArray export_ = root.readFile(QStringLiteral("c:\\programmi\\calve\\FA0017.txt"));
     EXPECT_EQ(export_.toStdString(),
               std::string("2026;000042;A0017;10/12/26;004321;8001111111111;ACQUA MINERALE                ;0013;PZ;04;000010;0126000;000000005;0000000000000000000000000000000000000000\r\n"
@@ -289,6 +390,36 @@ TEST_F(Windows, ADocumentNumberThatIsNotLettersAndDigitsWritesNothing) {
     click(r, "Cmd_ric");
     EXPECT_TRUE(root.dialogs().lastText().contains(QStringLiteral("caratteri non ammessi")));
     EXPECT_TRUE(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).isEmpty());
+}
+
+TEST_F(Windows, WithoutDocumentFilesNothingIsWrittenNorDeleted) {
+    // The re-creation with no document left in the folder.
+    auto* r = forms::show<Trxfat>();
+    click(r, "Cmd_ric");
+    EXPECT_TRUE(root.dialogs().lastText().startsWith(QStringLiteral("Nessun documento da convertire")));
+    EXPECT_TRUE(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).isEmpty());
+    EXPECT_TRUE(child<QPushButton>(r, "Command1")->isEnabled());
+
+    // An archive of the outlet that holds no document: the archive stays on the server.
+    server.put(QStringLiteral("000123doc1.zip"), zipOf({{"leggimi.txt", "niente"}}));
+    M().modo_ftp = 1;
+    auto* f = forms::show<TrxLis>();
+    child<QCheckBox>(f, "doc")->setChecked(true);
+    click(f, "Cmd_ric");
+    EXPECT_TRUE(root.dialogs().lastText().startsWith(QStringLiteral("Nessun documento da convertire")));
+    EXPECT_TRUE(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).isEmpty());
+    EXPECT_TRUE(server.exists(QStringLiteral("000123doc1.zip")));
+}
+
+TEST_F(Windows, RecordsLeftOutOfTheExportAreShown) {
+    QFile doc(fixturePath(QStringLiteral("documenti/ibbe0001.000123")));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    root.writeFile(QStringLiteral("c:\\sorvel\\ibbe0001.000123"), doc.readAll());
+    auto* r = forms::show<Trxfat>();
+    click(r, "Cmd_ric");
+    ASSERT_EQ(root.dialogs().messages.size(), 1);
+    EXPECT_TRUE(root.dialogs().lastText().startsWith(QStringLiteral("Righe di totfatture.txt non convertite"))) << root.dialogs().lastText().toStdString();
+    EXPECT_FALSE(root.readFile(QStringLiteral("c:\\programmi\\calve\\F00017.txt")).isEmpty());
 }
 
 TEST_F(Windows, ReceiptsOfTheOutletAreListed) {

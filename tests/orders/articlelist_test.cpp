@@ -79,7 +79,9 @@ TEST(ArticleList, MarkupOfferPriceAndTheLinesAfterTheLast) {
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(ed->isEnabled());
     EXPECT_EQ(ed->findChild<QPushButton*>(QStringLiteral("Command1"))->text(), QStringLiteral("Attendere"));
+    EXPECT_EQ(w->destinazione(), (orders::OrderKey{thisYear(), 3}));
     M().ricarico = 10;
+    M().numero_ord = 55;  // another window changes the current order meanwhile
 
     EXPECT_EQ(w->righe(), 3);  // the warehouse articles only
     EXPECT_EQ(w->cella(rowOf(w, 100), 2), QStringLiteral("3"));  // the last unsent line read, not 8
@@ -123,6 +125,7 @@ TEST(ArticleList, MarkupOfferPriceAndTheLinesAfterTheLast) {
     EXPECT_EQ(ed->findChild<QPushButton*>(QStringLiteral("Command1"))->text(), QStringLiteral("Listino"));
     EXPECT_EQ(M().riga_ord, 15);
     EXPECT_EQ(M().prima_riga, 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE bnumer = 55")).toInt(), 0);
     EXPECT_FALSE(box(ed, "txttot")->text().isEmpty());
 }
 

@@ -32,6 +32,16 @@ struct Env {
     TestRoot t;
 };
 
+// An order of two "PZ" lines at 1.00, shown in the editor, the quantity box acting on the first.
+ord02* twoLinesWithTheQuantityBoxOnTheFirst() {
+    header(thisYear(), 1);
+    line(thisYear(), 1, {.bns = 1, .um = QStringLiteral("PZ"), .prezzo = 1});
+    line(thisYear(), 1, {.bns = 2, .um = QStringLiteral("PZ"), .prezzo = 1});
+    ord02* ed = openEditor(thisYear(), 1);
+    clickCell(ed, 1, 2);
+    return ed;
+}
+
 }  // namespace
 
 TEST(OrderList, NewOrderIsNumberedAfterTheYearsLastAndDroppedWhenLeftEmpty) {
@@ -185,11 +195,7 @@ TEST(OrderEditor, QuantityBoxTotals) {
 
 TEST(OrderEditor, TypingWritesEachKeystrokeAndArrowsMoveTheTargetRow) {
     Env s;
-    header(thisYear(), 1);
-    line(thisYear(), 1, {.bns = 1, .um = QStringLiteral("PZ"), .prezzo = 1});
-    line(thisYear(), 1, {.bns = 2, .um = QStringLiteral("PZ"), .prezzo = 1});
-    ord02* ed = openEditor(thisYear(), 1);
-    clickCell(ed, 1, 2);
+    ord02* ed = twoLinesWithTheQuantityBoxOnTheFirst();
     QTest::keyClicks(box(ed, "quanw"), QStringLiteral("12"));
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT quantita FROM movimenti WHERE bns = 1")).toDouble(), 12);
     QTest::keyClick(box(ed, "quanw"), Qt::Key_Down);
@@ -198,6 +204,26 @@ TEST(OrderEditor, TypingWritesEachKeystrokeAndArrowsMoveTheTargetRow) {
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT quantita FROM movimenti WHERE bns = 2")).toDouble(), 7);
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT totrig FROM movimenti WHERE bns = 2")).toDouble(), 7);
     EXPECT_EQ(box(ed, "txtimp")->text(), QStringLiteral("19,00"));
+}
+
+TEST(OrderEditor, GridArrowsStopAtTheFirstAndLastLine) {
+    Env s;
+    ord02* ed = twoLinesWithTheQuantityBoxOnTheFirst();
+    // Down twice stops on the last line; the quantity typed then goes to it.
+    QTest::keyClick(grid(ed), Qt::Key_Down);
+    QTest::keyClick(grid(ed), Qt::Key_Down);
+    EXPECT_EQ(grid(ed)->currentIndex().row(), 1);
+    QTest::keyClicks(box(ed, "quanw"), QStringLiteral("4"));
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT quantita FROM movimenti WHERE bns = 2")).toDouble(), 4);
+    // Up twice stops on the first line.
+    QTest::keyClick(grid(ed), Qt::Key_Up);
+    QTest::keyClick(grid(ed), Qt::Key_Up);
+    EXPECT_EQ(grid(ed)->currentIndex().row(), 0);
+    box(ed, "quanw")->clear();
+    QTest::keyClicks(box(ed, "quanw"), QStringLiteral("5"));
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT quantita FROM movimenti WHERE bns = 1")).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT quantita FROM movimenti WHERE bns = 2")).toDouble(), 4);
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("ord02")));
 }
 
 TEST(OrderEditor, UnitCycleTotals) {

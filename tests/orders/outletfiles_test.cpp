@@ -183,7 +183,7 @@ TEST(OutletOrderFiles, ListAndDeleteOnlyTheOutletsOrderFiles) {
     EXPECT_EQ(shown(w), (QStringList{QStringLiteral("ord1.txt"), QStringLiteral("ORD2.TXT")}));
     EXPECT_EQ(M().prefisso_ord, QStringLiteral("c:\\sorvel\\ord"));
     // The transmission points the shared prefix elsewhere: the deletion still follows the list.
-    M().prefisso_ord = QStringLiteral("c:\\sorvel\\ord");
+    M().prefisso_ord = QStringLiteral("c:\\sorvel\\");
     s.t.dialogs().answers = {dialogs::Answer::No};
     click(w, "Command1");
     EXPECT_TRUE(s.exists(QStringLiteral("ord1.txt")));
@@ -196,6 +196,7 @@ TEST(OutletOrderFiles, ListAndDeleteOnlyTheOutletsOrderFiles) {
     EXPECT_FALSE(s.exists(QStringLiteral("ORD2.TXT")));
     EXPECT_TRUE(s.exists(QStringLiteral("ordine.CSV")));
     EXPECT_TRUE(s.exists(QStringLiteral("ordine.txt")));
+    EXPECT_TRUE(s.exists(QStringLiteral("listino.txt")));
     EXPECT_TRUE(shown(w).isEmpty());
     // Nothing left: the window goes on.
     s.t.dialogs().answers = {dialogs::Answer::Yes};

@@ -133,6 +133,24 @@ TEST(PriceListPicker, SearchesTreeAndPriceSort) {
     EXPECT_EQ(column(p, 8), (QStringList{QStringLiteral("2,5"), QStringLiteral("4")}));
 }
 
+TEST(PriceListPicker, ALongGroupNameIsFilteredWhole) {
+    Env s;
+    const QString longGroup = QStringLiteral("PRODOTTI PER LA CASA E IL GIARDINO");
+    article(400, QStringLiteral("SCOPA"), QStringLiteral("8000000000400"), longGroup, QStringLiteral("ATTREZZI"));
+    // Another group that shares the first 20 characters stays out.
+    article(500, QStringLiteral("VASO"), QStringLiteral("8000000000500"), QStringLiteral("PRODOTTI PER LA CASA"), QStringLiteral("VARI"));
+    art06b* p = openPicker();
+    auto* tree = p->findChild<QTreeWidget*>(QStringLiteral("TreeView1"));
+    QTreeWidgetItem* node = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == longGroup)
+            node = tree->topLevelItem(i);
+    ASSERT_NE(node, nullptr);
+    emit tree->itemClicked(node, 0);
+    EXPECT_EQ(box(p, "deslisw")->text(), longGroup);
+    EXPECT_EQ(column(p, 1), QStringList{QStringLiteral("400")});
+}
+
 TEST(PriceListPicker, QuantityEntryStoresEachNumberTyped) {
     struct Case {
         const char* typed;

@@ -458,3 +458,34 @@ TEST(QuickEntry, TheMainWindowsExitClosesBothEntryWindows) {
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("Ord01")));
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("Ord01b")));
 }
+
+TEST(QuickEntry, InserimentoVeloceOpensTheVariantOfTheTerminalType) {
+    Env s;
+    line(thisYear(), 3, {.bns = 1});
+    M().tipo_terminale = QStringLiteral("VELIRA01");
+    ord02* ed = openEditor(3);
+    ASSERT_NE(ed, nullptr);
+    click(ed, "Command5");
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("Ord01b")));
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("Ord01")));
+    // The editor stays usable and its button as it was.
+    EXPECT_TRUE(ed->isEnabled());
+    EXPECT_EQ(ed->findChild<QPushButton*>(QStringLiteral("Command5"))->text(), QStringLiteral("Inserimento Veloce"));
+    // A line chosen in the grid is written again in the ordinary window, whatever the terminal type.
+    clickCell(ed, 1, 3);
+    Ord01* w = forms::find<Ord01>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->rigaDaRiscrivere(), 1);
+
+    forms::unloadAll();
+    settle();
+    M().tipo_terminale = QStringLiteral("VELIR");
+    ed = openEditor(3);
+    ASSERT_NE(ed, nullptr);
+    click(ed, "Command5");
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("Ord01")));
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("Ord01b")));
+    // Opened for new lines: the next write follows the order's last line.
+    EXPECT_EQ(forms::find<Ord01>()->rigaDaRiscrivere(), 0);
+    EXPECT_EQ(M().riga_ord, 2);
+}

@@ -195,6 +195,25 @@ TEST_F(PromotionImport, MissingFileOrStopChangesNothing) {
     EXPECT_EQ(fixture::snapshot(db), before);
 }
 
+TEST_F(PromotionImport, AFileWithoutOneReadableRecordChangesNothing) {
+    const QString before = fixture::snapshot(db);
+    Riga bad;
+    bad.codice = QStringLiteral("ABC");
+    files({QStringLiteral("PROMOZIONI DI DICEMBRE"), promofix::riga(bad)},
+          {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("123"))});
+    const promozioni::Result r = run();
+    EXPECT_TRUE(r.illeggibile);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.report.error.contains(QStringLiteral("non contiene promozioni leggibili")));
+    EXPECT_EQ(fixture::snapshot(db), before);
+
+    // One readable record among unreadable ones is enough.
+    files({QStringLiteral("PROMOZIONI DI DICEMBRE"), promofix::riga(Riga{})},
+          {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("123"))});
+    EXPECT_TRUE(run().ok);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 1);
+}
+
 TEST_F(PromotionImport, EmptyPromotionFileEmptiesTheTablesAndAnOutletCodeZeroTakesEverything) {
     files({}, {});
     ASSERT_TRUE(run().ok);

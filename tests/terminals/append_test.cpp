@@ -97,3 +97,48 @@ TEST(Append, TheWindowsLastOrderModeAddsToTheLastOrderAndOpensTheEditor) {
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("ord02")));
     EXPECT_EQ(M().numero_ord, 4);
 }
+
+TEST(Append, LinesWithoutANumberOfTheirOwnKeepTheirQuantitiesAndNoLineIsLost) {
+    Ambiente a;
+    const int anno = a.anno();
+    tt::testa(anno, 6);
+    tt::articolo(777, QStringLiteral("EAN INTERO"), 6, 2.0, 22);
+    for (const char* codice : {"8000000000001", "8000000000002", "8000000000003", "8000000000004"})
+        tt::ean(QString::fromLatin1(codice), 777);
+    // A line an older append left without a number, two lines sharing number 3, and line 4.
+    ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO movimenti (bannoc, bnumer, bns, articoli, eanrig, imballo, prezzo, "
+                                                         "quantita, colli, totrig) VALUES (?, 6, NULL, 777, '8000000000001', 2, 1, 1, 2, 2)"),
+                               {anno}));
+    rigaEsistente(anno, 6, 3, QStringLiteral("8000000000002"), 2, 1, 1);
+    rigaEsistente(anno, 6, 3, QStringLiteral("8000000000003"), 2, 1, 1);
+    rigaEsistente(anno, 6, 4, QStringLiteral("8000000000004"), 2, 1, 1);
+    a.t.writeFile(QStringLiteral("c:\\sorvel\\ordine.txt"),
+                  eacq("8000000000001", "2") + eacq("8000000000002", "3") + eacq("8000000000004", "5"));
+
+    const terminali::EsitoAggiunta e =
+        terminali::aggiungoOrdine({anno, 6}, QDate(2026, 3, 1), QStringLiteral("c:\\sorvel\\ordine.txt"));
+    ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+    EXPECT_EQ(e.righeAggiornate, 1);
+    EXPECT_EQ(e.righeNuove, 2);
+    EXPECT_EQ(tt::righe(anno, 6), (QStringList{QStringLiteral("0 777 1 2 2 [8000000000001]"),
+                                               QStringLiteral("3 777 1 2 2 [8000000000002]"),
+                                               QStringLiteral("3 777 1 2 2 [8000000000003]"),
+                                               QStringLiteral("4 777 6 12 12 [8000000000004]"),
+                                               QStringLiteral("5 777 2 12 24 [8000000000001]"),
+                                               QStringLiteral("6 777 3 18 36 [8000000000002]")}));
+}
+
+TEST(Append, TheFirstOrderOfTheYearHasNoLastOrderToAddTo) {
+    Ambiente a;
+    a.t.writeFile(QStringLiteral("c:\\sorvel\\ordine.txt"), eacq("8001234567890", "2"));
+    auto* w = forms::show<trxpdtxxx>();
+    ASSERT_NE(w, nullptr);
+    w->Check1_Click();
+    EXPECT_EQ(M().numero_ord, 0);
+    w->Command2_Click();
+    EXPECT_EQ(a.t.dialogs().lastText(), QStringLiteral(" Attenzione !!     Devi Inserire il numero dell' Ordine "));
+    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa")), 0);
+    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), 0);
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("trxpdtxxx")));
+    EXPECT_TRUE(QFileInfo::exists(a.t.real(QStringLiteral("c:\\sorvel\\ordine.txt"))));
+}

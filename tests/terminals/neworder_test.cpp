@@ -1,4 +1,6 @@
+#include "orders/orderdocument.h"
 #include "terminals/forms/trxpdtxxx.h"
+#include "terminals/import.h"
 #include "terminals_support.h"
 
 #include <QCheckBox>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 using tt::Ambiente;
 using tt::barcodes;
@@ -70,6 +73,18 @@ TEST(TerminalForm, LoadProposesTheNextNumberOfTheYearAndOffersOnlyNewOrders) {
     QTest::keyClick(w, Qt::Key_Escape);
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("trxpdtxxx")));
     EXPECT_EQ(a.t.readFile(QString::fromLatin1(kFileXxx)), QByteArray("x\r\n"));
+}
+
+TEST(TerminalForm, LoadTakesTheOutletsNameForTheHeader) {
+    Ambiente a;
+    articoliTipi();
+    ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO clienti (codcliente, dsccliente) VALUES (1, 'ALIMENTARI BIANCHI')")));
+    a.t.writeFile(QString::fromLatin1(kFileXxx), "8001234567890000001\r\n");
+    forms::show<trxpdtxxx>()->Command1_Click();
+    EXPECT_EQ(M().desc_cliente.str(), QStringLiteral("ALIMENTARI BIANCHI").leftJustified(35));
+    QSqlQuery q = database::select(tt::db(), QStringLiteral("SELECT dsccliente FROM testa"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("ALIMENTARI BIANCHI").leftJustified(35));
 }
 
 TEST(TerminalForm, FirstOrderOfTheYearAndAMissingFile) {
@@ -287,4 +302,70 @@ TEST(NewOrder, AnArticleWithEmptyFieldsWritesBlanksAndZeros) {
     EXPECT_EQ(q.value(3).toInt(), 0);
     EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 0);
     EXPECT_EQ(a.t.dialogs().lastText(), QStringLiteral("Sono stati creati Nr. 1 Ordini dal Nr.1 al Nr.1"));
+}
+
+TEST(NewOrder, TheWindowStaysOpenUntilTheImportEnds) {
+    Ambiente a;
+    articoliTipi();
+    a.t.writeFile(QString::fromLatin1(kFileXxx), "8001234567890000001\r\n8001234567890000002\r\n");
+    auto* w = forms::show<trxpdtxxx>();
+    ASSERT_NE(w, nullptr);
+    // The user tries every way out while the import is running.
+    bool provato = false;
+    bool apertaDurante = false;
+    QTimer::singleShot(0, w, [&] {
+        provato = true;
+        bottone(w, "Annulla")->click();
+        QTest::keyClick(w, Qt::Key_Escape);
+        w->close();
+        apertaDurante = forms::isLoaded(QStringLiteral("trxpdtxxx"));
+    });
+    bottone(w, "Command1")->click();
+    ASSERT_TRUE(provato);
+    EXPECT_TRUE(apertaDurante);
+    EXPECT_EQ(tt::righe(a.anno(), 1).size(), 2);
+    EXPECT_EQ(a.t.dialogs().lastText(), QStringLiteral("Sono stati creati Nr. 1 Ordini dal Nr.1 al Nr.1"));
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("trxpdtxxx")));
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("ord02")));
+}
+
+TEST(NewOrder, ACodeWithAQuoteIsLookedUpAsAnyOther) {
+    Ambiente a;
+    articoliTipi();
+    a.t.writeFile(QString::fromLatin1(kFileXxx), "CODICE 80012345'7890000003\r\n8001234567890000001\r\n");
+    forms::show<trxpdtxxx>()->Command1_Click();
+    EXPECT_EQ(a.t.dialogs().lastText(), QStringLiteral("Sono stati creati Nr. 1 Ordini dal Nr.1 al Nr.1"));
+    EXPECT_EQ(tt::righe(a.anno(), 1), QStringList{QStringLiteral("1 100 1 24 20.4 [8001234567890]")});
+    const printer::Document& d = printer::current().recorded().at(0);
+    EXPECT_EQ(d.texts(), QStringList{QStringLiteral("Articolo non Trovato !!!!!!!  ->>  000003CODICE ")});
+    EXPECT_EQ(barcodes(d), QStringList{QString()});
+}
+
+TEST(NewOrder, FilesPastThirtyTwoThousandLinesAndTheLimitOfAnOrder) {
+    Ambiente a;
+    articoliTipi();
+    const QByteArray trovata = "8001234567890000001\r\n";
+    const QByteArray mancante = "8009999999999000001\r\n";
+    terminali::Richiesta r;
+    r.anno = a.anno();
+    r.data = QDate(2026, 3, 1);
+    r.file = QString::fromLatin1(kFileXxx);
+
+    // 33,000 lines: every line is read, and the order takes as many lines as it can hold.
+    a.t.writeFile(r.file, trovata.repeated(orders::kMaxLine) + mancante.repeated(33000 - orders::kMaxLine));
+    const terminali::Esito e = terminali::creaOrdine(terminali::pdtxxx(), r);
+    ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+    EXPECT_EQ(e.report.rowsWritten, orders::kMaxLine);
+    EXPECT_EQ(e.righeUltimo, orders::kMaxLine);
+    ASSERT_EQ(e.nonTrovati.size(), 33000 - orders::kMaxLine);
+    EXPECT_EQ(e.nonTrovati.last().riga, 33000);
+
+    // One line more than an order holds: the import is refused whole and the file kept.
+    a.t.writeFile(r.file, trovata.repeated(orders::kMaxLine + 1));
+    const terminali::Esito troppe = terminali::creaOrdine(terminali::pdtxxx(), r);
+    EXPECT_FALSE(troppe.ok());
+    EXPECT_TRUE(troppe.report.error.contains(QString::number(orders::kMaxLine))) << troppe.report.error.toStdString();
+    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa")), 1);
+    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), orders::kMaxLine);
+    EXPECT_TRUE(QFileInfo::exists(a.t.real(r.file)));
 }

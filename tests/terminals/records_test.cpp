@@ -55,6 +55,12 @@ TEST(FreeTextRule, CodeQuantityAndTextFromTheFirstRunOfEightDigits) {
         terminali::testoLibero(QString::fromLatin1(corta), 1, v);
         EXPECT_TRUE(v.isEmpty()) << corta;
     }
+    // Read from a file: a line of ten blanks is a line without digits like any other, an empty one holds nothing.
+    const QList<Voce> daFile = leggo(terminali::regolaTestoLibero(), "8001234567890000002\r\n\r\n          \r\n");
+    ASSERT_EQ(daFile.size(), 2);
+    EXPECT_EQ(daFile[1].riga, 3);
+    EXPECT_EQ(daFile[1].codice, QString(7, QLatin1Char(' ')));
+    EXPECT_EQ(daFile[1].testo, QStringLiteral("   "));
 }
 
 TEST(Pdt6100Rule, RecordsOf22CharactersFromColumn105) {

@@ -187,6 +187,14 @@ void TrxLis::scarico_rar() {
     }
 }
 
+void TrxLis::scarico_vosk_b() {
+    const scarico::Esito e = scarico::dat(ftp, {lis->isChecked(), pro->isChecked()}, cartellaDati(),
+                                          [this](const QString& s) { stato(s); });
+    ftpx::showMessage(e.outcome.reaction);
+    if (e.outcome.reaction.enableExit)
+        Command1->setEnabled(true);
+}
+
 void TrxLis::scarico_fatture() {
     scaricati_.clear();
     const documenti::Scarico s = documenti::scarica(ftp, M().codice_fat, cartellaDati(), [this](const QString& t) { stato(t); });
@@ -201,6 +209,11 @@ void TrxLis::scarico_fatture() {
 void TrxLis::scrivo_fattura() {
     QString err;
     QSqlDatabase db = database::open(M().percorso_dati, &err);
+    if (!db.isOpen()) {
+        dialogs::critical(err);
+        Command1->setEnabled(true);
+        return;
+    }
     const documenti::Scrittura w = documenti::scrivi(ftp, db, scaricati_, M().codice_fat, cartellaDati(), M().unita_disco,
                                                      [this](const QString& t) { stato(t); });
     if (!w.erroreEstrazione.isEmpty()) {
@@ -213,6 +226,8 @@ void TrxLis::scrivo_fattura() {
         Command1->setEnabled(true);
         return;
     }
+    if (const QString avviso = documenti::scartate(w.conversione); !avviso.isEmpty())
+        dialogs::exclamation(avviso);
     if (w.cancellazioneTentata && w.cancellazione.reaction.enableExit)
         Command1->setEnabled(true);
 }
@@ -245,6 +260,11 @@ bool TrxLis::promozioni(QSqlDatabase db, const imports::Progress& progress, QStr
     ProgressBar1->setVisible(false);
     if (r.fileMancanti) {
         dialogs::critical(promozioni::kMancanti);
+        return true;
+    }
+    // The price list goes on; the promotions stay as they were.
+    if (r.illeggibile) {
+        dialogs::critical(r.report.error);
         return true;
     }
     if (!r.ok && error)

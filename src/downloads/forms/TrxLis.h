@@ -29,6 +29,7 @@ public:
 
     void scarico_vosk();
     void scarico_rar();
+    void scarico_vosk_b();
     void scarico_fatture();
     void scrivo_fattura();
     // The promotion import on its own (one transaction).

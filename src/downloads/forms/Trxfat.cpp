@@ -79,6 +79,8 @@ void Trxfat::scrivo_fattura() {
     const documenti::Conversione c = documenti::converti(db, drive::realPath(M().unita_disco + M().cartella_dati), M().unita_disco);
     if (!c.ok)
         dialogs::critical(c.errore);
+    else if (const QString avviso = documenti::scartate(c); !avviso.isEmpty())
+        dialogs::exclamation(avviso);
 }
 
 void Trxfat::Cmd_ric_Click() {

@@ -4,7 +4,7 @@
 #include "orders/forms/ord02.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -177,8 +177,8 @@ orders::quick::Mode Ord01::mode() const {
 }
 
 void Ord01::chiaro() {
-    settingsui::paintPlain(codarw);
-    settingsui::paintPlain(colliw);
+    grid::paintPlain(codarw);
+    grid::paintPlain(colliw);
 }
 
 void Ord01::vosk_Click() { dispw->setText(QStringLiteral("Codice/Ean")); }
@@ -227,7 +227,7 @@ void Ord01::colliw_KeyPress() {
 
 void Ord01::colliw_Click() {
     chiaro();
-    settingsui::paintYellow(colliw);
+    grid::paintYellow(colliw);
     const QString text = codarw->text();
     if (text.isEmpty())
         return;
@@ -328,7 +328,7 @@ bool Ord01::eventFilter(QObject* watched, QEvent* event) {
         }
         if (t == QEvent::FocusIn || t == QEvent::MouseButtonPress) {
             chiaro();
-            settingsui::paintYellow(codarw);
+            grid::paintYellow(codarw);
         }
     } else if (watched == colliw) {
         if (isEnter(event)) {
@@ -338,7 +338,7 @@ bool Ord01::eventFilter(QObject* watched, QEvent* event) {
         if (t == QEvent::FocusIn) {
             colliw->selectAll();
             chiaro();
-            settingsui::paintYellow(colliw);
+            grid::paintYellow(colliw);
         } else if (t == QEvent::MouseButtonPress) {
             colliw_Click();
         }

@@ -4,7 +4,7 @@
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -137,18 +137,18 @@ void Ord03::filter(const QString& state) {
     }
     m.sql_ordina = kOrder;
     QString err;
-    if (!settingsui::setBoundQuery(model_, db(), m.sql_campi + m.sql_filtro + m.sql_ordina, params, &err))
+    if (!grid::setBoundQuery(model_, db(), m.sql_campi + m.sql_filtro + m.sql_ordina, params, &err))
         dialogs::critical(err);
     vedo();
 }
 
 void Ord03::vedo() {
-    flex1->verticalHeader()->setFixedWidth(settingsui::twips(250));
+    flex1->verticalHeader()->setFixedWidth(grid::twips(250));
     const int widths[] = {1200, 800, 3300, 2750, 650, 0, 0};
     for (int c = 0; c < 7 && c < model_->columnCount(); ++c) {
         flex1->setColumnHidden(c, widths[c] == 0);
         if (widths[c])
-            flex1->setColumnWidth(c, settingsui::twips(widths[c]));
+            flex1->setColumnWidth(c, grid::twips(widths[c]));
     }
 }
 

@@ -9,7 +9,7 @@
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 
 #include <QEvent>
 #include <QFont>
@@ -183,7 +183,7 @@ void art06b::vedo_articoli(int layout) {
     for (int c = 0; c < 12 && c < model_->columnCount(); ++c) {
         flex1->setColumnHidden(c, widths[c] == 0);
         if (widths[c])
-            flex1->setColumnWidth(c, settingsui::twips(widths[c]));
+            flex1->setColumnWidth(c, grid::twips(widths[c]));
     }
     if (layout == 3) {
         flex1->setColumnHidden(0, true);

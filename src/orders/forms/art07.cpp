@@ -8,7 +8,7 @@
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -90,16 +90,19 @@ art07::art07() {
 
 void art07::Form_Load() {
     auto& m = M();
+    // The lines go to the order current when the window opened, whatever another window makes
+    // current meanwhile.
+    target_ = {m.anno_ord, m.numero_ord};
     QSqlDatabase d = db();
     QString err;
-    if (!orders::picker::rebuildOnOrder(d, &err, m.anno_ord))
+    if (!orders::picker::rebuildOnOrder(d, &err, target_.anno))
         dialogs::critical(err);
     m.tipo_gestione = QStringLiteral("M");
     m.articolo_ean = 0;
     m.sql_tabelle = QStringLiteral("articolo");
     m.sql_campi_art = orders::articlelist::columns();
     query(orders::articlelist::opening(m.tipo_gestione.str()));
-    const int last = orders::lastLine(d, {m.anno_ord, m.numero_ord});
+    const int last = orders::lastLine(d, target_);
     m.riga_ord = int16_t(last);
     m.errore_apertura = last == 0 ? 3021 : 0;
     deslisw->setText(orders::picker::priceList(d, m.cod_listino.str()).description);
@@ -119,16 +122,16 @@ void art07::query(const orders::articlelist::Query& q) {
 }
 
 void art07::vedo() {
-    flex1->verticalHeader()->setFixedWidth(settingsui::twips(250));
+    flex1->verticalHeader()->setFixedWidth(grid::twips(250));
     const int widths[] = {600, 600, 1200, 4500, 700, 800, 900, 600, 2600, 1500};
     for (int c = 0; c < 10 && c < model_->columnCount(); ++c)
-        flex1->setColumnWidth(c, settingsui::twips(widths[c]));
+        flex1->setColumnWidth(c, grid::twips(widths[c]));
     flex1->viewport()->update();
 }
 
 void art07::chiaro() {
-    settingsui::paintPlain(ricw);
-    settingsui::paintPlain(codw);
+    grid::paintPlain(ricw);
+    grid::paintPlain(codw);
 }
 
 QString art07::cella(int row, int col) const { return model_->data(model_->index(row - 1, col - 1), Qt::DisplayRole).toString(); }
@@ -220,7 +223,7 @@ void art07::Command1_Click() {
         restoreEditor();
         return;
     }
-    const orders::OrderKey key{m.anno_ord, m.numero_ord};
+    const orders::OrderKey key = target_;
     if (!key.isValid()) {
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! Nessun ordine aperto in Gestione Ordini ..."));
         return;
@@ -261,11 +264,11 @@ bool art07::eventFilter(QObject* watched, QEvent* event) {
         auto* box = static_cast<QLineEdit*>(watched);
         if (t == QEvent::MouseButtonPress) {
             chiaro();
-            settingsui::paintYellow(box);
+            grid::paintYellow(box);
         } else if (t == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent*>(event)->key();
             if (watched == codw) {
-                settingsui::paintYellow(codw);
+                grid::paintYellow(codw);
                 M().codart_lavoro = 0;
             }
             if (k == Qt::Key_Return || k == Qt::Key_Enter) {

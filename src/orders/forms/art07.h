@@ -33,6 +33,8 @@ public:
     // The grid as the user sees it: row 1 is the first article, column 1 Colli ... 14 przoff.
     QString cella(int row, int col) const;
     int righe() const;
+    // The order the lines go to: the one current when the window opened.
+    const orders::OrderKey& destinazione() const { return target_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,6 +45,7 @@ private:
     void restoreEditor();
 
     orders::articlelist::Query current_;
+    orders::OrderKey target_;
     qint64 pickedArticle_ = 0;
     int pickedRow_ = 0;
 

@@ -8,7 +8,7 @@
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 
 #include <QEvent>
 #include <QFont>
@@ -92,7 +92,7 @@ art09::art09() {
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
-    TreeView1->setFixedWidth(settingsui::twips(3500));
+    TreeView1->setFixedWidth(grid::twips(3500));
     outer->addWidget(TreeView1);
     auto* right = new QVBoxLayout;
     auto* boxes = new QGridLayout;
@@ -194,7 +194,7 @@ void art09::vedo_articoli(int layout) {
             return;
         DBGrid1->setColumnHidden(c, units <= 0);
         if (units > 0)
-            DBGrid1->setColumnWidth(c, settingsui::twips(int(std::lround(units * u))));
+            DBGrid1->setColumnWidth(c, grid::twips(int(std::lround(units * u))));
     };
     if (layout == 2) {
         const double w[] = {1, 1, 2, 5, 1, 1.4, 1.3, 1, 2.5, 1.3};

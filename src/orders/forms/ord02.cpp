@@ -11,7 +11,7 @@
 #include "platform/drive.h"
 #include "platform/ftp.h"
 #include "platform/printer.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -315,10 +315,10 @@ void ord02::showQuery(const orders::LineQuery& q) {
 }
 
 void ord02::setWidths() {
-    flex1->verticalHeader()->setFixedWidth(settingsui::twips(250));
+    flex1->verticalHeader()->setFixedWidth(grid::twips(250));
     const int widths[] = {1050, 600, 1500, 4500, 400, 400, 1000, 400, 1300};
     for (int c = 0; c < 9 && c < model_->columnCount(); ++c)
-        flex1->setColumnWidth(c, settingsui::twips(widths[c]));
+        flex1->setColumnWidth(c, grid::twips(widths[c]));
 }
 
 void ord02::vedo() {
@@ -366,7 +366,7 @@ void ord02::Command8_Click() {
 }
 
 void ord02::codw_Change() {
-    settingsui::paintYellow(codw);
+    grid::paintYellow(codw);
     if (!codw->text().isEmpty())
         showQuery(orders::lineQuery(key_, orders::LineView::Ean, 0, codw->text()));
     else
@@ -374,7 +374,7 @@ void ord02::codw_Change() {
 }
 
 void ord02::ricw_Change() {
-    settingsui::paintYellow(ricw);
+    grid::paintYellow(ricw);
     showQuery(orders::lineQuery(key_, orders::LineView::Description, 0, ricw->text()));
 }
 

@@ -5,7 +5,7 @@
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
-#include "settings/forms/gridutil.h"
+#include "platform/forms/grid.h"
 
 #include <QDate>
 #include <QLabel>
@@ -17,7 +17,7 @@ SORVEL_REGISTER_FORM(ord04);
 
 namespace {
 
-using settingsui::twips;
+using grid::twips;
 
 template <class W>
 W* place(W* w, const char* name, int left, int top, int width, int height) {

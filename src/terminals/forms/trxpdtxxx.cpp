@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QSqlQuery>
 #include <QVBoxLayout>
@@ -198,6 +199,19 @@ bool trxpdtxxx::controlliInput() {
 
 void trxpdtxxx::chiudo() { forms::unload(formName()); }
 
+template <typename F>
+auto trxpdtxxx::importo(F&& lavoro) {
+    // The import lets events through to keep the windows painted; closing this window meanwhile would
+    // pull it out from under the import and hand the order to nobody.
+    importando_ = true;
+    Annulla->setEnabled(false);
+    forms::ImportGuard guardia(this);
+    auto esito = lavoro();
+    Annulla->setEnabled(true);
+    importando_ = false;
+    return esito;
+}
+
 void trxpdtxxx::Command1_Click() {
     if (!controlliInput())
         return;
@@ -212,11 +226,7 @@ void trxpdtxxx::Command1_Click() {
     r.data = data;
     r.regola = regola();
     r.file = m.file_terminale;
-    terminali::Esito e;
-    {
-        forms::ImportGuard guardia(this);
-        e = terminali::creaOrdine(profilo_, r, forms::progressOn(ProgressBar1));
-    }
+    const terminali::Esito e = importo([&] { return terminali::creaOrdine(profilo_, r, forms::progressOn(ProgressBar1)); });
     if (!e.ok()) {
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\n") + e.report.error);
         ProgressBar1->setVisible(false);
@@ -263,14 +273,17 @@ void trxpdtxxx::Command2_Click() {
         return;
     auto& m = M();
     const orders::OrderKey ordine{m.anno_ord, m.numero_ord};
+    // With no order in the year there is no last order to add to.
+    if (ordine.numero <= 0) {
+        dialogs::msgBox(kMsgNumero);
+        return;
+    }
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
     Command1->setVisible(false);
-    terminali::EsitoAggiunta e;
-    {
-        forms::ImportGuard guardia(this);
-        e = terminali::aggiungoOrdine(ordine, conv::parseDate(datorw->text()), m.file_terminale, forms::progressOn(ProgressBar1));
-    }
+    const terminali::EsitoAggiunta e = importo([&] {
+        return terminali::aggiungoOrdine(ordine, conv::parseDate(datorw->text()), m.file_terminale, forms::progressOn(ProgressBar1));
+    });
     if (!e.ok()) {
         dialogs::critical(e.report.error);
         ProgressBar1->setVisible(false);
@@ -304,6 +317,14 @@ void trxpdtxxx::keyPressEvent(QKeyEvent* e) {
         return;
     }
     forms::Form::keyPressEvent(e);
+}
+
+void trxpdtxxx::closeEvent(QCloseEvent* e) {
+    if (importando_) {
+        e->ignore();
+        return;
+    }
+    forms::Form::closeEvent(e);
 }
 
 // --- Models ---------------------------------------------------------------------------------------

@@ -34,6 +34,7 @@ protected:
     // Runs first in the load (before anything else is set).
     virtual void primaDelCaricamento() {}
     void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
     const terminali::Profilo& profilo_;
     QLabel* Label3;
@@ -55,6 +56,10 @@ protected:
 private:
     bool controlliInput();
     void chiudo();
+    // Runs an import with the window held open: "Uscita", Esc and the close box wait until it ends.
+    template <typename F>
+    auto importo(F&& lavoro);
+    bool importando_ = false;
 };
 
 class trxpdt3100 : public trxpdtxxx {
