@@ -197,10 +197,9 @@ Esito stampa(printer::Printer& p, QSqlDatabase db, const QString& file, const QS
     }
     reader.rewind();
 
-    database::Transaction tx(db);
-    QSqlQuery aggiungo(db);
-    aggiungo.prepare(QStringLiteral(
-        "INSERT INTO indice (gruppo, sottogruppo, descrizione, descrizioneb, pagine) VALUES (?, ?, ?, ?, ?)"));
+    // The groups are written to indice after the last row, in one short transaction: the print lets
+    // other windows work meanwhile, and their changes must not ride on a transaction held open for it.
+    QList<QVariantList> gruppiAperti;
 
     Stampa s(p, settore);
     s.col_ = {l.col("codice"), l.col("descrizione"), l.col("um"), l.col("imballo"), l.col("iva"), l.col("ean")};
@@ -222,13 +221,8 @@ Esito stampa(printer::Printer& p, QSqlDatabase db, const QString& file, const QS
         const QString grp = r.text(gruppo);
         if (grp != gruppoPrecedente) {
             const double numero = r.number(codGruppo).value;
-            database::bindAll(aggiungo, {numero, qint64(conv::roundHalfEven(r.number(codSottogruppo).value)), grp,
-                                         r.text(sottogruppo), m.num_pagina.toInt()});
-            if (!aggiungo.exec()) {
-                esito.errore = QStringLiteral("Impossibile scrivere l'indice dei gruppi");
-                p.reset();  // nothing of a broken catalogue is sent
-                return esito;
-            }
+            gruppiAperti.append({numero, qint64(conv::roundHalfEven(r.number(codSottogruppo).value)), grp,
+                                 r.text(sottogruppo), m.num_pagina.toInt()});
             ++esito.gruppi;
             s.gruppo(numero, grp);
         }
@@ -242,9 +236,23 @@ Esito stampa(printer::Printer& p, QSqlDatabase db, const QString& file, const QS
             s.testap();
         }
     }
-    if (!tx.commit()) {
+    bool scritto = true;
+    {
+        database::Transaction tx(db);
+        QSqlQuery aggiungo(db);
+        scritto = aggiungo.prepare(QStringLiteral(
+            "INSERT INTO indice (gruppo, sottogruppo, descrizione, descrizioneb, pagine) VALUES (?, ?, ?, ?, ?)"));
+        for (const QVariantList& g : gruppiAperti) {
+            if (!scritto)
+                break;
+            database::bindAll(aggiungo, g);
+            scritto = aggiungo.exec();
+        }
+        scritto = scritto && tx.commit();
+    }
+    if (!scritto) {
         esito.errore = QStringLiteral("Impossibile scrivere l'indice dei gruppi");
-        p.reset();
+        p.reset();  // nothing of a broken catalogue is sent
         return esito;
     }
 

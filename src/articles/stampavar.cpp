@@ -11,6 +11,10 @@ namespace {
 
 constexpr int kRighePerPagina = 65;
 constexpr double kFineRiga = 14000;
+// The listing was laid out for a wide form (87 columns of text, 65 records and 4 heading lines a page).
+// On an A4 sheet Courier 12 would put the EAN past the right edge and the last records of each page past
+// the bottom: at 10 points every column and every line is on the paper.
+constexpr double kPunti = 10;
 
 const QString& intestazioneColonne() {
     static const QString t = QStringLiteral(
@@ -62,9 +66,9 @@ QString rigaStampata(const QString& record) {
 
 printer::EndResult stampa(printer::Printer& p, const QStringList& records, const imports::Progress& progress) {
     p.scaleTwips();
-    p.setFontSize(12);
+    p.setFontSize(kPunti);
     p.setFontName(QStringLiteral("Courier"));
-    p.setFontSize(12);
+    p.setFontSize(kPunti);
 
     p.print(QStringLiteral(" Stampa Variazioni Articoli    del ") + oggi() +
             QStringLiteral("                              Pag. ") + QString::number(p.page()));

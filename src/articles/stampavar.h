@@ -1,6 +1,6 @@
 #pragma once
 // The listing of an article variation file (63-character records): one fixed-column line per record,
-// 65 to a page, in "Courier" 12, each page under its two heading lines and a rule.
+// 65 to a page, in "Courier" 10, each page under its two heading lines and a rule.
 #include "import/progress.h"
 #include "platform/printer.h"
 

@@ -65,11 +65,12 @@ QString withStatusLine(const QString& log, const QString& text, const QTime& at)
     return log + QStringLiteral("\r\n") + line;
 }
 
-int32_t trovo_stampante(const QString& name) {
-    const QStringList names = printer::deviceNames();
+int32_t trovo_stampante(const QString& name) { return trovo_stampante(name, printer::deviceNames()); }
+
+int32_t trovo_stampante(const QString& name, const QStringList& devices) {
     const QString wanted = name.toUpper();
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].toUpper() == wanted)
+    for (int i = 0; i < devices.size(); ++i)
+        if (devices[i].toUpper() == wanted)
             return i;
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <functional>
 #include <memory>
@@ -29,6 +30,8 @@ QString withStatusLine(const QString& log, const QString& text, const QTime& at 
 // Index of the first printer whose device name equals name (case-blind) in printer::deviceNames();
 // 0 when none does.
 int32_t trovo_stampante(const QString& name);
+// The same search over a given list of device names.
+int32_t trovo_stampante(const QString& name, const QStringList& devices);
 
 // The program's own folder, where a window's PDF file goes unless the user types another path.
 QString cartellaProgramma();

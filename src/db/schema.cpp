@@ -83,7 +83,8 @@ QList<TableDef> datiTables() {
     // A code may occur twice here, so its "primary" (sought by the order print) is not unique.
     t << TableDef{QStringLiteral("variazioni"),
                   articleFields + QList<ColumnDef>{{"przvec", kReal}, {"perc", kInt}},
-                  {index("primary", {"codart"})},
+                  // "desart": the list of new and re-priced articles opens and searches in description order.
+                  {index("primary", {"codart"}), index("desart", {"desart"})},
                   {}};
 
     t << TableDef{QStringLiteral("listini"),

@@ -15,8 +15,9 @@ enum class File { Dati, Inventario };
 
 // The version this program writes into user_version. Version 1 was the first program's tables (no
 // promotion, inventory or catalogue tables); a file it made records 0. A file of a higher version is
-// refused. Version 3 added the price-list picker's indexes on articolo.
-constexpr int kSchemaVersion = 3;
+// refused. Version 3 added the price-list picker's indexes on articolo; version 4 the description index
+// on variazioni.
+constexpr int kSchemaVersion = 4;
 
 struct ColumnDef {
     QString name;

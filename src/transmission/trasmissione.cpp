@@ -154,6 +154,7 @@ Posta leggoPosta(QSqlDatabase db) {
     auto& m = M();
     m.cod_cliente = 1;
     Posta p;
+    QString passwordRiga;
     Recordset rs = Recordset::query(db, QStringLiteral("SELECT * FROM clienti WHERE codcliente = ?"), {m.cod_cliente});
     if (rs.isOpen() && !rs.isEmpty()) {
         rs.moveFirst();
@@ -168,9 +169,13 @@ Posta leggoPosta(QSqlDatabase db) {
             m.posta_mitt = campo("postam");
         if (!campo("server").isEmpty())
             m.posta_server = campo("server");
+        passwordRiga = campo("passm");
     }
-    // The password lives in sorvel.ini, never in the database.
-    const QString password = outlet::mailPassword();
+    // The password lives in sorvel.ini. An outlet row the settings window has not saved since still
+    // holds it in the database: it is used, so the orders go out until that save moves it.
+    QString password = outlet::mailPassword();
+    if (password.isEmpty())
+        password = passwordRiga;
     if (!password.isEmpty())
         m.posta_passw = password;
     p.server = m.posta_server.trimmed();
@@ -253,6 +258,10 @@ bool invioOrdine(QSqlDatabase db, const Invio& invio, const Log& log, const std:
 bool segnoInviati(QSqlDatabase db, const QList<Ordine>& ordini, bool righe, QString* errore) {
     database::Transaction tx(db);
     for (const Ordine& o : ordini) {
+        // An order deleted since the file was built has nothing left to mark; it must not keep the
+        // others that went in the same mail open, or they would be sent again.
+        if (!orders::headerExists(db, o))
+            continue;
         const bool ok = righe ? orders::markSent(db, o, errore)
                               : orders::setState(db, o, QString::fromLatin1(orders::kStateSent), errore);
         if (!ok)

@@ -91,7 +91,8 @@ struct Posta {
 
 // Reads the outlet row (codcliente 1) into the program-wide mail variables as the order mail does: a
 // field that is empty or Null leaves its variable as it was; the extra recipients start empty. The
-// password comes from sorvel.ini ([posta] password), the port from [posta] port (25).
+// password comes from sorvel.ini ([posta] password), else from a row that still holds it (passm); the
+// port from [posta] port (25).
 Posta leggoPosta(QSqlDatabase db);
 
 // The address type "O" (ortofrutta) orders go to in place of the outlet's recipient ([posta]
@@ -117,7 +118,7 @@ struct Invio {
 bool invioOrdine(QSqlDatabase db, const Invio& invio, const Log& log, const std::function<bool(QString*)>& marca);
 
 // Marks the orders sent, all or none: state "T" on their headers and, with righe, bflag3 on their
-// lines.
+// lines. An order whose header is gone is passed over.
 bool segnoInviati(QSqlDatabase db, const QList<Ordine>& ordini, bool righe, QString* errore = nullptr);
 
 // ---- The desktop mail client ----

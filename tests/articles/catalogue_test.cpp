@@ -270,3 +270,111 @@ TEST_F(CatalogueTest, AMissingPriceListIsLogged) {
     w->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("prt02")));
 }
+
+TEST_F(CatalogueTest, TheIndexGivesEachGroupThePageOfItsHeadingAndRunsOnToFurtherPages) {
+    QList<Line> lines;
+    for (int g = 1; g <= 70; ++g)
+        lines << Line{.code = QString::number(g), .desc = QStringLiteral("ART %1").arg(g),
+                      .group = QStringLiteral("GRUPPO %1").arg(g), .groupCode = QStringLiteral("%1").arg(g, 3, 10, QLatin1Char('0'))};
+    M().num_pagina = 0;
+    ASSERT_TRUE(print(lines).ok);
+    const printer::Document& d = doc();
+
+    QMap<QString, int> headingPage;  // group code -> page of its heading
+    for (const Op& op : textsAt(7))
+        if (op.text.startsWith(QStringLiteral("Gruppo : ")))
+            headingPage[op.text.section(QLatin1Char(' '), 2, 2)] = op.page;
+    ASSERT_EQ(headingPage.size(), 70);
+    const int catalogue = headingPage.value(QStringLiteral("70"));
+
+    // Index lines: the group text at x 10, the page number at x 400 on the same line.
+    QList<Op> entries, numbers;
+    for (const Op& op : d.ofKind(Op::Text)) {
+        if (op.page <= catalogue)
+            continue;
+        if (op.x == 10)
+            entries << op;
+        else if (op.x == 400 && op.y > 30)
+            numbers << op;
+    }
+    ASSERT_EQ(entries.size(), 70);
+    ASSERT_EQ(numbers.size(), 70);
+    QSet<int> indexPages;
+    for (int i = 0; i < 70; ++i) {
+        const QString code = QString::number(i + 1);
+        EXPECT_EQ(entries[i].text.trimmed(), QStringLiteral("Gruppo  %1 GRUPPO %1").arg(code));
+        EXPECT_EQ(numbers[i].y, entries[i].y);
+        EXPECT_EQ(numbers[i].text.trimmed(), QString::number(headingPage.value(code))) << code.toStdString();
+        EXPECT_LT(entries[i].y, 612) << code.toStdString();
+        indexPages.insert(entries[i].page);
+        if (i > 0 && entries[i].page == entries[i - 1].page)
+            EXPECT_EQ(entries[i].y, entries[i - 1].y + 20);
+    }
+    EXPECT_GE(indexPages.size(), 2);
+    EXPECT_EQ(d.pages, catalogue + indexPages.size());
+    // Every index page opens with its own header.
+    int headers = 0;
+    for (const Op& op : textsAt(125))
+        if (op.text == QLatin1String("INIDICE DEI GRUPPI E SOTTOGRUPPI"))
+            ++headers;
+    EXPECT_EQ(headers, indexPages.size());
+}
+
+TEST_F(CatalogueTest, WhatAnotherWindowSavesDuringThePrintStaysWhenTheIndexCannotBeWritten) {
+    // indice refuses group 99; meanwhile another window saves a price list's name.
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("CREATE TRIGGER rifiuto BEFORE INSERT ON indice WHEN NEW.gruppo = 99 "
+                                                    "BEGIN SELECT RAISE(ABORT, 'rifiutato'); END")));
+    t.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"),
+                file({Line{.code = "1", .desc = "PANE", .group = "FORNO", .groupCode = "001"},
+                      Line{.code = "2", .desc = "LATTE", .group = "FRESCHI", .groupCode = "099"}}));
+    bool saved = false;
+    const catalogo::Esito r =
+        catalogo::stampa(rec, db(), catalogo::fileListino(), QStringLiteral("1"), [&](qint64, qint64, const QString&) {
+            if (!saved)
+                saved = database::exec(db(), QStringLiteral("INSERT INTO listini (codlis, dsclistino) VALUES ('07', 'ESTATE')"));
+            return true;
+        });
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errore, QStringLiteral("Impossibile scrivere l'indice dei gruppi"));
+    EXPECT_TRUE(rec.recorded().isEmpty());
+    EXPECT_TRUE(indice().isEmpty());
+    QSqlQuery q = database::select(db(), QStringLiteral("SELECT dsclistino FROM listini WHERE codlis = '07'"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("ESTATE"));
+}
+
+TEST_F(CatalogueTest, ThePageHeaderCarriesTheColumnTitlesInBoldBoxes) {
+    ASSERT_TRUE(print({Line{.code = "1", .desc = "PANE", .group = "FORNO"}}).ok);
+    const QStringList captions{"Codice", " Descrizione", "UM", "Imb.", "Iva", "Prz.Vendita", "Barcode",
+                               "q.1", "q.2", "q.3", "q.4", "PV.Cons.", "Mar."};
+    const double edges[14] = {5, 35, 185, 200, 220, 235, 285, 330, 345, 360, 375, 390, 425, 445};
+    QList<Op> titles;
+    for (const Op& op : doc().ofKind(Op::Text))
+        if (captions.contains(op.text) && op.page == 1)
+            titles << op;
+    ASSERT_EQ(titles.size(), 13);
+    double top = titles.first().y - 2;
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_EQ(titles[i].text, captions[i]);
+        EXPECT_EQ(titles[i].x, edges[i] + 2);
+        EXPECT_EQ(titles[i].y, top + 2);
+        EXPECT_TRUE(titles[i].bold);
+        EXPECT_EQ(titles[i].fontSize, 10);
+    }
+    int boxes = 0;
+    for (const Op& op : doc().ofKind(Op::Box))
+        if (op.y == top && op.y2 == top + 12) {
+            EXPECT_EQ(op.x, edges[boxes]);
+            EXPECT_EQ(op.x2, edges[boxes + 1]);
+            EXPECT_EQ(op.drawWidth, 3);
+            ++boxes;
+        }
+    EXPECT_EQ(boxes, 13);
+    // The header band: three boxes from 10 to 30 down, with line width 3.
+    QList<double> band;
+    for (const Op& op : doc().ofKind(Op::Box))
+        if (op.page == 1 && op.y == 10 && op.y2 == 30 && op.drawWidth == 3)
+            band << op.x << op.x2;
+    EXPECT_EQ(band, (QList<double>{5, 100, 100, 390, 390, 445}));
+}

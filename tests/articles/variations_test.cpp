@@ -3,6 +3,7 @@
 #include "articles/forms/art08.h"
 #include "articles/stampavar.h"
 #include "articles/variazioni.h"
+#include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/printer.h"
 #include "support/testenv.h"
@@ -317,7 +318,7 @@ TEST(VariationListing, PagesHoldSixtyFiveRecordsUnderTheirHeaders) {
         EXPECT_EQ(texts[0].text, QStringLiteral(" Stampa Variazioni Articoli    del ") + today +
                                      QStringLiteral("                              Pag. 1"));
         EXPECT_EQ(texts[0].fontName, QStringLiteral("Courier"));
-        EXPECT_EQ(texts[0].fontSize, 12);
+        EXPECT_EQ(texts[0].fontSize, 10);  // 12 would not fit an A4 sheet
         EXPECT_EQ(texts[1].text, QStringLiteral(" Codice            Descrizione              U.M.  Imb.  Iva     Prezzo     Codice Ean"));
         const QList<Op> rules = d.ofKind(Op::Line);
         EXPECT_EQ(rules.size(), n / 65 + 2) << n;  // one under each header and the closing one
@@ -366,4 +367,55 @@ TEST_F(VariationsTest, Prt05WithoutAFileSaysSo) {
     EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("Nessun file delle variazioni articoli scelto"));
     EXPECT_TRUE(printer::current().recorded().isEmpty());
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("Prt05")));
+}
+
+TEST_F(VariationsTest, EveryRecordOfFullPagesStaysOnThePaper) {
+    // Two full pages: every code, price and EAN must be readable in the PDF, none cut at the right edge
+    // or past the bottom of the page.
+    printer::current().setMode(printer::Printer::Mode::Pdf);
+    QStringList records;
+    for (int i = 1; i <= 130; ++i)
+        records << record(QStringLiteral("%1").arg(100000 + i), QStringLiteral("ARTICOLO %1").arg(i), QStringLiteral("0012500"),
+                          QStringLiteral("80012345%1").arg(i, 5, 10, QLatin1Char('0')));
+    const printer::EndResult r = stampavar::stampa(printer::current(), records);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QString text = pdfText(r.pdfPath);
+    EXPECT_TRUE(text.contains(QStringLiteral("Codice Ean"))) << text.toStdString();
+    for (int i = 1; i <= 130; ++i) {
+        const QString line = QStringLiteral("%1 ARTICOLO %2").arg(100000 + i).arg(i);
+        const QString ean = QStringLiteral("80012345%1").arg(i, 5, 10, QLatin1Char('0'));
+        EXPECT_TRUE(text.contains(line)) << line.toStdString();
+        EXPECT_TRUE(text.contains(ean)) << ean.toStdString();
+    }
+    EXPECT_EQ(text.count(QStringLiteral("12.500")), 130);
+}
+
+TEST_F(VariationsTest, ThePageHeaderCarriesDateTitleNameAndBoldColumnHeadings) {
+    variation(1, QStringLiteral("A"), 1, 2, 50);
+    art08* w = open();
+    press(w, "Command1");
+    const printer::Document& d = printer::current().recorded().last();
+    const QList<Op> texts = d.ofKind(Op::Text);
+    ASSERT_GE(texts.size(), 11);
+    EXPECT_EQ(texts[0].text, conv::formatDate(QDate::currentDate()));
+    EXPECT_EQ(texts[0].x, 35);
+    EXPECT_EQ(texts[0].y, 30);
+    EXPECT_EQ(texts[0].fontSize, 10);
+    EXPECT_FALSE(texts[0].bold);
+    EXPECT_EQ(texts[2].text, QStringLiteral("sorvel CASH"));
+    EXPECT_EQ(texts[2].x, 305);
+    EXPECT_TRUE(texts[2].bold);
+    QStringList headings;
+    QList<double> xs;
+    for (int i = 3; i < 11; ++i) {
+        headings << texts[i].text;
+        xs << texts[i].x;
+        EXPECT_TRUE(texts[i].bold);
+        EXPECT_EQ(texts[i].fontSize, 8);
+        EXPECT_EQ(texts[i].fontName, QStringLiteral("times new roman"));
+    }
+    EXPECT_EQ(headings, (QStringList{"Codice", " Descrizione", " Barcode", "Prezzo V.", "Prezzo N.", "% Var.", "Gruppo", "Fornitore"}));
+    EXPECT_EQ(xs, (QList<double>{12, 42, 152, 202, 237, 272, 292, 352}));
+    EXPECT_EQ(texts[11].text, QStringLiteral(" 1"));
+    EXPECT_FALSE(texts[11].bold);
 }

@@ -76,6 +76,14 @@ TEST(PdfHelpers, ThePrinterIsFoundWhateverTheCase) {
     EXPECT_EQ(pdf::trovo_stampante(QStringLiteral("nessuna stampante con questo nome")), 0);
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ(pdf::trovo_stampante(names[i].toLower()), i);
+
+    // Among several printers: the first whose name matches in upper case, else the first of the list.
+    const QStringList devices{"HP LaserJet", "PDFCreator", "Ufficio", "pdfcreator"};
+    EXPECT_EQ(pdf::trovo_stampante(QStringLiteral("pdfcreator"), devices), 1);
+    EXPECT_EQ(pdf::trovo_stampante(QStringLiteral("UFFICIO"), devices), 2);
+    EXPECT_EQ(pdf::trovo_stampante(QStringLiteral("hp laserjet"), devices), 0);
+    EXPECT_EQ(pdf::trovo_stampante(QStringLiteral("Ufficio 2"), devices), 0);
+    EXPECT_EQ(pdf::trovo_stampante(QString(), devices), 0);
 }
 
 TEST(PdfHelpers, AJobWritesTheFileNamedInTheBoxAndLogsItsReadyLine) {

@@ -47,6 +47,15 @@ trxord* built() {
     return f;
 }
 
+// The outlet with its extra recipients, the account on the test server and the two open orders, with
+// the workbook built.
+trxord* builtFor(const SmtpTestServer& server, const QString& extra1 = {}, const QString& extra2 = {}) {
+    outlet(QStringLiteral("127.0.0.1"), extra1, extra2);
+    account(server.port());
+    openOrders();
+    return built();
+}
+
 QJsonObject message(const SmtpTestServer& s, int n) { return QJsonDocument::fromJson(s.waitMessage(n)).object(); }
 
 QStringList recipients(const QJsonObject& msg) {
@@ -111,15 +120,30 @@ TEST(OrderMail, SendsTheWorkbookAndMarksEveryOrderItCarries) {
     EXPECT_TRUE(button(f, "Command2")->isEnabled());
 }
 
+TEST(OrderMail, APasswordStillInTheOutletRowLogsIn) {
+    TestRoot t;
+    t.makeDataFolder();
+    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPassword);
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    outlet();
+    account(server.port());
+    settings::setValue(QStringLiteral("posta/password"), QString());
+    run(QStringLiteral("UPDATE clienti SET passm = ? WHERE codcliente = 1"), {kPassword});
+    openOrders();
+    trxord* f = built();
+    button(f, "Command3")->click();
+
+    EXPECT_FALSE(message(server, 1).isEmpty());
+    EXPECT_EQ(state(2026, 7), QStringLiteral("T"));
+    EXPECT_FALSE(logHolds(f, kPassword));
+}
+
 TEST(OrderMail, ExtraRecipientsGetTheMailAfterTheMainOne) {
     TestRoot t;
     t.makeDataFolder();
     SmtpTestServer server;
     ASSERT_TRUE(server.start()) << server.error().toStdString();
-    outlet(QStringLiteral("127.0.0.1"), QStringLiteral("primo@esempio.it"), QStringLiteral("secondo@esempio.it"));
-    account(server.port());
-    openOrders();
-    trxord* f = built();
+    trxord* f = builtFor(server, QStringLiteral("primo@esempio.it"), QStringLiteral("secondo@esempio.it"));
     button(f, "Command3")->click();
 
     EXPECT_EQ(recipients(message(server, 1)), QStringList{QStringLiteral("ordini@cedi.it")});
@@ -131,6 +155,29 @@ TEST(OrderMail, ExtraRecipientsGetTheMailAfterTheMainOne) {
               (QStringList{QStringLiteral("L'ordine  è  stato inviato al seguente indirizzo primo@esempio.it"),
                            QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO secondo@esempio.it"),
                            QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO ordini@cedi.it")}));
+}
+
+TEST(OrderMail, ARefusedExtraRecipientIsLoggedAndTheOrdersStaySent) {
+    TestRoot t;
+    t.makeDataFolder();
+    SmtpTestServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    // The first extra recipient holds no address the mail can go to.
+    trxord* f = builtFor(server, QStringLiteral("<>"), QStringLiteral("secondo@esempio.it"));
+    const int before = int(logLines(f).size());
+    button(f, "Command3")->click();
+
+    EXPECT_EQ(recipients(message(server, 1)), QStringList{QStringLiteral("ordini@cedi.it")});
+    EXPECT_EQ(recipients(message(server, 2)), QStringList{QStringLiteral("secondo@esempio.it")});
+    const QStringList log = logLines(f);
+    ASSERT_EQ(log.size(), before + 4);
+    EXPECT_FALSE(log[before].isEmpty());
+    EXPECT_EQ(log.mid(before + 1),
+              (QStringList{QStringLiteral("ATTENZIONE.... L'ORDINE NON E' STATO INVIATO"),
+                           QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO secondo@esempio.it"),
+                           QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO ordini@cedi.it")}));
+    EXPECT_EQ(state(2026, 3), QStringLiteral("T"));
+    EXPECT_EQ(state(2026, 7), QStringLiteral("T"));
 }
 
 TEST(OrderMail, ARefusedConnectionLeavesTheOrdersOpenAndSaysSo) {
@@ -152,6 +199,24 @@ TEST(OrderMail, ARefusedConnectionLeavesTheOrdersOpenAndSaysSo) {
     EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
     EXPECT_EQ(sentMarks(2026, 7), (QList<int>{0, 0}));
     EXPECT_FALSE(button(f, "Command3")->isEnabled());
+}
+
+TEST(OrderMail, AnOrderDeletedAfterTheBuildDoesNotKeepTheOthersOpen) {
+    TestRoot t;
+    t.makeDataFolder();
+    SmtpTestServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    trxord* f = builtFor(server);
+    // Another window deletes the older order while the workbook waits to be sent.
+    run(QStringLiteral("DELETE FROM movimenti WHERE bnumer = 3"));
+    run(QStringLiteral("DELETE FROM testa WHERE Numero = 3"));
+    button(f, "Command3")->click();
+
+    ASSERT_FALSE(message(server, 1).isEmpty());
+    EXPECT_EQ(state(2026, 7), QStringLiteral("T"));
+    EXPECT_EQ(sentMarks(2026, 7), (QList<int>{1, 1}));
+    EXPECT_FALSE(logHolds(f, QStringLiteral("ATTENZIONE")));
+    EXPECT_EQ(logLines(f).last(), QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO ordini@cedi.it"));
 }
 
 TEST(OrderMail, OrtofruttaGoesToTheConfiguredAddressOnly) {
@@ -220,6 +285,9 @@ TEST(MailClient, ModeOneHandsTheWorkbookToTheClientAndClosesTheWindows) {
     TestRoot t;
     t.makeDataFolder();
     outlet();
+    // The main window's load reads the outlet's settings; the order list and the editor are open too.
+    for (const char* other : {"Main", "Ord03", "ord02"})
+        ASSERT_NE(forms::show(QString::fromLatin1(other)), nullptr) << other;
     openOrders();
     M().modo_invio = 1;
     const QString client = recordingClient(t.root());
@@ -231,7 +299,9 @@ TEST(MailClient, ModeOneHandsTheWorkbookToTheClientAndClosesTheWindows) {
 
     EXPECT_EQ(waitArgs(t.root()),
               (QStringList{QStringLiteral("--attach"), QFileInfo(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV"))).absoluteFilePath()}));
-    EXPECT_FALSE(forms::isLoaded(QStringLiteral("trxord")));
+    // The program's windows close; nothing is ended by force.
+    for (const char* name : {"trxord", "ord02", "Ord03", "Main"})
+        EXPECT_FALSE(forms::isLoaded(QString::fromLatin1(name))) << name;
     // Nothing was sent from the program: the orders stay open.
     EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
 }

@@ -255,3 +255,169 @@ TEST(DeliveryListPrint, TheAgentLineAndTheCasesThatPrintNothing) {
         EXPECT_TRUE(forms::isLoaded(QStringLiteral("trxord")));
     }
 }
+
+namespace {
+
+// Where and in which type a text was printed.
+struct Placed {
+    const char* text;
+    double x, y;
+    const char* font;
+    double size;
+    bool bold, italic, underline, endLine;
+};
+
+const printer::Op* firstText(const printer::Document& doc, const QString& text) {
+    for (const printer::Op& op : doc.ops)
+        if (op.kind == printer::Op::Text && op.text == text)
+            return &op;
+    return nullptr;
+}
+
+void expectPlaced(const printer::Document& doc, const Placed& e) {
+    const QString text = QString::fromUtf8(e.text);
+    const printer::Op* op = firstText(doc, text);
+    ASSERT_NE(op, nullptr) << e.text;
+    EXPECT_DOUBLE_EQ(op->x, e.x) << e.text;
+    EXPECT_DOUBLE_EQ(op->y, e.y) << e.text;
+    EXPECT_EQ(op->fontName.toUpper(), QString::fromLatin1(e.font).toUpper()) << e.text;
+    EXPECT_DOUBLE_EQ(op->fontSize, e.size) << e.text;
+    EXPECT_EQ(op->bold, e.bold) << e.text;
+    EXPECT_EQ(op->italic, e.italic) << e.text;
+    EXPECT_EQ(op->underline, e.underline) << e.text;
+    EXPECT_EQ(op->endLine, e.endLine) << e.text;
+}
+
+// The rules under one order line at row y: from x1 to x2 at y + 10, in the colour value 5.
+void expectRules(const printer::Document& doc, double y, std::initializer_list<std::pair<double, double>> spans) {
+    for (const auto& [x1, x2] : spans) {
+        bool found = false;
+        for (const printer::Op& op : doc.ops)
+            if (op.kind == printer::Op::Line && op.x == x1 && op.x2 == x2 && op.y == y + 10 && op.y2 == y + 10) {
+                EXPECT_EQ(op.color, printer::rgbValue(5)) << x1;
+                found = true;
+                break;
+            }
+        EXPECT_TRUE(found) << "rule from " << x1 << " to " << x2 << " at " << y + 10;
+    }
+}
+
+}  // namespace
+
+TEST(OrderPrint, HeadingLinesAndFootersSitWhereTheyBelongInTheirType) {
+    TestRoot t;
+    t.makeDataFolder();
+    RecordingPrinter rec;
+    orderWithLines(30);
+    deliverySite();
+    trxord* f = openForm();
+    box(f, "datcow")->setText(QStringLiteral("15/12/2026"));
+    ASSERT_EQ(rec.ordine(f), 30);
+    const printer::Document& doc = rec.last();
+
+    const Placed heading[] = {
+        {"CEDI", 10, 0, "ARIAL", 18, true, false, true, true},
+        {"SETTIMANALE", 10, 50, "ARIAL", 15, true, false, true, false},
+        {"Cliente: 000007 Ag. AG7", 200, 10, "ARIAL", 12, true, false, true, true},
+        {"Via Po 3", 200, 50, "ARIAL", 12, true, true, true, true},
+        {"Ordine", 400, 10, "ARIAL", 30, true, true, true, false},
+        {"ORTOFRUTTA", 400, 35, "ARIAL", 15, true, true, true, false},
+        {"Numero Ordine  7", 10, 85, "ARIAL", 10, false, false, false, true},
+        {"Data Ordine  10/12/2026", 100, 85, "ARIAL", 10, false, false, false, true},
+        {"Data di consegna: 15/12/2026", 250, 85, "ARIAL", 10, false, false, false, true},
+        {"Codice", 10, 100, "ARIAL", 10, true, false, false, true},
+        {"Descrizione", 80, 100, "ARIAL", 10, true, false, false, true},
+        {"Quantità", 400, 100, "ARIAL", 10, true, false, false, true},
+        {"Tipo", 450, 100, "ARIAL", 10, true, false, false, true},
+    };
+    for (const Placed& e : heading)
+        expectPlaced(doc, e);
+    bool greyBox = false;
+    for (const printer::Op& op : doc.ops)
+        if (op.kind == printer::Op::Box && op.filled && op.x == 390 && op.y == 5 && op.x2 == 510 && op.y2 == 70)
+            greyBox = op.color == printer::rgbValue(0xE9E9E9);
+    EXPECT_TRUE(greyBox);
+
+    // The lines: each row 20 below the one before, the code, the description and the packages on it,
+    // the note in small type one row lower.
+    const printer::Op* first = firstText(doc, QStringLiteral("5001"));
+    const printer::Op* second = firstText(doc, QStringLiteral("5002"));
+    ASSERT_TRUE(first && second);
+    const double y = second->y;
+    EXPECT_DOUBLE_EQ(y - first->y, 20);
+    const Placed line[] = {
+        {"5002", 10, y, "tahoma", 10, true, false, false, false},
+        {"  RIGA 2", 60, y, "tahoma", 10, true, false, false, false},
+        {"        2", 400, y, "tahoma", 10, true, false, false, false},
+        {"Platò", 450, y, "tahoma", 10, true, false, false, true},
+        {"consegnare al mattino", 220, y + 10, "tahoma", 7, true, false, false, false},
+    };
+    for (const Placed& e : line)
+        expectPlaced(doc, e);
+    expectRules(doc, y, {{10, 370}, {390, 440}, {450, 470}});
+
+    // 30 lines: a full first page whose footer numbers in size 8, and a last footer at row 645.
+    const printer::Op* footer1 = firstText(doc, QStringLiteral("Pagina   1  di  2 "));
+    const printer::Op* footer2 = firstText(doc, QStringLiteral("Pagina   2  di  2 "));
+    ASSERT_TRUE(footer1 && footer2);
+    EXPECT_DOUBLE_EQ(footer1->x, 400);
+    EXPECT_DOUBLE_EQ(footer1->fontSize, 8);
+    EXPECT_EQ(footer1->page, 1);
+    EXPECT_DOUBLE_EQ(footer2->x, 400);
+    EXPECT_DOUBLE_EQ(footer2->y, 645);
+    EXPECT_DOUBLE_EQ(footer2->fontSize, 8);
+    EXPECT_EQ(footer2->page, 2);
+    const printer::Op* customer = firstText(doc, QStringLiteral("Cliente : Magazzino Nord") + QString(21, QLatin1Char(' ')));
+    ASSERT_NE(customer, nullptr);
+    EXPECT_DOUBLE_EQ(customer->x, 100);
+    EXPECT_DOUBLE_EQ(customer->fontSize, 13);
+    EXPECT_TRUE(customer->italic);
+}
+
+TEST(DeliveryListPrint, HeadingAndLinesSitWhereTheyBelongInTheirType) {
+    TestRoot t;
+    t.makeDataFolder();
+    RecordingPrinter rec;
+    orderWithLines(3);
+    trxord* f = openForm();
+    box(f, "datcow")->setText(QStringLiteral("15/12/2026"));
+    ASSERT_EQ(rec.consegna(f), 3);
+    const printer::Document& doc = rec.last();
+
+    const QByteArray ditta = trasmissione::rigaDitta().toUtf8();
+    const QByteArray via = trasmissione::rigaViaDitta().toUtf8();
+    const Placed heading[] = {
+        {ditta.constData(), 10, 0, "ARIAL", 18, true, false, true, true},
+        {via.constData(), 10, 20, "ARIAL", 10, false, false, false, true},
+        {"Cliente: 001234 Ag. AG7", 200, 10, "ARIAL", 12, false, false, false, true},
+        {"Via Roma 1", 200, 50, "ARIAL", 12, false, false, false, true},
+        {"Ordine", 130, 50, "ARIAL", 30, true, false, false, false},
+        {"Numero Ordine  7", 10, 70, "ARIAL", 10, false, false, false, true},
+        {"Data Ordine  10/12/2026", 10, 80, "ARIAL", 10, false, false, false, true},
+        {"Data di consegna: 15/12/2026", 200, 85, "ARIAL", 10, false, false, false, true},
+        {"Descrizione", 70, 100, "ARIAL", 10, true, false, false, true},
+        {"Quantità", 400, 100, "ARIAL", 10, true, false, false, true},
+    };
+    for (const Placed& e : heading)
+        expectPlaced(doc, e);
+    EXPECT_EQ(firstText(doc, QStringLiteral("Codice")), nullptr);
+
+    // The note shares its line's row; no article code is printed.
+    const QByteArray riga2 = QStringLiteral("RIGA 2").leftJustified(50).toUtf8();
+    const printer::Op* op = firstText(doc, QString::fromUtf8(riga2));
+    ASSERT_NE(op, nullptr);
+    const double y = op->y;
+    const Placed line[] = {
+        {riga2.constData(), 50, y, "tahoma", 10, true, false, false, false},
+        {"        2", 400, y, "tahoma", 10, true, false, false, false},
+        {"consegnare al mattino", 220, y, "tahoma", 7, true, false, false, false},
+    };
+    for (const Placed& e : line)
+        expectPlaced(doc, e);
+    expectRules(doc, y, {{50, 350}, {390, 440}, {450, 470}});
+
+    const printer::Op* footer = firstText(doc, QStringLiteral("Pagina   1  di  1 "));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_DOUBLE_EQ(footer->y, 645);
+    EXPECT_DOUBLE_EQ(footer->fontSize, 10);
+}

@@ -36,6 +36,16 @@ trxord* openForm() {
     return f;
 }
 
+// The two open orders with the workbook built from them, the delivery date typed as given.
+trxord* builtForm(const QString& consegna) {
+    twoOpenOrders();
+    M().tipo_file_ord = 1;
+    trxord* f = openForm();
+    box(f, "datcow")->setText(consegna);
+    button(f, "Command1")->click();
+    return f;
+}
+
 }  // namespace
 
 TEST(TransmissionForm, LoadShowsTheOrderItsTypeAndTotal) {
@@ -61,14 +71,46 @@ TEST(TransmissionForm, LoadShowsTheOrderItsTypeAndTotal) {
     }
 }
 
+TEST(TransmissionForm, LeavingAndComingBackStartsAfresh) {
+    TestRoot t;
+    t.makeDataFolder();
+    trxord* f = builtForm(QStringLiteral("15/06/24"));
+    ASSERT_FALSE(logLines(f).isEmpty());
+    button(f, "Command2")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("trxord")));
+
+    f = forms::show<trxord>();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(logLines(f).isEmpty());
+    EXPECT_EQ(box(f, "datcow")->text(), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    EXPECT_TRUE(box(f, "nomefile")->text().isEmpty());
+    for (const char* name : {"Command1", "Command3", "Command2"})
+        EXPECT_TRUE(button(f, name)->isEnabled()) << name;
+    EXPECT_TRUE(f->ordiniInviati().isEmpty());
+}
+
+TEST(TransmissionForm, ComingBackFromAnotherWindowAsksForANewOpening) {
+    TestRoot t;
+    t.makeDataFolder();
+    trxord* f = builtForm(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+    ASSERT_TRUE(button(f, "Command3")->isEnabled());
+
+    // The user goes to another window and comes back: the built workbook can only be sent after
+    // closing and opening the form again, and the build stays hidden.
+    QEvent away(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(f, &away);
+    QEvent back(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(f, &back);
+    EXPECT_FALSE(button(f, "Command3")->isEnabled());
+    EXPECT_TRUE(button(f, "Command1")->isEnabled());
+    EXPECT_FALSE(button(f, "Command1")->isVisible());
+}
+
 TEST(TransmissionWorkbook, CarriesEveryOpenOrderCellByCell) {
     TestRoot t;
     t.makeDataFolder();
-    twoOpenOrders();
-    M().tipo_file_ord = 1;
-    trxord* f = openForm();
-    box(f, "datcow")->setText(QStringLiteral("15/06/24"));
-    button(f, "Command1")->click();
+    trxord* f = builtForm(QStringLiteral("15/06/24"));
 
     EXPECT_EQ(box(f, "nomefile")->text(), QStringLiteral("C:\\sorvel\\ordine.CSV"));
     EXPECT_FALSE(button(f, "Command1")->isVisible());
