@@ -307,8 +307,9 @@ TEST_F(CatalogueTest, TheIndexGivesEachGroupThePageOfItsHeadingAndRunsOnToFurthe
         EXPECT_EQ(numbers[i].text.trimmed(), QString::number(headingPage.value(code))) << code.toStdString();
         EXPECT_LT(entries[i].y, 612) << code.toStdString();
         indexPages.insert(entries[i].page);
-        if (i > 0 && entries[i].page == entries[i - 1].page)
+        if (i > 0 && entries[i].page == entries[i - 1].page) {
             EXPECT_EQ(entries[i].y, entries[i - 1].y + 20);
+        }
     }
     EXPECT_GE(indexPages.size(), 2);
     EXPECT_EQ(d.pages, catalogue + indexPages.size());
