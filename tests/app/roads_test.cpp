@@ -1,0 +1,217 @@
+// The roads a request takes across the program's windows, end to end: a terminal's order file through
+// the import, the editor, the print and the mail to the distribution centre; the price list from the
+// FTP server through the update, the picker and the editor.
+#include "app/forms/Main.h"
+#include "app/modulo1.h"
+#include "downloads/forms/TrxLis.h"
+#include "downloads/listino_fixture.h"
+#include "orders/fixture.h"
+#include "orders/forms/art06b.h"
+#include "orders/forms/ord02.h"
+#include "platform/database.h"
+#include "platform/forms/forms.h"
+#include "platform/printer.h"
+#include "platform/settings.h"
+#include "platform/workbook.h"
+#include "promotions/promo_fixture.h"
+#include "support/servers.h"
+#include "support/testenv.h"
+#include "terminals/forms/trxpdtxxx.h"
+#include "transmission/forms/trxord.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using ordtest::box;
+using ordtest::click;
+using ordtest::clickCell;
+using ordtest::settle;
+
+namespace {
+
+const QString kPosta = QStringLiteral("Posta-Segreta1");
+
+QSqlDatabase db() { return database::open(M().percorso_dati); }
+
+void exec(const QString& sql, const QVariantList& params = {}) {
+    QString err;
+    ASSERT_TRUE(database::exec(db(), sql, params, &err)) << err.toStdString() << " " << sql.toStdString();
+}
+
+QVariant value(const QString& sql, const QVariantList& params = {}) {
+    QSqlQuery q = database::select(db(), sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+int thisYear() { return QDate::currentDate().year(); }
+
+// The outlet's row as the settings window leaves it: a PDT 3100, orders mailed (mode 0) as a workbook.
+void outlet(const QString& terminale) {
+    exec(QStringLiteral("DELETE FROM clienti"));
+    exec(QStringLiteral("INSERT INTO clienti (codcliente, dsccliente, codfat, distri, indirizzo, cap, citta, provincia, listino, "
+                        "cc, server, postam, postad, cash, cedi, bofa) VALUES (1, 'Bottega Rossi', '1234', 'AG7', 'Via Roma 1', "
+                        "'20100', 'Milano', 'MI', '01', ?, '127.0.0.1', 'negozio@esempio.it', 'ordini@cedi.it', 0, 1, 0)"),
+         {terminale});
+}
+
+// The mail account on the test server, plain SMTP allowed since it offers no TLS.
+void posta(int port) {
+    ASSERT_TRUE(settings::setValue(QStringLiteral("posta/port"), port));
+    ASSERT_TRUE(settings::setValue(QStringLiteral("posta/password"), kPosta));
+    ASSERT_TRUE(settings::setValue(QStringLiteral("posta/smtp_in_chiaro"), 1));
+}
+
+void articolo(qint64 codart, const QString& desart, const QString& ean, double imb, double prezzo, int iva,
+              const QString& um = QStringLiteral("CT")) {
+    exec(QStringLiteral("INSERT INTO articolo (codart, desart, ea1art, desgru, dessot, umart, imbart, przart, ivart, tipges, "
+                        "tipart, stato) VALUES (?, ?, ?, 'ALIMENTARI', 'VARI', ?, ?, ?, ?, 'M', '1', '1')"),
+         {codart, desart, ean, um, imb, prezzo, iva});
+    exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES (?, ?, '1')"), {ean, codart});
+}
+
+// A PDT 3100 record ("Tipo Vosk"): code in columns 18-30, quantity in 31-36.
+QByteArray vosk(const char* codice, const char* quantita) {
+    return QByteArray(17, ' ') + QByteArray(codice).leftJustified(13, ' ') + QByteArray(quantita) + "\r\n";
+}
+
+Main* avvioMain() {
+    Main* m = forms::show<Main>();
+    QApplication::processEvents();
+    return m;
+}
+
+QStringList logTrx(QWidget* f) {
+    QStringList out;
+    const QString text = f->findChild<QPlainTextEdit*>(QStringLiteral("txtStatus"))->toPlainText();
+    for (const QString& l : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out.append(l.mid(10));
+    return out;
+}
+
+QList<int> inviate(int anno, int numero) {
+    QList<int> out;
+    QSqlQuery q = database::select(db(), QStringLiteral("SELECT bflag3 FROM movimenti WHERE bannoc = ? AND bnumer = ? ORDER BY bns"),
+                                   {anno, numero});
+    while (q.next())
+        out.append(q.value(0).toInt());
+    return out;
+}
+
+// Every non-empty cell of a workbook's first sheet, "|"-separated, row by row.
+QString celle(const QString& path) {
+    QString err;
+    auto wb = workbook::Workbook::open(path, &err);
+    if (!wb)
+        return QStringLiteral("<") + err + QLatin1Char('>');
+    workbook::Sheet* s = wb->sheet(0);
+    QStringList out;
+    for (int r = 1; r <= s->lastRow(); ++r)
+        for (int c = 1; c <= s->lastColumn(); ++c)
+            if (!s->isEmpty(r, c))
+                out << s->text(r, c);
+    return out.join(QLatin1Char('|'));
+}
+
+// Builds the workbook in the open transmission window and mails it; returns the message received.
+QJsonObject trasmetto(trxord* f, const SmtpTestServer& server) {
+    EXPECT_TRUE(f->findChild<QPushButton*>(QStringLiteral("Command1"))->isEnabled());
+    click(f, "Command1");  // Crea file PDF/Excel
+    EXPECT_TRUE(f->findChild<QPushButton*>(QStringLiteral("Command3"))->isEnabled()) << logTrx(f).join(QLatin1Char('\n')).toStdString();
+    click(f, "Command3");  // Invia ordine
+    return QJsonDocument::fromJson(server.waitMessage(1)).object();
+}
+
+}  // namespace
+
+TEST(Roads, TerminalFileToEditorPrintAndMail) {
+    TestRoot t;
+    t.makeDataFolder();
+    printer::current().reset();
+    printer::current().setMode(printer::Printer::Mode::Recording);
+    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPosta);
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    outlet(QStringLiteral("PDT3100"));
+    posta(server.port());
+    articolo(777, QStringLiteral("PASTA DI SEMOLA 500G"), QStringLiteral("8001234567890"), 6, 2.0, 4);
+    articolo(456, QStringLiteral("OLIO EXTRAVERGINE 1L"), QStringLiteral("8000000004562"), 12, 1.0, 22);
+    t.writeFile(QStringLiteral("c:\\PDT3100\\dati.txt"), vosk("8001234567890", "000002") + vosk("8000000004562", "000001"));
+
+    // Main reads the outlet's row and "Acquisizione" opens the PDT 3100 import.
+    Main* m = avvioMain();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(M().tipo_terminale.str().trimmed(), QStringLiteral("PDT3100"));
+    click(m, "Command2");
+    auto* imp = forms::find<trxpdt3100>();
+    ASSERT_NE(imp, nullptr) << t.dialogs().lastText().toStdString();
+    imp->findChild<QRadioButton*>(QStringLiteral("vosk"))->setChecked(true);
+    click(imp, "Command1");  // Crea nuovo Ordine
+    settle();
+
+    EXPECT_TRUE(t.dialogs().messages.isEmpty()) << t.dialogs().lastText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(t.real(QStringLiteral("c:\\PDT3100\\dati.txt"))));
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("trxpdt3100")));
+    const int anno = thisYear();
+    EXPECT_EQ(M().anno_ord, anno);
+    EXPECT_EQ(M().numero_ord, 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Anno = ? AND Numero = 1"), {anno}).toString(), QStringLiteral("I"));
+
+    // The editor shows the two lines; a quantity typed rewrites the line and the totals.
+    ord02* ed = forms::find<ord02>();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->ordine().numero, 1);
+    ASSERT_EQ(ed->righe(), 2);
+    EXPECT_EQ(ed->cella(1, 1), QStringLiteral("777"));
+    EXPECT_EQ(box(ed, "txtimp")->text(), QStringLiteral("36,00"));  // 2 x 6 x 2.00 + 1 x 12 x 1.00
+    clickCell(ed, 1, 2);
+    box(ed, "quanw")->clear();
+    QTest::keyClicks(box(ed, "quanw"), QStringLiteral("3"));
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT totrig FROM movimenti WHERE bns = 1")).toDouble(), 36);
+    EXPECT_EQ(box(ed, "txtimp")->text(), QStringLiteral("48,00"));
+    EXPECT_EQ(box(ed, "txttiva")->text(), QStringLiteral("4,08"));  // 36 at 4% and 12 at 22%
+    EXPECT_EQ(box(ed, "txttot")->text(), QStringLiteral("52,08"));
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT totale FROM testa WHERE Numero = 1")).toDouble(), 52.08);
+
+    // "Stampa" prints the order as it now stands.
+    printer::current().clearRecorded();
+    click(ed, "Command4");
+    ASSERT_EQ(printer::current().recorded().size(), 1) << t.dialogs().lastText().toStdString();
+    const QStringList stampati = printer::current().recorded().first().texts();
+    EXPECT_TRUE(stampati.join(QLatin1Char('|')).contains(QStringLiteral("PASTA DI SEMOLA 500G")));
+    EXPECT_TRUE(stampati.join(QLatin1Char('|')).contains(QStringLiteral("52,08"))) << stampati.join(QLatin1Char('|')).toStdString();
+
+    // "Trasmetti Ordine" hands the total over; the workbook is built and mailed, the order is sent.
+    click(ed, "Command7");
+    settle();
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("ord02")));
+    auto* trx = forms::find<trxord>();
+    ASSERT_NE(trx, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(box(trx, "totordw")->text(), QStringLiteral("52,08"));
+    const QJsonObject msg = trasmetto(trx, server);
+    ASSERT_FALSE(msg.isEmpty()) << logTrx(trx).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(msg.value(QStringLiteral("subject")).toString(), QStringLiteral("Ordine nr. 1  Bottega Rossi"));
+    const QJsonArray att = msg.value(QStringLiteral("attachments")).toArray();
+    ASSERT_EQ(att.size(), 1);
+    const QByteArray allegato = QByteArray::fromBase64(att[0].toObject().value(QStringLiteral("data")).toString().toLatin1());
+    EXPECT_EQ(allegato, t.readFile(QStringLiteral("c:\\sorvel\\ordine.CSV")));
+    // The workbook carries the order's lines as edited.
+    const QString testo = celle(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV")));
+    EXPECT_TRUE(testo.contains(QStringLiteral("8001234567890"))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("PASTA DI SEMOLA 500G"))) << testo.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Numero = 1")).toString(), QStringLiteral("T"));
+    EXPECT_EQ(inviate(anno, 1), (QList<int>{1, 1}));
+    forms::unload(QStringLiteral("trxord"));
+    forms::unload(QStringLiteral("Main"));
+    settle();
+    printer::current().reset();
+}
