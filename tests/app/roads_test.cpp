@@ -56,12 +56,30 @@ QVariant value(const QString& sql, const QVariantList& params = {}) {
 int thisYear() { return QDate::currentDate().year(); }
 
 // The outlet's row as the settings window leaves it: a PDT 3100, orders mailed (mode 0) as a workbook.
-void outlet(const QString& terminale) {
+void outlet(const QString& terminale, const QString& codfat = QStringLiteral("1234")) {
     exec(QStringLiteral("DELETE FROM clienti"));
     exec(QStringLiteral("INSERT INTO clienti (codcliente, dsccliente, codfat, distri, indirizzo, cap, citta, provincia, listino, "
-                        "cc, server, postam, postad, cash, cedi, bofa) VALUES (1, 'Bottega Rossi', '1234', 'AG7', 'Via Roma 1', "
+                        "cc, server, postam, postad, cash, cedi, bofa) VALUES (1, 'Bottega Rossi', ?, 'AG7', 'Via Roma 1', "
                         "'20100', 'Milano', 'MI', '01', ?, '127.0.0.1', 'negozio@esempio.it', 'ordini@cedi.it', 0, 1, 0)"),
-         {terminale});
+         {codfat, terminale});
+}
+
+// The FTP account of a download section on the test server.
+void contoFtp(const QString& sezione, const FtpTestServer& s, const QString& cartella) {
+    ASSERT_TRUE(settings::setValue(sezione + QStringLiteral("/host"), QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(settings::setValue(sezione + QStringLiteral("/port"), s.port()));
+    ASSERT_TRUE(settings::setValue(sezione + QStringLiteral("/user"), s.user()));
+    ASSERT_TRUE(settings::setValue(sezione + QStringLiteral("/password"), s.password()));
+    ASSERT_TRUE(settings::setValue(sezione + QStringLiteral("/cartella"), cartella));
+}
+
+fixture::Articolo voce(const char* codice, const char* descrizione, const char* ean, const char* prezzo) {
+    fixture::Articolo a;
+    a.codice = QString::fromLatin1(codice);
+    a.descrizione = QString::fromLatin1(descrizione);
+    a.ean = QString::fromLatin1(ean);
+    a.prezzo = QString::fromLatin1(prezzo);
+    return a;
 }
 
 // The mail account on the test server, plain SMTP allowed since it offers no TLS.
@@ -105,6 +123,27 @@ QList<int> inviate(int anno, int numero) {
     while (q.next())
         out.append(q.value(0).toInt());
     return out;
+}
+
+// The centre's servers with the outlet's accounts on them (an outlet with a free-text terminal file),
+// and a price list of two articles with a promotion on the server. Article 5 is in the database but no
+// longer in the list.
+void centro(FtpTestServer& ftpServer, SmtpTestServer& server) {
+    ASSERT_TRUE(ftpServer.start()) << ftpServer.error().toStdString();
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    contoFtp(QStringLiteral("distribuzione"), ftpServer, QStringLiteral("www.sito.it"));
+    contoFtp(QStringLiteral("cooperativa"), ftpServer, QString());
+    posta(server.port());
+    outlet(QStringLiteral("XXXXX"), QStringLiteral("123"));
+    exec(QStringLiteral("INSERT INTO listini (codlis, dsclistino) VALUES ('01', 'LISTINO BASE')"));
+    articolo(5, QStringLiteral("FUORI LISTINO"), QStringLiteral("8000000000055"), 1, 7, 22);
+    ftpServer.put(QStringLiteral("www.sito.it/lisrusel.txt"),
+                  fixture::file({fixture::riga(voce("000000001", "ZUCCHERO 1KG", "8000000000001", "0012500")),
+                                 fixture::riga(voce("000000002", "CAFFE MACINATO", "8000000000002", "0030000"))}));
+    ftpServer.put(QStringLiteral("www.sito.it/abiprorusel.txt"),
+                  fixture::file({promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("123"))}));
+    ftpServer.put(QStringLiteral("www.sito.it/promorusel.txt"), fixture::file({promofix::riga(promofix::Riga{})}));
+    TrxLis::attesaFile = 0;
 }
 
 // Every non-empty cell of a workbook's first sheet, "|"-separated, row by row.
@@ -214,4 +253,126 @@ TEST(Roads, TerminalFileToEditorPrintAndMail) {
     forms::unload(QStringLiteral("Main"));
     settle();
     printer::current().reset();
+}
+
+TEST(Roads, PriceListFromFtpToPickerEditorAndMail) {
+    TestRoot t;
+    t.makeDataFolder();
+    FtpTestServer ftpServer;
+    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPosta);
+    centro(ftpServer, server);
+
+    // "Agg.Listino Via Internet" rebuilds the article tables from the files on the server.
+    Main* m = avvioMain();
+    ASSERT_NE(m, nullptr);
+    click(m, "Command7");
+    auto* lis = forms::find<TrxLis>();
+    ASSERT_NE(lis, nullptr);
+    click(lis, "Cmd_ric");
+    EXPECT_TRUE(t.dialogs().messages.isEmpty()) << t.dialogs().lastText().toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo")).toInt(), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT codare FROM codean WHERE eanare = '8000000000002'")).toInt(), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 1);
+    forms::unload(QStringLiteral("TrxLis"));
+    settle();
+
+    // "Listino" opens the picker on the new articles; a quantity picked and confirmed makes an order.
+    click(m, "Command9");
+    auto* p = forms::find<art06b>();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->righe(), 2);
+    int riga = 0;
+    for (int r = 1; r <= p->righe(); ++r)
+        if (p->cella(r, 1) == QStringLiteral("2"))
+            riga = r;
+    ASSERT_GT(riga, 0) << p->cella(1, 1).toStdString();
+    clickCell(p, riga, 11);
+    QTest::keyClicks(box(p, "quanw"), QStringLiteral("4"));
+    t.dialogs().answers = {dialogs::Answer::Yes};
+    click(p, "Command1");  // Conferma
+    settle();
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("art06b")));
+    EXPECT_EQ(m->findChild<QPushButton*>(QStringLiteral("Command9"))->text(), QStringLiteral("Listino"));
+    const int anno = thisYear();
+    EXPECT_EQ(M().numero_ord, 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Anno = ? AND Numero = 1"), {anno}).toString(), QStringLiteral("I"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE bannoc = ? AND bnumer = 1"), {anno}).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT quantita FROM movimenti WHERE articoli = 2")).toDouble(), 4);
+
+    // The editor shows the new order with its line and totals; it goes to the centre from there.
+    ord02* ed = forms::find<ord02>();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->ordine().numero, 1);
+    ASSERT_EQ(ed->righe(), 1);
+    EXPECT_EQ(ed->cella(1, 1), QStringLiteral("2"));
+    EXPECT_EQ(ed->cella(1, 3), QStringLiteral("8000000000002"));
+    const double totale = value(QStringLiteral("SELECT totrig FROM movimenti WHERE articoli = 2")).toDouble();
+    EXPECT_GT(totale, 0);
+    EXPECT_EQ(box(ed, "txtimp")->text(), QLocale(QLocale::Italian).toString(totale, 'f', 2));
+    click(ed, "Command7");
+    settle();
+    auto* trx = forms::find<trxord>();
+    ASSERT_NE(trx, nullptr);
+    QApplication::processEvents();
+    const QJsonObject msg = trasmetto(trx, server);
+    ASSERT_FALSE(msg.isEmpty()) << logTrx(trx).join(QLatin1Char('\n')).toStdString();
+    const QString testo = celle(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV")));
+    EXPECT_TRUE(testo.contains(QStringLiteral("CAFFE MACINATO"))) << testo.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Numero = 1")).toString(), QStringLiteral("T"));
+    EXPECT_EQ(inviate(anno, 1), QList<int>{1});
+    forms::unload(QStringLiteral("trxord"));
+    forms::unload(QStringLiteral("Main"));
+    settle();
+}
+
+// A terminal order is open in the editor while the price list is updated and drops one of its articles:
+// the order keeps its lines, and all of them reach the centre.
+TEST(Roads, AnOrderOpenDuringAPriceListUpdateTravelsWhole) {
+    TestRoot t;
+    t.makeDataFolder();
+    FtpTestServer ftpServer;
+    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPosta);
+    centro(ftpServer, server);
+    articolo(1, QStringLiteral("ZUCCHERO VECCHIO"), QStringLiteral("8000000000001"), 6, 1.1, 4);
+    t.writeFile(QStringLiteral("c:\\sorvel\\ordine.txt"), "FUORI LISTINO 8000000000055000003\r\n"
+                                                         "ZUCCHERO 8000000000001000002\r\n");
+    Main* m = avvioMain();
+    ASSERT_NE(m, nullptr);
+    click(m, "Command2");
+    auto* imp = forms::find<trxpdtxxx>();
+    ASSERT_NE(imp, nullptr) << t.dialogs().lastText().toStdString();
+    click(imp, "Command1");
+    settle();
+    ord02* ed = forms::find<ord02>();
+    ASSERT_NE(ed, nullptr) << t.dialogs().lastText().toStdString();
+    ASSERT_EQ(ed->righe(), 2);
+    const int anno = thisYear();
+
+    click(m, "Command7");
+    auto* lis = forms::find<TrxLis>();
+    ASSERT_NE(lis, nullptr);
+    click(lis, "Cmd_ric");
+    EXPECT_FALSE(value(QStringLiteral("SELECT 1 FROM articolo WHERE codart = 5")).isValid());
+    forms::unload(QStringLiteral("TrxLis"));
+    settle();
+
+    // The editor still works on its order: the update touched neither the order nor what is current.
+    EXPECT_EQ(ed->ordine().numero, 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE bannoc = ? AND bnumer = 1"), {anno}).toInt(), 2);
+    click(ed, "Command7");
+    settle();
+    auto* trx = forms::find<trxord>();
+    ASSERT_NE(trx, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(box(trx, "numerw")->text(), QStringLiteral("1"));
+    const QJsonObject msg = trasmetto(trx, server);
+    ASSERT_FALSE(msg.isEmpty()) << logTrx(trx).join(QLatin1Char('\n')).toStdString();
+    const QString testo = celle(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV")));
+    EXPECT_TRUE(testo.contains(QStringLiteral("8000000000055"))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("8000000000001"))) << testo.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Numero = 1")).toString(), QStringLiteral("T"));
+    EXPECT_EQ(inviate(anno, 1), (QList<int>{1, 1}));
+    forms::unload(QStringLiteral("trxord"));
+    forms::unload(QStringLiteral("Main"));
+    settle();
 }
