@@ -19,6 +19,7 @@
 #include "terminals/forms/trxpdtxxx.h"
 #include "transmission/forms/trxord.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -372,6 +373,56 @@ TEST(Roads, AnOrderOpenDuringAPriceListUpdateTravelsWhole) {
     EXPECT_TRUE(testo.contains(QStringLiteral("8000000000001"))) << testo.toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Numero = 1")).toString(), QStringLiteral("T"));
     EXPECT_EQ(inviate(anno, 1), (QList<int>{1, 1}));
+    forms::unload(QStringLiteral("trxord"));
+    forms::unload(QStringLiteral("Main"));
+    settle();
+}
+
+// The outlet's settings window changes the terminal type: Main loads again with it, "Acquisizione"
+// reaches the new terminal's import, and the mail account kept aside still sends the order.
+TEST(Roads, SettingsChangedInTheOutletWindowTakeEffectOnTheNextRequest) {
+    TestRoot t;
+    t.makeDataFolder();
+    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPosta);
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    outlet(QStringLiteral("XXXXX"));
+    posta(server.port());
+    articolo(777, QStringLiteral("PASTA DI SEMOLA 500G"), QStringLiteral("8001234567890"), 6, 2.0, 4);
+    t.writeFile(QStringLiteral("c:\\PDT3100\\dati.txt"), vosk("8001234567890", "000002"));
+
+    Main* m = avvioMain();
+    ASSERT_NE(m, nullptr);
+    m->findChild<QAction*>(QStringLiteral("datiazi"))->trigger();
+    QWidget* cli = forms::find(QStringLiteral("cli01"));
+    ASSERT_NE(cli, nullptr);
+    auto* pdt = cli->findChild<QRadioButton*>(QStringLiteral("pdt3100"));
+    ASSERT_NE(pdt, nullptr);
+    pdt->click();
+    click(cli, "Command4");  // Aggiorna dati Cliente
+    settle();
+    EXPECT_TRUE(t.dialogs().messages.isEmpty()) << t.dialogs().lastText().toStdString();
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("cli01")));
+    m = forms::find<Main>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(M().tipo_terminale.str().trimmed(), QStringLiteral("PDT3100"));
+    EXPECT_EQ(settings::value(QStringLiteral("posta/password")).toString(), kPosta);
+
+    click(m, "Command2");
+    auto* imp = forms::find<trxpdt3100>();
+    ASSERT_NE(imp, nullptr) << t.dialogs().lastText().toStdString();
+    imp->findChild<QRadioButton*>(QStringLiteral("vosk"))->setChecked(true);
+    click(imp, "Command1");
+    settle();
+    ord02* ed = forms::find<ord02>();
+    ASSERT_NE(ed, nullptr) << t.dialogs().lastText().toStdString();
+    click(ed, "Command7");
+    settle();
+    auto* trx = forms::find<trxord>();
+    ASSERT_NE(trx, nullptr);
+    QApplication::processEvents();
+    const QJsonObject msg = trasmetto(trx, server);
+    ASSERT_FALSE(msg.isEmpty()) << logTrx(trx).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Numero = 1")).toString(), QStringLiteral("T"));
     forms::unload(QStringLiteral("trxord"));
     forms::unload(QStringLiteral("Main"));
     settle();
