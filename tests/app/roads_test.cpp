@@ -427,3 +427,72 @@ TEST(Roads, SettingsChangedInTheOutletWindowTakeEffectOnTheNextRequest) {
     forms::unload(QStringLiteral("Main"));
     settle();
 }
+
+// An order picked from the price list, then a terminal's EACQ file added to it as the last order: the
+// picked line grows, the new article gets the next line, and the editor shows both with their totals.
+TEST(Roads, TerminalFileAddedToAnOrderPickedFromThePriceList) {
+    TestRoot t;
+    t.makeDataFolder();
+    FtpTestServer ftpServer;
+    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPosta);
+    centro(ftpServer, server);
+    Main* m = avvioMain();
+    ASSERT_NE(m, nullptr);
+    click(m, "Command7");
+    auto* lis = forms::find<TrxLis>();
+    ASSERT_NE(lis, nullptr);
+    click(lis, "Cmd_ric");
+    forms::unload(QStringLiteral("TrxLis"));
+    settle();
+
+    click(m, "Command9");
+    auto* p = forms::find<art06b>();
+    ASSERT_NE(p, nullptr);
+    int riga = 0;
+    for (int r = 1; r <= p->righe(); ++r)
+        if (p->cella(r, 1) == QStringLiteral("2"))
+            riga = r;
+    ASSERT_GT(riga, 0);
+    clickCell(p, riga, 11);
+    QTest::keyClicks(box(p, "quanw"), QStringLiteral("4"));
+    t.dialogs().answers = {dialogs::Answer::Yes};
+    click(p, "Command1");
+    settle();
+    forms::unload(QStringLiteral("ord02"));
+    settle();
+    const int anno = thisYear();
+    const QString primaRiga = value(QStringLiteral("SELECT eanrig FROM movimenti WHERE bns = 1")).toString();
+    const double prezzo = value(QStringLiteral("SELECT prezzo FROM movimenti WHERE bns = 1")).toDouble();
+    const double imballo = value(QStringLiteral("SELECT imballo FROM movimenti WHERE bns = 1")).toDouble();
+    ASSERT_EQ(primaRiga, QStringLiteral("8000000000002"));
+
+    const auto eacq = [](const char* codice, const char* quantita) {
+        return QByteArray(codice).leftJustified(13, ' ') + QByteArray(22, '-') + QByteArray(quantita).rightJustified(5, ' ') + "\r\n";
+    };
+    t.writeFile(QStringLiteral("c:\\sorvel\\ordine.txt"), eacq("8000000000002", "2") + eacq("8000000000001", "3"));
+    click(m, "Command2");
+    auto* imp = forms::find<trxpdtxxx>();
+    ASSERT_NE(imp, nullptr) << t.dialogs().lastText().toStdString();
+    t.dialogs().messages.clear();
+    imp->Check1_Click();
+    imp->Command2_Click();  // Aggiunge a Ordine
+    settle();
+    EXPECT_TRUE(t.dialogs().messages.isEmpty()) << t.dialogs().lastText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(t.real(QStringLiteral("c:\\sorvel\\ordine.txt"))));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM testa")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT quantita FROM movimenti WHERE bns = 1")).toDouble(), 6);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT totrig FROM movimenti WHERE bns = 1")).toDouble(), 6 * imballo * prezzo);
+    EXPECT_EQ(value(QStringLiteral("SELECT eanrig FROM movimenti WHERE bns = 2")).toString(), QStringLiteral("8000000000001"));
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT quantita FROM movimenti WHERE bns = 2")).toDouble(), 3);
+
+    ord02* ed = forms::find<ord02>();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->ordine(), (orders::OrderKey{anno, 1}));
+    ASSERT_EQ(ed->righe(), 2);
+    const double imponibile = value(QStringLiteral("SELECT SUM(totrig) FROM movimenti")).toDouble();
+    EXPECT_EQ(box(ed, "txtimp")->text(), QLocale(QLocale::Italian).toString(imponibile, 'f', 2));
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT Impon FROM testa")).toDouble(), imponibile);
+    forms::unload(QStringLiteral("ord02"));
+    forms::unload(QStringLiteral("Main"));
+    settle();
+}
