@@ -496,3 +496,57 @@ TEST(Roads, TerminalFileAddedToAnOrderPickedFromThePriceList) {
     forms::unload(QStringLiteral("Main"));
     settle();
 }
+
+// An order sent earlier is found in the order list, reactivated, opened and sent again on a fresh start.
+TEST(Roads, ASentOrderReactivatedFromTheListGoesAgain) {
+    TestRoot t;
+    t.makeDataFolder();
+    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPosta);
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    outlet(QStringLiteral("XXXXX"));
+    posta(server.port());
+    const int anno = thisYear();
+    exec(QStringLiteral("INSERT INTO testa (Anno, Numero, DataOr, cliente, dsccliente, codsede, codlis, fl3ts, fl1ts) "
+                        "VALUES (?, 4, '2026-03-04', 1, 'Bottega Rossi', 0, '01', 'T', '1')"),
+         {anno});
+    ordtest::line(anno, 4, {.bns = 1, .articoli = 777, .ean = QStringLiteral("8001234567890"), .descr = QStringLiteral("PASTA"),
+                            .um = QStringLiteral("CT"), .imballo = 6, .quantita = 2, .colli = 12, .prezzo = 2, .iva = 4, .totrig = 24});
+    exec(QStringLiteral("UPDATE movimenti SET bflag3 = 1"));
+
+    Main* m = avvioMain();
+    ASSERT_NE(m, nullptr);
+    click(m, "Command3");  // Gestione
+    QWidget* list = forms::find(QStringLiteral("Ord03"));
+    ASSERT_NE(list, nullptr);
+    list->findChild<QRadioButton*>(QStringLiteral("Option5"))->click();  // Tutti
+    clickCell(list, 1, 3);
+    click(list, "Command5");  // riattiva
+    settle();
+    EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Numero = 4")).toString(), QStringLiteral("I"));
+    click(m, "Command3");
+    list = forms::find(QStringLiteral("Ord03"));
+    ASSERT_NE(list, nullptr);
+    clickCell(list, 1, 2);
+    click(list, "Command4");  // apri
+    settle();
+    ord02* ed = forms::find<ord02>();
+    ASSERT_NE(ed, nullptr) << t.dialogs().lastText().toStdString();
+    EXPECT_EQ(ed->ordine(), (orders::OrderKey{anno, 4}));
+    EXPECT_EQ(box(ed, "txttot")->text(), QStringLiteral("24,96"));
+    click(ed, "Command7");
+    settle();
+    auto* trx = forms::find<trxord>();
+    ASSERT_NE(trx, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(box(trx, "numerw")->text(), QStringLiteral("4"));
+    EXPECT_EQ(box(trx, "totordw")->text(), QStringLiteral("24,96"));
+    const QJsonObject msg = trasmetto(trx, server);
+    ASSERT_FALSE(msg.isEmpty()) << logTrx(trx).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(msg.value(QStringLiteral("subject")).toString(), QStringLiteral("Ordine nr. 4  Bottega Rossi"));
+    EXPECT_TRUE(celle(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV"))).contains(QStringLiteral("8001234567890")));
+    EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Numero = 4")).toString(), QStringLiteral("T"));
+    EXPECT_EQ(inviate(anno, 4), QList<int>{1});
+    forms::unload(QStringLiteral("trxord"));
+    forms::unload(QStringLiteral("Main"));
+    settle();
+}
