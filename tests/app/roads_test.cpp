@@ -550,3 +550,40 @@ TEST(Roads, ASentOrderReactivatedFromTheListGoesAgain) {
     forms::unload(QStringLiteral("Main"));
     settle();
 }
+
+// The outlet's "print the articles not found" flag, read by Main at start, reaches the terminal import:
+// a code it cannot place among the articles is printed as a barcode when the flag is set, as text when not.
+TEST(Roads, TheOutletsNotFoundFlagReachesTheTerminalImport) {
+    for (int bofa : {0, 1}) {
+        SCOPED_TRACE(bofa);
+        TestRoot t;
+        t.makeDataFolder();
+        printer::current().reset();
+        printer::current().setMode(printer::Printer::Mode::Recording);
+        outlet(QStringLiteral("PDT3100"));
+        exec(QStringLiteral("UPDATE clienti SET bofa = ?"), {bofa});
+        articolo(777, QStringLiteral("PASTA DI SEMOLA 500G"), QStringLiteral("8001234567890"), 6, 2.0, 4);
+        t.writeFile(QStringLiteral("c:\\PDT3100\\dati.txt"), vosk("8001234567890", "000002") + vosk("8007777777777", "000001"));
+        Main* m = avvioMain();
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(M().stampa_non_trov, bofa);
+        click(m, "Command2");
+        auto* imp = forms::find<trxpdt3100>();
+        ASSERT_NE(imp, nullptr) << t.dialogs().lastText().toStdString();
+        imp->findChild<QRadioButton*>(QStringLiteral("vosk"))->setChecked(true);
+        click(imp, "Command1");
+        settle();
+        ASSERT_TRUE(forms::isLoaded(QStringLiteral("ord02"))) << t.dialogs().lastText().toStdString();
+        ASSERT_EQ(printer::current().recorded().size(), 1);
+        const printer::Document& d = printer::current().recorded().first();
+        int barre = 0;
+        for (const printer::Op& op : d.ops)
+            barre += (op.kind == printer::Op::Text && op.barcode) ? 1 : 0;
+        EXPECT_EQ(barre, bofa);
+        EXPECT_EQ(d.texts().contains(QStringLiteral("  8007777777777")), bofa == 0) << d.texts().join(QLatin1Char('|')).toStdString();
+        forms::unload(QStringLiteral("ord02"));
+        forms::unload(QStringLiteral("Main"));
+        settle();
+        printer::current().reset();
+    }
+}
