@@ -126,27 +126,6 @@ QList<int> inviate(int anno, int numero) {
     return out;
 }
 
-// The centre's servers with the outlet's accounts on them (an outlet with a free-text terminal file),
-// and a price list of two articles with a promotion on the server. Article 5 is in the database but no
-// longer in the list.
-void centro(FtpTestServer& ftpServer, SmtpTestServer& server) {
-    ASSERT_TRUE(ftpServer.start()) << ftpServer.error().toStdString();
-    ASSERT_TRUE(server.start()) << server.error().toStdString();
-    contoFtp(QStringLiteral("distribuzione"), ftpServer, QStringLiteral("www.sito.it"));
-    contoFtp(QStringLiteral("cooperativa"), ftpServer, QString());
-    posta(server.port());
-    outlet(QStringLiteral("XXXXX"), QStringLiteral("123"));
-    exec(QStringLiteral("INSERT INTO listini (codlis, dsclistino) VALUES ('01', 'LISTINO BASE')"));
-    articolo(5, QStringLiteral("FUORI LISTINO"), QStringLiteral("8000000000055"), 1, 7, 22);
-    ftpServer.put(QStringLiteral("www.sito.it/lisrusel.txt"),
-                  fixture::file({fixture::riga(voce("000000001", "ZUCCHERO 1KG", "8000000000001", "0012500")),
-                                 fixture::riga(voce("000000002", "CAFFE MACINATO", "8000000000002", "0030000"))}));
-    ftpServer.put(QStringLiteral("www.sito.it/abiprorusel.txt"),
-                  fixture::file({promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("123"))}));
-    ftpServer.put(QStringLiteral("www.sito.it/promorusel.txt"), fixture::file({promofix::riga(promofix::Riga{})}));
-    TrxLis::attesaFile = 0;
-}
-
 // Every non-empty cell of a workbook's first sheet, "|"-separated, row by row.
 QString celle(const QString& path) {
     QString err;
@@ -162,6 +141,90 @@ QString celle(const QString& path) {
     return out.join(QLatin1Char('|'));
 }
 
+// "Trasmetti Ordine" in the editor: the transmission window it opens.
+trxord* aproTrasmissione(ord02* ed) {
+    click(ed, "Command7");
+    settle();
+    QApplication::processEvents();
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("ord02")));
+    return forms::find<trxord>();
+}
+
+// The windows a road leaves open.
+void chiudo() {
+    for (const char* nome : {"trxord", "ord02", "Main"})
+        forms::unload(QString::fromLatin1(nome));
+    settle();
+}
+
+// "Agg.Listino Via Internet" in Main: the update runs to its end and its window is closed.
+void aggiornoListino(Main* m) {
+    click(m, "Command7");
+    auto* lis = forms::find<TrxLis>();
+    ASSERT_NE(lis, nullptr);
+    click(lis, "Cmd_ric");
+    forms::unload(QStringLiteral("TrxLis"));
+    settle();
+}
+
+// Main started, and the price list brought up to date through it.
+Main* listinoAggiornato() {
+    Main* m = avvioMain();
+    if (m)
+        aggiornoListino(m);
+    return m;
+}
+
+// In the price-list picker: a quantity typed for an article, then "Conferma" answered yes.
+void scelgo(art06b* p, TestRoot& t, const QString& codart, const QString& quantita) {
+    int riga = 0;
+    for (int r = 1; r <= p->righe(); ++r)
+        if (p->cella(r, 1) == codart)
+            riga = r;
+    ASSERT_GT(riga, 0) << p->cella(1, 1).toStdString();
+    clickCell(p, riga, 11);
+    QTest::keyClicks(box(p, "quanw"), quantita);
+    t.dialogs().answers = {dialogs::Answer::Yes};
+    click(p, "Command1");  // Conferma
+    settle();
+}
+
+// A fresh root with the outlet's row (its terminal type as given) and its mail account on a test SMTP
+// server.
+struct Negozio {
+    explicit Negozio(const QString& terminale) : server(QStringLiteral("negozio@esempio.it"), kPosta) {
+        t.makeDataFolder();
+        pronto = server.start();
+        outlet(terminale);
+        posta(server.port());
+    }
+    TestRoot t;
+    SmtpTestServer server;
+    bool pronto = false;
+};
+
+// The outlet with a free-text terminal file, and the centre's FTP server with the outlet's accounts on
+// it holding a price list of two articles and a promotion. Article 5 is in the database but no longer in
+// the list.
+struct Centro : Negozio {
+    Centro() : Negozio(QStringLiteral("XXXXX")) {
+        pronto = pronto && ftpServer.start();
+        contoFtp(QStringLiteral("distribuzione"), ftpServer, QStringLiteral("www.sito.it"));
+        contoFtp(QStringLiteral("cooperativa"), ftpServer, QString());
+        outlet(QStringLiteral("XXXXX"), QStringLiteral("123"));
+        exec(QStringLiteral("INSERT INTO listini (codlis, dsclistino) VALUES ('01', 'LISTINO BASE')"));
+        articolo(5, QStringLiteral("FUORI LISTINO"), QStringLiteral("8000000000055"), 1, 7, 22);
+        ftpServer.put(QStringLiteral("www.sito.it/lisrusel.txt"),
+                      fixture::file({fixture::riga(voce("000000001", "ZUCCHERO 1KG", "8000000000001", "0012500")),
+                                     fixture::riga(voce("000000002", "CAFFE MACINATO", "8000000000002", "0030000"))}));
+        ftpServer.put(QStringLiteral("www.sito.it/abiprorusel.txt"),
+                      fixture::file({promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("123"))}));
+        ftpServer.put(QStringLiteral("www.sito.it/promorusel.txt"), fixture::file({promofix::riga(promofix::Riga{})}));
+        TrxLis::attesaFile = 0;
+    }
+    FtpTestServer ftpServer;
+};
+
 // Builds the workbook in the open transmission window and mails it; returns the message received.
 QJsonObject trasmetto(trxord* f, const SmtpTestServer& server) {
     EXPECT_TRUE(f->findChild<QPushButton*>(QStringLiteral("Command1"))->isEnabled());
@@ -174,14 +237,12 @@ QJsonObject trasmetto(trxord* f, const SmtpTestServer& server) {
 }  // namespace
 
 TEST(Roads, TerminalFileToEditorPrintAndMail) {
-    TestRoot t;
-    t.makeDataFolder();
+    Negozio n(QStringLiteral("PDT3100"));
+    ASSERT_TRUE(n.pronto) << n.server.error().toStdString();
+    TestRoot& t = n.t;
+    const SmtpTestServer& server = n.server;
     printer::current().reset();
     printer::current().setMode(printer::Printer::Mode::Recording);
-    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPosta);
-    ASSERT_TRUE(server.start()) << server.error().toStdString();
-    outlet(QStringLiteral("PDT3100"));
-    posta(server.port());
     articolo(777, QStringLiteral("PASTA DI SEMOLA 500G"), QStringLiteral("8001234567890"), 6, 2.0, 4);
     articolo(456, QStringLiteral("OLIO EXTRAVERGINE 1L"), QStringLiteral("8000000004562"), 12, 1.0, 22);
     t.writeFile(QStringLiteral("c:\\PDT3100\\dati.txt"), vosk("8001234567890", "000002") + vosk("8000000004562", "000001"));
@@ -230,12 +291,8 @@ TEST(Roads, TerminalFileToEditorPrintAndMail) {
     EXPECT_TRUE(stampati.join(QLatin1Char('|')).contains(QStringLiteral("52,08"))) << stampati.join(QLatin1Char('|')).toStdString();
 
     // "Trasmetti Ordine" hands the total over; the workbook is built and mailed, the order is sent.
-    click(ed, "Command7");
-    settle();
-    EXPECT_FALSE(forms::isLoaded(QStringLiteral("ord02")));
-    auto* trx = forms::find<trxord>();
+    trxord* trx = aproTrasmissione(ed);
     ASSERT_NE(trx, nullptr);
-    QApplication::processEvents();
     EXPECT_EQ(box(trx, "totordw")->text(), QStringLiteral("52,08"));
     const QJsonObject msg = trasmetto(trx, server);
     ASSERT_FALSE(msg.isEmpty()) << logTrx(trx).join(QLatin1Char('\n')).toStdString();
@@ -250,48 +307,30 @@ TEST(Roads, TerminalFileToEditorPrintAndMail) {
     EXPECT_TRUE(testo.contains(QStringLiteral("PASTA DI SEMOLA 500G"))) << testo.toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Numero = 1")).toString(), QStringLiteral("T"));
     EXPECT_EQ(inviate(anno, 1), (QList<int>{1, 1}));
-    forms::unload(QStringLiteral("trxord"));
-    forms::unload(QStringLiteral("Main"));
-    settle();
+    chiudo();
     printer::current().reset();
 }
 
 TEST(Roads, PriceListFromFtpToPickerEditorAndMail) {
-    TestRoot t;
-    t.makeDataFolder();
-    FtpTestServer ftpServer;
-    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPosta);
-    centro(ftpServer, server);
+    Centro c;
+    ASSERT_TRUE(c.pronto) << c.server.error().toStdString() << c.ftpServer.error().toStdString();
+    TestRoot& t = c.t;
+    const SmtpTestServer& server = c.server;
 
     // "Agg.Listino Via Internet" rebuilds the article tables from the files on the server.
-    Main* m = avvioMain();
+    Main* m = listinoAggiornato();
     ASSERT_NE(m, nullptr);
-    click(m, "Command7");
-    auto* lis = forms::find<TrxLis>();
-    ASSERT_NE(lis, nullptr);
-    click(lis, "Cmd_ric");
     EXPECT_TRUE(t.dialogs().messages.isEmpty()) << t.dialogs().lastText().toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo")).toInt(), 2);
     EXPECT_EQ(value(QStringLiteral("SELECT codare FROM codean WHERE eanare = '8000000000002'")).toInt(), 2);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 1);
-    forms::unload(QStringLiteral("TrxLis"));
-    settle();
 
     // "Listino" opens the picker on the new articles; a quantity picked and confirmed makes an order.
     click(m, "Command9");
     auto* p = forms::find<art06b>();
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->righe(), 2);
-    int riga = 0;
-    for (int r = 1; r <= p->righe(); ++r)
-        if (p->cella(r, 1) == QStringLiteral("2"))
-            riga = r;
-    ASSERT_GT(riga, 0) << p->cella(1, 1).toStdString();
-    clickCell(p, riga, 11);
-    QTest::keyClicks(box(p, "quanw"), QStringLiteral("4"));
-    t.dialogs().answers = {dialogs::Answer::Yes};
-    click(p, "Command1");  // Conferma
-    settle();
+    scelgo(p, t, QStringLiteral("2"), QStringLiteral("4"));
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("art06b")));
     EXPECT_EQ(m->findChild<QPushButton*>(QStringLiteral("Command9"))->text(), QStringLiteral("Listino"));
     const int anno = thisYear();
@@ -310,30 +349,24 @@ TEST(Roads, PriceListFromFtpToPickerEditorAndMail) {
     const double totale = value(QStringLiteral("SELECT totrig FROM movimenti WHERE articoli = 2")).toDouble();
     EXPECT_GT(totale, 0);
     EXPECT_EQ(box(ed, "txtimp")->text(), QLocale(QLocale::Italian).toString(totale, 'f', 2));
-    click(ed, "Command7");
-    settle();
-    auto* trx = forms::find<trxord>();
+    trxord* trx = aproTrasmissione(ed);
     ASSERT_NE(trx, nullptr);
-    QApplication::processEvents();
     const QJsonObject msg = trasmetto(trx, server);
     ASSERT_FALSE(msg.isEmpty()) << logTrx(trx).join(QLatin1Char('\n')).toStdString();
     const QString testo = celle(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV")));
     EXPECT_TRUE(testo.contains(QStringLiteral("CAFFE MACINATO"))) << testo.toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Numero = 1")).toString(), QStringLiteral("T"));
     EXPECT_EQ(inviate(anno, 1), QList<int>{1});
-    forms::unload(QStringLiteral("trxord"));
-    forms::unload(QStringLiteral("Main"));
-    settle();
+    chiudo();
 }
 
 // A terminal order is open in the editor while the price list is updated and drops one of its articles:
 // the order keeps its lines, and all of them reach the centre.
 TEST(Roads, AnOrderOpenDuringAPriceListUpdateTravelsWhole) {
-    TestRoot t;
-    t.makeDataFolder();
-    FtpTestServer ftpServer;
-    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPosta);
-    centro(ftpServer, server);
+    Centro c;
+    ASSERT_TRUE(c.pronto) << c.server.error().toStdString() << c.ftpServer.error().toStdString();
+    TestRoot& t = c.t;
+    const SmtpTestServer& server = c.server;
     articolo(1, QStringLiteral("ZUCCHERO VECCHIO"), QStringLiteral("8000000000001"), 6, 1.1, 4);
     t.writeFile(QStringLiteral("c:\\sorvel\\ordine.txt"), "FUORI LISTINO 8000000000055000003\r\n"
                                                          "ZUCCHERO 8000000000001000002\r\n");
@@ -349,22 +382,14 @@ TEST(Roads, AnOrderOpenDuringAPriceListUpdateTravelsWhole) {
     ASSERT_EQ(ed->righe(), 2);
     const int anno = thisYear();
 
-    click(m, "Command7");
-    auto* lis = forms::find<TrxLis>();
-    ASSERT_NE(lis, nullptr);
-    click(lis, "Cmd_ric");
+    aggiornoListino(m);
     EXPECT_FALSE(value(QStringLiteral("SELECT 1 FROM articolo WHERE codart = 5")).isValid());
-    forms::unload(QStringLiteral("TrxLis"));
-    settle();
 
     // The editor still works on its order: the update touched neither the order nor what is current.
     EXPECT_EQ(ed->ordine().numero, 1);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE bannoc = ? AND bnumer = 1"), {anno}).toInt(), 2);
-    click(ed, "Command7");
-    settle();
-    auto* trx = forms::find<trxord>();
+    trxord* trx = aproTrasmissione(ed);
     ASSERT_NE(trx, nullptr);
-    QApplication::processEvents();
     EXPECT_EQ(box(trx, "numerw")->text(), QStringLiteral("1"));
     const QJsonObject msg = trasmetto(trx, server);
     ASSERT_FALSE(msg.isEmpty()) << logTrx(trx).join(QLatin1Char('\n')).toStdString();
@@ -373,20 +398,16 @@ TEST(Roads, AnOrderOpenDuringAPriceListUpdateTravelsWhole) {
     EXPECT_TRUE(testo.contains(QStringLiteral("8000000000001"))) << testo.toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Numero = 1")).toString(), QStringLiteral("T"));
     EXPECT_EQ(inviate(anno, 1), (QList<int>{1, 1}));
-    forms::unload(QStringLiteral("trxord"));
-    forms::unload(QStringLiteral("Main"));
-    settle();
+    chiudo();
 }
 
 // The outlet's settings window changes the terminal type: Main loads again with it, "Acquisizione"
 // reaches the new terminal's import, and the mail account kept aside still sends the order.
 TEST(Roads, SettingsChangedInTheOutletWindowTakeEffectOnTheNextRequest) {
-    TestRoot t;
-    t.makeDataFolder();
-    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPosta);
-    ASSERT_TRUE(server.start()) << server.error().toStdString();
-    outlet(QStringLiteral("XXXXX"));
-    posta(server.port());
+    Negozio n(QStringLiteral("XXXXX"));
+    ASSERT_TRUE(n.pronto) << n.server.error().toStdString();
+    TestRoot& t = n.t;
+    const SmtpTestServer& server = n.server;
     articolo(777, QStringLiteral("PASTA DI SEMOLA 500G"), QStringLiteral("8001234567890"), 6, 2.0, 4);
     t.writeFile(QStringLiteral("c:\\PDT3100\\dati.txt"), vosk("8001234567890", "000002"));
 
@@ -415,49 +436,27 @@ TEST(Roads, SettingsChangedInTheOutletWindowTakeEffectOnTheNextRequest) {
     settle();
     ord02* ed = forms::find<ord02>();
     ASSERT_NE(ed, nullptr) << t.dialogs().lastText().toStdString();
-    click(ed, "Command7");
-    settle();
-    auto* trx = forms::find<trxord>();
+    trxord* trx = aproTrasmissione(ed);
     ASSERT_NE(trx, nullptr);
-    QApplication::processEvents();
     const QJsonObject msg = trasmetto(trx, server);
     ASSERT_FALSE(msg.isEmpty()) << logTrx(trx).join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Numero = 1")).toString(), QStringLiteral("T"));
-    forms::unload(QStringLiteral("trxord"));
-    forms::unload(QStringLiteral("Main"));
-    settle();
+    chiudo();
 }
 
 // An order picked from the price list, then a terminal's EACQ file added to it as the last order: the
 // picked line grows, the new article gets the next line, and the editor shows both with their totals.
 TEST(Roads, TerminalFileAddedToAnOrderPickedFromThePriceList) {
-    TestRoot t;
-    t.makeDataFolder();
-    FtpTestServer ftpServer;
-    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPosta);
-    centro(ftpServer, server);
-    Main* m = avvioMain();
+    Centro c;
+    ASSERT_TRUE(c.pronto) << c.server.error().toStdString() << c.ftpServer.error().toStdString();
+    TestRoot& t = c.t;
+    Main* m = listinoAggiornato();
     ASSERT_NE(m, nullptr);
-    click(m, "Command7");
-    auto* lis = forms::find<TrxLis>();
-    ASSERT_NE(lis, nullptr);
-    click(lis, "Cmd_ric");
-    forms::unload(QStringLiteral("TrxLis"));
-    settle();
 
     click(m, "Command9");
     auto* p = forms::find<art06b>();
     ASSERT_NE(p, nullptr);
-    int riga = 0;
-    for (int r = 1; r <= p->righe(); ++r)
-        if (p->cella(r, 1) == QStringLiteral("2"))
-            riga = r;
-    ASSERT_GT(riga, 0);
-    clickCell(p, riga, 11);
-    QTest::keyClicks(box(p, "quanw"), QStringLiteral("4"));
-    t.dialogs().answers = {dialogs::Answer::Yes};
-    click(p, "Command1");
-    settle();
+    scelgo(p, t, QStringLiteral("2"), QStringLiteral("4"));
     forms::unload(QStringLiteral("ord02"));
     settle();
     const int anno = thisYear();
@@ -492,19 +491,15 @@ TEST(Roads, TerminalFileAddedToAnOrderPickedFromThePriceList) {
     const double imponibile = value(QStringLiteral("SELECT SUM(totrig) FROM movimenti")).toDouble();
     EXPECT_EQ(box(ed, "txtimp")->text(), QLocale(QLocale::Italian).toString(imponibile, 'f', 2));
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT Impon FROM testa")).toDouble(), imponibile);
-    forms::unload(QStringLiteral("ord02"));
-    forms::unload(QStringLiteral("Main"));
-    settle();
+    chiudo();
 }
 
 // An order sent earlier is found in the order list, reactivated, opened and sent again on a fresh start.
 TEST(Roads, ASentOrderReactivatedFromTheListGoesAgain) {
-    TestRoot t;
-    t.makeDataFolder();
-    SmtpTestServer server(QStringLiteral("negozio@esempio.it"), kPosta);
-    ASSERT_TRUE(server.start()) << server.error().toStdString();
-    outlet(QStringLiteral("XXXXX"));
-    posta(server.port());
+    Negozio n(QStringLiteral("XXXXX"));
+    ASSERT_TRUE(n.pronto) << n.server.error().toStdString();
+    TestRoot& t = n.t;
+    const SmtpTestServer& server = n.server;
     const int anno = thisYear();
     exec(QStringLiteral("INSERT INTO testa (Anno, Numero, DataOr, cliente, dsccliente, codsede, codlis, fl3ts, fl1ts) "
                         "VALUES (?, 4, '2026-03-04', 1, 'Bottega Rossi', 0, '01', 'T', '1')"),
@@ -533,11 +528,8 @@ TEST(Roads, ASentOrderReactivatedFromTheListGoesAgain) {
     ASSERT_NE(ed, nullptr) << t.dialogs().lastText().toStdString();
     EXPECT_EQ(ed->ordine(), (orders::OrderKey{anno, 4}));
     EXPECT_EQ(box(ed, "txttot")->text(), QStringLiteral("24,96"));
-    click(ed, "Command7");
-    settle();
-    auto* trx = forms::find<trxord>();
+    trxord* trx = aproTrasmissione(ed);
     ASSERT_NE(trx, nullptr);
-    QApplication::processEvents();
     EXPECT_EQ(box(trx, "numerw")->text(), QStringLiteral("4"));
     EXPECT_EQ(box(trx, "totordw")->text(), QStringLiteral("24,96"));
     const QJsonObject msg = trasmetto(trx, server);
@@ -546,9 +538,7 @@ TEST(Roads, ASentOrderReactivatedFromTheListGoesAgain) {
     EXPECT_TRUE(celle(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV"))).contains(QStringLiteral("8001234567890")));
     EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Numero = 4")).toString(), QStringLiteral("T"));
     EXPECT_EQ(inviate(anno, 4), QList<int>{1});
-    forms::unload(QStringLiteral("trxord"));
-    forms::unload(QStringLiteral("Main"));
-    settle();
+    chiudo();
 }
 
 // The outlet's "print the articles not found" flag, read by Main at start, reaches the terminal import:
@@ -581,9 +571,7 @@ TEST(Roads, TheOutletsNotFoundFlagReachesTheTerminalImport) {
             barre += (op.kind == printer::Op::Text && op.barcode) ? 1 : 0;
         EXPECT_EQ(barre, bofa);
         EXPECT_EQ(d.texts().contains(QStringLiteral("  8007777777777")), bofa == 0) << d.texts().join(QLatin1Char('|')).toStdString();
-        forms::unload(QStringLiteral("ord02"));
-        forms::unload(QStringLiteral("Main"));
-        settle();
+        chiudo();
         printer::current().reset();
     }
 }
