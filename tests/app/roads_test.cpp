@@ -575,3 +575,45 @@ TEST(Roads, TheOutletsNotFoundFlagReachesTheTerminalImport) {
         printer::current().reset();
     }
 }
+
+// A terminal file of articles of three kinds makes three orders; the editor opens on the first, and the
+// one transmission from it carries and closes all three.
+TEST(Roads, ASplitTerminalFileTravelsAsOneTransmission) {
+    Negozio n(QStringLiteral("XXXXX"));
+    ASSERT_TRUE(n.pronto) << n.server.error().toStdString();
+    TestRoot& t = n.t;
+    articolo(100, QStringLiteral("PASTA DI SEMOLA"), QStringLiteral("8001234567890"), 24, 0.85, 4);
+    articolo(200, QStringLiteral("FRUTTA FRESCA"), QStringLiteral("8000000000200"), 6, 2.5, 10);
+    articolo(300, QStringLiteral("SURGELATI"), QStringLiteral("8000000000300"), 10, 3.2, 22);
+    exec(QStringLiteral("UPDATE articolo SET tipart = CAST(codart / 100 AS TEXT)"));
+    t.writeFile(QStringLiteral("c:\\sorvel\\ordine.txt"), "PASTA 8001234567890000002\r\n"
+                                                         "FRUTTA 8000000000200000003\r\n"
+                                                         "SURGELATI 8000000000300000001\r\n");
+    Main* m = avvioMain();
+    ASSERT_NE(m, nullptr);
+    click(m, "Command2");
+    auto* imp = forms::find<trxpdtxxx>();
+    ASSERT_NE(imp, nullptr) << t.dialogs().lastText().toStdString();
+    click(imp, "Command1");
+    settle();
+    EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("Sono stati creati Nr. 3 Ordini dal Nr.1 al Nr.3"));
+    ord02* ed = forms::find<ord02>();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_EQ(ed->ordine().numero, 1);
+    const int anno = thisYear();
+
+    trxord* trx = aproTrasmissione(ed);
+    ASSERT_NE(trx, nullptr);
+    const QJsonObject msg = trasmetto(trx, n.server);
+    ASSERT_FALSE(msg.isEmpty()) << logTrx(trx).join(QLatin1Char('\n')).toStdString();
+    const QString testo = celle(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV")));
+    for (const char* ean : {"8001234567890", "8000000000200", "8000000000300"})
+        EXPECT_TRUE(testo.contains(QString::fromLatin1(ean))) << ean << " " << testo.toStdString();
+    for (int numero : {1, 2, 3}) {
+        EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Anno = ? AND Numero = ?"), {anno, numero}).toString(),
+                  QStringLiteral("T"))
+            << numero;
+        EXPECT_EQ(inviate(anno, numero), QList<int>{1}) << numero;
+    }
+    chiudo();
+}
