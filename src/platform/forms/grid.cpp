@@ -1,5 +1,10 @@
 #include "platform/forms/grid.h"
 
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyleOptionHeader>
+#include <QTableView>
+
 
 namespace grid {
 
@@ -106,6 +111,32 @@ void paintYellow(QWidget* w) {
 void paintPlain(QWidget* w) {
     if (w)
         w->setStyleSheet(QString());
+}
+
+namespace {
+
+// Draws each row's section without its number.
+class BlankRowHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = rect;
+        opt.section = logicalIndex;
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    }
+};
+
+}  // namespace
+
+void blankRowHeader(QTableView* view) {
+    auto* h = new BlankRowHeader(Qt::Vertical, view);
+    h->setSectionsClickable(true);
+    h->setHighlightSections(true);
+    view->setVerticalHeader(h);
 }
 
 }  // namespace grid

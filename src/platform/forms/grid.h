@@ -11,6 +11,8 @@
 #include <QVariantList>
 #include <QWidget>
 
+class QTableView;
+
 namespace grid {
 
 // A WHERE (or any) piece of a grid's query with its '?' placeholders and the values bound to them,
@@ -79,6 +81,9 @@ bool setBoundQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& campi,
 
 // Old screen measures in twips, as pixels.
 inline int twips(int t) { return t / 15; }
+
+// The narrow fixed first column of the old grids, drawn blank: a row number would not fit in it.
+void blankRowHeader(QTableView* view);
 
 // The box in use is yellow; the others get the window colour back.
 void paintYellow(QWidget* w);
