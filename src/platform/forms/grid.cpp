@@ -1,5 +1,7 @@
 #include "platform/forms/grid.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyleOptionHeader>
@@ -101,6 +103,13 @@ bool setBoundQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, c
 bool setBoundQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& campi, const Filter& filtro,
                    const QString& ordina, QString* error) {
     return setBoundQuery(model, db, campi + filtro.text + ordina, filtro.values, error);
+}
+
+int twips(int t) {
+    // A digit of the old 8-point system font was 6 pixels wide; 15 twips make a pixel at 96 dots an inch.
+    const double digit = QFontMetricsF(QGuiApplication::font()).horizontalAdvance(QLatin1Char('0'));
+    const double scale = digit > 6.0 ? digit / 6.0 : 1.0;
+    return qRound(t / 15.0 * scale);
 }
 
 void paintYellow(QWidget* w) {
