@@ -169,7 +169,14 @@ Impostazioni leggoCliente() {
     Impostazioni esito;
     QSqlDatabase db = database::open(m.percorso_dati);
     Recordset rs = Recordset::query(db, QStringLiteral("SELECT * FROM clienti ORDER BY [Dsccliente]"));
-    if (!rs.isOpen() || !rs.findFirst(QStringLiteral("codcliente = ?"), {m.cod_cliente}))
+    if (!rs.isOpen()) {
+        // Pages of the file overwritten past its table list show here first; going on with the
+        // defaults would hide it until the first save.
+        esito.errore = QStringLiteral("ATTENZIONE !!! Impossibile leggere i dati del punto vendita dal database %1: %2.")
+                           .arg(m.percorso_dati, rs.lastError());
+        return esito;
+    }
+    if (!rs.findFirst(QStringLiteral("codcliente = ?"), {m.cod_cliente}))
         return esito;
     applicoCliente(rs);
     esito.trovato = true;

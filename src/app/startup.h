@@ -36,10 +36,12 @@ struct Impostazioni {
     bool trovato = false;
     QString codfat;       // as stored, for the code box
     QString dsccliente;   // for the name box
+    QString errore;       // the table could not be read (a damaged file): the message for the user
 };
 
 // Reads the clienti row with codcliente 1 into the settings variables (cod_cliente and cod_sede are set
-// first). A field left empty (Null) takes the default of its setting.
+// first). A field left empty (Null) takes the default of its setting. A table that cannot be read is
+// not taken for one without the row: errore says so.
 Impostazioni leggoCliente();
 
 

@@ -496,6 +496,8 @@ QVariant bindable(const QVariant& v) {
     }
     case QMetaType::QDate:
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         if (dt.time() == QTime(0, 0))
@@ -704,11 +706,18 @@ QStringList columnNames(QSqlDatabase db, const QString& table) {
 // undoes only its own part, the outermost release commits.
 Transaction::Transaction(QSqlDatabase db) : db_(db) {
     name_ = QStringLiteral("sorvel_tx_%1").arg(++g_serial);
+    sqlite3* h = sqliteHandle(db_);
+    outermost_ = h && sqlite3_get_autocommit(h) != 0;
     active_ = db_.isOpen() && exec(db_, QStringLiteral("SAVEPOINT ") + name_);
 }
 
 Transaction::~Transaction() {
     if (!active_)
+        return;
+    // The outermost one ends the engine's transaction outright. Rolling back to the savepoint and then
+    // releasing it would commit an empty transaction: the file written again, and on a full or busy
+    // disk the transaction left open, so that every later change would be lost at the close.
+    if (outermost_ && exec(db_, QStringLiteral("ROLLBACK")))
         return;
     exec(db_, QStringLiteral("ROLLBACK TO ") + name_);
     exec(db_, QStringLiteral("RELEASE ") + name_);

@@ -30,7 +30,8 @@ void closeAll();
 bool isReadOnly(QSqlDatabase db);
 
 // Bound values: an invalid or null QVariant is written as Null; any text, even a null QString, as
-// text (so "" stays ''); QDate/QDateTime as ISO text ("2026-12-12", "2026-12-12 10:30:00"); bool as 1/0.
+// text (so "" stays ''); QDate/QDateTime/QTime as ISO text ("2026-12-12", "2026-12-12 10:30:00",
+// "10:30:00"); bool as 1/0.
 // Error texts are the engine's reason in Italian where one is known.
 
 // The one binding of the program: the value as it is written to the database (the rules above).
@@ -113,6 +114,7 @@ private:
     QSqlDatabase db_;
     QString name_;  // a savepoint, so transactions nest
     bool active_ = false;
+    bool outermost_ = false;  // no transaction was open when it began
 };
 
 }  // namespace database

@@ -1,11 +1,14 @@
 #include "platform/settings.h"
 
+#include "platform/codec.h"
 #include "platform/drive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
+#include <QStringDecoder>
 
 #include <cctype>
 
@@ -25,6 +28,11 @@ QString& lastError() {
 // (";" or "#") and lines that are not "name=value" are kept as they are and written back untouched.
 struct IniFile {
     bool bom = false;
+    // Lines an editor saved in the Windows code page rather than UTF-8 (each line is told apart, as a
+    // file the program wrote may have been added to by hand): they are read and written back in it, so
+    // their accented letters stay as they were.
+    QSet<QString> windows1252Lines;
+    QSet<QString> utf8Lines;
     QStringList lines;
 
     struct Entry {
@@ -164,11 +172,22 @@ struct IniFile {
         bom = bytes.startsWith(kBom);
         if (bom)
             bytes.remove(0, kBom.size());
-        const QString text = QString::fromUtf8(bytes);
-        lines = text.split(QLatin1Char('\n'));
-        for (QString& l : lines)
-            if (l.endsWith(QLatin1Char('\r')))
-                l.chop(1);
+        lines.clear();
+        windows1252Lines.clear();
+        utf8Lines.clear();
+        for (QByteArray raw : bytes.split('\n')) {
+            if (raw.endsWith('\r'))
+                raw.chop(1);
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            QString line = utf8.decode(raw);
+            if (utf8.hasError()) {
+                line = codec::decode(raw);
+                windows1252Lines.insert(line);
+            } else {
+                utf8Lines.insert(line);
+            }
+            lines << line;
+        }
         if (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
         return true;
@@ -176,8 +195,14 @@ struct IniFile {
 
     QByteArray bytes() const {
         QByteArray out = bom ? kBom : QByteArray();
-        for (const QString& l : lines)
-            out += l.toUtf8() + '\n';
+        for (const QString& l : lines) {
+            // Every line goes back as it was read; a new one in a file written in the code page goes in it too,
+            // unless the code page cannot hold it.
+            const QByteArray legacy = codec::encode(l);
+            const bool inCodePage = windows1252Lines.contains(l) ||
+                                    (!utf8Lines.contains(l) && !windows1252Lines.isEmpty() && codec::decode(legacy) == l);
+            out += (inCodePage ? legacy : l.toUtf8()) + '\n';
+        }
         return out;
     }
 };

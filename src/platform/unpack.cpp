@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 #include <map>
+#include <utility>
 #include <memory>
 
 namespace unpack {
@@ -140,7 +141,9 @@ void removeStaleWorkFolders(const QString& destDir)
 
 struct Placed {
     QString target;
-    QString saved;  // where the old file waits, "" when there was none
+    // The old files moved aside for it (where each waits, where it came from): the target itself and any
+    // name differing from it only in letter case.
+    std::vector<std::pair<QString, QString>> saved;
 };
 
 bool renameFile(const QString& from, const QString& to)
@@ -152,11 +155,20 @@ bool renameFile(const QString& from, const QString& to)
 void rollBack(const std::vector<Placed>& placed)
 {
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-        if (it->saved.isEmpty())
-            QFile::remove(it->target);
-        else
-            renameFile(it->saved, it->target);
+        QFile::remove(it->target);
+        for (const auto& [waits, from] : it->saved)
+            renameFile(waits, from);
     }
+}
+
+// The entries of a folder by their names in lower case. The program finds its files without regard to
+// case, so an old "listino.txt" left beside a new "LISTINO.TXT" could still be the one it reads.
+std::map<QString, QStringList> entriesByCaseBlindName(const QString& folder)
+{
+    std::map<QString, QStringList> out;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        out[name.toLower()] << name;
+    return out;
 }
 
 }  // namespace
@@ -206,7 +218,7 @@ QString extractAll(const QString& archivePath, const QString& destDir, QStringLi
         return QStringLiteral("Impossibile scrivere nella cartella %1").arg(destDir);
     const std::optional<std::vector<quint32>> rarCrcs = rar4FileCrcs(archivePath);
     size_t fileIndex = 0;
-    std::map<QString, QString> staged;  // name -> file in the work folder
+    std::map<QString, std::pair<QString, QString>> staged;  // name in lower case -> (name, file in the work folder)
     QStringList order;
     qint64 total = 0;
     int counter = 0;
@@ -262,39 +274,54 @@ QString extractAll(const QString& archivePath, const QString& destDir, QStringLi
             return QStringLiteral("Errore di scrittura del file %1").arg(QDir(destDir).filePath(name));
         out.close();
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        const auto seen = staged.find(name);
+        // Names differing only in case are one file, as for the program that reads them.
+        const QString key = name.toLower();
+        const auto seen = staged.find(key);
         if (seen == staged.end()) {
-            order << name;
-            staged[name] = stagedPath;
+            order << key;
+            staged[key] = {name, stagedPath};
         } else {
-            QFile::remove(seen->second);
-            seen->second = stagedPath;
+            QFile::remove(seen->second.second);
+            seen->second = {name, stagedPath};
         }
     }
 
     // What can be known before anything moves is checked first.
-    for (const QString& name : order) {
-        const QString target = QDir(destDir).filePath(name);
-        if (QFileInfo(target).isDir())
-            return QStringLiteral("Impossibile sostituire il file %1: esiste una cartella con lo stesso nome").arg(target);
+    const std::map<QString, QStringList> existing = entriesByCaseBlindName(destDir);
+    for (const QString& key : order) {
+        const auto old = existing.find(key);
+        if (old == existing.end())
+            continue;
+        for (const QString& oldName : old->second) {
+            const QString path = QDir(destDir).filePath(oldName);
+            if (QFileInfo(path).isDir())
+                return QStringLiteral("Impossibile sostituire il file %1: esiste una cartella con lo stesso nome").arg(path);
+        }
     }
     std::vector<Placed> placed;
     placed.reserve(size_t(order.size()));
     int savedCount = 0;
-    for (const QString& name : order) {
+    for (const QString& key : order) {
+        const auto& [name, stagedPath] = staged[key];
         const QString target = QDir(destDir).filePath(name);
         Placed p{target, {}};
-        if (QFileInfo::exists(target) || QFileInfo(target).isSymLink()) {
-            p.saved = work.filePath(QStringLiteral("old-%1").arg(savedCount++));
-            if (!renameFile(target, p.saved)) {
-                rollBack(placed);
-                return QStringLiteral("Impossibile sostituire il file %1").arg(target);
+        const auto old = existing.find(key);
+        bool movedAside = true;
+        if (old != existing.end()) {
+            for (const QString& oldName : old->second) {
+                const QString from = QDir(destDir).filePath(oldName);
+                const QString waits = work.filePath(QStringLiteral("old-%1").arg(savedCount++));
+                if (!renameFile(from, waits)) {
+                    movedAside = false;
+                    break;
+                }
+                p.saved.emplace_back(waits, from);
             }
         }
         // rename(2) puts the new file in place in one step, so no reader ever sees a partial file.
-        if (!renameFile(staged[name], target)) {
-            if (!p.saved.isEmpty())
-                renameFile(p.saved, target);
+        if (!movedAside || !renameFile(stagedPath, target)) {
+            for (const auto& [waits, from] : p.saved)
+                renameFile(waits, from);
             rollBack(placed);
             return QStringLiteral("Impossibile sostituire il file %1").arg(target);
         }

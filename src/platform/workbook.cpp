@@ -984,7 +984,9 @@ namespace {
 
 qint64 maxWorkbookBytes()
 {
-    constexpr qint64 kDefault = qint64(256) * 1024 * 1024;
+    // A sheet in memory takes about thirteen times its XML: 128 MiB (some 1.7 GB at the most) is five
+    // times a price list of 100,000 articles in ten columns.
+    constexpr qint64 kDefault = qint64(128) * 1024 * 1024;
     bool ok = false;
     const qint64 v = settings::value(QStringLiteral("limiti/cartella_byte"), kDefault).toLongLong(&ok);
     return ok && v > 0 ? v : kDefault;

@@ -63,7 +63,7 @@ public:
     // The kind is told by the content, not the name. nullptr with an Italian error text when the file
     // is missing, is not a workbook, is damaged (a sheet or the shared texts unreadable, a text index
     // past them: nothing of it can be read) or, unpacked, would pass "limiti/cartella_byte" of
-    // sorvel.ini (default 256 MiB). Every sheet is checked at opening, one at a time; only the most
+    // sorvel.ini (default 128 MiB). Every sheet is checked at opening, one at a time; only the most
     // recently read ones stay in memory, the others are read again when asked for.
     static std::unique_ptr<Workbook> open(const QString& realPath, QString* error = nullptr);
 

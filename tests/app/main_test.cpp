@@ -456,6 +456,39 @@ TEST(MainWindow, DamagedDatabaseIsNamedAndLeftAsItWas) {
     EXPECT_EQ(t.readFile(M().percorso_dati), file);
 }
 
+// Damage past the table list shows when the outlet's row is read: the start says so, names the file and
+// ends, rather than going on with default settings.
+TEST(MainWindow, DamagedOutletTableIsNamedAndEndsTheStart) {
+    TestRoot t;
+    t.makeDataFolder();
+    scrivoCliente(QStringLiteral("PDT"));
+    int pagina = 0, dimensione = 0;
+    {
+        QSqlDatabase db = database::open(M().percorso_dati);
+        QSqlQuery q = database::select(db, "SELECT rootpage FROM sqlite_master WHERE name = 'clienti'");
+        ASSERT_TRUE(q.next());
+        pagina = q.value(0).toInt();
+        q = database::select(db, "PRAGMA page_size");
+        ASSERT_TRUE(q.next());
+        dimensione = q.value(0).toInt();
+    }
+    database::closeAll();
+    QByteArray file = t.readFile(M().percorso_dati);
+    ASSERT_GT(pagina, 1);
+    for (qsizetype i = qsizetype(pagina - 1) * dimensione; i < qsizetype(pagina) * dimensione; ++i)
+        file[i] = char((i * 131) & 0xff);
+    t.writeFile(M().percorso_dati, file);
+
+    EXPECT_EQ(avvio(), nullptr);
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("Main")));
+    ASSERT_EQ(t.dialogs().messages.size(), 1);
+    EXPECT_EQ(t.dialogs().messages[0].icon, dialogs::Icon::Critical);
+    EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!! Impossibile leggere i dati del punto vendita dal "
+                                                     "database c:\\sorvel\\dati.db: il database è danneggiato."));
+    database::closeAll();
+    EXPECT_EQ(t.readFile(M().percorso_dati), file);
+}
+
 // A database that cannot be written is said so at start; the window still opens on what it holds.
 TEST(MainWindow, ReadOnlyDatabaseIsSaidAtStart) {
     TestRoot t;

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -238,4 +239,72 @@ TEST(Schema, SecondStartChangesNothing) {
     database::closeAll();
     EXPECT_EQ(digest(root.real(kDati)), dati);
     EXPECT_EQ(digest(root.real(M().percorso_datinv)), inventario);
+}
+
+// A migration that fails half-way leaves the file as it was, says why in words the user reads, and
+// is made in full at the next start.
+TEST(Schema, MigrationThatFailsHalfWayChangesNothing) {
+    TestRoot root;
+    firstVersionFile(root);
+    const QByteArray before = digest(root.real(kDati));
+    M().percorso_dati = kDati;
+    M().percorso_datinv = QStringLiteral("C:\\sorvel\\datinv.db");
+
+    // The engine refuses one of the last objects a migration makes, after several tables were added.
+    QSqlDatabase d = database::open(kDati);
+    ASSERT_TRUE(d.isOpen());
+    sqlite3_set_authorizer(
+        database::handle(d),
+        [](void*, int action, const char* name, const char*, const char*, const char*) {
+            return action == SQLITE_CREATE_INDEX && qstrcmp(name, "promozioni_eanpro") == 0 ? SQLITE_DENY : SQLITE_OK;
+        },
+        nullptr);
+    const QString errore = startup::preparoDatabase();
+    EXPECT_TRUE(errore.startsWith(QStringLiteral("ATTENZIONE !!! Impossibile aprire il database c:\\sorvel\\dati.db: "
+                                                 "aggiornamento della struttura del database non riuscito")))
+        << errore.toStdString();
+    for (const char* sql : {"CREATE", "INDEX", "TABLE"})
+        EXPECT_FALSE(errore.contains(QLatin1String(sql))) << errore.toStdString();
+    database::closeAll();
+    EXPECT_EQ(digest(root.real(kDati)), before);
+
+    ASSERT_EQ(startup::preparoDatabase(), QString());
+    d = database::open(kDati);
+    EXPECT_EQ(db::schemaVersion(d), db::kSchemaVersion);
+    Recordset rs = Recordset::table(d, "promozioni");
+    EXPECT_TRUE(rs.setIndex("eanpro"));
+}
+
+// An inventory file of the first program gains the line number with its rows kept.
+TEST(Schema, FirstVersionInventoryFileGainsItsNewFields) {
+    TestRoot root;
+    root.makeDataFolder();
+    database::closeAll();
+    const QString inventario = M().percorso_datinv;
+    QFile::remove(root.real(inventario));
+    {
+        QSqlDatabase inv = database::open(inventario, nullptr, false);
+        ASSERT_TRUE(inv.isOpen());
+        ASSERT_TRUE(database::exec(inv, "CREATE TABLE Inventario (anno INTEGER, mese INTEGER, articolo INTEGER, ean TEXT(13), "
+                                        "quantita REAL, descrizione TEXT(30))"));
+        ASSERT_TRUE(database::exec(inv, "INSERT INTO Inventario VALUES (2025, 11, 7, '8001234567890', 4, 'PASTA')"));
+        database::closeAll();
+    }
+    QStringList avvisi;
+    ASSERT_EQ(startup::preparoDatabase(&avvisi), QString());
+    EXPECT_TRUE(avvisi.isEmpty()) << avvisi.join('\n').toStdString();
+    QSqlDatabase inv = database::open(inventario);
+    EXPECT_EQ(db::schemaVersion(inv), db::kSchemaVersion);
+    QSqlQuery q = database::select(inv, "SELECT anno, ean, quantita, descrizione, ns, typeof(prezzo), Colli FROM inventario");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2025);
+    EXPECT_EQ(q.value(1).toString(), "8001234567890");
+    EXPECT_EQ(q.value(2).toDouble(), 4.0);
+    EXPECT_EQ(q.value(3).toString(), "PASTA");
+    EXPECT_EQ(q.value(4).toInt(), 0);
+    EXPECT_EQ(q.value(5).toString(), "null");
+    EXPECT_TRUE(q.value(6).isNull());
+    EXPECT_FALSE(q.next());
+    q = QSqlQuery();
+    EXPECT_FALSE(database::tableExists(inv, "articolo"));
 }

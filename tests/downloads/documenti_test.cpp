@@ -10,7 +10,9 @@
 namespace {
 
 QByteArray fixture(const QString& name) {
-    QFile f(fixturePath(QStringLiteral("documenti/") + name));
+    const QString relative = QStringLiteral("documenti/") + name;
+    EXPECT_TRUE(fixtureExists(relative));
+    QFile f(fixturePath(relative));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

@@ -249,3 +249,30 @@ TEST(Archive, AFailingLastStepPutsEveryOldFileBack)
     EXPECT_EQ(visibleFiles(dest), QStringList{QStringLiteral("A.TXT")});
     EXPECT_TRUE(QFileInfo(dest + QStringLiteral("/C.TXT")).isDir());
 }
+
+TEST(Archive, ANameDifferingOnlyInCaseReplacesTheOldFile)
+{
+    QTemporaryDir tmp;
+    const QString dest = tmp.filePath(QStringLiteral("dest"));
+    writeAll(dest + QStringLiteral("/listino.txt"), "vecchio");
+    writeAll(dest + QStringLiteral("/Listino.Txt"), "ancora più vecchio");
+    writeAll(dest + QStringLiteral("/ALTRO.TXT"), "resta");
+    const QString zip = tmp.filePath(QStringLiteral("listino.zip"));
+    // Two entries that are one file for the program: the later one is kept, as an overwrite would.
+    makeZip(zip, {{"LISTINO.TXT", "nuovo"}, {"nuovi/Nuovo.txt", "primo"}, {"NUOVO.TXT", "secondo"}});
+    QStringList written;
+    ASSERT_EQ(archive::extractAll(zip, dest, &written), QString());
+    EXPECT_EQ(visibleFiles(dest), (QStringList{QStringLiteral("ALTRO.TXT"), QStringLiteral("LISTINO.TXT"), QStringLiteral("NUOVO.TXT")}));
+    EXPECT_EQ(readAll(dest + QStringLiteral("/LISTINO.TXT")), QByteArray("nuovo"));
+    EXPECT_EQ(readAll(dest + QStringLiteral("/NUOVO.TXT")), QByteArray("secondo"));
+    EXPECT_EQ(written.size(), 2);
+
+    // A folder under another case of a later name stops the unpack before anything moves.
+    writeAll(dest + QStringLiteral("/listino.txt"), "vecchio");
+    QDir().mkpath(dest + QStringLiteral("/z.txt"));
+    const QString failing = tmp.filePath(QStringLiteral("fallisce.zip"));
+    makeZip(failing, {{"LISTINO.TXT", "altro"}, {"Z.TXT", "x"}});
+    EXPECT_TRUE(archive::extractAll(failing, dest).contains(QStringLiteral("cartella")));
+    EXPECT_EQ(readAll(dest + QStringLiteral("/LISTINO.TXT")), QByteArray("nuovo"));
+    EXPECT_EQ(readAll(dest + QStringLiteral("/listino.txt")), QByteArray("vecchio"));
+}

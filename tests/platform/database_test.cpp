@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -318,11 +319,16 @@ TEST_F(DatabaseTest, TextComparesAndSortsWithoutCase) {
 
 TEST_F(DatabaseTest, TransactionsRollBackUnlessCommittedAndNest) {
     makeSedi();
+    const QByteArray before = root.readFile(kDb);
     {
         database::Transaction tx(db);
         sql("DELETE FROM sedi");
+        sql("CREATE TABLE nuova (x INTEGER)");
     }
     EXPECT_EQ(scalar("SELECT count(*) FROM sedi").toInt(), 5);
+    EXPECT_FALSE(database::tableExists(db, "nuova"));
+    // Rolled back means not written at all: the file is as it was, byte for byte.
+    EXPECT_EQ(root.readFile(kDb), before);
     {
         database::Transaction outer(db);
         sql("DELETE FROM sedi WHERE codsede = 1");
@@ -521,8 +527,9 @@ TEST_F(DatabaseTest, QueryOverOneTableUnderAnAliasStaysEditable) {
 
 // A date, a Null and an empty text are stored one way whoever writes them.
 TEST_F(DatabaseTest, ValuesAreStoredOneWayByEveryWriter) {
-    sql("CREATE TABLE v (chi TEXT, data TEXT, nulla TEXT, vuoto TEXT, quando TEXT, si INTEGER)");
-    const QVariantList values{QDate(2026, 12, 12), QVariant(), QString(), QDateTime(QDate(2026, 12, 12), QTime(10, 30)), true};
+    sql("CREATE TABLE v (chi TEXT, data TEXT, nulla TEXT, vuoto TEXT, quando TEXT, si INTEGER, ora TEXT)");
+    const QVariantList values{QDate(2026, 12, 12), QVariant(), QString(), QDateTime(QDate(2026, 12, 12), QTime(10, 30)), true,
+                              QTime(10, 30)};
     {
         Recordset rs = Recordset::table(db, "v");
         rs.addNew();
@@ -532,21 +539,22 @@ TEST_F(DatabaseTest, ValuesAreStoredOneWayByEveryWriter) {
         rs.setValue("vuoto", values[2]);
         rs.setValue("quando", values[3]);
         rs.setValue("si", values[4]);
+        rs.setValue("ora", values[5]);
         ASSERT_TRUE(rs.update());
     }
-    sql("INSERT INTO v VALUES ('exec', ?, ?, ?, ?, ?)", values);
+    sql("INSERT INTO v VALUES ('exec', ?, ?, ?, ?, ?, ?)", values);
     {
-        database::Statement st(db, "INSERT INTO v VALUES ('statement', ?, ?, ?, ?, ?)");
+        database::Statement st(db, "INSERT INTO v VALUES ('statement', ?, ?, ?, ?, ?, ?)");
         ASSERT_TRUE(st.exec(values)) << st.lastError().toStdString();
     }
     {
         QSqlQuery q(db);
-        ASSERT_TRUE(q.prepare("INSERT INTO v VALUES ('query', ?, ?, ?, ?, ?)"));
+        ASSERT_TRUE(q.prepare("INSERT INTO v VALUES ('query', ?, ?, ?, ?, ?, ?)"));
         database::bindAll(q, values);
         ASSERT_TRUE(q.exec());
     }
     QSqlQuery q = database::select(
-        db, "SELECT chi, data, typeof(nulla), typeof(vuoto), vuoto, quando, si FROM v ORDER BY rowid");
+        db, "SELECT chi, data, typeof(nulla), typeof(vuoto), vuoto, quando, si, ora FROM v ORDER BY rowid");
     int n = 0;
     while (q.next()) {
         ++n;
@@ -557,6 +565,7 @@ TEST_F(DatabaseTest, ValuesAreStoredOneWayByEveryWriter) {
         EXPECT_EQ(q.value(4).toString(), "") << who;
         EXPECT_EQ(q.value(5).toString(), "2026-12-12 10:30:00") << who;
         EXPECT_EQ(q.value(6).toInt(), 1) << who;
+        EXPECT_EQ(q.value(7).toString(), "10:30:00") << who;
     }
     EXPECT_EQ(n, 4);
     // Found again by the same values, whichever way they are looked for.
@@ -621,10 +630,25 @@ TEST_F(DatabaseTest, PreparedStatementRunsManyTimes) {
 TEST_F(DatabaseTest, OpeningAgainGivesTheSameConnectionUntilTheFileGoes) {
     sql("CREATE TABLE t (k INTEGER)");
     sql("INSERT INTO t VALUES (1)");
+    // Opening an open file again is a look-up: the engine is not asked to run anything.
+    int statements = 0;
+    sqlite3* h = database::handle(db);
+    ASSERT_NE(h, nullptr);
+    sqlite3_trace_v2(
+        h, SQLITE_TRACE_STMT,
+        [](unsigned, void* n, void*, void*) {
+            ++*static_cast<int*>(n);
+            return 0;
+        },
+        &statements);
     for (int i = 0; i < 1000; ++i) {
         QSqlDatabase again = database::open(kDb);
         ASSERT_EQ(again.connectionName(), db.connectionName());
     }
+    EXPECT_EQ(statements, 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM t").toInt(), 1);
+    EXPECT_EQ(statements, 1);  // the counting itself works
+    sqlite3_trace_v2(h, 0, nullptr, nullptr);
     database::Statement st(db, "SELECT k FROM t");
     db = QSqlDatabase();
     ASSERT_TRUE(QFile::remove(root.real(kDb)));

@@ -50,6 +50,28 @@ TEST(Grid, LargeTableShowsEveryRowReadingOnlyWhatIsShown) {
     view.scrollToBottom();
     EXPECT_EQ(view.model()->data(view.model()->index(99989, 0)).toInt(), 11);
 
+    // The grid holds which rows it shows, not their values: a row changed since is shown as it is now.
+    ASSERT_TRUE(database::exec(db, "UPDATE articolo SET desart = 'CAMBIATO' WHERE codart IN (?, ?)", {50000, 12}));
+    EXPECT_EQ(model.value(50000, "Descrizione").toString(), "CAMBIATO");
+    EXPECT_EQ(model.data(model.index(99988, 1)).toString(), "CAMBIATO");
+
+    // Qt's own query model over the same rows fetches a first batch and the rest as the view scrolls.
+    QSqlQueryModel qt;
+    QString err;
+    ASSERT_TRUE(grid::setBoundQuery(&qt, db, "SELECT codart, desart FROM articolo", grid::Filter(" WHERE codart > ?", {10}),
+                                    " ORDER BY codart", &err))
+        << err.toStdString();
+    EXPECT_LT(qt.rowCount(), 1000);
+    EXPECT_TRUE(qt.canFetchMore());
+    QTableView qtView;
+    qtView.setModel(&qt);
+    qtView.resize(600, 400);
+    qtView.show();
+    EXPECT_LT(qt.rowCount(), 1000);
+    while (qt.canFetchMore())
+        qt.fetchMore();
+    EXPECT_EQ(qt.rowCount(), 99990);
+
     // A quantity typed into the grid is stored in the row it shows.
     model.setEditable(true);
     ASSERT_TRUE(model.setData(model.index(1, 2), 4));

@@ -115,3 +115,39 @@ TEST(Settings, AFailureNamesTheFileAndTheReason) {
     EXPECT_TRUE(settings::lastErrorText().contains(settings::iniPath())) << settings::lastErrorText().toStdString();
     EXPECT_TRUE(settings::lastErrorText().contains(QStringLiteral("non è un file")));
 }
+
+TEST(Settings, AFileSavedInTheWindowsCodePageKeepsItsAccentedLetters) {
+    TestRoot t;
+    t.writeFile("c:\\windows\\sorvel.ini", "; modificato a mano\r\n[negozio]\r\nnome=Citt\xE0 di Castello\r\n[ftp]\r\nhost=a\r\n");
+    EXPECT_EQ(settings::value("negozio/nome").toString(), QStringLiteral("Città di Castello"));
+    ASSERT_TRUE(settings::setValue("ftp/host", "b")) << settings::lastErrorText().toStdString();
+    // Lines nobody changed keep their bytes; the new value goes in the same code page.
+    ASSERT_TRUE(settings::setValue("negozio/insegna", QStringLiteral("Caffè € 1")));
+    const QByteArray after = t.readFile("c:\\windows\\sorvel.ini");
+    EXPECT_TRUE(after.contains("nome=Citt\xE0 di Castello\n")) << after.toStdString();
+    EXPECT_TRUE(after.contains("insegna=Caff\xE8 \x80 1\n")) << after.toStdString();
+    EXPECT_EQ(settings::value("negozio/nome").toString(), QStringLiteral("Città di Castello"));
+    EXPECT_EQ(settings::value("ftp/host").toString(), QStringLiteral("b"));
+
+    // A value the code page cannot hold is not lost: that line goes in UTF-8, the others stay as they were.
+    ASSERT_TRUE(settings::setValue("posta/password", QStringLiteral("łódź")));
+    EXPECT_EQ(settings::value("posta/password").toString(), QStringLiteral("łódź"));
+    EXPECT_EQ(settings::value("negozio/nome").toString(), QStringLiteral("Città di Castello"));
+    EXPECT_EQ(settings::value("negozio/insegna").toString(), QStringLiteral("Caffè € 1"));
+    EXPECT_TRUE(t.readFile("c:\\windows\\sorvel.ini").contains("nome=Citt\xE0 di Castello\n"));
+}
+
+TEST(Settings, ALineAddedByHandInTheCodePageLeavesTheProgramsOwnLinesAsTheyWere) {
+    TestRoot t;
+    ASSERT_TRUE(settings::setValue("posta/password", QStringLiteral("pässwörd")));
+    QByteArray file = t.readFile("c:\\windows\\sorvel.ini");
+    t.writeFile("c:\\windows\\sorvel.ini", file + "[negozio]\r\nnome=Citt\xE0\r\n");
+    EXPECT_EQ(settings::value("posta/password").toString(), QStringLiteral("pässwörd"));
+    EXPECT_EQ(settings::value("negozio/nome").toString(), QStringLiteral("Città"));
+    ASSERT_TRUE(settings::setValue("negozio/insegna", QStringLiteral("Bottega")));
+    EXPECT_EQ(settings::value("posta/password").toString(), QStringLiteral("pässwörd"));
+    EXPECT_EQ(settings::value("negozio/nome").toString(), QStringLiteral("Città"));
+    file = t.readFile("c:\\windows\\sorvel.ini");
+    EXPECT_TRUE(file.contains("password=p\xC3\xA4ssw\xC3\xB6rd\n"));
+    EXPECT_TRUE(file.contains("nome=Citt\xE0\n"));
+}

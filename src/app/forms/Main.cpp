@@ -245,6 +245,12 @@ void Main::Form_Load() {
         dialogs::msgBox(avviso, dialogs::Buttons::Ok, dialogs::Icon::Exclamation);
 
     const startup::Impostazioni cliente = startup::leggoCliente();
+    if (!cliente.errore.isEmpty()) {
+        fallito_ = true;
+        dialogs::msgBox(cliente.errore, dialogs::Buttons::Ok, dialogs::Icon::Critical);
+        forms::unload(QStringLiteral("Main"));
+        return;
+    }
     if (cliente.trovato) {
         codazw_->setText(cliente.codfat);
         desazw_->setText(cliente.dsccliente);
