@@ -5,7 +5,6 @@
 #include "support/testenv.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFile>
 #include <QSet>
@@ -218,8 +217,6 @@ TEST(FtpClientBounds, ATricklingServerIsDroppedAndEveryOperationHasAnOverallBoun
         ftp::FtpClient ftp;
         account(ftp, server, 2);
         ASSERT_EQ(ftp.connect(), 1) << ftp.lastErrorText().toStdString();
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_EQ(ftp.getFile(QStringLiteral("listino.txt"), QStringLiteral("c:\\listino.txt")), 0) << c.name;
         EXPECT_TRUE(ftp.lastErrorText().contains(QStringLiteral("troppo lentamente"))) << ftp.lastErrorText().toStdString();
         EXPECT_FALSE(QFileInfo::exists(root.real(QStringLiteral("c:\\listino.txt")))) << c.name;
