@@ -60,6 +60,12 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     qint64 shown = 0;
+    qint64 pagesShown = 0;
+    // The window follows the writing of the pages as well, as the print from its window does.
+    p.setProgress([&](qint64 done, qint64, const QString&) {
+        pagesShown = done;
+        return true;
+    });
     const catalogo::Esito e = catalogo::stampa(p, db, catalogo::fileListino(), QStringLiteral("1"),
                                                [&](qint64 done, qint64, const QString&) {
                                                    shown = done;
@@ -71,6 +77,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int pages = p.lastDocument().pages;
+    if (pagesShown != pages) {
+        std::fprintf(stderr, "catalogue pages reported: %lld of %d\n", pagesShown, pages);
+        return 1;
+    }
     {
         printer::Printer r;
         r.setMode(printer::Printer::Mode::Recording);

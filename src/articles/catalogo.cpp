@@ -46,6 +46,9 @@ constexpr Colonna kColonne[13] = {
     {375, 390, "q.4"},      {390, 425, "PV.Cons."},    {425, 445, "Mar."},
 };
 constexpr double kAltezzaRiga = 17;
+// "Offerta Speciale" stands under its row's boxes; the next row starts below it, or the note would
+// cover the next row's price.
+constexpr double kAltezzaNotaOfferta = 10;
 constexpr double kFondoPagina = 600;
 
 QString data(const QDateTime& d) { return d.isValid() ? conv::formatDate(d.date()) : QString(); }
@@ -143,7 +146,7 @@ public:
         for (const Colonna& c : kColonne)
             p_.box(c.da, top, c.a, top + kAltezzaRiga, Qt::black);
         p_.setCurrentX(5);
-        p_.setCurrentY(top + kAltezzaRiga);
+        p_.setCurrentY(top + kAltezzaRiga + (offerta ? kAltezzaNotaOfferta : 0));
     }
 
     struct Colonne {

@@ -148,14 +148,24 @@ bool viewerWanted() {
     return settings::value(QStringLiteral("stampa/apri_pdf"), true).toBool();
 }
 
-QString sendToSystemPrinter(const Document& doc, const QString& name) {
+QString sendToSystemPrinter(const Document& doc, const QString& name, const imports::Progress& progress) {
     const QPrinterInfo info = QPrinterInfo::printerInfo(name);
     if (info.isNull())
         return QStringLiteral("La stampante \"%1\" non esiste").arg(name);
     QPrinter device(info, QPrinter::HighResolution);
     device.setPageLayout(a4Layout());
     device.setDocName(doc.name);
-    if (!render(doc, device))
+    // The PDF is already written when the paper copy goes out: the pages keep the window painted, but
+    // a half-spooled job cannot be called back, so a stop asked now is not taken.
+    imports::Progress painted;
+    if (progress)
+        painted = [&progress](qint64 done, qint64 total, const QString& status) {
+            progress(done, total, status);
+            return true;
+        };
+    if (painted)
+        painted(0, doc.pages, QStringLiteral("Invio alla stampante \"%1\"").arg(name));
+    if (!render(doc, device, painted))
         return QStringLiteral("Impossibile stampare sulla stampante \"%1\"").arg(name);
     return {};
 }
@@ -282,6 +292,7 @@ void Printer::reset() {
     device_ = owner_ ? QString::fromLatin1(kPdfDeviceName) : QString();
     docName_ = QStringLiteral("stampa");
     outputPath_.clear();
+    progress_ = {};
     sw_ = 0;
     cx_ = cy_ = 0;
     scaleTwips();
@@ -530,6 +541,7 @@ EndResult Printer::endDoc() {
     page_ = 1;
     if (!started_) {
         outputPath_.clear();
+        progress_ = {};
         docName_ = QStringLiteral("stampa");
         return {};
     }
@@ -545,6 +557,7 @@ EndResult Printer::endDoc() {
         r = deliver(d);
     }
     outputPath_.clear();
+    progress_ = {};
     docName_ = QStringLiteral("stampa");
     return r;
 }
@@ -555,12 +568,12 @@ EndResult Printer::deliver(const Document& doc) {
     if (device_.compare(QLatin1String(kPdfDeviceName), Qt::CaseInsensitive) == 0) {
         PdfPrinter* program = owner_ ? owner_ : PdfPrinter::active();
         if (program) {
-            program->submit(doc);
+            program->submit(doc, progress_);
             return r;
         }
     }
     const QString path = outputPath_.isEmpty() ? uniquePdfPath(printsFolder(), doc.name) : outputPath_;
-    const QString err = writePdf(doc, path);
+    const QString err = writePdf(doc, path, progress_, &r.stopped);
     if (!err.isEmpty()) {
         r.ok = false;
         r.error = err;
@@ -575,7 +588,7 @@ EndResult Printer::deliver(const Document& doc) {
     if (target.isEmpty())
         target = settings::value(QStringLiteral("stampa/stampante")).toString().trimmed();
     if (!target.isEmpty()) {
-        r.error = sendToSystemPrinter(doc, target);
+        r.error = sendToSystemPrinter(doc, target, progress_);
         r.ok = r.error.isEmpty();
     } else if (viewerWanted()) {
         const processes::Started s =
@@ -588,10 +601,12 @@ EndResult Printer::deliver(const Document& doc) {
 
 // ---------------------------------------------------------------------------------------------------
 
-bool render(const Document& doc, QPagedPaintDevice& device) {
+bool render(const Document& doc, QPagedPaintDevice& device, const imports::Progress& progress) {
     QPainter p;
     if (!p.begin(&device))
         return false;
+    const qint64 pages = std::max(doc.pages, 1);
+    qint64 drawn = 0;
     p.scale(device.logicalDpiX() / kTwipsPerInch, device.logicalDpiY() / kTwipsPerInch);
     p.setRenderHint(QPainter::Antialiasing, false);
     for (const Op& op : doc.ops) {
@@ -634,6 +649,10 @@ bool render(const Document& doc, QPagedPaintDevice& device) {
             break;
         }
         case Op::NewPage:
+            if (progress && !progress(++drawn, pages, QString())) {
+                p.end();
+                return false;
+            }
             if (!device.newPage()) {
                 p.end();
                 return false;
@@ -641,25 +660,43 @@ bool render(const Document& doc, QPagedPaintDevice& device) {
             break;
         }
     }
-    return p.end();
+    if (!p.end())
+        return false;
+    return !progress || progress(pages, pages, QString());
 }
 
-QString writePdf(const Document& doc, const QString& realPath) {
+QString writePdf(const Document& doc, const QString& realPath, const imports::Progress& progress, bool* stopped) {
     const QString error = QStringLiteral("Impossibile scrivere il file PDF %1").arg(realPath);
+    bool stop = false;
+    imports::Progress reported;
+    if (progress)
+        reported = [&progress, &stop](qint64 done, qint64 total, const QString& status) {
+            stop = stop || !progress(done, total, status);
+            return !stop;
+        };
+    if (stopped)
+        *stopped = false;
     QFileInfo fi(realPath);
     if (!QDir().mkpath(fi.absolutePath()))
         return error;
     QSaveFile file(realPath);
     if (!file.open(QIODevice::WriteOnly))
         return error;
-    bool drawn;
-    {
+    bool drawn = false;
+    if (!reported || reported(0, std::max(doc.pages, 1), QStringLiteral("Scrittura del file PDF %1").arg(QFileInfo(realPath).fileName()))) {
         QPdfWriter writer(&file);
         writer.setResolution(int(kTwipsPerInch));
         writer.setPageLayout(a4Layout());
         writer.setTitle(doc.name);
         writer.setCreator(QStringLiteral("sorvel"));
-        drawn = render(doc, writer);
+        drawn = render(doc, writer, reported);
+    }
+    if (stop) {
+        // The temporary file goes; whatever stood at the path before stays as it was.
+        file.cancelWriting();
+        if (stopped)
+            *stopped = true;
+        return QStringLiteral("Scrittura del file PDF %1 interrotta: il file non è stato scritto").arg(realPath);
     }
     if (!drawn) {
         file.cancelWriting();
@@ -704,8 +741,8 @@ void PdfPrinter::setPrinterStop(bool stop) {
         process();
 }
 
-void PdfPrinter::submit(const Document& doc) {
-    queue_.append(doc);
+void PdfPrinter::submit(const Document& doc, imports::Progress progress) {
+    queue_.append({doc, std::move(progress)});
     process();
 }
 
@@ -721,14 +758,19 @@ QString PdfPrinter::targetPath() const {
 }
 
 void PdfPrinter::process() {
+    // A job's progress lets events through, and with them possibly a new job: it waits its turn here
+    // rather than being written into the same file at the same time.
+    if (writing_)
+        return;
+    writing_ = true;
     while (running_ && !stop_ && !queue_.isEmpty()) {
-        const Document doc = queue_.takeFirst();
+        const Job job = queue_.takeFirst();
         const QString path = targetPath();
         QString err;
         if (path.isEmpty())
             err = QStringLiteral("Cartella o nome del file PDF non impostati");
         else
-            err = writePdf(doc, path);
+            err = writePdf(job.doc, path, job.progress);
         if (err.isEmpty()) {
             outputFile_ = path;
             QTimer::singleShot(0, this, [this] { emit finished(); });
@@ -737,6 +779,7 @@ void PdfPrinter::process() {
             QTimer::singleShot(0, this, [this] { emit failed(); });
         }
     }
+    writing_ = false;
 }
 
 }  // namespace printer

@@ -16,6 +16,8 @@
 // Font names of the old system map to installed fonts with the same metrics (Liberation). The barcode font
 // "code ean13" is not a real font: text printed in it is drawn as EAN bars by the printer itself, from the
 // glyph string the barcode encoder makes (see eanModules()).
+#include "import/progress.h"
+
 #include <QColor>
 #include <QFontMetricsF>
 #include <QList>
@@ -74,6 +76,7 @@ struct EndResult {
     bool ok = true;        // false when the PDF could not be written or sent
     QString pdfPath;       // real path of the PDF written (PDF mode)
     QString error;         // Italian text when ok is false
+    bool stopped = false;  // the progress callback stopped the writing: no file was left
 };
 
 // The installed family drawn for a font name of the old system ("courier new" -> "Liberation Mono",
@@ -139,6 +142,11 @@ public:
     QString documentName() const { return docName_; }
     // Writes the next document to this real path in place of the "stampe" folder (reset when it ends).
     void setOutputPath(const QString& realPath) { outputPath_ = realPath; }
+    // Where the writing of the next document reports, page by page (see writePdf), so a long print keeps
+    // its window painted and its bar moving to the end; false from it stops the writing and leaves no
+    // file. A document sent to the PDF printer program takes the callback along to when it is written.
+    // Reset when the document ends.
+    void setProgress(imports::Progress progress) { progress_ = std::move(progress); }
 
     // Coordinate system. scale() spreads (x1,y1)-(x2,y2) over the printable area; scaleTwips() returns to
     // twips from its top left. The current position keeps its place on the page across a change of scale.
@@ -238,6 +246,7 @@ private:
     QString device_;
     QString docName_;
     QString outputPath_;
+    imports::Progress progress_;
     double sl_ = 0, st_ = 0, sw_ = 0, sh_ = 0;
     double cx_ = 0, cy_ = 0;
     QString fontName_;
@@ -261,12 +270,17 @@ private:
 Printer& current();
 
 // Draws a document on a paged device (a PDF writer or a system printer), page by page, its twips mapped
-// onto the device's printable area. Returns false when the device could not be painted on.
-bool render(const Document& doc, QPagedPaintDevice& device);
+// onto the device's printable area. progress(pages drawn, pages, "") follows each page drawn, the last
+// call at the total; false from it stops the drawing. Returns false when the device could not be painted
+// on or the drawing was stopped.
+bool render(const Document& doc, QPagedPaintDevice& device, const imports::Progress& progress = {});
 
 // Writes a document as a PDF file at a real path, through a temporary name renamed when the file is
-// whole. Returns an empty string, or an Italian error text naming the path.
-QString writePdf(const Document& doc, const QString& realPath);
+// whole. progress hears (0, pages, a status text) first, then every page as render() reports it; when it
+// asks to stop, nothing is left at the path (an older file there stays as it was) and stopped, when
+// given, is set. Returns an empty string, or an Italian error text naming the path.
+QString writePdf(const Document& doc, const QString& realPath, const imports::Progress& progress = {},
+                 bool* stopped = nullptr);
 
 // The PDF printer program: a printer that writes each document it is given as a PDF file into the folder
 // and under the name of its options, when its printer-stop switch lets the job through. Its ready and
@@ -318,8 +332,9 @@ public:
     // A printer whose documents come to this program.
     Printer& printer() { return printer_; }
 
-    // Takes a document ended on a printer of this program.
-    void submit(const Document& doc);
+    // Takes a document ended on a printer of this program, with the callback its writing reports to
+    // (see writePdf); a stopped writing is an error event like any other.
+    void submit(const Document& doc, imports::Progress progress = {});
 
 signals:
     void finished();
@@ -329,9 +344,15 @@ private:
     void process();
     QString targetPath() const;
 
+    struct Job {
+        Document doc;
+        imports::Progress progress;
+    };
+
     Printer printer_;
     PdfOptions options_;
-    QList<Document> queue_;
+    QList<Job> queue_;
+    bool writing_ = false;  // a job is being written (its progress lets events, and new jobs, through)
     bool running_ = false;
     bool stop_ = true;
     QString outputFile_;

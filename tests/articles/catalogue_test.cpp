@@ -172,6 +172,32 @@ TEST_F(CatalogueTest, GroupsOpenOnEveryChangeOfTheGroupTextAndRepeatedCodesPrint
     EXPECT_TRUE(textsAt(125).last().text == QLatin1String("INIDICE DEI GRUPPI E SOTTOGRUPPI"));
 }
 
+// The offer note stands under its row; the next row starts below it, so nothing is printed over the
+// next row's price.
+TEST_F(CatalogueTest, TheRowAfterAnOfferStartsBelowItsNote) {
+    Line offer{.code = "201", .desc = "OLIO", .group = "CONDIMENTI", .groupCode = "012", .price = "0123456", .offer = true};
+    Line next{.code = "202", .desc = "ACETO", .group = "CONDIMENTI", .groupCode = "012", .price = "0020000"};
+    const catalogo::Esito r = print({offer, next});
+    ASSERT_TRUE(r.ok) << r.errore.toStdString();
+    double offerTop = -1, nextTop = -1, note = -1;
+    for (const Op& op : doc().ofKind(Op::Text)) {
+        if (op.text == QLatin1String("000000201"))
+            offerTop = op.y - 3;
+        if (op.text == QLatin1String("000000202"))
+            nextTop = op.y - 3;
+        if (op.text == QLatin1String("Offerta Speciale"))
+            note = op.y;
+    }
+    ASSERT_GE(offerTop, 0);
+    EXPECT_EQ(note, offerTop + 17);
+    EXPECT_EQ(nextTop, offerTop + 27);
+    int nextBoxes = 0;
+    for (const Op& op : doc().ofKind(Op::Box))
+        if (op.y == nextTop && op.y2 == nextTop + 17)
+            ++nextBoxes;
+    EXPECT_EQ(nextBoxes, 13);
+}
+
 TEST_F(CatalogueTest, ARowReachingTheBottomStartsANewPageWithTheNextNumber) {
     QList<Line> lines;
     for (int i = 1; i <= 40; ++i)

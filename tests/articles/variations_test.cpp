@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QLocale>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -270,6 +271,27 @@ TEST_F(VariationsTest, TheListPrintsToAReadablePdf) {
     EXPECT_TRUE(text.contains(QStringLiteral("5,0000")));
     EXPECT_TRUE(text.contains(QStringLiteral("sorvel CASH")));
     EXPECT_TRUE(text.contains(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))));
+}
+
+TEST_F(VariationsTest, TheBarRunsAgainOverThePagesWhileTheFileIsWritten) {
+    for (int i = 1; i <= 80; ++i)
+        variation(i, QStringLiteral("N%1").arg(i), 0, 1, 100);
+    printer::current().setMode(printer::Printer::Mode::Pdf);
+    art08* w = open();
+    auto* bar = w->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"));
+    ASSERT_NE(bar, nullptr);
+    QList<int> values;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&values](int v) { values << v; });
+    press(w, "Command3");
+    ASSERT_FALSE(printer::current().lastPdfPath().isEmpty());
+    EXPECT_EQ(printer::current().lastDocument().pages, 3);
+    // Over the rows up to the end, back to the start for the pages, and up to the end again.
+    const qsizetype firstFull = values.indexOf(bar->maximum());
+    ASSERT_GE(firstFull, 0);
+    const qsizetype restart = values.indexOf(bar->minimum(), firstFull);
+    ASSERT_GT(restart, firstFull);
+    EXPECT_EQ(values.last(), bar->maximum());
+    EXPECT_GT(values.size() - restart, 1);
 }
 
 // --- The article variation file listing ---

@@ -423,6 +423,110 @@ TEST_F(PrinterTest, ExplicitPathReplacesTheOldFileWhole) {
     EXPECT_TRUE(p.endDoc().pdfPath.contains(QStringLiteral("/stampe/stampa_")));
 }
 
+namespace {
+
+struct Call {
+    qint64 done, total;
+    QString status;
+};
+
+// Prints a document of the given pages on the printer, one text on each.
+void printPages(Printer& p, int pages) {
+    for (int i = 1; i <= pages; ++i) {
+        if (i > 1)
+            p.newPage();
+        p.print(QStringLiteral("Pagina %1").arg(i));
+    }
+}
+
+}  // namespace
+
+TEST_F(PrinterTest, WritingReportsEveryPageUpToTheTotalAndAStopLeavesNoFile) {
+    const QString path = root.root() + QStringLiteral("/c/sorvel/listino.pdf");
+    Printer p;
+    QList<Call> calls;
+    p.setOutputPath(path);
+    p.setProgress([&calls](qint64 done, qint64 total, const QString& status) {
+        calls.append({done, total, status});
+        return true;
+    });
+    printPages(p, 5);
+    const printer::EndResult r = p.endDoc();
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_FALSE(r.stopped);
+    ASSERT_EQ(calls.size(), 6);
+    EXPECT_EQ(calls.first().done, 0);
+    EXPECT_TRUE(calls.first().status.contains(QStringLiteral("listino.pdf"))) << calls.first().status.toStdString();
+    for (int i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].done, i);
+        EXPECT_EQ(calls[i].total, 5);
+    }
+    EXPECT_TRUE(pdfText(path).contains(QStringLiteral("Pagina 5")));
+
+    // The callback holds for one document only.
+    calls.clear();
+    p.setOutputPath(path);
+    printPages(p, 2);
+    ASSERT_TRUE(p.endDoc().ok);
+    EXPECT_TRUE(calls.isEmpty());
+
+    // A stop in the middle: the file already there stays whole, no temporary file is left beside it.
+    for (const qint64 stopAt : {qint64(0), qint64(3), qint64(4)}) {
+        SCOPED_TRACE(stopAt);
+        root.writeFile(QStringLiteral("c:\\sorvel\\listino.pdf"), "vecchio");
+        calls.clear();
+        p.setOutputPath(path);
+        p.setProgress([&calls, stopAt](qint64 done, qint64 total, const QString& status) {
+            calls.append({done, total, status});
+            return done < stopAt;
+        });
+        printPages(p, 4);
+        const printer::EndResult stopped = p.endDoc();
+        EXPECT_TRUE(stopped.printed);
+        EXPECT_FALSE(stopped.ok);
+        EXPECT_TRUE(stopped.stopped);
+        EXPECT_TRUE(stopped.error.contains(QStringLiteral("listino.pdf")));
+        EXPECT_TRUE(stopped.pdfPath.isEmpty());
+        ASSERT_FALSE(calls.isEmpty());
+        EXPECT_EQ(calls.last().done, stopAt);
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("vecchio"));
+        EXPECT_EQ(QDir(root.root() + QStringLiteral("/c/sorvel")).entryList(QDir::Files),
+                  QStringList{QStringLiteral("listino.pdf")});
+    }
+
+    // The PDF printer program writes a job later, when released: the job's callback goes with it.
+    printer::PdfPrinter pdf;
+    ASSERT_TRUE(pdf.start());
+    pdf.setOutputPath(root.root() + QStringLiteral("/c/sorvel/catalogo.pdf"));
+    QSignalSpy ready(&pdf, &printer::PdfPrinter::finished);
+    QSignalSpy failed(&pdf, &printer::PdfPrinter::failed);
+    calls.clear();
+    pdf.printer().setProgress([&calls](qint64 done, qint64 total, const QString& status) {
+        calls.append({done, total, status});
+        return true;
+    });
+    printPages(pdf.printer(), 3);
+    ASSERT_TRUE(pdf.printer().endDoc().ok);
+    EXPECT_TRUE(calls.isEmpty());  // held until released
+    pdf.setPrinterStop(false);
+    ASSERT_EQ(calls.size(), 4);
+    EXPECT_EQ(calls.last().done, 3);
+    EXPECT_EQ(calls.last().total, 3);
+    ASSERT_TRUE(ready.wait(2000));
+    EXPECT_TRUE(QFileInfo::exists(root.root() + QStringLiteral("/c/sorvel/catalogo.pdf")));
+
+    // Stopped there, it is an error event and no file is written.
+    pdf.setOutputPath(root.root() + QStringLiteral("/c/sorvel/fermo.pdf"));
+    pdf.printer().setProgress([](qint64 done, qint64, const QString&) { return done < 1; });
+    printPages(pdf.printer(), 3);
+    pdf.printer().endDoc();
+    ASSERT_TRUE(failed.wait(2000));
+    EXPECT_FALSE(pdf.lastError().description.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(root.root() + QStringLiteral("/c/sorvel/fermo.pdf")));
+}
+
 TEST_F(PrinterTest, PdfPrinterProgramWritesWhenReleased) {
     printer::PdfPrinter pdf;
     ASSERT_TRUE(pdf.start(QStringLiteral("/NoProcessingAtStartup"), false));

@@ -62,7 +62,10 @@ void Prt05::Command1_Click() {
     Command2->setEnabled(false);
     printer::Printer& p = printer::current();
     p.setDocumentName(QStringLiteral("variazioni_articoli"));
+    // The bar runs once over the rows, then once more over the pages as the file is written.
+    p.setProgress(forms::progressOn(ProgressBar1));
     const printer::EndResult r = stampavar::stampa(p, *righe, forms::progressOn(ProgressBar1));
+    p.setProgress({});
     if (!r.ok)
         dialogs::critical(r.error);
     forms::unload(QStringLiteral("Prt05"));

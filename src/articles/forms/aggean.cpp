@@ -48,6 +48,8 @@ aggean::aggean() {
     Data1 = new EanGridModel(this);
     Data1->setObjectName(QStringLiteral("Data1"));
     DBGrid1->setModel(Data1);
+    // The codes are the window's whole point: each column is as wide as its longest text.
+    DBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     fl->addWidget(DBGrid1);
     outer->addWidget(frame, 1);
 

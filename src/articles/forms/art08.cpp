@@ -178,8 +178,11 @@ void art08::stampo(QChar modo, const QString& domanda) {
     printer::Printer& p = printer::current();
     p.setDocumentName(QStringLiteral("variazioni"));
     QString error;
+    // The bar runs once over the rows, then once more over the pages as the file is written.
+    p.setProgress(forms::progressOn(ProgressBar1));
     const printer::EndResult r = variazioni::stampa(p, database::open(m.percorso_dati), filtro_, modo, soglia,
                                                     forms::progressOn(ProgressBar1), &error);
+    p.setProgress({});  // nothing to print ends no document
     ProgressBar1->setVisible(false);
     for (QWidget* w : std::initializer_list<QWidget*>{Command1, Command2, Command3, Cmdesc, ricw, codw, gruw, forw, sogliaw})
         w->setEnabled(true);

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -111,12 +112,26 @@ void prt02::Command1_Click() {
     Command2->setEnabled(false);
     cntw->setText(QStringLiteral("0"));
     const imports::Progress painted = forms::progressOn(nullptr);
+    // Writing the file takes a good part of the time of a long catalogue: the box counts its pages as
+    // they are written, then shows the rows printed again.
+    QPointer<prt02> self(this);
+    p.setProgress([self, painted](qint64 done, qint64 total, const QString&) {
+        if (self)
+            self->cntw->setText(QStringLiteral("pag. %1/%2").arg(done).arg(total));
+        return painted(done, total, QString());
+    });
     const catalogo::Esito esito =
         catalogo::stampa(p, db, catalogo::fileListino(), tipo_settore, [this, painted](qint64 done, qint64 total, const QString& s) {
             cntw->setText(QString::number(done));
             return painted(done, total, s);
         });
+    if (esito.ok)
+        pdf_->rilasciaLavoro();
+    else
+        p.setProgress({});
     cntw->setText(QString::number(esito.righe));
+    // Not before the file is written: its pages let events through, and neither a second print nor
+    // closing the window may come in the middle of it.
     Command1->setEnabled(true);
     Command2->setEnabled(true);
     if (!esito.ok) {
@@ -124,7 +139,6 @@ void prt02::Command1_Click() {
         unsetCursor();
         return;
     }
-    pdf_->rilasciaLavoro();
 }
 
 void prt02::Command2_Click() { forms::unload(QStringLiteral("prt02")); }

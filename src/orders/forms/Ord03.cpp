@@ -70,6 +70,7 @@ Ord03::Ord03() {
     outer->addLayout(top);
 
     flex1 = new QTableView(this);
+    grid::blankRowHeader(flex1);
     flex1->setObjectName(QStringLiteral("flex1"));
     flex1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     flex1->setSelectionBehavior(QAbstractItemView::SelectRows);

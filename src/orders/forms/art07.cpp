@@ -63,6 +63,7 @@ art07::art07() {
     outer->addLayout(search);
 
     flex1 = new QTableView(this);
+    grid::blankRowHeader(flex1);
     flex1->setObjectName(QStringLiteral("flex1"));
     flex1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     flex1->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -119,6 +119,7 @@ ord02::ord02() : ftp_(std::make_unique<ftp::FtpClient>()) {
     outer->addLayout(search);
 
     flex1 = new QTableView(this);
+    grid::blankRowHeader(flex1);
     flex1->setObjectName(QStringLiteral("flex1"));
     flex1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     flex1->setSelectionMode(QAbstractItemView::SingleSelection);

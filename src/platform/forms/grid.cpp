@@ -1,5 +1,12 @@
 #include "platform/forms/grid.h"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyleOptionHeader>
+#include <QTableView>
+
 
 namespace grid {
 
@@ -98,6 +105,13 @@ bool setBoundQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& campi,
     return setBoundQuery(model, db, campi + filtro.text + ordina, filtro.values, error);
 }
 
+int twips(int t) {
+    // A digit of the old 8-point system font was 6 pixels wide; 15 twips make a pixel at 96 dots an inch.
+    const double digit = QFontMetricsF(QGuiApplication::font()).horizontalAdvance(QLatin1Char('0'));
+    const double scale = digit > 6.0 ? digit / 6.0 : 1.0;
+    return qRound(t / 15.0 * scale);
+}
+
 void paintYellow(QWidget* w) {
     if (w)
         w->setStyleSheet(QStringLiteral("background-color: yellow;"));
@@ -106,6 +120,32 @@ void paintYellow(QWidget* w) {
 void paintPlain(QWidget* w) {
     if (w)
         w->setStyleSheet(QString());
+}
+
+namespace {
+
+// Draws each row's section without its number.
+class BlankRowHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        QStyleOptionHeader opt;
+        initStyleOption(&opt);
+        opt.rect = rect;
+        opt.section = logicalIndex;
+        style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
+    }
+};
+
+}  // namespace
+
+void blankRowHeader(QTableView* view) {
+    auto* h = new BlankRowHeader(Qt::Vertical, view);
+    h->setSectionsClickable(true);
+    h->setHighlightSections(true);
+    view->setVerticalHeader(h);
 }
 
 }  // namespace grid

@@ -11,6 +11,8 @@
 #include <QVariantList>
 #include <QWidget>
 
+class QTableView;
+
 namespace grid {
 
 // A WHERE (or any) piece of a grid's query with its '?' placeholders and the values bound to them,
@@ -77,8 +79,13 @@ bool setBoundQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, c
 bool setBoundQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& campi, const Filter& filtro,
                    const QString& ordina, QString* error = nullptr);
 
-// Old screen measures in twips, as pixels.
-inline int twips(int t) { return t / 15; }
+// Old screen measures in twips, as pixels. The old screens were measured against a small 8-point system
+// font; where the font in use is wider, the measure grows with it, so a column keeps room for the same
+// text (a whole EAN code in its column).
+int twips(int t);
+
+// The narrow fixed first column of the old grids, drawn blank: a row number would not fit in it.
+void blankRowHeader(QTableView* view);
 
 // The box in use is yellow; the others get the window colour back.
 void paintYellow(QWidget* w);

@@ -42,6 +42,7 @@ sed02::sed02() {
     outer->addLayout(head);
 
     flex1 = new QTableView(this);
+    grid::blankRowHeader(flex1);
     flex1->setObjectName(QStringLiteral("flex1"));
     flex1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     flex1->setSelectionBehavior(QAbstractItemView::SelectRows);

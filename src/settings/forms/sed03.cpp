@@ -72,6 +72,7 @@ sed03::sed03() {
     pageLayout->addWidget(search);
 
     flex2 = new QTableView(page);
+    grid::blankRowHeader(flex2);
     flex2->setObjectName(QStringLiteral("flex2"));
     flex2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     flex2->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -238,6 +238,8 @@ void trxpdtxxx::Command1_Click() {
     printer::Printer& stampante = printer::current();
     terminali::stampoNonTrovati(stampante, profilo_, e.nonTrovati, stampaNonTrov);
     if (terminali::chiudoStampa(profilo_, stampaNonTrov)) {
+        // A long list of articles not found takes a while to write: the bar follows its pages.
+        stampante.setProgress(forms::progressOn(ProgressBar1));
         const printer::EndResult fine = stampante.endDoc();
         if (!fine.ok)
             dialogs::critical(fine.error);

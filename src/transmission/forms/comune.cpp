@@ -6,7 +6,9 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QColor>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -87,7 +89,10 @@ QPlainTextEdit* registro(QWidget* parent) {
     t->setLineWrapMode(QPlainTextEdit::NoWrap);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    t->setStyleSheet(QStringLiteral("background-color: #FFFFE0;"));
+    // The colour goes to the text area only: a style sheet on the box would restyle its scroll bars too.
+    QPalette pal = t->palette();
+    pal.setColor(QPalette::Base, QColor(0xFF, 0xFF, 0xE0));
+    t->setPalette(pal);
     return t;
 }
 

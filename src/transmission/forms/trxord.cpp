@@ -147,6 +147,10 @@ trxord::trxord() {
     connect(Command3, &QPushButton::clicked, this, &trxord::Command3_Click);
     connect(Command2, &QPushButton::clicked, this, &trxord::Command2_Click);
     connect(Timer1, &QTimer::timeout, this, &trxord::Timer1_Timer);
+    // A larger desktop font wraps the three steps onto more lines: they keep the height they need at the
+    // window's width, and the window grows, rather than being squeezed over one another.
+    const QMargins margini = outer->contentsMargins();
+    passi->setMinimumHeight(passi->heightForWidth(760 - margini.left() - margini.right()));
     resize(760, 680);
 }
 
