@@ -242,14 +242,13 @@ Esito stampa(printer::Printer& p, QSqlDatabase db, const QString& file, const QS
     bool scritto = true;
     {
         database::Transaction tx(db);
-        QSqlQuery aggiungo(db);
-        scritto = aggiungo.prepare(QStringLiteral(
-            "INSERT INTO indice (gruppo, sottogruppo, descrizione, descrizioneb, pagine) VALUES (?, ?, ?, ?, ?)"));
+        database::Statement aggiungo(db, QStringLiteral("INSERT INTO indice (gruppo, sottogruppo, descrizione, "
+                                                        "descrizioneb, pagine) VALUES (?, ?, ?, ?, ?)"));
+        scritto = aggiungo.isValid();
         for (const QVariantList& g : gruppiAperti) {
             if (!scritto)
                 break;
-            database::bindAll(aggiungo, g);
-            scritto = aggiungo.exec();
+            scritto = aggiungo.exec(g);
         }
         scritto = scritto && tx.commit();
     }

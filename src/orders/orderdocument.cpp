@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
-#include <sqlite3.h>
 
 namespace orders {
 
@@ -28,11 +27,6 @@ QString fail(QString* error, const QString& text) {
         *error = text;
     return text;
 }
-
-sqlite3* handleOf(const QSqlDatabase& db) { return database::handle(db); }
-
-// Binds one value through the record layer's one binding (database.h).
-int bindValue(sqlite3_stmt* st, int i, const QVariant& v) { return database::bindTo(st, i, v); }
 
 // Every line field the document knows, with its width (0: not text). desfor and bflag2 are written only
 // where the table carries them.
@@ -256,26 +250,21 @@ LineWriter::LineWriter(QSqlDatabase db, const OrderKey& key) : db_(db), key_(key
         marks += QStringLiteral(", ?");
     }
     sql += QStringLiteral(") VALUES (") + marks + QStringLiteral(")");
-    sqlite3* h = handleOf(db_);
-    if (!h || !db_.isOpen()) {
+    if (!db_.isOpen()) {
         error_ = QStringLiteral("database non aperto");
         return;
     }
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(h, text.constData(), int(text.size()), &stmt_, nullptr) != SQLITE_OK) {
-        error_ = QString::fromUtf8(sqlite3_errmsg(h));
-        stmt_ = nullptr;
+    stmt_ = database::Statement(db_, sql);
+    if (!stmt_.isValid()) {
+        error_ = stmt_.lastError();
         return;
     }
     last_ = orders::lastLine(db_, key_);
 }
 
-LineWriter::~LineWriter() {
-    if (stmt_)
-        sqlite3_finalize(stmt_);
-}
+LineWriter::~LineWriter() = default;
 
-bool LineWriter::isValid() const { return stmt_ != nullptr; }
+bool LineWriter::isValid() const { return stmt_.isValid(); }
 
 void LineWriter::setOrder(const OrderKey& key) {
     key_ = key;
@@ -283,23 +272,21 @@ void LineWriter::setOrder(const OrderKey& key) {
 }
 
 bool LineWriter::insert(int bns, const OrderLine& line) {
-    if (!stmt_)
+    if (!stmt_.isValid())
         return false;
-    sqlite3_reset(stmt_);
-    sqlite3_bind_int64(stmt_, 1, key_.anno);
-    sqlite3_bind_int64(stmt_, 2, key_.numero);
-    sqlite3_bind_int64(stmt_, 3, bns);
-    int i = 4;
-    for (int f : fields_)
-        bindValue(stmt_, i++, lineValue(kLineFields[f], line));
-    const int rc = sqlite3_step(stmt_);
-    sqlite3_reset(stmt_);
-    if (rc != SQLITE_DONE) {
+    bool ok = stmt_.bindInt64(0, key_.anno) && stmt_.bindInt64(1, key_.numero) && stmt_.bindInt64(2, bns);
+    int i = 3;
+    for (int f : fields_) {
+        if (!ok)
+            break;
+        ok = stmt_.bind(i++, lineValue(kLineFields[f], line));
+    }
+    if (!ok || !stmt_.exec()) {
         error_ = QStringLiteral("Impossibile scrivere la riga %1 dell'ordine %2/%3: %4")
                      .arg(bns)
                      .arg(key_.numero)
                      .arg(key_.anno)
-                     .arg(QString::fromUtf8(sqlite3_errmsg(handleOf(db_))));
+                     .arg(stmt_.lastError());
         return false;
     }
     return true;

@@ -7,6 +7,8 @@
 // caller holds (the document's own multi-row changes nest as savepoints): an import that writes a
 // header and ten thousand lines opens one database::Transaction, creates the order, feeds the lines to
 // one LineWriter and commits, and a failure leaves nothing behind.
+#include "platform/database.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -15,7 +17,6 @@
 #include <cstdint>
 #include <vector>
 
-struct sqlite3_stmt;
 
 namespace orders {
 
@@ -155,7 +156,7 @@ private:
     OrderKey key_;
     int last_ = 0;
     std::vector<int> fields_;  // the line fields the table carries, in insert order
-    sqlite3_stmt* stmt_ = nullptr;
+    database::Statement stmt_;
     QString error_;
 };
 

@@ -520,10 +520,6 @@ void bindAll(QSqlQuery& q, const QVariantList& params) {
 
 QString errorText(const QSqlQuery& q) { return reasonText(q.lastError()); }
 
-int bindTo(sqlite3_stmt* st, int index, const QVariant& value) {
-    return bindRaw(st, index, value) ? SQLITE_OK : sqlite3_errcode(sqlite3_db_handle(st));
-}
-
 namespace {
 // Logical path -> real path and connection name, so that opening a file again costs a look-up and
 // one check that the file is still there, not a walk through the folders.
@@ -741,9 +737,29 @@ struct Statement::Impl {
     QString error;
     bool pendingRow = false;
     bool onRow = false;
+    bool rollback = false;  // a ROLLBACK, which outdates what the connection's record sets hold
     int changes = 0;
 
     sqlite3_stmt* st() const { return stmt ? stmt->st : nullptr; }
+    // Ready for a new value: a selection under way is ended first.
+    bool readyToBind() {
+        if (!st())
+            return false;
+        if (onRow || pendingRow) {
+            sqlite3_reset(st());
+            pendingRow = onRow = false;
+        }
+        return true;
+    }
+    bool bound(int rc) {
+        if (rc != SQLITE_OK)
+            error = handleError(h, sqlite3_errcode(h));
+        return rc == SQLITE_OK;
+    }
+    // A column of the current row.
+    bool readable(int column) const {
+        return st() && (onRow || pendingRow) && column >= 0 && column < sqlite3_column_count(st());
+    }
 };
 
 Statement::Statement() : d(std::make_unique<Impl>()) {}
@@ -751,6 +767,7 @@ Statement::Statement() : d(std::make_unique<Impl>()) {}
 Statement::Statement(QSqlDatabase db, const QString& sql) : d(std::make_unique<Impl>()) {
     d->db = db;
     d->sql = sql;
+    d->rollback = isRollback(sql);
     Conn* c = connOf(db);
     if (!c) {
         d->error = QStringLiteral("database non aperto");
@@ -790,15 +807,7 @@ QString Statement::lastError() const { return d ? d->error : QString(); }
 int Statement::parameterCount() const { return isValid() ? sqlite3_bind_parameter_count(d->st()) : 0; }
 
 bool Statement::bind(int index, const QVariant& value) {
-    if (!isValid())
-        return false;
-    if (d->onRow || d->pendingRow)
-        reset();
-    if (!bindRaw(d->st(), index + 1, value)) {
-        d->error = handleError(d->h, sqlite3_errcode(d->h));
-        return false;
-    }
-    return true;
+    return d && d->readyToBind() && d->bound(bindRaw(d->st(), index + 1, value) ? SQLITE_OK : SQLITE_ERROR);
 }
 
 bool Statement::bind(const QVariantList& values) {
@@ -807,6 +816,30 @@ bool Statement::bind(const QVariantList& values) {
     reset();
     return bindList(d->st(), values, &d->error);
 }
+
+// The typed binds store what bindRaw() stores for a QVariant of the same kind.
+bool Statement::bindInt64(int index, qint64 value) {
+    return d && d->readyToBind() && d->bound(sqlite3_bind_int64(d->st(), index + 1, value));
+}
+
+bool Statement::bindDouble(int index, double value) {
+    return d && d->readyToBind() && d->bound(sqlite3_bind_double(d->st(), index + 1, value));
+}
+
+bool Statement::bindText(int index, const QString& value) {
+    // A null QString is still text: empty, never Null.
+    const void* data = value.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(value.utf16());
+    return d && d->readyToBind() &&
+           d->bound(sqlite3_bind_text16(d->st(), index + 1, data, int(value.size() * sizeof(QChar)), SQLITE_TRANSIENT));
+}
+
+bool Statement::bindDate(int index, const QDate& value) {
+    if (value.isValid())
+        return bindText(index, value.toString(QStringLiteral("yyyy-MM-dd")));
+    return bind(index, QVariant(value));
+}
+
+bool Statement::bindNull(int index) { return d && d->readyToBind() && d->bound(sqlite3_bind_null(d->st(), index + 1)); }
 
 bool Statement::exec(const QVariantList& values) { return bind(values) && exec(); }
 
@@ -842,8 +875,9 @@ bool Statement::exec() {
     }
     d->changes = sqlite3_changes(d->h);
     sqlite3_reset(st);
-    if (Conn* c = connections().value(d->h); c && isRollback(d->sql))
-        ++c->epoch;
+    if (d->rollback)
+        if (Conn* c = connections().value(d->h))
+            ++c->epoch;
     return true;
 }
 
@@ -868,9 +902,60 @@ bool Statement::next() {
 }
 
 QVariant Statement::value(int column) const {
-    if (!isValid() || !(d->onRow || d->pendingRow) || column < 0 || column >= sqlite3_column_count(d->st()))
+    if (!d || !d->readable(column))
         return {};
     return columnValue(d->st(), column);
+}
+
+// The typed reads take the engine's value straight where it is already of the kind asked for, and
+// otherwise convert value() as a caller would, so both ways read a column alike.
+bool Statement::isNull(int column) const {
+    if (!d || !d->readable(column))
+        return true;
+    return sqlite3_column_type(d->st(), column) == SQLITE_NULL;
+}
+
+qint64 Statement::int64(int column) const {
+    if (!d || !d->readable(column))
+        return 0;
+    switch (sqlite3_column_type(d->st(), column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(d->st(), column);
+    case SQLITE_NULL:
+        return 0;
+    default:
+        return columnValue(d->st(), column).toLongLong();
+    }
+}
+
+double Statement::real(int column) const {
+    if (!d || !d->readable(column))
+        return 0;
+    switch (sqlite3_column_type(d->st(), column)) {
+    case SQLITE_INTEGER:
+        return double(sqlite3_column_int64(d->st(), column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(d->st(), column);
+    case SQLITE_NULL:
+        return 0;
+    default:
+        return columnValue(d->st(), column).toDouble();
+    }
+}
+
+QString Statement::text(int column) const {
+    if (!d || !d->readable(column))
+        return {};
+    switch (sqlite3_column_type(d->st(), column)) {
+    case SQLITE_TEXT: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(d->st(), column));
+        return QString::fromUtf8(t, sqlite3_column_bytes(d->st(), column));
+    }
+    case SQLITE_NULL:
+        return {};
+    default:
+        return columnValue(d->st(), column).toString();
+    }
 }
 
 int Statement::columnCount() const { return isValid() ? sqlite3_column_count(d->st()) : 0; }

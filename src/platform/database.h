@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QString>
+#include <QDate>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
@@ -13,7 +14,6 @@
 #include <memory>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 namespace database {
 
@@ -42,9 +42,6 @@ QVariant bindable(const QVariant& v);
 void bindAll(QSqlQuery& q, const QVariantList& params);
 // The engine's reason for a failed query, in the words the program shows.
 QString errorText(const QSqlQuery& q);
-// For code that drives the engine's own statements: binds one value (1-based placeholder) the same
-// way; returns the engine's result code.
-int bindTo(sqlite3_stmt* st, int index, const QVariant& value);
 
 // Runs a statement with bound values; returns false and fills error on failure. The statement is
 // prepared once per connection and kept for the next call with the same text.
@@ -83,12 +80,24 @@ public:
     // Binds one value (0-based placeholder) or all of them from the first, through bindable().
     bool bind(int index, const QVariant& value);
     bool bind(const QVariantList& values);
+    // The same binding for values whose kind is known, without a QVariant each: a whole number, a
+    // real, text (a null QString is still text: ''), a date as ISO text, Null.
+    bool bindInt64(int index, qint64 value);
+    bool bindDouble(int index, double value);
+    bool bindText(int index, const QString& value);
+    bool bindDate(int index, const QDate& value);  // an invalid date is stored as bind() stores it
+    bool bindNull(int index);
     // Runs the statement with what is bound (or with the values given). A statement without result
     // columns runs to its end; a selection stops before its first row, read with next().
     bool exec();
     bool exec(const QVariantList& values);
     bool next();  // false at the end (the statement is then reset) or on error
     QVariant value(int column) const;  // of the current row; Null as a null QVariant of text type
+    // Typed reads of the current row, as value() would convert: Null reads as 0 / 0.0 / a null QString.
+    bool isNull(int column) const;
+    qint64 int64(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
     int columnCount() const;
     QString columnName(int column) const;
     qint64 lastInsertId() const;

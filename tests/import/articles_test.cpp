@@ -104,6 +104,23 @@ TEST_F(LookupTest, ByCodeAndByEan) {
     EXPECT_TRUE(lookup.error().isEmpty());
 }
 
+TEST_F(LookupTest, ALookUpAfterTheConnectionClosedSaysSo) {
+    ArticleLookup lookup(db);
+    ASSERT_TRUE(lookup.article(123));
+    ASSERT_TRUE(lookup.codeOfEan(QStringLiteral("8001234567890")));
+    db = QSqlDatabase();
+    database::closeAll();
+    EXPECT_FALSE(lookup.article(123));
+    EXPECT_EQ(lookup.error(), QStringLiteral("database non aperto"));
+    EXPECT_FALSE(lookup.codeOfEan(QStringLiteral("8001234567890")));
+    EXPECT_FALSE(lookup.firstEanContaining(QStringLiteral("8001")));
+    // A new look-up on the connection opened again finds the same rows.
+    db = database::open(M().percorso_dati);
+    ArticleLookup again(db);
+    EXPECT_EQ(again.codeOfEan(QStringLiteral("8001234567890")), 123);
+    EXPECT_TRUE(again.error().isEmpty());
+}
+
 TEST_F(LookupTest, TerminalCodesThroughTheChain) {
     struct Case {
         const char* code;

@@ -150,6 +150,23 @@ TEST(OrderDocument, LineValuesDefaultsAndWidths) {
     EXPECT_TRUE(q.value(5).isNull());
 }
 
+TEST(OrderDocument, ARefusedLineSaysWhyInTheProgramsWords) {
+    TestRoot t;
+    t.makeDataFolder();
+    const OrderKey k{2026, 7};
+    orders::LineWriter w(db(), k);
+    ASSERT_TRUE(w.isValid()) << w.error().toStdString();
+    ASSERT_EQ(w.add(line(1, 4, 1)), 1);
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("PRAGMA query_only = 1")));
+    EXPECT_EQ(w.add(line(1, 4, 1)), 0);
+    EXPECT_EQ(w.error(), QStringLiteral("Impossibile scrivere la riga 2 dell'ordine 7/2026: il database è in sola lettura"));
+    EXPECT_EQ(w.lastLine(), 1);
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("PRAGMA query_only = 0")));
+    // The same writer goes on once the database takes writes again.
+    EXPECT_EQ(w.add(line(1, 4, 1)), 2);
+    EXPECT_EQ(lineNumbers(k), (QList<int>{1, 2}));
+}
+
 TEST(OrderDocument, WritesJoinTheCallersTransaction) {
     TestRoot t;
     t.makeDataFolder();

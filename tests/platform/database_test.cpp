@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -625,6 +626,81 @@ TEST_F(DatabaseTest, PreparedStatementRunsManyTimes) {
     EXPECT_FALSE(ins.exec({"x", 1}));
     db = database::open(kDb);
     EXPECT_EQ(scalar("SELECT count(*) FROM codean").toInt(), 1000);
+}
+
+// The typed binds store what bind() stores for a QVariant of the same kind, and the typed reads give
+// what value() converts to, whatever the column holds.
+TEST_F(DatabaseTest, TypedBindsAndReadsFollowTheOneBinding) {
+    sql("CREATE TABLE v (k INTEGER, x)");
+    database::Statement ins(db, "INSERT INTO v VALUES (?, ?)");
+    ASSERT_TRUE(ins.isValid());
+    struct Case {
+        const char* what;
+        std::function<bool(database::Statement&)> typed;
+        QVariant same;
+    };
+    const Case cases[] = {
+        {"whole number", [](database::Statement& s) { return s.bindInt64(1, 9007199254740993LL); },
+         QVariant(qlonglong(9007199254740993LL))},
+        {"real", [](database::Statement& s) { return s.bindDouble(1, 2.345); }, QVariant(2.345)},
+        {"text", [](database::Statement& s) { return s.bindText(1, QStringLiteral("caffè")); },
+         QVariant(QStringLiteral("caffè"))},
+        {"empty text", [](database::Statement& s) { return s.bindText(1, QStringLiteral("")); },
+         QVariant(QStringLiteral(""))},
+        {"null text", [](database::Statement& s) { return s.bindText(1, QString()); }, QVariant(QString())},
+        {"date", [](database::Statement& s) { return s.bindDate(1, QDate(2026, 12, 12)); },
+         QVariant(QDate(2026, 12, 12))},
+        {"no date", [](database::Statement& s) { return s.bindDate(1, QDate()); }, QVariant(QDate())},
+        {"null", [](database::Statement& s) { return s.bindNull(1); }, QVariant()},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ins.bindInt64(0, ++k));
+        ASSERT_TRUE(c.typed(ins)) << c.what;
+        ASSERT_TRUE(ins.exec()) << c.what << ": " << ins.lastError().toStdString();
+        ASSERT_TRUE(ins.exec({++k, c.same})) << c.what;
+    }
+    database::Statement pair(db, "SELECT a.x IS b.x, typeof(a.x), typeof(b.x) FROM v a JOIN v b ON b.k = a.k + 1 "
+                                 "WHERE a.k = ?");
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        ASSERT_TRUE(pair.exec({2 * i + 1}));
+        ASSERT_TRUE(pair.next());
+        EXPECT_EQ(pair.int64(0), 1) << cases[i].what;
+        EXPECT_EQ(pair.text(1), pair.text(2)) << cases[i].what;
+    }
+    EXPECT_EQ(scalar("SELECT x FROM v WHERE k = 11").toString(), "2026-12-12");
+    EXPECT_EQ(scalar("SELECT typeof(x) FROM v WHERE k = 7").toString(), "text");   // "" stays ''
+    EXPECT_EQ(scalar("SELECT typeof(x) FROM v WHERE k = 15").toString(), "null");
+
+    // Reads: each kind of stored value, typed and through value(), with text that is not a number,
+    // a real read as a whole number, and bytes.
+    sql("INSERT INTO v VALUES (100, '12abc'), (101, 2.7), (102, x'00ff')");
+    QList<int> keys{100, 101, 102};
+    for (int key = 1; key <= 2 * int(std::size(cases)); ++key)
+        keys << key;
+    database::Statement sel(db, "SELECT x FROM v WHERE k = ?");
+    for (int key : keys) {
+        ASSERT_TRUE(sel.exec({key}));
+        ASSERT_TRUE(sel.next());
+        const QVariant v = sel.value(0);
+        EXPECT_EQ(sel.isNull(0), v.isNull()) << key;
+        EXPECT_EQ(sel.int64(0), v.toLongLong()) << key;
+        EXPECT_EQ(sel.real(0), v.toDouble()) << key;
+        EXPECT_EQ(sel.text(0), v.toString()) << key;
+        EXPECT_EQ(sel.text(0).isNull(), v.toString().isNull()) << key;
+    }
+    // Out of a row, or past the columns, a read is empty.
+    sel.reset();
+    EXPECT_TRUE(sel.isNull(0));
+    EXPECT_EQ(sel.int64(0), 0);
+    EXPECT_TRUE(sel.text(5).isNull());
+
+    // A statement finished with its connection refuses typed binds as it refuses the others.
+    database::closeAll();
+    EXPECT_FALSE(ins.bindInt64(0, 1));
+    EXPECT_FALSE(ins.bindText(1, "x"));
+    EXPECT_FALSE(ins.bindNull(1));
+    db = database::open(kDb);
 }
 
 TEST_F(DatabaseTest, OpeningAgainGivesTheSameConnectionUntilTheFileGoes) {
