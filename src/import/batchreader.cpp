@@ -1,6 +1,7 @@
 #include "import/batchreader.h"
 
 #include "platform/drive.h"
+#include "platform/safefile.h"
 
 namespace imports {
 
@@ -15,7 +16,7 @@ bool BatchReader::open(const QString& path) {
     if (!file_.exists())
         error = QStringLiteral("Il file %1 non esiste").arg(path);
     else if (!file_.open(QIODevice::ReadOnly))
-        error = QStringLiteral("Impossibile leggere il file %1: %2").arg(path, file_.errorString());
+        error = QStringLiteral("Impossibile leggere il file %1: %2").arg(path, safefile::errorText(file_));
     if (!error.isEmpty()) {
         if (report_ && report_->error.isEmpty())
             report_->error = error;

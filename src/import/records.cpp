@@ -1,6 +1,7 @@
 #include "import/records.h"
 
 #include "import/report.h"
+#include "platform/safefile.h"
 #include "platform/codec.h"
 #include "platform/drive.h"
 
@@ -315,7 +316,7 @@ bool RecordReader::open(const QString& logicalPath) {
     if (!f.exists())
         error_ = QStringLiteral("Il file %1 non esiste").arg(logicalPath);
     else if (!f.open(QIODevice::ReadOnly))
-        error_ = QStringLiteral("Impossibile leggere il file %1: %2").arg(logicalPath, f.errorString());
+        error_ = QStringLiteral("Impossibile leggere il file %1: %2").arg(logicalPath, safefile::errorText(f));
     if (!error_.isEmpty()) {
         if (report_ && report_->error.isEmpty())
             report_->error = error_;

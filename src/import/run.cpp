@@ -1,6 +1,7 @@
 #include "import/run.h"
 
 #include "platform/drive.h"
+#include "platform/safefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -79,11 +80,11 @@ bool ImportRun::commit() {
         rollback();
         return false;
     }
-    const bool ok = tx_->commit();
+    QString why;
+    const bool ok = tx_->commit(&why);
     rollback();
     if (!ok)
-        return fail(QStringLiteral("impossibile salvare le modifiche nell'archivio: %1")
-                        .arg(db_.lastError().text()));
+        return fail(QStringLiteral("impossibile salvare le modifiche nell'archivio: %1").arg(why));
     // Inside another run on the same database the change is kept only when that run commits: its
     // files go with it.
     for (auto it = openRuns().rbegin(); it != openRuns().rend(); ++it) {
@@ -101,7 +102,7 @@ bool ImportRun::commit() {
             QFile f(real);
             if (!f.remove()) {
                 const QString name = drive::isPattern(logical) ? QFileInfo(real).fileName() : logical;
-                report_.warn(QStringLiteral("Impossibile cancellare il file %1: %2").arg(name, f.errorString()));
+                report_.warn(QStringLiteral("Impossibile cancellare il file %1: %2").arg(name, safefile::errorText(f)));
             }
         }
     }

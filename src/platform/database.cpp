@@ -92,8 +92,62 @@ QString codeText(int code, const char* message) {
     case SQLITE_IOERR:
         return QStringLiteral("errore di lettura o scrittura sul disco");
     default:
-        return message && *message ? QString::fromUtf8(message).trimmed() : QStringLiteral("errore del database");
+        break;
     }
+    // The engine's own words follow the Italian reason: they name the table or field at fault, which
+    // whoever looks after the program needs.
+    const QString detail = message && *message ? QString::fromUtf8(message).trimmed() : QString();
+    QString why;
+    switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+        if (detail.contains(QLatin1String("UNIQUE")) || detail.contains(QLatin1String("PRIMARY KEY")))
+            why = QStringLiteral("il dato è già presente nell'archivio");
+        else if (detail.contains(QLatin1String("NOT NULL")))
+            why = QStringLiteral("manca un dato obbligatorio");
+        else if (detail.contains(QLatin1String("FOREIGN KEY")))
+            why = QStringLiteral("il dato è collegato ad altri dati dell'archivio");
+        else
+            why = QStringLiteral("il dato non è accettato dall'archivio");
+        break;
+    case SQLITE_TOOBIG:
+        why = QStringLiteral("il dato è troppo grande");
+        break;
+    case SQLITE_NOMEM:
+        why = QStringLiteral("memoria insufficiente");
+        break;
+    case SQLITE_INTERRUPT:
+        why = QStringLiteral("operazione interrotta");
+        break;
+    case SQLITE_MISMATCH:
+        why = QStringLiteral("tipo di dato non valido");
+        break;
+    case SQLITE_SCHEMA:
+        why = QStringLiteral("la struttura del database è cambiata durante l'operazione");
+        break;
+    default:
+        if (detail.startsWith(QLatin1String("no such table")))
+            why = QStringLiteral("tabella mancante nel database");
+        else if (detail.startsWith(QLatin1String("no such column")) ||
+                 detail.contains(QLatin1String("has no column named")))
+            why = QStringLiteral("campo mancante nel database");
+        else if (detail.contains(QLatin1String("database is locked")))
+            return codeText(SQLITE_BUSY, nullptr);
+        else if (detail.contains(QLatin1String("disk I/O error")))
+            return codeText(SQLITE_IOERR, nullptr);
+        else if (detail.contains(QLatin1String("readonly database")))
+            return codeText(SQLITE_READONLY, nullptr);
+        else if (detail.contains(QLatin1String("malformed")))
+            return codeText(SQLITE_CORRUPT, nullptr);
+        else if (detail.contains(QLatin1String("not a database")))
+            return codeText(SQLITE_NOTADB, nullptr);
+        else if (detail.contains(QLatin1String("database or disk is full")))
+            return codeText(SQLITE_FULL, nullptr);
+        else if (detail.contains(QLatin1String("unable to open database")))
+            return codeText(SQLITE_CANTOPEN, nullptr);
+        else
+            why = QStringLiteral("errore del database");
+    }
+    return detail.isEmpty() ? why : why + QStringLiteral(" (") + detail + QLatin1Char(')');
 }
 
 QString handleError(sqlite3* h, int code) { return codeText(code, h ? sqlite3_errmsg(h) : nullptr); }
@@ -719,10 +773,13 @@ Transaction::~Transaction() {
     exec(db_, QStringLiteral("RELEASE ") + name_);
 }
 
-bool Transaction::commit() {
-    if (!active_)
+bool Transaction::commit(QString* error) {
+    if (!active_) {
+        if (error)
+            *error = QStringLiteral("nessuna transazione aperta");
         return false;
-    if (!exec(db_, QStringLiteral("RELEASE ") + name_))
+    }
+    if (!exec(db_, QStringLiteral("RELEASE ") + name_, {}, error))
         return false;
     active_ = false;
     return true;

@@ -115,7 +115,8 @@ class Transaction {
 public:
     explicit Transaction(QSqlDatabase db);
     ~Transaction();
-    bool commit();
+    // False with the engine's reason in error when the change could not be kept.
+    bool commit(QString* error = nullptr);
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 

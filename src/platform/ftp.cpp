@@ -1,6 +1,7 @@
 #include "platform/ftp.h"
 
 #include "platform/curltext.h"
+#include "platform/safefile.h"
 #include "platform/drive.h"
 #include "platform/settings.h"
 
@@ -259,7 +260,7 @@ int FtpClient::getFile(const QString& remoteName, const QString& localPath) {
     QSaveFile out(real);
     if (!out.open(QIODevice::WriteOnly)) {
         d->lastError = QStringLiteral("Impossibile scrivere il file ") + localPath + QStringLiteral(": ") +
-                       out.errorString();
+                       safefile::errorText(out);
         return 0;
     }
     d->prepare(d->url(d->dir + parts, file));
@@ -271,7 +272,7 @@ int FtpClient::getFile(const QString& remoteName, const QString& localPath) {
     }
     if (!out.commit()) {
         d->lastError = QStringLiteral("Impossibile scrivere il file ") + localPath + QStringLiteral(": ") +
-                       out.errorString();
+                       safefile::errorText(out);
         return 0;
     }
     return 1;
@@ -285,7 +286,7 @@ int FtpClient::putFile(const QString& localPath, const QString& remoteName) {
     QFile in(drive::realPath(localPath));
     if (!in.open(QIODevice::ReadOnly)) {
         d->lastError = QStringLiteral("Impossibile leggere il file ") + localPath + QStringLiteral(": ") +
-                       in.errorString();
+                       safefile::errorText(in);
         return 0;
     }
     d->prepare(d->url(d->dir + parts, file));

@@ -1,6 +1,7 @@
 #include "platform/settings.h"
 
 #include "platform/codec.h"
+#include "platform/safefile.h"
 #include "platform/drive.h"
 
 #include <QDir>
@@ -165,7 +166,7 @@ struct IniFile {
     bool read(const QString& path, QString* error) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("Impossibile leggere il file delle impostazioni %1: %2").arg(path, f.errorString());
+            *error = QStringLiteral("Impossibile leggere il file delle impostazioni %1: %2").arg(path, safefile::errorText(f));
             return false;
         }
         QByteArray bytes = f.readAll();
@@ -284,11 +285,11 @@ bool setValue(const QString& key, const QVariant& v) {
     QSaveFile out(path);
     out.setDirectWriteFallback(false);
     if (!out.open(QIODevice::WriteOnly))
-        return failWith(QStringLiteral("Impossibile scrivere il file delle impostazioni %1: %2").arg(path, out.errorString()));
+        return failWith(QStringLiteral("Impossibile scrivere il file delle impostazioni %1: %2").arg(path, safefile::errorText(out)));
     out.setPermissions(kOwnerOnly);
     const QByteArray bytes = ini.bytes();
     if (out.write(bytes) != bytes.size() || !out.commit())
-        return failWith(QStringLiteral("Impossibile scrivere il file delle impostazioni %1: %2").arg(path, out.errorString()));
+        return failWith(QStringLiteral("Impossibile scrivere il file delle impostazioni %1: %2").arg(path, safefile::errorText(out)));
     if (!QFile::setPermissions(path, kOwnerOnly))
         return failWith(QStringLiteral("Impossibile proteggere il file delle impostazioni %1").arg(path));
     lastError().clear();

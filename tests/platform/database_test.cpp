@@ -809,3 +809,40 @@ TEST_F(DatabaseTest, ConnectionsOpenedElsewhereCloseCleanly) {
         QSqlDatabase::removeDatabase("elsewhere");
     }
 }
+
+namespace {
+
+TEST_F(DatabaseTest, EngineFailuresAreToldInItalianWithTheEngineDetailAfter) {
+    sql("CREATE TABLE t (k INTEGER NOT NULL, v TEXT)");
+    sql("CREATE UNIQUE INDEX t_k ON t (k)");
+    sql("INSERT INTO t (k, v) VALUES (1, 'a')");
+    struct Case {
+        const char* sql;
+        QVariantList params;
+        const char* italian;
+        const char* detail;
+    };
+    const QList<Case> cases = {
+        {"INSERT INTO t (k, v) VALUES (?, ?)", {1, "b"}, "il dato è già presente nell'archivio", "UNIQUE"},
+        {"INSERT INTO t (k, v) VALUES (?, ?)", {QVariant(), "b"}, "manca un dato obbligatorio", "NOT NULL"},
+        {"SELECT * FROM manca", {}, "tabella mancante nel database", "no such table: manca"},
+        {"SELECT nessuno FROM t", {}, "campo mancante nel database", "nessuno"},
+        {"INSERT INTO t (k, nessuno) VALUES (2, 3)", {}, "campo mancante nel database", "nessuno"},
+    };
+    for (const Case& c : cases) {
+        QString err;
+        EXPECT_FALSE(database::exec(db, QString::fromUtf8(c.sql), c.params, &err)) << c.sql;
+        EXPECT_TRUE(err.startsWith(QString::fromUtf8(c.italian))) << c.sql << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.detail))) << c.sql << ": " << err.toStdString();
+
+        database::Statement st(db, QString::fromUtf8(c.sql));
+        if (st.isValid()) {
+            st.bind(c.params);
+            EXPECT_FALSE(st.exec()) << c.sql;
+        }
+        EXPECT_TRUE(st.lastError().startsWith(QString::fromUtf8(c.italian)))
+            << c.sql << ": " << st.lastError().toStdString();
+    }
+}
+
+}  // namespace
