@@ -240,6 +240,7 @@ Esito stampa(printer::Printer& p, QSqlDatabase db, const QString& file, const QS
         }
     }
     bool scritto = true;
+    QString motivo;
     {
         database::Transaction tx(db);
         database::Statement aggiungo(db, QStringLiteral("INSERT INTO indice (gruppo, sottogruppo, descrizione, "
@@ -250,10 +251,13 @@ Esito stampa(printer::Printer& p, QSqlDatabase db, const QString& file, const QS
                 break;
             scritto = aggiungo.exec(g);
         }
-        scritto = scritto && tx.commit();
+        if (!scritto)
+            motivo = aggiungo.lastError();
+        else
+            scritto = tx.commit(&motivo);
     }
     if (!scritto) {
-        esito.errore = QStringLiteral("Impossibile scrivere l'indice dei gruppi");
+        esito.errore = QStringLiteral("Impossibile scrivere l'indice dei gruppi: %1").arg(motivo);
         p.reset();  // nothing of a broken catalogue is sent
         return esito;
     }

@@ -249,9 +249,10 @@ bool createSchema(QSqlDatabase db, File file, QString* error) {
             return false;
         }
     }
-    if (!tx.commit()) {
+    QString why;
+    if (!tx.commit(&why)) {
         if (error)
-            *error = QStringLiteral("creazione delle tabelle non riuscita: salvataggio non riuscito");
+            *error = QStringLiteral("creazione delle tabelle non riuscita: %1").arg(why);
         return false;
     }
     return true;
@@ -357,8 +358,9 @@ MigrationResult migrate(QSqlDatabase db, File file) {
     }
     if (!execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion)))
         return fail(r.error);
-    if (!tx.commit())
-        return fail(QStringLiteral("salvataggio non riuscito"));
+    QString why;
+    if (!tx.commit(&why))
+        return fail(QStringLiteral("salvataggio non riuscito: %1").arg(why));
     return r;
 }
 

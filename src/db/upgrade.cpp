@@ -68,12 +68,12 @@ UpgradeResult inserisco_nuovi_campi(const QString& percorsoDati) {
         result.error = err;
         return result;
     }
-    const auto execute = [&](const QString& statement) {
+    // What failed is said in words first; the statement follows for whoever looks after the file.
+    const auto execute = [&](const QString& statement, const QString& what) {
         QString reason;
         if (!database::exec(d, statement, {}, &reason)) {
             result.ok = false;
-            result.error = QStringLiteral("Istruzione: %1\nErrore: %2")
-                               .arg(statement, reason);
+            result.error = QStringLiteral("Impossibile %1: %2\n(istruzione: %3)").arg(what, reason, statement);
             return false;
         }
         result.executed << statement;
@@ -93,11 +93,12 @@ UpgradeResult inserisco_nuovi_campi(const QString& percorsoDati) {
         if (tables.contains(key(e.table)))
             continue;
         if (!execute(QStringLiteral("create table [") + e.table + QStringLiteral("] ([") + e.field + QStringLiteral("] ") +
-                     e.type + e.size + QStringLiteral(") ")))
+                     e.type + e.size + QStringLiteral(") "),
+                     QStringLiteral("creare la tabella %1").arg(e.table)))
             break;
         tables.insert(key(e.table), e.table);
         const QString index = indexAfterCreate(e);
-        if (!index.isEmpty() && !execute(index))
+        if (!index.isEmpty() && !execute(index, QStringLiteral("creare l'indice della tabella %1").arg(e.table)))
             break;
     }
 
@@ -122,7 +123,7 @@ UpgradeResult inserisco_nuovi_campi(const QString& percorsoDati) {
                             QStringLiteral("] ") + e.type;
         if (!e.size.isEmpty())
             statement += e.size;
-        if (!execute(statement))
+        if (!execute(statement, QStringLiteral("aggiungere il campo %1 alla tabella %2").arg(e.field, e.table)))
             break;
         f->insert(key(e.field));
     }

@@ -109,8 +109,9 @@ Written writePicked(QSqlDatabase db, const OrderKey& key, int markup) {
     q.finish();
     if (!database::exec(db, QStringLiteral("UPDATE articolo SET Colli = NULL WHERE Colli > 0"), {}, &w.error))
         return {0, 0, w.error};
-    if (!tx.commit())
-        return {0, 0, QStringLiteral("Impossibile salvare le righe dell'ordine")};
+    QString why;
+    if (!tx.commit(&why))
+        return {0, 0, QStringLiteral("Impossibile salvare le righe dell'ordine: %1").arg(why)};
     w.lastLine = writer.lastLine();
     return w;
 }

@@ -149,8 +149,9 @@ Written writePicked(QSqlDatabase db, const OrderKey& key, const OrderHeader& hea
         if (!database::exec(db, QStringLiteral("UPDATE articolo SET Colli = NULL WHERE codart = ?"), {codart}, &w.error))
             return {0, w.error};
     }
-    if (!tx.commit())
-        return {0, QStringLiteral("Impossibile salvare le righe dell'ordine")};
+    QString why;
+    if (!tx.commit(&why))
+        return {0, QStringLiteral("Impossibile salvare le righe dell'ordine: %1").arg(why)};
     return w;
 }
 

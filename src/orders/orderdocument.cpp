@@ -117,8 +117,9 @@ OrderKey createOrder(QSqlDatabase db, int32_t anno, const OrderHeader& header, Q
     OrderKey key{anno, lastNumber(db, anno) + 1};
     if (!insertHeader(db, key, header, error))
         return {};
-    if (!tx.commit()) {
-        fail(error, QStringLiteral("Impossibile salvare l'ordine %1/%2").arg(key.numero).arg(key.anno));
+    QString why;
+    if (!tx.commit(&why)) {
+        fail(error, QStringLiteral("Impossibile salvare l'ordine %1/%2: %3").arg(key.numero).arg(key.anno).arg(why));
         return {};
     }
     return key;
@@ -134,8 +135,12 @@ bool ensureHeader(QSqlDatabase db, const OrderKey& key, const OrderHeader& heade
     database::Transaction tx(db);
     if (headerExists(db, key))
         return true;
-    if (!insertHeader(db, key, header, error) || !tx.commit())
+    if (!insertHeader(db, key, header, error))
         return false;
+    if (QString why; !tx.commit(&why)) {
+        fail(error, QStringLiteral("Impossibile salvare l'ordine %1/%2: %3").arg(key.numero).arg(key.anno).arg(why));
+        return false;
+    }
     if (created)
         *created = true;
     return true;
@@ -162,7 +167,7 @@ bool markSent(QSqlDatabase db, const OrderKey& key, QString* error) {
     QString reason;
     if (!database::exec(db, QStringLiteral("UPDATE movimenti SET bflag3 = 1 WHERE bannoc = ? AND bnumer = ?"),
                         {key.anno, key.numero}, &reason) ||
-        !tx.commit()) {
+        !tx.commit(&reason)) {
         fail(error, reason);
         return false;
     }
@@ -192,7 +197,7 @@ bool dropIfEmpty(QSqlDatabase db, const OrderKey& key, bool* dropped, QString* e
     QString reason;
     if (!database::exec(db, QStringLiteral("DELETE FROM testa WHERE Anno = ? AND Numero = ?"), {key.anno, key.numero},
                         &reason) ||
-        !tx.commit()) {
+        !tx.commit(&reason)) {
         fail(error, reason);
         return false;
     }
@@ -208,7 +213,7 @@ bool removeOrder(QSqlDatabase db, const OrderKey& key, QString* error) {
                         {key.anno, key.numero}, &reason) ||
         !database::exec(db, QStringLiteral("DELETE FROM testa WHERE Anno = ? AND Numero = ?"), {key.anno, key.numero},
                         &reason) ||
-        !tx.commit()) {
+        !tx.commit(&reason)) {
         fail(error, reason);
         return false;
     }
@@ -225,8 +230,9 @@ bool removeLines(QSqlDatabase db, const OrderKey& key, const QVector<int>& bns, 
             return false;
         }
     }
-    if (!tx.commit()) {
-        fail(error, QStringLiteral("Impossibile salvare la cancellazione delle righe"));
+    QString why;
+    if (!tx.commit(&why)) {
+        fail(error, QStringLiteral("Impossibile salvare la cancellazione delle righe: %1").arg(why));
         return false;
     }
     return true;
@@ -317,8 +323,12 @@ bool LineWriter::put(int bns, const OrderLine& line) {
         error_ = reason;
         return false;
     }
-    if (!insert(bns, line) || !tx.commit())
+    if (!insert(bns, line))
         return false;
+    if (!tx.commit(&reason)) {
+        error_ = QStringLiteral("Impossibile salvare la riga %1: %2").arg(bns).arg(reason);
+        return false;
+    }
     last_ = std::max(last_, bns);
     return true;
 }
@@ -352,7 +362,7 @@ bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine&
     QString reason;
     if (!database::exec(db, QStringLiteral("UPDATE movimenti SET ") + sets + QStringLiteral(" WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
                         params, &reason) ||
-        !tx.commit()) {
+        !tx.commit(&reason)) {
         fail(error, QStringLiteral("Impossibile riscrivere la riga %1 dell'ordine %2/%3: %4").arg(bns).arg(key.numero).arg(key.anno).arg(reason));
         return false;
     }

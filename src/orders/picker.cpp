@@ -129,7 +129,7 @@ bool rebuildOnOrder(QSqlDatabase db, QString* error, int year) {
                                        "ORDER BY m.rowid DESC LIMIT 1) "
                                        "WHERE codart IN (SELECT articoli FROM movimenti WHERE bflag3 = 0 AND (? = 0 OR bannoc = ?))"),
                         {year, year, year, year}, &reason) ||
-        !tx.commit()) {
+        !tx.commit(&reason)) {
         if (error)
             *error = reason;
         return false;
@@ -215,8 +215,9 @@ PickedResult createFromPicked(QSqlDatabase db, const OrderKey& key, const OrderH
     }
     if (!database::exec(db, QStringLiteral("UPDATE articolo SET Colli = NULL WHERE Colli > 0"), {}, &r.error))
         return r;
-    if (!tx.commit())
-        r.error = QStringLiteral("Impossibile salvare l'ordine");
+    QString why;
+    if (!tx.commit(&why))
+        r.error = QStringLiteral("Impossibile salvare l'ordine: %1").arg(why);
     return r;
 }
 

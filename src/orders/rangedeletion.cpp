@@ -36,8 +36,9 @@ Deleted deleteRange(QSqlDatabase db, int year, double first, double last) {
         return {0, 0, d.error};
     }
     d.lines = lines.numRowsAffected();
-    if (!tx.commit())
-        return {0, 0, QStringLiteral("Impossibile salvare la cancellazione degli ordini")};
+    QString why;
+    if (!tx.commit(&why))
+        return {0, 0, QStringLiteral("Impossibile salvare la cancellazione degli ordini: %1").arg(why)};
     return d;
 }
 
@@ -50,9 +51,10 @@ int markAllSent(QSqlDatabase db, QString* error) {
         return -1;
     }
     const int n = st.numRowsAffected();
-    if (!tx.commit()) {
+    QString why;
+    if (!tx.commit(&why)) {
         if (error)
-            *error = QStringLiteral("Impossibile salvare le righe trasmesse");
+            *error = QStringLiteral("Impossibile salvare le righe trasmesse: %1").arg(why);
         return -1;
     }
     return n;

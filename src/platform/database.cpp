@@ -1745,8 +1745,8 @@ struct Recordset::Impl {
                 return false;
             }
         }
-        if (!tx.commit()) {
-            error = QStringLiteral("impossibile preparare la ricerca");
+        if (!tx.commit(&error)) {
+            error = QStringLiteral("impossibile preparare la ricerca: %1").arg(error);
             return false;
         }
         findVersion = version;
@@ -2183,7 +2183,7 @@ bool Recordset::edit() {
 
 void Recordset::setValue(const QString& field, const QVariant& v) {
     if (d->edit == EditMode::None) {
-        d->pendingError = QStringLiteral("modifica senza AddNew o Edit del campo %1").arg(field);
+        d->pendingError = QStringLiteral("il campo %1 non è in modifica").arg(field);
         return;
     }
     const int i = d->field(field);
@@ -2206,7 +2206,7 @@ bool Recordset::update() {
         return false;
     }
     if (m.edit == EditMode::None) {
-        m.error = QStringLiteral("aggiornamento senza AddNew o Edit");
+        m.error = QStringLiteral("nessun record nuovo o in modifica da salvare");
         return false;
     }
     const QString target = m.kind == Kind::Table ? m.table : m.originTable;

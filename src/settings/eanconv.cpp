@@ -251,8 +251,8 @@ bool EanConvModel::removeRows(int row, int count, const QModelIndex& parent) {
         if (id != 0 && !database::exec(db_, QStringLiteral("DELETE FROM eanconv WHERE rowid = ?"), {id}, &err))
             return fail(QStringLiteral("Impossibile cancellare la riga: %1").arg(err));
     }
-    if (!tx.commit())
-        return fail(QStringLiteral("Impossibile cancellare le righe"));
+    if (!tx.commit(&err))
+        return fail(QStringLiteral("Impossibile cancellare le righe: %1").arg(err));
     beginRemoveRows({}, row, last);
     rows_.erase(rows_.begin() + row, rows_.begin() + last + 1);
     endRemoveRows();

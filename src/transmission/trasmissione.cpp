@@ -267,9 +267,10 @@ bool segnoInviati(QSqlDatabase db, const QList<Ordine>& ordini, bool righe, QStr
         if (!ok)
             return false;
     }
-    if (!tx.commit()) {
+    QString motivo;
+    if (!tx.commit(&motivo)) {
         if (errore)
-            *errore = QStringLiteral("salvataggio non riuscito");
+            *errore = QStringLiteral("salvataggio non riuscito: %1").arg(motivo);
         return false;
     }
     return true;

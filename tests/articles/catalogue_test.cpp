@@ -363,7 +363,8 @@ TEST_F(CatalogueTest, WhatAnotherWindowSavesDuringThePrintStaysWhenTheIndexCanno
         });
     ASSERT_TRUE(saved);
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.errore, QStringLiteral("Impossibile scrivere l'indice dei gruppi"));
+    EXPECT_TRUE(r.errore.startsWith(QStringLiteral("Impossibile scrivere l'indice dei gruppi: "))) << r.errore.toStdString();
+    EXPECT_TRUE(r.errore.contains(QStringLiteral("rifiutato"))) << r.errore.toStdString();
     EXPECT_TRUE(rec.recorded().isEmpty());
     EXPECT_TRUE(indice().isEmpty());
     QSqlQuery q = database::select(db(), QStringLiteral("SELECT dsclistino FROM listini WHERE codlis = '07'"));

@@ -107,6 +107,7 @@ TEST(Upgrade, FailuresStopWithTheStatementAndReason) {
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("create table [gruppi] ([ricarica] single) ")) << r.error.toStdString();
     EXPECT_TRUE(r.error.contains("gruppi")) << r.error.toStdString();
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("Impossibile creare la tabella gruppi: "))) << r.error.toStdString();
     EXPECT_TRUE(r.executed.isEmpty());  // stopped in pass 1: clienti.dec was not added
     QSqlDatabase d = database::open(kDati);
     EXPECT_FALSE(database::columnNames(d, "clienti").contains("dec"));
