@@ -95,7 +95,7 @@ QString unisci(const QString& dataFolder) {
     for (const QString& path : documenti) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
-            return QStringLiteral("Impossibile leggere il documento %1").arg(QFileInfo(path).fileName());
+            return QStringLiteral("Impossibile leggere il documento %1: %2").arg(QFileInfo(path).fileName(), safefile::errorText(f));
         QByteArray data = f.readAll();
         // Each document keeps its own lines: one without a final line end would run into the next.
         if (!data.isEmpty() && !data.endsWith('\n') && !data.endsWith('\r'))

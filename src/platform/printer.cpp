@@ -1,4 +1,5 @@
 #include "platform/printer.h"
+#include "platform/safefile.h"
 
 #include "platform/drive.h"
 #include "platform/processes.h"
@@ -678,10 +679,10 @@ QString writePdf(const Document& doc, const QString& realPath, const imports::Pr
         *stopped = false;
     QFileInfo fi(realPath);
     if (!QDir().mkpath(fi.absolutePath()))
-        return error;
+        return error + QStringLiteral(": impossibile creare la cartella");
     QSaveFile file(realPath);
     if (!file.open(QIODevice::WriteOnly))
-        return error;
+        return error + QStringLiteral(": ") + safefile::errorText(file);
     bool drawn = false;
     if (!reported || reported(0, std::max(doc.pages, 1), QStringLiteral("Scrittura del file PDF %1").arg(QFileInfo(realPath).fileName()))) {
         QPdfWriter writer(&file);
@@ -703,7 +704,7 @@ QString writePdf(const Document& doc, const QString& realPath, const imports::Pr
         return error;
     }
     if (!file.commit())
-        return error;
+        return error + QStringLiteral(": ") + safefile::errorText(file);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "platform/unpack.h"
 
 #include "platform/settings.h"
+#include "platform/safefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -252,7 +253,7 @@ QString extractAll(const QString& archivePath, const QString& destDir, QStringLi
         const QString stagedPath = work.filePath(QString::number(counter++));
         QFile out(stagedPath);
         if (!out.open(QIODevice::WriteOnly))
-            return QStringLiteral("Impossibile scrivere nella cartella %1").arg(destDir);
+            return QStringLiteral("Impossibile scrivere nella cartella %1: %2").arg(destDir, safefile::errorText(out));
         quint32 crc = 0;
         for (;;) {
             const la_ssize_t n = archive_read_data(reader.get(), buffer.data(), buffer.size());

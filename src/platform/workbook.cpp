@@ -1245,7 +1245,7 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         return fail(QStringLiteral("Il file %1 non esiste").arg(realPath));
     QFile file(realPath);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Impossibile aprire il file %1").arg(realPath));
+        return fail(QStringLiteral("Impossibile aprire il file %1: %2").arg(realPath, safefile::errorText(file)));
     const QByteArray head = file.peek(8);
     const QString notWorkbook = QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(realPath);
 
