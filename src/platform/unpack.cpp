@@ -266,13 +266,13 @@ QString extractAll(const QString& archivePath, const QString& destDir, QStringLi
                 return tooBig;
             crc = crc32Update(crc, buffer.data(), n);
             if (out.write(buffer.data(), n) != n)
-                return QStringLiteral("Errore di scrittura del file %1").arg(QDir(destDir).filePath(name));
+                return QStringLiteral("Errore di scrittura del file %1: %2").arg(QDir(destDir).filePath(name), safefile::errorText(out));
         }
         if (rarCrcs && archive_format(reader.get()) == ARCHIVE_FORMAT_RAR
             && (index >= rarCrcs->size() || (*rarCrcs)[index] != crc))
             return damaged;
         if (!out.flush())
-            return QStringLiteral("Errore di scrittura del file %1").arg(QDir(destDir).filePath(name));
+            return QStringLiteral("Errore di scrittura del file %1: %2").arg(QDir(destDir).filePath(name), safefile::errorText(out));
         out.close();
         out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
         // Names differing only in case are one file, as for the program that reads them.
