@@ -371,9 +371,14 @@ Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& prog
         return failed();
     if (manuale)
         run.deleteAfterCommit(o.file);
+    const qsizetype avvisi = rep.warnings.size();
     if (!run.commit())
         return failed();
     Q_ASSERT(applied == res.record);
+    // The articles are kept; a file left behind is told, so it is not taken for one still to import.
+    if (rep.warnings.size() > avvisi)
+        return finish(Result::Esito::Completato,
+                      kTerminata + QStringLiteral(", ma: ") + rep.warnings.mid(avvisi).join(QStringLiteral("; ")));
     return finish(Result::Esito::Completato, kTerminata);
 }
 

@@ -140,6 +140,7 @@ Result variazioni(QSqlDatabase db, const QString& file, const QString& fileTelxo
         run.fail(lookup.error());
     if (!run.commit())
         return res.errore = fine(res.report), res;
+    res.salvati = true;
     drive::makeParent(fileTelxon);
     res.errore = safefile::write(drive::realPath(fileTelxon), telxon);
     res.ok = res.errore.isEmpty();

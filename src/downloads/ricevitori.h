@@ -14,6 +14,7 @@ namespace ricevitori {
 struct Result {
     bool ok = false;
     QString errore;
+    bool salvati = false;       // the articles are kept, even when a later step (the Telxon file) failed
     imports::ImportReport report;
     int importate = 0;
     QString ultimoCodice;       // TrxArt: code and description of the last line

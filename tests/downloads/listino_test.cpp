@@ -5,6 +5,8 @@
 #include "platform/database.h"
 #include "support/testenv.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -228,6 +230,26 @@ TEST_F(PriceListUpdate, SameCodeTwiceGivesTwoVariationsButOneInTheManualImport) 
 
     ASSERT_TRUE(run(write(lines), listino::Variante::Manuale).ok());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM variazioni WHERE codart = 1")).toInt(), 1);
+}
+
+TEST_F(PriceListUpdate, ManualImportSaysSoWhenTheFileReadCannotBeDeleted) {
+    const QString file = write(standardFile());
+    listino::Options o;
+    o.file = file;
+    o.variante = listino::Variante::Manuale;
+    o.codListino = QStringLiteral("01");
+    // Just before the commit a folder takes the file's place: the articles are kept, the file is not removed.
+    const listino::Result r = listino::aggiorna(db, o, [&](qint64, qint64, const QString& s) {
+        if (s == QStringLiteral("Pulizia Listino terminata....")) {
+            QFile::remove(file);
+            QDir().mkpath(file);
+        }
+        return true;
+    });
+    ASSERT_TRUE(r.ok()) << r.errore.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 4")).toInt(), 1);
+    EXPECT_NE(r.stato, listino::kTerminata);
+    EXPECT_TRUE(r.stato.contains(QStringLiteral("Impossibile cancellare il file"))) << r.stato.toStdString();
 }
 
 TEST_F(PriceListUpdate, ManualImportKeepsOffersAndWritesSectorS) {

@@ -489,6 +489,25 @@ TEST_F(Windows, ArticleReceiversAndTheTerminalFile) {
     EXPECT_FALSE(child<QPushButton>(h, "Cmd_ric")->isEnabled());
 }
 
+TEST_F(Windows, ArticlesKeptWhenTheTerminalFileCannotBeWrittenAreToldAsKept) {
+    M().file_varart = QStringLiteral("c:\\Telxon\\dati\\varart.txt");
+    // A folder in the terminal file's place: the file cannot be written.
+    ASSERT_TRUE(QDir().mkpath(root.real(M().file_varart)));
+    root.writeFile(TrxArt::fileVariazioni(),
+                   fixture::file({QStringLiteral("12").leftJustified(6) + QStringLiteral("DESCRIZIONE").leftJustified(30) +
+                                  QStringLiteral("PZ") + QStringLiteral("006") + QStringLiteral("22") + QStringLiteral("0012500") +
+                                  QStringLiteral("8000000000121")}));
+    auto* f = forms::show<TrxArt>();
+    click(f, "Cmd_ric");
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT przart FROM articolo WHERE codart = 12")).toDouble(), 12.5);
+    ASSERT_EQ(root.dialogs().messages.size(), 1);
+    EXPECT_EQ(root.dialogs().messages[0].icon, dialogs::Icon::Critical);
+    const QString text = root.dialogs().lastText();
+    EXPECT_FALSE(text.contains(QStringLiteral("non sono stati modificati"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("sono stati aggiornati"))) << text.toStdString();
+    EXPECT_FALSE(child<QLabel>(f, "Label3")->isVisibleTo(f));
+}
+
 TEST_F(Windows, PromotionImportOnItsOwn) {
     auto* f = forms::load<TrxLis>();
     f->elabora();

@@ -249,6 +249,26 @@ TEST(OrderEditor, UnitCycleTotals) {
     }
 }
 
+TEST(OrderEditor, UnitChangeWhoseTotalCannotBeSavedLeavesTheLineAsItWas) {
+    Env s;
+    header(thisYear(), 1);
+    line(thisYear(), 1, {.bns = 1, .um = QStringLiteral("PZ"), .imballo = 6, .quantita = 2, .colli = 12, .prezzo = 1.5,
+                         .totrig = 3});
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("CREATE TRIGGER no_totrig BEFORE UPDATE OF totrig ON movimenti "
+                                                    "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END")));
+    ord02* ed = openEditor(thisYear(), 1);
+    clickCell(ed, 1, 5, true);
+    auto& msgs = s.t.dialogs().messages;
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].icon, dialogs::Icon::Critical);
+    // Unit and total go together or not at all: the line still reads as before, in the file and on screen.
+    QSqlQuery q = database::select(db(), QStringLiteral("SELECT unitam, totrig FROM movimenti"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("PZ"));
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 3);
+    EXPECT_EQ(ed->cella(1, 5), QStringLiteral("PZ"));
+}
+
 TEST(OrderEditor, DeletingLinesRecomputesTotalsAndKeepsTheEditorOpen) {
     Env s;
     header(thisYear(), 1);

@@ -121,7 +121,9 @@ void TrxArt::Cmd_ric_Click() {
     ProgressBar1->setVisible(false);
     mostra(Label5, false);
     if (!r.ok) {
-        dialogs::critical(messaggioErrore(r.errore));
+        dialogs::critical(r.salvati ? QStringLiteral("Gli articoli sono stati aggiornati, ma il file per il terminale Telxon "
+                                                     "non è stato scritto: ") + r.errore
+                                    : messaggioErrore(r.errore));
         return;
     }
     mostra(Label3, true);

@@ -25,12 +25,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <optional>
 
 SORVEL_REGISTER_FORM(ord02);
 
@@ -473,7 +476,8 @@ void ord02::flex1_DblClick() {
     m.riga_griglia = row;
     if (col != kColUm || row <= 0)
         return;
-    const QString unit = nextUnit(cella(row, kColUm));
+    const QString previous = cella(row, kColUm);
+    const QString unit = nextUnit(previous);
     setCella(row, kColUm, unit);
     flex1->viewport()->update();
     m.riga_ord = int16_t(conv::val(cella(row, kColBns)));
@@ -484,18 +488,28 @@ void ord02::flex1_DblClick() {
     if (unit != QStringLiteral("  ")) {
         const double quantita = riga->quantita, imballo = riga->imballo.toDouble(), prezzo = riga->prezzo;
         QString err;
+        // Unit and total are saved together: a line must never carry the new unit at the old price.
+        database::Transaction tx(d);
         bool ok = database::exec(d, QStringLiteral("UPDATE movimenti SET unitam = ? WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
                                  {unit, key_.anno, key_.numero, m.riga_ord}, &err);
+        std::optional<double> totrig;
         if (ok && imballo > 0) {
             // The unit cycle prices "PZ" per piece and every other unit per package.
-            const double totrig =
-                orders::round2(unit == QStringLiteral("PZ") ? quantita * prezzo : quantita * (imballo * prezzo));
+            totrig = orders::round2(unit == QStringLiteral("PZ") ? quantita * prezzo : quantita * (imballo * prezzo));
             ok = database::exec(d, QStringLiteral("UPDATE movimenti SET totrig = ? WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
-                                {totrig, key_.anno, key_.numero, m.riga_ord}, &err);
-            setCella(row, kColTotale, conv::str(totrig));
+                                {*totrig, key_.anno, key_.numero, m.riga_ord}, &err);
         }
-        if (!ok)
+        if (ok && !tx.commit()) {
+            ok = false;
+            err = QStringLiteral("Impossibile salvare la riga dell'ordine: %1").arg(d.lastError().text());
+        }
+        if (!ok) {
+            setCella(row, kColUm, previous);
+            flex1->viewport()->update();
             dialogs::critical(err);
+        } else if (totrig) {
+            setCella(row, kColTotale, conv::str(*totrig));
+        }
     }
     caltot();
 }
