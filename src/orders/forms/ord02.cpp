@@ -499,9 +499,9 @@ void ord02::flex1_DblClick() {
             ok = database::exec(d, QStringLiteral("UPDATE movimenti SET totrig = ? WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
                                 {*totrig, key_.anno, key_.numero, m.riga_ord}, &err);
         }
-        if (ok && !tx.commit()) {
+        if (ok && !tx.commit(&err)) {
             ok = false;
-            err = QStringLiteral("Impossibile salvare la riga dell'ordine: %1").arg(d.lastError().text());
+            err = QStringLiteral("Impossibile salvare la riga dell'ordine: %1").arg(err);
         }
         if (!ok) {
             setCella(row, kColUm, previous);
