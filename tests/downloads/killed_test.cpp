@@ -6,7 +6,7 @@
 #include "support/testenv.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -80,9 +80,8 @@ TEST(KilledUpdate, DatabaseIsAsBefore) {
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=KilledUpdate.DISABLED_ChildRunsTheUpdate"), QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(child.waitForStarted());
-    QElapsedTimer t;
-    t.start();
-    while (!QFile::exists(mark) && child.state() == QProcess::Running && t.elapsed() < 60000)
+    QDeadlineTimer t(60000);
+    while (!QFile::exists(mark) && child.state() == QProcess::Running && !t.hasExpired())
         QThread::msleep(20);
     ASSERT_TRUE(QFile::exists(mark)) << child.readAll().toStdString();
     child.kill();

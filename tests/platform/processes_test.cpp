@@ -2,7 +2,7 @@
 #include "support/testenv.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -23,9 +23,8 @@ void writeScript(const QString& path, const QByteArray& body) {
 }
 
 bool waitForFile(const QString& path, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
+    QDeadlineTimer t(ms);
+    while (!t.hasExpired()) {
         if (QFileInfo(path).size() > 0)
             return true;
         QThread::msleep(20);

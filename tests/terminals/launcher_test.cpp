@@ -5,7 +5,7 @@
 #include "terminals/launcher.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -25,9 +25,8 @@ void scriptScarico(const QString& path, const QString& segno) {
 }
 
 bool aspettoFile(const QString& path) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000) {
+    QDeadlineTimer t(10000);
+    while (!t.hasExpired()) {
         if (QFileInfo(path).size() > 0)
             return true;
         QThread::msleep(20);

@@ -6,7 +6,7 @@
 #include "support/servers.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -269,10 +269,9 @@ QString recordingClient(const QString& folder) {
 }
 
 QStringList waitArgs(const QString& folder) {
-    QElapsedTimer t;
-    t.start();
+    QDeadlineTimer t(10000);
     QFile f(folder + QStringLiteral("/args.txt"));
-    while (!f.exists() && t.elapsed() < 10000)
+    while (!f.exists() && !t.hasExpired())
         QThread::msleep(20);
     if (!f.open(QIODevice::ReadOnly))
         return {};
