@@ -41,6 +41,21 @@ QString messaggioErrore(const QString& errore) {
     return QStringLiteral("Ricezione non riuscita: ") + errore + QStringLiteral("\nGli articoli non sono stati modificati.");
 }
 
+// The receivers write into the other program's data file when one is set, else into the program's own.
+QSqlDatabase databaseRicevitori(QString* errore) {
+    return database::open(M().percorso_dao.isEmpty() ? M().percorso_dati : M().percorso_dao, errore);
+}
+
+// Runs one receiver over the window's file; false with the reason in errore.
+bool ricevo(ricevitori::Result (*ricevitore)(QSqlDatabase, const QString&), const QString& file, QString* errore) {
+    QSqlDatabase db = databaseRicevitori(errore);
+    if (!db.isOpen())
+        return false;
+    const ricevitori::Result r = ricevitore(db, drive::realPath(file));
+    *errore = r.errore;
+    return r.ok;
+}
+
 }  // namespace
 
 TrxArt::TrxArt(QWidget* parent) : forms::Form(parent) {
@@ -92,7 +107,7 @@ void TrxArt::Command1_Click() { forms::unload(QStringLiteral("TrxArt")); }
 
 void TrxArt::Cmd_ric_Click() {
     QString err;
-    QSqlDatabase db = database::open(M().percorso_dao.isEmpty() ? M().percorso_dati : M().percorso_dao, &err);
+    QSqlDatabase db = databaseRicevitori(&err);
     if (!db.isOpen()) {
         dialogs::critical(err);
         return;
@@ -184,12 +199,7 @@ TrxArt2::TrxArt2(QWidget* parent)
 QString TrxArt2::file() const { return M().unita_disco + QStringLiteral("\\app\\art_bext.txt"); }
 
 bool TrxArt2::importa(QString* errore) {
-    QSqlDatabase db = database::open(M().percorso_dao.isEmpty() ? M().percorso_dati : M().percorso_dao, errore);
-    if (!db.isOpen())
-        return false;
-    const ricevitori::Result r = ricevitori::articoli(db, drive::realPath(file()));
-    *errore = r.errore;
-    return r.ok;
+    return ricevo(&ricevitori::articoli, file(), errore);
 }
 
 TrxArt3::TrxArt3(QWidget* parent)
@@ -198,10 +208,5 @@ TrxArt3::TrxArt3(QWidget* parent)
 QString TrxArt3::file() const { return M().unita_disco + QStringLiteral("\\app\\codean.txt"); }
 
 bool TrxArt3::importa(QString* errore) {
-    QSqlDatabase db = database::open(M().percorso_dao.isEmpty() ? M().percorso_dati : M().percorso_dao, errore);
-    if (!db.isOpen())
-        return false;
-    const ricevitori::Result r = ricevitori::ean(db, drive::realPath(file()));
-    *errore = r.errore;
-    return r.ok;
+    return ricevo(&ricevitori::ean, file(), errore);
 }
