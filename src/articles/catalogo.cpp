@@ -181,7 +181,7 @@ QString titoloSettore(const QString& settore) {
 bool svuotoIndice(QSqlDatabase db, QString* error) { return database::exec(db, QStringLiteral("DELETE FROM indice"), {}, error); }
 
 Esito stampa(printer::Printer& p, QSqlDatabase db, const QString& file, const QString& settore,
-             const imports::Progress& progress) {
+             const progress::Callback& progress) {
     Esito esito;
     const imports::Layout& l = layout();
     imports::RecordReader reader(l);

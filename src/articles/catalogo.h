@@ -2,7 +2,7 @@
 // The price-list catalogue: one product sector of the wholesaler's price-list file printed as boxed rows
 // under a heading for every group, 450 x 650 units to the page, followed by an index of the groups with
 // the page each begins on. The groups are recorded in the table indice as they open.
-#include "import/progress.h"
+#include "platform/progress.h"
 #include "platform/printer.h"
 
 #include <QSqlDatabase>
@@ -31,6 +31,6 @@ struct Esito {
 // progress(rows printed, lines of the file, "") as the rows print; false from it stops the print (what
 // was printed is still ended as a document).
 Esito stampa(printer::Printer& p, QSqlDatabase db, const QString& file, const QString& settore,
-             const imports::Progress& progress = {});
+             const progress::Callback& progress = {});
 
 }  // namespace catalogo

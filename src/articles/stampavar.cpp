@@ -64,7 +64,7 @@ QString rigaStampata(const QString& record) {
     return out.leftJustified(130, QLatin1Char(' '));
 }
 
-printer::EndResult stampa(printer::Printer& p, const QStringList& records, const imports::Progress& progress) {
+printer::EndResult stampa(printer::Printer& p, const QStringList& records, const progress::Callback& progress) {
     p.scaleTwips();
     p.setFontSize(kPunti);
     p.setFontName(QStringLiteral("Courier"));
@@ -77,7 +77,7 @@ printer::EndResult stampa(printer::Printer& p, const QStringList& records, const
     p.print();
 
     int conta = 0;
-    imports::ProgressTicker ticker(progress, records.size());
+    progress::Ticker ticker(progress, records.size());
     for (const QString& record : records) {
         ++conta;
         p.print(rigaStampata(record));

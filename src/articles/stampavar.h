@@ -1,7 +1,7 @@
 #pragma once
 // The listing of an article variation file (63-character records): one fixed-column line per record,
 // 65 to a page, in "Courier" 10, each page under its two heading lines and a rule.
-#include "import/progress.h"
+#include "platform/progress.h"
 #include "platform/printer.h"
 
 #include <QString>
@@ -18,6 +18,6 @@ std::optional<QStringList> leggoFile(const QString& path, QString* error = nullp
 QString rigaStampata(const QString& record);
 
 // Prints the records and ends the document. progress(lines printed, lines, "") as they print.
-printer::EndResult stampa(printer::Printer& p, const QStringList& records, const imports::Progress& progress = {});
+printer::EndResult stampa(printer::Printer& p, const QStringList& records, const progress::Callback& progress = {});
 
 }  // namespace stampavar

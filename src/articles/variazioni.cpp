@@ -136,7 +136,7 @@ bool daStampare(QChar modo, double przvec, double perc, double soglia) {
 double soglia(const QString& testo) { return conv::val(testo); }
 
 printer::EndResult stampa(printer::Printer& p, QSqlDatabase db, const Filtro& filtro, QChar modo, double sogliaStampa,
-                          const imports::Progress& progress, QString* error) {
+                          const progress::Callback& progress, QString* error) {
     int totale = 0;
     {
         QSqlQuery c = database::select(db, QStringLiteral("SELECT COUNT(*) FROM variazioni ") + filtro.sql_filtro,
@@ -153,7 +153,7 @@ printer::EndResult stampa(printer::Printer& p, QSqlDatabase db, const Filtro& fi
     testata(p, modo);
     m.stampa_y = conv::toInt32(p.currentY() - 5);
     int righe = 0;
-    imports::ProgressTicker ticker(progress, totale);
+    progress::Ticker ticker(progress, totale);
     while (q.next()) {
         ticker.step();
         const double przvec = q.value(3).toDouble();

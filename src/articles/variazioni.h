@@ -1,7 +1,7 @@
 #pragma once
 // The list of new and re-priced articles that the last price-list update left in variazioni: its query
 // pieces, the four searches, which rows each of the three prints takes, and the boxed print itself.
-#include "import/progress.h"
+#include "platform/progress.h"
 #include "platform/printer.h"
 
 #include <QSqlDatabase>
@@ -47,6 +47,6 @@ struct Riga {
 // header, and ends the document. A list without rows prints nothing. progress(rows read, rows, "") as
 // the rows are read.
 printer::EndResult stampa(printer::Printer& p, QSqlDatabase db, const Filtro& filtro, QChar modo, double soglia,
-                          const imports::Progress& progress = {}, QString* error = nullptr);
+                          const progress::Callback& progress = {}, QString* error = nullptr);
 
 }  // namespace variazioni

@@ -108,7 +108,7 @@ int32_t percentuale(Currency vecchio, Currency nuovo) {
     return int32_t(conv::val(conv::str(perc.toDouble()).left(6)));
 }
 
-Result aggiorna(QSqlDatabase db, const Options& o, const imports::Progress& progress) {
+Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& progress) {
     Result res;
     imports::ImportReport& rep = res.report;
     const bool manuale = o.variante == Variante::Manuale;

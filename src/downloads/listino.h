@@ -51,7 +51,7 @@ inline constexpr int kTotale = 20100;
 
 // The promotion import run inside the update's transaction. It returns false when it failed in a way
 // that must undo the whole update (a database error, a stop); missing promotion files are not a failure.
-using PromotionStep = std::function<bool(QSqlDatabase, const imports::Progress&, QString* error)>;
+using PromotionStep = std::function<bool(QSqlDatabase, const progress::Callback&, QString* error)>;
 
 struct Result {
     enum class Esito { Completato, Vuoto, Interrotto, Errore };
@@ -76,7 +76,7 @@ struct Options {
     PromotionStep promozioni;  // run after the records (Aggiornamento only)
 };
 
-Result aggiorna(QSqlDatabase db, const Options& options, const imports::Progress& progress);
+Result aggiorna(QSqlDatabase db, const Options& options, const progress::Callback& progress);
 
 // Status texts of the update.
 inline const QString kNonRiuscita = QStringLiteral("Elaborazione non riuscita,riprovare più tardi ... ");

@@ -44,7 +44,7 @@
 //     return report;
 #include "import/articles.h"
 #include "import/codes.h"
-#include "import/progress.h"
+#include "platform/progress.h"
 #include "import/records.h"
 #include "import/report.h"
 #include "import/run.h"

@@ -23,7 +23,7 @@ std::vector<ImportRun*>& openRuns() {
 
 bool transactionOpen() { return !openRuns().empty(); }
 
-ImportRun::ImportRun(QSqlDatabase db, ImportReport& report, Progress progress)
+ImportRun::ImportRun(QSqlDatabase db, ImportReport& report, progress::Callback progress)
     : db_(db), report_(report), ticker_(std::move(progress)) {}
 
 ImportRun::~ImportRun() { rollback(); }

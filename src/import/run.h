@@ -1,7 +1,7 @@
 #pragma once
 // The apply half of an import: one transaction around every change and look-up, progress and stop
 // through one ticker, commit or roll back, and the read files deleted only once the change is kept.
-#include "import/progress.h"
+#include "platform/progress.h"
 #include "import/report.h"
 #include "platform/database.h"
 
@@ -14,7 +14,7 @@ namespace imports {
 
 class ImportRun {
 public:
-    ImportRun(QSqlDatabase db, ImportReport& report, Progress progress = {});
+    ImportRun(QSqlDatabase db, ImportReport& report, progress::Callback progress = {});
     // Rolls back whatever was not committed.
     ~ImportRun();
     ImportRun(const ImportRun&) = delete;
@@ -25,7 +25,7 @@ public:
     bool active() const { return tx_ != nullptr; }
     QSqlDatabase database() const { return db_; }
     ImportReport& report() { return report_; }
-    ProgressTicker& progress() { return ticker_; }
+    progress::Ticker& progress() { return ticker_; }
 
     // Progress through the ticker; when the user asks to stop, the report says so and false comes
     // back: the caller returns, and the change is rolled back.
@@ -55,7 +55,7 @@ public:
 private:
     QSqlDatabase db_;
     ImportReport& report_;
-    ProgressTicker ticker_;
+    progress::Ticker ticker_;
     std::unique_ptr<database::Transaction> tx_;
     QStringList toDelete_;
 };

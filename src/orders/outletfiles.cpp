@@ -66,7 +66,7 @@ int deleteFiles(const QStringList& names) {
 int32_t firstFree(QSqlDatabase db, int32_t year) { return lastNumber(db, year) + 1; }
 
 imports::ImportReport importOrder(QSqlDatabase db, const QString& path, int32_t year, const QString& codlis, Imported* out,
-                                  imports::Progress progress) {
+                                  progress::Callback progress) {
     imports::ImportReport report;
     Imported got;
     imports::RecordReader reader(layout(), &report);

@@ -2,7 +2,7 @@
 // Order files received from other outlets: "ord*" text files in the folder "\sorvel\" of the program's
 // drive. Each holds one order: an "A" header record (date, customer, site) and "B" (EAN) or "C"
 // (article code) lines of 49 columns. They are listed, deleted, or imported as a new order.
-#include "import/progress.h"
+#include "platform/progress.h"
 #include "import/report.h"
 #include "orders/orderdocument.h"
 
@@ -45,6 +45,6 @@ struct Imported {
 // that is not found becomes a line of article 999999. The file is deleted once the order is kept (a
 // failed deletion is a warning of the report).
 imports::ImportReport importOrder(QSqlDatabase db, const QString& logicalPath, int32_t year, const QString& codlis,
-                                  Imported* out, imports::Progress progress = {});
+                                  Imported* out, progress::Callback progress = {});
 
 }  // namespace orders::outlet

@@ -149,7 +149,7 @@ bool viewerWanted() {
     return settings::value(QStringLiteral("stampa/apri_pdf"), true).toBool();
 }
 
-QString sendToSystemPrinter(const Document& doc, const QString& name, const imports::Progress& progress) {
+QString sendToSystemPrinter(const Document& doc, const QString& name, const progress::Callback& progress) {
     const QPrinterInfo info = QPrinterInfo::printerInfo(name);
     if (info.isNull())
         return QStringLiteral("La stampante \"%1\" non esiste").arg(name);
@@ -158,7 +158,7 @@ QString sendToSystemPrinter(const Document& doc, const QString& name, const impo
     device.setDocName(doc.name);
     // The PDF is already written when the paper copy goes out: the pages keep the window painted, but
     // a half-spooled job cannot be called back, so a stop asked now is not taken.
-    imports::Progress painted;
+    progress::Callback painted;
     if (progress)
         painted = [&progress](qint64 done, qint64 total, const QString& status) {
             progress(done, total, status);
@@ -602,7 +602,7 @@ EndResult Printer::deliver(const Document& doc) {
 
 // ---------------------------------------------------------------------------------------------------
 
-bool render(const Document& doc, QPagedPaintDevice& device, const imports::Progress& progress) {
+bool render(const Document& doc, QPagedPaintDevice& device, const progress::Callback& progress) {
     QPainter p;
     if (!p.begin(&device))
         return false;
@@ -666,10 +666,10 @@ bool render(const Document& doc, QPagedPaintDevice& device, const imports::Progr
     return !progress || progress(pages, pages, QString());
 }
 
-QString writePdf(const Document& doc, const QString& realPath, const imports::Progress& progress, bool* stopped) {
+QString writePdf(const Document& doc, const QString& realPath, const progress::Callback& progress, bool* stopped) {
     const QString error = QStringLiteral("Impossibile scrivere il file PDF %1").arg(realPath);
     bool stop = false;
-    imports::Progress reported;
+    progress::Callback reported;
     if (progress)
         reported = [&progress, &stop](qint64 done, qint64 total, const QString& status) {
             stop = stop || !progress(done, total, status);
@@ -742,7 +742,7 @@ void PdfPrinter::setPrinterStop(bool stop) {
         process();
 }
 
-void PdfPrinter::submit(const Document& doc, imports::Progress progress) {
+void PdfPrinter::submit(const Document& doc, progress::Callback progress) {
     queue_.append({doc, std::move(progress)});
     process();
 }

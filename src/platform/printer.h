@@ -16,7 +16,7 @@
 // Font names of the old system map to installed fonts with the same metrics (Liberation). The barcode font
 // "code ean13" is not a real font: text printed in it is drawn as EAN bars by the printer itself, from the
 // glyph string the barcode encoder makes (see eanModules()).
-#include "import/progress.h"
+#include "platform/progress.h"
 
 #include <QColor>
 #include <QFontMetricsF>
@@ -146,7 +146,7 @@ public:
     // its window painted and its bar moving to the end; false from it stops the writing and leaves no
     // file. A document sent to the PDF printer program takes the callback along to when it is written.
     // Reset when the document ends.
-    void setProgress(imports::Progress progress) { progress_ = std::move(progress); }
+    void setProgress(progress::Callback progress) { progress_ = std::move(progress); }
 
     // Coordinate system. scale() spreads (x1,y1)-(x2,y2) over the printable area; scaleTwips() returns to
     // twips from its top left. The current position keeps its place on the page across a change of scale.
@@ -246,7 +246,7 @@ private:
     QString device_;
     QString docName_;
     QString outputPath_;
-    imports::Progress progress_;
+    progress::Callback progress_;
     double sl_ = 0, st_ = 0, sw_ = 0, sh_ = 0;
     double cx_ = 0, cy_ = 0;
     QString fontName_;
@@ -273,13 +273,13 @@ Printer& current();
 // onto the device's printable area. progress(pages drawn, pages, "") follows each page drawn, the last
 // call at the total; false from it stops the drawing. Returns false when the device could not be painted
 // on or the drawing was stopped.
-bool render(const Document& doc, QPagedPaintDevice& device, const imports::Progress& progress = {});
+bool render(const Document& doc, QPagedPaintDevice& device, const progress::Callback& progress = {});
 
 // Writes a document as a PDF file at a real path, through a temporary name renamed when the file is
 // whole. progress hears (0, pages, a status text) first, then every page as render() reports it; when it
 // asks to stop, nothing is left at the path (an older file there stays as it was) and stopped, when
 // given, is set. Returns an empty string, or an Italian error text naming the path.
-QString writePdf(const Document& doc, const QString& realPath, const imports::Progress& progress = {},
+QString writePdf(const Document& doc, const QString& realPath, const progress::Callback& progress = {},
                  bool* stopped = nullptr);
 
 // The PDF printer program: a printer that writes each document it is given as a PDF file into the folder
@@ -334,7 +334,7 @@ public:
 
     // Takes a document ended on a printer of this program, with the callback its writing reports to
     // (see writePdf); a stopped writing is an error event like any other.
-    void submit(const Document& doc, imports::Progress progress = {});
+    void submit(const Document& doc, progress::Callback progress = {});
 
 signals:
     void finished();
@@ -346,7 +346,7 @@ private:
 
     struct Job {
         Document doc;
-        imports::Progress progress;
+        progress::Callback progress;
     };
 
     Printer printer_;

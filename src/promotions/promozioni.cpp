@@ -137,7 +137,7 @@ double margine(double costo, const QString& iva, double pubblico) {
 }
 
 Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const QString& descFornitore,
-               const imports::Progress& progress, qint64 totale) {
+               const progress::Callback& progress, qint64 totale) {
     Result res;
     imports::ImportReport& rep = res.report;
     const QString promoPath = dataFolder + kPromozioni;

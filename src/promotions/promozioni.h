@@ -89,6 +89,6 @@ struct Result {
 // it is 0). descFornitore: supplier text written into the lines. Progress goes from 0 to 20000 (on a
 // total of totale, the host's bar); false from it stops the import and nothing changes.
 Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const QString& descFornitore,
-               const imports::Progress& progress = {}, qint64 totale = 20100);
+               const progress::Callback& progress = {}, qint64 totale = 20100);
 
 }  // namespace promozioni

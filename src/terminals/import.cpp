@@ -34,7 +34,7 @@ bool leggoVoci(const RegolaRecord& regola, const QString& file, imports::ImportR
 // Reads the file, opens the database the import writes to and starts the import's one transaction in
 // run; false when any of these fails (the report's error says why).
 bool avvio(const RegolaRecord& regola, const QString& file, imports::ImportReport& report,
-           const imports::Progress& progresso, QList<Voce>& voci, std::optional<imports::ImportRun>& run) {
+           const progress::Callback& progresso, QList<Voce>& voci, std::optional<imports::ImportRun>& run) {
     if (!leggoVoci(regola, file, report, voci))
         return false;
     QString errore;
@@ -90,7 +90,7 @@ orders::OrderHeader testata(const Profilo& p, const QDate& data) {
 
 }  // namespace
 
-Esito creaOrdine(const Profilo& p, const Richiesta& r, const imports::Progress& progresso) {
+Esito creaOrdine(const Profilo& p, const Richiesta& r, const progress::Callback& progresso) {
     Esito e;
     imports::ImportReport& report = e.report;
 
@@ -238,7 +238,7 @@ orders::OrderLine daRecord(const QSqlRecord& rec) {
 }  // namespace
 
 EsitoAggiunta aggiungoOrdine(const orders::OrderKey& ordine, const QDate& data, const QString& file,
-                             const imports::Progress& progresso) {
+                             const progress::Callback& progresso) {
     EsitoAggiunta e;
     imports::ImportReport& report = e.report;
 

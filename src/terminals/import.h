@@ -3,7 +3,7 @@
 // article type), or is added to an existing one as EACQ records. Everything is read and checked before
 // the database is touched; the order is written in one transaction, and the file is deleted only once
 // it is committed.
-#include "import/progress.h"
+#include "platform/progress.h"
 #include "import/report.h"
 #include "orders/orderdocument.h"
 #include "terminals/profile.h"
@@ -43,7 +43,7 @@ struct Esito {
 // "Crea nuovo Ordine": the new order takes the first free number of the year when it is written.
 // The header carries the outlet's settings (desc_cliente, cod_cliente, cod_listino) on the connection
 // of percorso_dao.
-Esito creaOrdine(const Profilo& p, const Richiesta& r, const imports::Progress& progresso = {});
+Esito creaOrdine(const Profilo& p, const Richiesta& r, const progress::Callback& progresso = {});
 
 // "Aggiunge a Ordine": the EACQ records of the file merged by EAN into the lines of an open order.
 struct EsitoAggiunta {
@@ -53,7 +53,7 @@ struct EsitoAggiunta {
     bool ok() const { return !report.failed(); }
 };
 EsitoAggiunta aggiungoOrdine(const orders::OrderKey& ordine, const QDate& data, const QString& file,
-                             const imports::Progress& progresso = {});
+                             const progress::Callback& progresso = {});
 
 // The record of the append: code or EAN in columns 1-13, quantity in 36-40, 40 characters.
 RegolaRecord regolaEacq();

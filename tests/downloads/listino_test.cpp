@@ -285,7 +285,7 @@ TEST_F(PriceListUpdate, AnUpdateStoppedPartWayLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(fixture::snapshot(db), before);
 
     // A promotion import that fails after its own changes undoes the whole update.
-    r = run(write(standardFile()), listino::Variante::Aggiornamento, [](QSqlDatabase d, const imports::Progress&, QString* e) {
+    r = run(write(standardFile()), listino::Variante::Aggiornamento, [](QSqlDatabase d, const progress::Callback&, QString* e) {
         database::exec(d, QStringLiteral("DELETE FROM articolo"));
         *e = QStringLiteral("disco pieno");
         return false;
@@ -329,7 +329,7 @@ TEST_F(PriceListUpdate, NoListiniRowForTheOutletStoresNoDates) {
 }
 
 TEST_F(PriceListUpdate, PromotionArticlesSurviveTheSweep) {
-    const auto promo = [](QSqlDatabase d, const imports::Progress&, QString*) {
+    const auto promo = [](QSqlDatabase d, const progress::Callback&, QString*) {
         return database::exec(d, QStringLiteral("INSERT INTO articolo (codart, fl3art, stato) VALUES (77, 'Si', 'PROM')"));
     };
     const listino::Result r = run(write(standardFile()), listino::Variante::Aggiornamento, promo);

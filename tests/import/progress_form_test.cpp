@@ -18,7 +18,7 @@ TEST(ProgressForm, BarLabelAndStop) {
     label->hide();
     window.show();
     auto stop = std::make_shared<forms::StopFlag>();
-    const imports::Progress p = forms::progressOn(bar, label, stop);
+    const progress::Callback p = forms::progressOn(bar, label, stop);
 
     EXPECT_TRUE(p(1, 4, QStringLiteral("Aggiornamento in corso")));
     EXPECT_TRUE(bar->isVisible());

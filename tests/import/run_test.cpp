@@ -50,7 +50,7 @@ struct Row {
 
 // A small import in the pattern every import follows: check the whole file, then empty codean and
 // write every row in one transaction, and delete the file once the change is kept.
-ImportReport importArticles(const Progress& progress) {
+ImportReport importArticles(const progress::Callback& progress) {
     static const Layout layout = Layout{
         {.name = "codice", .start = 1, .length = 6, .kind = Kind::Whole},
         {.name = "descrizione", .start = 7, .length = 10},
@@ -205,9 +205,9 @@ TEST_F(ImportRunTest, AFileThatCannotBeDeletedIsReportedAfterTheCommit) {
     EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
-TEST(ProgressTicker, ReportsEachThousandthOnceAndStops) {
+TEST(Ticker, ReportsEachThousandthOnceAndStops) {
     QList<qint64> seen;
-    ProgressTicker t([&](qint64 done, qint64, const QString&) {
+    progress::Ticker t([&](qint64 done, qint64, const QString&) {
         seen << done;
         return done <= 3000;
     },
@@ -221,7 +221,7 @@ TEST(ProgressTicker, ReportsEachThousandthOnceAndStops) {
     EXPECT_FALSE(t.step());
     EXPECT_FALSE(t.status(QStringLiteral("x")));
 
-    ProgressTicker none;  // without a callback nothing stops
+    progress::Ticker none;  // without a callback nothing stops
     EXPECT_TRUE(none.step(10));
     EXPECT_TRUE(none.status(QStringLiteral("x")));
 }

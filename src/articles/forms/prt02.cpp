@@ -111,7 +111,7 @@ void prt02::Command1_Click() {
     Command1->setEnabled(false);
     Command2->setEnabled(false);
     cntw->setText(QStringLiteral("0"));
-    const imports::Progress painted = forms::progressOn(nullptr);
+    const progress::Callback painted = forms::progressOn(nullptr);
     // Writing the file takes a good part of the time of a long catalogue: the box counts its pages as
     // they are written, then shows the rows printed again.
     QPointer<prt02> self(this);

@@ -244,8 +244,8 @@ bool TrxLis::attendiFile(const QString& logico) {
     return true;
 }
 
-imports::Progress TrxLis::avanzamento() {
-    imports::Progress p = forms::progressOn(ProgressBar1, Label3, fermare_);
+progress::Callback TrxLis::avanzamento() {
+    progress::Callback p = forms::progressOn(ProgressBar1, Label3, fermare_);
     return [this, p](qint64 done, qint64 total, const QString& status) {
         if (!status.isEmpty())
             Label3->setVisible(true);
@@ -253,7 +253,7 @@ imports::Progress TrxLis::avanzamento() {
     };
 }
 
-bool TrxLis::promozioni(QSqlDatabase db, const imports::Progress& progress, QString* error) {
+bool TrxLis::promozioni(QSqlDatabase db, const progress::Callback& progress, QString* error) {
     ProgressBar1->setVisible(true);
     const promozioni::Result r = promozioni::importa(db, cartellaDati(), M().ricarico, M().desc_fornitore.str(), progress,
                                                      ProgressBar1->maximum());
@@ -305,7 +305,7 @@ void TrxLis::importa(const QString& logico, listino::Variante variante) {
     o.variante = variante;
     o.codListino = M().cod_listino.str();
     if (variante == listino::Variante::Aggiornamento)
-        o.promozioni = [this](QSqlDatabase d, const imports::Progress& p, QString* e) {
+        o.promozioni = [this](QSqlDatabase d, const progress::Callback& p, QString* e) {
             const bool ok = promozioni(d, p, e);
             ProgressBar1->setVisible(true);
             return ok;

@@ -48,8 +48,8 @@ private:
     void stato(const QString& testo);
     bool attendiFile(const QString& logico);
     void importa(const QString& logico, listino::Variante variante);
-    bool promozioni(QSqlDatabase db, const imports::Progress& progress, QString* error);
-    imports::Progress avanzamento();
+    bool promozioni(QSqlDatabase db, const progress::Callback& progress, QString* error);
+    progress::Callback avanzamento();
     QString cartellaDati() const;
 
     QGroupBox* Frame1;

@@ -7,7 +7,7 @@
 
 namespace forms {
 
-imports::Progress progressOn(QProgressBar* bar, QLabel* label, std::shared_ptr<StopFlag> stop) {
+progress::Callback progressOn(QProgressBar* bar, QLabel* label, std::shared_ptr<StopFlag> stop) {
     QPointer<QProgressBar> barPtr(bar);
     QPointer<QLabel> labelPtr(label);
     auto clock = std::make_shared<QElapsedTimer>();

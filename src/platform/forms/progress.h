@@ -2,7 +2,7 @@
 // The window side of long work: a progress callback that moves a bar and a status label and keeps the
 // windows painted, and a guard that keeps every other window from writing while an import's
 // transaction is open.
-#include "import/progress.h"
+#include "platform/progress.h"
 
 #include <QList>
 #include <QPointer>
@@ -24,7 +24,7 @@ struct StopFlag {
 // shows each status text on the label, and lets events through now and then so the windows repaint and
 // a stop button can be pressed. It asks the work to stop once the flag is set. Bar, label and flag may be
 // missing; the bar and label are shown when first used.
-imports::Progress progressOn(QProgressBar* bar, QLabel* label = nullptr, std::shared_ptr<StopFlag> stop = {});
+progress::Callback progressOn(QProgressBar* bar, QLabel* label = nullptr, std::shared_ptr<StopFlag> stop = {});
 
 // While alive, every other top-level window is disabled, so the user can neither start another change
 // nor edit a record while an import holds its transaction open; the importing window stays usable (its
