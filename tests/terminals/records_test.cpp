@@ -1,5 +1,6 @@
 #include "import/records.h"
-#include "terminals/import.h"
+#include "terminals/models/models.h"
+#include "terminals/pipeline.h"
 #include "terminals/profile.h"
 
 #include <gtest/gtest.h>
@@ -129,4 +130,13 @@ TEST(Progress, BarPositionsOfEachManner) {
     EXPECT_EQ(terminali::posizione(Avanzamento::Passo, 601, 601), 1200);  // never past the bar's end
     EXPECT_EQ(terminali::posizione(Avanzamento::Passo, 1, 0), 0);
     EXPECT_EQ(terminali::posizione(Avanzamento::Conteggio, 40000, 0), 1200);
+    // Starting again from 0 as soon as the position would pass 1100.
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 3, 3), 999);
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 7, 7), 1001);
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 1100, 1500), 1100);
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 1101, 1500), 0);
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 1500, 1500), 399);
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 550, 601), 1100);
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 551, 601), 0);
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 2000, 2000), 0);
 }
