@@ -48,11 +48,15 @@ RegolaRecord codiceQuantita(imports::Layout layout) {
     r.layout = std::move(layout);
     const imports::Col codice = r.layout.col(QStringLiteral("codice"));
     const imports::Col quantita = r.layout.col(QStringLiteral("quantita"));
-    r.voci = [codice, quantita](const imports::Record& rec, QList<Voce>& voci) {
+    const imports::Col articolo = r.layout.col(QStringLiteral("articolo"));
+    r.voci = [codice, quantita, articolo](const imports::Record& rec, QList<Voce>& voci) {
         Voce v;
         v.riga = rec.line();
         v.codice = rec.text(codice);
         v.quantita = rec.number(quantita).value;
+        if (articolo.valid())
+            v.codiceArticolo = qint64(rec.number(articolo).value);
+        v.record = rec.raw();
         voci.append(v);
     };
     return r;
@@ -92,6 +96,39 @@ RegolaRecord regolaTestoLibero() {
     // A line of blanks long enough to hold a code is read like any other line without digits.
     r.layout.keepBlankLines();
     return r;
+}
+
+RegolaRecord regolaMeteor(Meteor tracciato) {
+    using imports::Kind;
+    imports::Layout l;
+    switch (tracciato) {
+    case Meteor::Articolo:
+        l = imports::Layout{
+            {.name = QStringLiteral("codice"), .start = 1, .length = 13},
+            {.name = QStringLiteral("quantita"), .start = 47, .length = 5, .kind = Kind::Number},
+            {.name = QStringLiteral("articolo"), .start = 52, .length = 6, .kind = Kind::Number},
+        };
+        break;
+    case Meteor::CodicePrima:
+        l = imports::Layout{
+            {.name = QStringLiteral("articolo"), .start = 1, .length = 6, .kind = Kind::Number},
+            {.name = QStringLiteral("quantita"), .start = 7, .length = 5, .kind = Kind::Number},
+            {.name = QStringLiteral("codice"), .start = 12, .length = 13},
+        };
+        break;
+    case Meteor::Conteggio:
+        l = imports::Layout{
+            {.name = QStringLiteral("codice"), .start = 1, .length = 13},
+            {.name = QStringLiteral("quantita"), .start = 44, .length = 5, .kind = Kind::Number},
+        };
+        break;
+    }
+    return codiceQuantita(l.width(57).keepBlankLines());
+}
+
+RegolaRecord regolaTelxon() {
+    return regolaColonne(
+        Colonne{.larghezza = 17, .codice = 1, .lunghezzaCodice = 13, .quantita = 14, .lunghezzaQuantita = 4, .righeVuote = true});
 }
 
 RegolaRecord regolaEacq() {

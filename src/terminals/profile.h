@@ -185,6 +185,16 @@ RegolaRecord regolaColonne(const Colonne& c);
 RegolaRecord regolaPdt6100();
 // The EACQ record: code or EAN in columns 1-13, quantity in 36-40, 40 characters, every line a record.
 RegolaRecord regolaEacq();
+// The METEOR terminal record: 57 characters, every line a record, in one of its three layouts. The code is
+// the EAN field as read, codiceArticolo the article code field where the layout has one.
+enum class Meteor {
+    Articolo,     // EAN 1-13, quantity 47-51, article code 52-57 (dati1.dat of outlet 809, the counts)
+    CodicePrima,  // article code 1-6, quantity 7-11, EAN 12-24 (dati1.dat of every other outlet)
+    Conteggio,    // EAN 1-13, quantity 44-48 (the count file inve1.dat)
+};
+RegolaRecord regolaMeteor(Meteor tracciato);
+// The Telxon record: code 1-13, quantity 14-17, 17 characters, every line a record.
+RegolaRecord regolaTelxon();
 
 // The common append: EACQ records, zero-filled codes, lines of article 999999 for codes not found; the
 // file read and the EACQ files of the data folder are deleted.
