@@ -48,6 +48,7 @@ Ord07::Ord07(QWidget* parent) : forms::Form(parent) {
     Command2 = bottoni.esci;
     connect(Command1, &QPushButton::clicked, this, &Ord07::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Ord07::Command2_Click);
+    resize(440, sizeHint().height());
 }
 
 void Ord07::Command1_Click() {

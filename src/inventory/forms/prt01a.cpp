@@ -58,6 +58,7 @@ prt01a::prt01a(QWidget* parent) : forms::Form(parent) {
     layout->addLayout(destra, 1);
 
     connect(Command1, &QPushButton::clicked, this, &prt01a::Command1_Click);
+    resize(300, 130);
 }
 
 void prt01a::Form_Load() {
