@@ -16,36 +16,11 @@ namespace {
 constexpr int kArticoli = 100000;
 constexpr int kRighe = 50000;
 
-QString eanDi(int i) { return QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0')); }
-
-bool riempio(QSqlDatabase db) {
-    return bench::insertRows(
-        db, kArticoli,
-        {{QStringLiteral("INSERT INTO articolo (codart, desart, umart, imbart, przart, ivart, tipart, tipges) VALUES (?,?,?,?,?,?,?,?)"),
-          [](QSqlQuery& a, int i) {
-              a.addBindValue(i);
-              a.addBindValue(QStringLiteral("ARTICOLO %1").arg(i));
-              a.addBindValue(QStringLiteral("PZ"));
-              a.addBindValue(6);
-              a.addBindValue(1.25 + i % 100);
-              a.addBindValue(i % 2 ? 22 : 10);
-              a.addBindValue(QStringLiteral("1"));
-              a.addBindValue(QStringLiteral("M"));
-          }},
-         {QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?,?)"),
-          [](QSqlQuery& e, int i) {
-              e.addBindValue(eanDi(i));
-              e.addBindValue(i);
-          }}});
-}
-
 // Telxon records: code in 1-13, quantity in 14-17; every hundredth code is one nobody has.
 QByteArray fileConteggio() {
     QByteArray out;
     for (int r = 0; r < kRighe; ++r) {
-        const int i = (r * 7919) % kArticoli + 1;
-        const QString codice = r % 100 == 99 ? QStringLiteral("8099999999999") : eanDi(i);
-        out += (codice + QStringLiteral("%1").arg(r % 24 + 1, 4)).toLatin1() + "\r\n";
+        out += (bench::codeOfLine(r, kArticoli) + QStringLiteral("%1").arg(r % 24 + 1, 4)).toLatin1() + "\r\n";
     }
     return out;
 }
@@ -204,7 +179,7 @@ int main(int argc, char** argv) {
     m.percorso_dao = m.percorso_dati;
     m.percorso_datinv = QStringLiteral("C:\\sorvel\\datinv.db");
     QSqlDatabase db = root.database();
-    if (!db.isOpen() || !riempio(db))
+    if (!db.isOpen() || !bench::fillArticles(db, kArticoli))
         return 1;
     QString errore;
     if (!db::openOrCreate(m.percorso_datinv, db::File::Inventario, &errore).isOpen()) {

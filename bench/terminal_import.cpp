@@ -14,35 +14,10 @@ namespace {
 constexpr int kArticoli = 100000;
 constexpr int kRighe = 10000;
 
-QString eanDi(int i) { return QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0')); }
-
-bool riempio(QSqlDatabase db) {
-    return bench::insertRows(
-        db, kArticoli,
-        {{QStringLiteral("INSERT INTO articolo (codart, desart, umart, imbart, przart, ivart, tipart, tipges) VALUES (?,?,?,?,?,?,?,?)"),
-          [](QSqlQuery& a, int i) {
-              a.addBindValue(i);
-              a.addBindValue(QStringLiteral("ARTICOLO %1").arg(i));
-              a.addBindValue(QStringLiteral("PZ"));
-              a.addBindValue(6);
-              a.addBindValue(1.25 + i % 100);
-              a.addBindValue(22);
-              a.addBindValue(QStringLiteral("1"));
-              a.addBindValue(QStringLiteral("M"));
-          }},
-         {QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?,?)"),
-          [](QSqlQuery& e, int i) {
-              e.addBindValue(eanDi(i));
-              e.addBindValue(i);
-          }}});
-}
-
 QByteArray fileTerminale() {
     QByteArray out;
     for (int r = 0; r < kRighe; ++r) {
-        // Every hundredth line names a code nobody has.
-        const int i = (r * 7919) % kArticoli + 1;
-        const QString codice = r % 100 == 99 ? QStringLiteral("8099999999999") : eanDi(i);
+        const QString codice = bench::codeOfLine(r, kArticoli);
         out += QStringLiteral("ARTICOLO %1 %2%3\r\n").arg(r).arg(codice).arg(r % 12 + 1, 6, 10, QLatin1Char('0')).toLatin1();
     }
     return out;
@@ -133,7 +108,7 @@ int main(int argc, char** argv) {
     m.desc_cliente = QStringLiteral("BOTTEGA");
     m.cod_listino = QStringLiteral("01");
     QSqlDatabase db = root.database();
-    if (!db.isOpen() || !riempio(db))
+    if (!db.isOpen() || !bench::fillArticles(db, kArticoli))
         return 1;
     const QString logico = QStringLiteral("c:\\sorvel\\ordine.txt");
     const QByteArray dati = fileTerminale();

@@ -18,30 +18,17 @@ Ord07::Ord07(QWidget* parent) : forms::Form(parent) {
     setWindowTitle(QStringLiteral("Ricezione Inventario"));
     auto* layout = new QVBoxLayout(this);
 
-    auto etichetta = [this, layout](const char* nome, const QString& testo) {
-        auto* l = new QLabel(testo, this);
-        l->setObjectName(QString::fromLatin1(nome));
-        l->setWordWrap(true);
-        layout->addWidget(l);
-        return l;
-    };
+    using terminali::finestra::testo;
     auto* testa = new QHBoxLayout;
-    auto* Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    auto* Image1 = terminali::finestra::etichetta(this, "Image1", QString());
     Image1->setPixmap(style()->standardIcon(QStyle::SP_DriveHDIcon).pixmap(48, 48));
-    auto* Label3 = new QLabel(QStringLiteral("RICEZIONE INVENTARIO"), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    QFont f = Label3->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 4);
-    Label3->setFont(f);
     testa->addWidget(Image1);
-    testa->addWidget(Label3, 1);
+    testa->addWidget(terminali::finestra::titolo(terminali::finestra::etichetta(this, "Label3", QStringLiteral("RICEZIONE INVENTARIO")), 4), 1);
     layout->addLayout(testa);
 
     layout->addWidget(terminali::finestra::attenzione(this));
-    etichetta("Label4", QStringLiteral("Prima di proseguire accertarsi che il Terminalino sia collegato correttamente al computer ..."));
-    etichetta("Label1", QStringLiteral("Premere OK per scaricare l' Inventario dal Terminalino METEOR "));
+    testo(this, layout, "Label4", QStringLiteral("Prima di proseguire accertarsi che il Terminalino sia collegato correttamente al computer ..."));
+    testo(this, layout, "Label1", QStringLiteral("Premere OK per scaricare l' Inventario dal Terminalino METEOR "));
 
     const auto bottoni = terminali::finestra::pulsanti(this, layout, style()->standardIcon(QStyle::SP_ArrowDown), QStringLiteral("OK"));
     Command1 = bottoni.azione;

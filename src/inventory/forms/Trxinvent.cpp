@@ -8,8 +8,8 @@
 #include "platform/drive.h"
 #include "platform/forms/progress.h"
 #include "platform/printer.h"
+#include "terminals/forms/comune.h"
 
-#include <QCloseEvent>
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,25 +30,9 @@ namespace {
 
 const QString kTitolo = QStringLiteral("Trasferimento Dati inventario da Telxon ");
 
-QLineEdit* casella(QWidget* w, const char* nome, int lunghezza = 0) {
-    auto* e = new QLineEdit(w);
-    e->setObjectName(QString::fromLatin1(nome));
-    if (lunghezza > 0)
-        e->setMaxLength(lunghezza);
-    return e;
-}
-
-QPushButton* bottone(QWidget* w, const char* nome, const QString& testo) {
-    auto* b = new QPushButton(testo, w);
-    b->setObjectName(QString::fromLatin1(nome));
-    return b;
-}
-
-QLabel* etichetta(QWidget* w, const char* nome, const QString& testo) {
-    auto* l = new QLabel(testo, w);
-    l->setObjectName(QString::fromLatin1(nome));
-    return l;
-}
+using terminali::finestra::bottone;
+using terminali::finestra::casella;
+using terminali::finestra::etichetta;
 
 }  // namespace
 
@@ -59,11 +43,7 @@ Trxinvent::Trxinvent(const QString& titolo, const QString& testo, bool barra, QW
     setWindowTitle(titolo);
     auto* layout = new QVBoxLayout(this);
 
-    Label3 = etichetta(this, "Label3", testo);
-    QFont f = Label3->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 2);
-    Label3->setFont(f);
+    Label3 = terminali::finestra::titolo(etichetta(this, "Label3", testo), 2);
     layout->addWidget(Label3);
 
     auto* cornice = new QGroupBox(QStringLiteral("Data Inventario"), this);
@@ -80,19 +60,10 @@ Trxinvent::Trxinvent(const QString& titolo, const QString& testo, bool barra, QW
     griglia->setColumnStretch(4, 1);
     layout->addWidget(cornice);
 
-    if (barra) {
-        ProgressBar1 = new QProgressBar(this);
-        ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-        ProgressBar1->setRange(0, 1200);
-        ProgressBar1->setTextVisible(false);
-        layout->addWidget(ProgressBar1);
-    }
-
-    // Working boxes of the import, never shown.
-    Text1 = casella(this, "Text1");
-    for (QLineEdit* nascosta : {Text1, casella(this, "Text2"), casella(this, "Text3"), casella(this, "desarw"),
-                                casella(this, "imbalw"), casella(this, "prezzw"), casella(this, "ivaw")})
-        nascosta->setVisible(false);
+    if (barra)
+        ProgressBar1 = terminali::finestra::barra(this, layout);
+    terminali::finestra::caselleLavoro(this);
+    Text1 = findChild<QLineEdit*>(QStringLiteral("Text1"));
 
     auto* bottoni = new QHBoxLayout;
     Command1 = bottone(this, "Command1", QStringLiteral("Crea Inventario"));
@@ -145,16 +116,19 @@ terminali::Esito Trxinvent::importo(int anno, int mese, const progress::Callback
     return inventario::importa(inventario::telxon(), file_, anno, mese, progresso);
 }
 
-void Trxinvent::Command1_Click() {
+std::optional<inventario::Periodo> Trxinvent::periodo() {
     const inventario::Periodo p = inventario::periodo(annow->text(), mesew->text());
-    if (p.vuoto) {
+    if (p.vuoto)
         dialogs::msgBox(QString::fromLatin1(inventario::kMsgData));
-        return;
-    }
-    if (!p.ok()) {
+    else if (!p.ok())
         dialogs::critical(p.errore);
+    return p.ok() ? std::optional(p) : std::nullopt;
+}
+
+void Trxinvent::Command1_Click() {
+    const std::optional<inventario::Periodo> p = periodo();
+    if (!p)
         return;
-    }
     if (!drive::exists(file_)) {
         dialogs::critical(inventario::messaggioManca(file_));
         return;
@@ -168,15 +142,13 @@ void Trxinvent::Command1_Click() {
     }
     Command1->setVisible(false);
     // The import lets events through to keep the windows painted; the window cannot be closed meanwhile.
-    importando_ = true;
     Annulla->setEnabled(false);
     terminali::Esito e;
     {
-        forms::ImportGuard guardia(this);
-        e = importo(p.anno, p.mese, forms::progressOn(ProgressBar1));
+        forms::ImportGuard guardia(this, forms::Closing::Refused);
+        e = importo(p->anno, p->mese, forms::progressOn(ProgressBar1));
     }
     Annulla->setEnabled(true);
-    importando_ = false;
     if (!e.ok()) {
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'inventario non è stato acquisito.\n") + e.report.error);
         if (ProgressBar1)
@@ -196,18 +168,12 @@ void Trxinvent::Command1_Click() {
 }
 
 void Trxinvent::Command4_Click() {
-    const inventario::Periodo p = inventario::periodo(annow->text(), mesew->text());
-    if (p.vuoto) {
-        dialogs::msgBox(QString::fromLatin1(inventario::kMsgData));
+    const std::optional<inventario::Periodo> p = periodo();
+    if (!p)
         return;
-    }
-    if (!p.ok()) {
-        dialogs::critical(p.errore);
-        return;
-    }
     Command4->setEnabled(false);
     const inventario::EsitoStampa s =
-        inventario::stampoInventario(printer::current(), p.anno, p.mese, M().rec_datiazi, forms::progressOn(nullptr));
+        inventario::stampoInventario(printer::current(), p->anno, p->mese, M().rec_datiazi, forms::progressOn(nullptr));
     Command4->setEnabled(true);
     if (!s.errore.isEmpty())
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! Impossibile stampare l'inventario: ") + s.errore);
@@ -233,14 +199,6 @@ void Trxinvent::keyPressEvent(QKeyEvent* e) {
         return;
     }
     forms::Form::keyPressEvent(e);
-}
-
-void Trxinvent::closeEvent(QCloseEvent* e) {
-    if (importando_) {
-        e->ignore();
-        return;
-    }
-    forms::Form::closeEvent(e);
 }
 
 // --- METEOR --------------------------------------------------------------------------------------

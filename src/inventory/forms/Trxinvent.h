@@ -36,8 +36,9 @@ protected:
     // After an import that wrote its rows.
     virtual void dopo() {}
 
+    // The year and month typed; nullopt after the message that says what is wrong with them.
+    std::optional<inventario::Periodo> periodo();
     void keyPressEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
     void chiudo();
 
     QLabel* Label3;
@@ -50,9 +51,6 @@ protected:
     QLineEdit* Text1;
     QProgressBar* ProgressBar1 = nullptr;
     QString file_;
-
-private:
-    bool importando_ = false;
 };
 
 class Trxinvmet : public Trxinvent {
