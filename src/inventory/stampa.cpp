@@ -22,6 +22,8 @@ QString spazi(int n) { return QString(n, QLatin1Char(' ')); }
 
 }  // namespace
 
+// Prices and amounts are the euro the counts store. Dividing them by 1000, as the print did when the
+// stored values were lire, would show a price of 1,50 as 0,002 and every total a thousand times too small.
 QString rigaStampa(const QVariant& articolo, const QString& descrizione, const QString& ean, const QVariant& imballo,
                    const QString& unitam, double quantita, double pezzi, Currency prezzo, Currency importo, const QVariant& iva) {
     return destra(conv::str(articolo), 5) + spazi(1) + destra(descrizione, 30) + spazi(7) + sinistra(ean, 13) + spazi(2) +
