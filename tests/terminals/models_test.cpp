@@ -150,6 +150,9 @@ const QList<Modello>& modelli() {
          {nonTrovato("000001"), nonTrovato("000001"), nonTrovato("000001"), nonTrovato("000001"), nonTrovato("000001")},
          {barre8(QStringLiteral("8001234")), QString(), barre13(QStringLiteral("800999999999")), barre13(QStringLiteral("000005001234")),
           QString()}},
+        // No article line at all: an order without lines, nothing printed, the file deleted all the same.
+        {"TERVA, no article line", "tervallio", "c:\\pv\\batch\\dolphin7600\\salva\\ordine.dat", "0TESTATA\r\n\r\n1456\r\n", 0, {}, {},
+         false, {}, {}},
         // Lines at their own length, quantity past column 40; quantities 0 and short lines are skipped;
         // codes read as numbers; every record not found prints as EAN-13.
         {"ALLEGRO", "trxallegro", "c:\\MC3000\\dati\\ordine.txt",
