@@ -43,7 +43,8 @@ bool BatchReader::batch() {
         for (qsizetype i = scanned; i < data.size(); ++i) {
             const char c = data.at(i);
             if (c == '\n' || (c == '\r' && i + 1 < data.size() && data.at(i + 1) != '\n')) {
-                if (++lines == kLines) {
+                // A quoted field of separated text may hold line ends: such text is one batch.
+                if (++lines == kLines && !layout_.separated()) {
                     cut = i + 1;
                     break;
                 }

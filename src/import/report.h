@@ -11,11 +11,15 @@ class Record;
 
 struct Rejection {
     QString file;
-    int line = 0;
+    int line = 0;    // a sheet's row
     QString field;   // empty when the fault is the line as a whole
     QString reason;
-    QString text;    // the line as read
+    QString text;    // the line as read (a sheet's row: its cells as shown, separated by ";")
+    QString sheet;   // the sheet's name; empty for a text file
+    int column = 0;  // where the field starts: character column, position in a separated line, or
+                     // sheet column; 0 when the fault is the line as a whole
     // "lisrusel.txt, riga 12, campo prezzo: "12A4500" non è un numero"
+    // "listino.xlsx, foglio Foglio1, riga 12, colonna C (prezzo): "12A4500" non è un numero"
     QString message() const;
 };
 
