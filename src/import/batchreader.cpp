@@ -13,13 +13,14 @@ bool BatchReader::open(const QString& path) {
     name_ = path;
     file_.setFileName(drive::realPath(path));
     QString error;
-    if (!file_.exists())
+    const bool missing = !file_.exists();
+    if (missing)
         error = QStringLiteral("Il file %1 non esiste").arg(path);
     else if (!file_.open(QIODevice::ReadOnly))
         error = QStringLiteral("Impossibile leggere il file %1: %2").arg(path, safefile::errorText(file_));
     if (!error.isEmpty()) {
-        if (report_ && report_->error.isEmpty())
-            report_->error = error;
+        if (report_)
+            report_->fail(error, missing ? ErrorKind::Input : ErrorKind::Work);
         return false;
     }
     if (report_)

@@ -375,13 +375,14 @@ bool RecordReader::open(const QString& logicalPath) {
     seen_ = 0;
     error_.clear();
     QFile f(drive::realPath(logicalPath));
-    if (!f.exists())
+    const bool missing = !f.exists();
+    if (missing)
         error_ = QStringLiteral("Il file %1 non esiste").arg(logicalPath);
     else if (!f.open(QIODevice::ReadOnly))
         error_ = QStringLiteral("Impossibile leggere il file %1: %2").arg(logicalPath, safefile::errorText(f));
     if (!error_.isEmpty()) {
-        if (report_ && report_->error.isEmpty())
-            report_->error = error_;
+        if (report_)
+            report_->fail(error_, missing ? ErrorKind::Input : ErrorKind::Work);
         return false;
     }
     text_ = codec::decode(f.readAll());

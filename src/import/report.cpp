@@ -32,6 +32,14 @@ void ImportReport::reject(const QString& file, int line, const QString& field, c
     rejections.append(Rejection{file, line, field, reason, text, QString(), 0});
 }
 
+bool ImportReport::fail(const QString& reason, ErrorKind kind) {
+    if (error.isEmpty()) {
+        error = reason;
+        errorKind = kind;
+    }
+    return false;
+}
+
 QString ImportReport::counts() const {
     return QStringLiteral("Righe lette: %1; righe scritte: %2; righe scartate: %3")
         .arg(linesRead)

@@ -23,6 +23,12 @@ struct Rejection {
     QString message() const;
 };
 
+// Which side of an import its error is on. Callers that can go on without an input tell the two apart.
+enum class ErrorKind {
+    Work,   // the import could not do its work: the database, a file it reads or writes failing
+    Input,  // its input is not there, or holds nothing the import can take
+};
+
 class ImportReport {
 public:
     QStringList files;      // the files read, as they were named
@@ -33,7 +39,12 @@ public:
     QList<Rejection> rejections;
     QStringList warnings;   // things that went wrong after the change was made (a file not deleted)
     QString error;          // why the import did not change anything; empty when it did
+    ErrorKind errorKind = ErrorKind::Work;  // of the error, when there is one
     bool cancelled = false; // stopped by the user; nothing was changed
+
+    // The import cannot go on: the first reason given is the one kept, with its kind. Returns false,
+    // for "return report.fail(...)".
+    bool fail(const QString& reason, ErrorKind kind = ErrorKind::Work);
 
     // A bad line: counted as skipped and listed.
     void reject(const Record& r, const QString& field, const QString& reason);

@@ -2,7 +2,10 @@
 
 #include "import/report.h"
 #include "platform/drive.h"
+#include "platform/safefile.h"
 #include "platform/workbook.h"
+
+#include <QFile>
 
 namespace imports {
 
@@ -21,9 +24,17 @@ bool SheetReader::open(const QString& logicalPath, const QString& sheetName) {
     first_ = next_ = 1;
     last_ = seen_ = 0;
     const QString real = drive::realPath(logicalPath);
+    // A file that is missing, no workbook, or without the sheet is an input at fault; one that cannot
+    // be read is a failure of the work.
+    ErrorKind kind = ErrorKind::Input;
+    QFile probe(real);
     if (!drive::exists(logicalPath)) {
         error_ = QStringLiteral("Il file %1 non esiste").arg(logicalPath);
+    } else if (!probe.open(QIODevice::ReadOnly)) {
+        error_ = QStringLiteral("Impossibile leggere il file %1: %2").arg(logicalPath, safefile::errorText(probe));
+        kind = ErrorKind::Work;
     } else {
+        probe.close();
         book_ = workbook::Workbook::open(real, &error_);
         // The workbook layer names the file by its real path; the program names it as the user knows it.
         error_.replace(real, logicalPath);
@@ -35,8 +46,8 @@ bool SheetReader::open(const QString& logicalPath, const QString& sheetName) {
     }
     if (!sheet_) {
         book_.reset();
-        if (report_ && report_->error.isEmpty())
-            report_->error = error_;
+        if (report_)
+            report_->fail(error_, kind);
         return false;
     }
     sheetName_ = sheet_->name();
