@@ -421,14 +421,7 @@ bool ord02::moveTo(int row) {
     return true;
 }
 
-std::optional<ord02::RigaDb> ord02::leggoRiga(int bns) const {
-    QSqlQuery q = database::select(db(), QStringLiteral("SELECT quantita, imballo, prezzo, unitam FROM movimenti "
-                                                        "WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
-                                   {key_.anno, key_.numero, bns});
-    if (!q.next())
-        return std::nullopt;
-    return RigaDb{q.value(0).toDouble(), q.value(1), q.value(2).toDouble(), q.value(3).toString()};
-}
+std::optional<orders::StoredLine> ord02::leggoRiga(int bns) const { return orders::readLine(db(), key_, bns); }
 
 void ord02::flex1_Click() {
     auto& m = M();
@@ -487,29 +480,24 @@ void ord02::flex1_DblClick() {
     if (!riga)
         return;
     if (unit != QStringLiteral("  ")) {
-        const double quantita = riga->quantita, imballo = riga->imballo.toDouble(), prezzo = riga->prezzo;
-        QString err;
+        const orders::OrderLine& stored = riga->line;
+        const double imballo = stored.imballo.toDouble();
         // Unit and total are saved together: a line must never carry the new unit at the old price.
-        database::Transaction tx(d);
-        bool ok = database::exec(d, QStringLiteral("UPDATE movimenti SET unitam = ? WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
-                                 {unit, key_.anno, key_.numero, m.riga_ord}, &err);
-        std::optional<double> totrig;
-        if (ok && imballo > 0) {
+        orders::OrderLine change;
+        change.unitam = unit;
+        if (imballo > 0) {
             // The unit cycle prices "PZ" per piece and every other unit per package.
-            totrig = orders::round2(unit == QStringLiteral("PZ") ? quantita * prezzo : quantita * (imballo * prezzo));
-            ok = database::exec(d, QStringLiteral("UPDATE movimenti SET totrig = ? WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
-                                {*totrig, key_.anno, key_.numero, m.riga_ord}, &err);
+            change.totrig = orders::lineTotal(stored.quantita.toDouble(), imballo, stored.prezzo.toDouble(),
+                                              unit == QStringLiteral("PZ") ? orders::Pricing::PerPiece : orders::Pricing::PerPackage,
+                                              orders::Rounding::Cents);
         }
-        if (ok && !tx.commit(&err)) {
-            ok = false;
-            err = QStringLiteral("Impossibile salvare la riga dell'ordine: %1").arg(err);
-        }
-        if (!ok) {
+        QString err;
+        if (!orders::rewriteLine(d, key_, m.riga_ord, change, &err)) {
             setCella(row, kColUm, previous);
             flex1->viewport()->update();
             dialogs::critical(err);
-        } else if (totrig) {
-            setCella(row, kColTotale, conv::str(*totrig));
+        } else if (change.totrig.isValid()) {
+            setCella(row, kColTotale, conv::str(change.totrig.toDouble()));
         }
     }
     caltot();
@@ -560,17 +548,18 @@ void ord02::quanw_Change() {
         return;
     const double qty = conv::val(text);
     if (qty != 0) {
-        const double prezzo = riga->prezzo;
+        const orders::OrderLine& stored = riga->line;
         // The quantity box prices "CT" per package, with the package size read back through its text,
         // and every other unit per piece.
-        const double totrig = riga->unitam == QStringLiteral("CT") ? qty * (conv::val(conv::str(riga->imballo)) * prezzo)
-                                                                    : qty * prezzo;
+        orders::OrderLine change;
+        change.quantita = qty;
+        change.totrig = orders::lineTotal(qty, conv::val(conv::str(stored.imballo)), stored.prezzo.toDouble(),
+                                          stored.unitam.toString() == QStringLiteral("CT") ? orders::Pricing::PerPackage
+                                                                                           : orders::Pricing::PerPiece);
         QString err;
-        if (!database::exec(db(), QStringLiteral("UPDATE movimenti SET quantita = ?, totrig = ? WHERE bannoc = ? AND bnumer = ? "
-                                              "AND bns = ?"),
-                            {qty, totrig, key_.anno, key_.numero, m.riga_ord}, &err))
+        if (!orders::rewriteLine(db(), key_, m.riga_ord, change, &err))
             dialogs::critical(err);
-        setCella(riga_, kColTotale, conv::str(totrig));
+        setCella(riga_, kColTotale, conv::str(change.totrig.toDouble()));
     }
     caltot();
 }
