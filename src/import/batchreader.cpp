@@ -1,8 +1,5 @@
 #include "import/batchreader.h"
 
-#include "platform/drive.h"
-#include "platform/safefile.h"
-
 namespace imports {
 
 BatchReader::BatchReader(const Layout& layout, ImportReport* report) : layout_(layout), report_(report) {}
@@ -11,18 +8,9 @@ BatchReader::~BatchReader() = default;
 
 bool BatchReader::open(const QString& path) {
     name_ = path;
-    file_.setFileName(drive::realPath(path));
     QString error;
-    const bool missing = !file_.exists();
-    if (missing)
-        error = QStringLiteral("Il file %1 non esiste").arg(path);
-    else if (!file_.open(QIODevice::ReadOnly))
-        error = QStringLiteral("Impossibile leggere il file %1: %2").arg(path, safefile::errorText(file_));
-    if (!error.isEmpty()) {
-        if (report_)
-            report_->fail(error, missing ? ErrorKind::Input : ErrorKind::Work);
+    if (!openInput(file_, path, report_, &error))
         return false;
-    }
     if (report_)
         report_->files.append(path);
     return true;

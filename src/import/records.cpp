@@ -374,17 +374,9 @@ bool RecordReader::open(const QString& logicalPath) {
     rewind();
     seen_ = 0;
     error_.clear();
-    QFile f(drive::realPath(logicalPath));
-    const bool missing = !f.exists();
-    if (missing)
-        error_ = QStringLiteral("Il file %1 non esiste").arg(logicalPath);
-    else if (!f.open(QIODevice::ReadOnly))
-        error_ = QStringLiteral("Impossibile leggere il file %1: %2").arg(logicalPath, safefile::errorText(f));
-    if (!error_.isEmpty()) {
-        if (report_)
-            report_->fail(error_, missing ? ErrorKind::Input : ErrorKind::Work);
+    QFile f;
+    if (!openInput(f, logicalPath, report_, &error_))
         return false;
-    }
     text_ = codec::decode(f.readAll());
     index();
     return true;
@@ -547,14 +539,33 @@ QStringView RecordReader::lineView(size_t i) const {
     return QStringView(text_).mid(starts_[i], ends_[i] - starts_[i]);
 }
 
+bool openInput(QFile& f, const QString& path, ImportReport* report, QString* error) {
+    f.setFileName(drive::realPath(path));
+    const bool missing = !f.exists();
+    if (missing)
+        *error = QStringLiteral("Il file %1 non esiste").arg(path);
+    else if (f.open(QIODevice::ReadOnly))
+        return true;
+    else
+        *error = QStringLiteral("Impossibile leggere il file %1: %2").arg(path, safefile::errorText(f));
+    if (report)
+        report->fail(*error, missing ? ErrorKind::Input : ErrorKind::Work);
+    return false;
+}
+
+bool checked(const Record& r, ImportReport* report, bool firstTime) {
+    const auto problem = r.check();
+    if (!problem)
+        return true;
+    if (report && firstTime)
+        report->reject(r, problem->field, problem->reason);
+    return false;
+}
+
 bool RecordReader::nextValid(Record& r) {
-    while (next(r)) {
-        const auto problem = r.check();
-        if (!problem)
+    while (next(r))
+        if (checked(r, report_, fresh_))
             return true;
-        if (report_ && fresh_)
-            report_->reject(r, problem->field, problem->reason);
-    }
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include <QAnyStringView>
 #include <QByteArray>
 #include <QDate>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringView>
@@ -237,6 +238,15 @@ private:
     int repeatLine_ = -1;    // the line of repeated records being read, or -1
     qsizetype repeatAt_ = 0; // where its next record starts
 };
+
+// Opens a file the readers read (logical or real path) into f. False when it is missing or cannot be
+// read: error gets the Italian reason naming the file, and the report (when given) fails with it, a
+// missing file being an input at fault.
+bool openInput(QFile& f, const QString& path, ImportReport* report, QString* error);
+
+// What the readers' nextValid() does with each record: true when it passes check(); otherwise false, and a
+// record read for the first time goes to the report (when there is one) as a rejected line.
+bool checked(const Record& r, ImportReport* report, bool firstTime);
 
 // Lenient numeric value of a text (the rule every file of the program is read by): blanks anywhere are
 // skipped, reading stops at the first character that cannot continue a number, no digits give 0.

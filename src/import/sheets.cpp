@@ -2,10 +2,8 @@
 
 #include "import/report.h"
 #include "platform/drive.h"
-#include "platform/safefile.h"
 #include "platform/workbook.h"
 
-#include <QFile>
 
 namespace imports {
 
@@ -23,31 +21,24 @@ bool SheetReader::open(const QString& logicalPath, const QString& sheetName) {
     sheet_ = nullptr;
     first_ = next_ = 1;
     last_ = seen_ = 0;
+    QFile probe;
+    if (!openInput(probe, logicalPath, report_, &error_))
+        return false;
+    probe.close();
     const QString real = drive::realPath(logicalPath);
-    // A file that is missing, no workbook, or without the sheet is an input at fault; one that cannot
-    // be read is a failure of the work.
-    ErrorKind kind = ErrorKind::Input;
-    QFile probe(real);
-    if (!drive::exists(logicalPath)) {
-        error_ = QStringLiteral("Il file %1 non esiste").arg(logicalPath);
-    } else if (!probe.open(QIODevice::ReadOnly)) {
-        error_ = QStringLiteral("Impossibile leggere il file %1: %2").arg(logicalPath, safefile::errorText(probe));
-        kind = ErrorKind::Work;
-    } else {
-        probe.close();
-        book_ = workbook::Workbook::open(real, &error_);
-        // The workbook layer names the file by its real path; the program names it as the user knows it.
-        error_.replace(real, logicalPath);
-        if (book_) {
-            sheet_ = book_->sheet(sheetName);
-            if (!sheet_)
-                error_ = QStringLiteral("La cartella di lavoro %1 non contiene il foglio \"%2\"").arg(logicalPath, sheetName);
-        }
+    book_ = workbook::Workbook::open(real, &error_);
+    // The workbook layer names the file by its real path; the program names it as the user knows it.
+    error_.replace(real, logicalPath);
+    if (book_) {
+        sheet_ = book_->sheet(sheetName);
+        if (!sheet_)
+            error_ = QStringLiteral("La cartella di lavoro %1 non contiene il foglio \"%2\"").arg(logicalPath, sheetName);
     }
+    // A file that is no workbook, or lacks the sheet, holds nothing to read: the input is at fault.
     if (!sheet_) {
         book_.reset();
         if (report_)
-            report_->fail(error_, kind);
+            report_->fail(error_, ErrorKind::Input);
         return false;
     }
     sheetName_ = sheet_->name();
@@ -126,13 +117,9 @@ bool SheetReader::next(Record& r) {
 }
 
 bool SheetReader::nextValid(Record& r) {
-    while (next(r)) {
-        const auto problem = r.check();
-        if (!problem)
+    while (next(r))
+        if (checked(r, report_, fresh_))
             return true;
-        if (report_ && fresh_)
-            report_->reject(r, problem->field, problem->reason);
-    }
     return false;
 }
 

@@ -208,9 +208,12 @@ TEST(Sheets, ARangeOfRowsAndBlankRows) {
         }
         EXPECT_EQ(report.linesRead, 5);
     }
-    // Kept blank rows are records like any other; a first row after the last reads nothing.
+    // Kept blank rows are records like any other; a first row after the last reads nothing. The layout is
+    // made field by field, as a profile of columns kept in the settings makes it.
     {
-        SheetReader reader(Layout{{.name = "quantita", .start = 2, .kind = Kind::Whole, .blankAllowed = true}}.keepBlankLines());
+        Layout fromSettings;
+        fromSettings.add({.name = "quantita", .start = sheetColumn(u"b"), .kind = Kind::Whole, .blankAllowed = true});
+        SheetReader reader(fromSettings.keepBlankLines());
         ASSERT_TRUE(reader.open(path, QStringLiteral("foglio1")));
         reader.setRows(3, 5);
         Record r;
@@ -248,6 +251,7 @@ TEST(Sheets, AMissingFileOrSheetIsNamed) {
         EXPECT_FALSE(reader.open(c.path, QStringLiteral("foglio1x")));
         EXPECT_EQ(reader.error(), c.error);
         EXPECT_EQ(report.error, c.error);
+        EXPECT_EQ(report.errorKind, ErrorKind::Input);
         EXPECT_TRUE(report.failed());
         Record r;
         EXPECT_FALSE(reader.next(r));
