@@ -1,6 +1,12 @@
 #pragma once
 // What the benchmarks share: a throw-away program root with its data folder and database, filling
-// tables in one transaction, timing, and the figure lines they print.
+// tables in one transaction, timing, the raw sqlite3 side their floors are written on, the count and
+// checksum that tell both sides made the same rows, peak memory, and the figure lines they print.
+//
+// A floor is the same work, with the same result, done as a competent hand-written program would do it
+// on the raw sqlite3 C API and plain C++: prepared statements, one transaction, the same indexes, a
+// connection already open, a commit, the file read once. Each benchmark says in its opening comment
+// what its floor does, and checks that both produced the same rows (sameRows).
 #include "app/modulo1.h"
 #include "db/schema.h"
 #include "platform/database.h"
@@ -17,7 +23,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace bench {
 
@@ -151,6 +161,222 @@ inline void figure(const QString& what, double ms, int decimals = 0) {
 // "<what> ratio: <x>": the time over its floor.
 inline void ratio(const QString& what, double ms, double floor) {
     std::printf("%s ratio: %.2f\n", qPrintable(what), floor > 0 ? ms / floor : 0.0);
+}
+
+
+// ---- sizes ---------------------------------------------------------------------------------------
+
+// The number of articles a benchmark works on: its first argument ("100000", "100k", "1M"), else the
+// fallback. The README gives the figures at 10,000, 100,000 and 1,000,000.
+inline int sizeArgument(int argc, char** argv, int fallback) {
+    if (argc < 2)
+        return fallback;
+    char* end = nullptr;
+    const double n = std::strtod(argv[1], &end);
+    const double unit = (*end == 'k' || *end == 'K') ? 1e3 : (*end == 'm' || *end == 'M') ? 1e6 : 1;
+    return n > 0 ? int(n * unit) : fallback;
+}
+
+// 100000 -> "100,000", for the figure lines.
+inline QString thousands(qint64 n) {
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return digits;
+}
+
+// ---- memory --------------------------------------------------------------------------------------
+
+// Starts the peak over from what the process holds now, so that peakMb() tells the work that follows
+// apart from the filling of tables and files before it.
+inline void resetPeak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// The peak resident size of the process since it started (or since resetPeak()), in MB.
+inline double peakMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
+}
+
+// "<what> memory: <n> MB".
+inline void memory(const QString& what, double mb) {
+    std::printf("%s memory: %.0f MB\n", qPrintable(what), mb);
+    std::fflush(stdout);
+}
+
+// ---- the raw side ----------------------------------------------------------------------------------
+
+// A statement of a floor: prepared once, bound, stepped, reset. A failure to prepare ends the benchmark
+// (a floor that silently does nothing would read as a fast one).
+class Stmt {
+public:
+    Stmt(sqlite3* h, const char* sql) : h_(h) {
+        if (sqlite3_prepare_v2(h, sql, -1, &st_, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(h));
+            std::exit(1);
+        }
+    }
+    ~Stmt() { sqlite3_finalize(st_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    sqlite3_stmt* get() const { return st_; }
+    // Placeholders count from 1, as in the C API.
+    Stmt& bind(int i, sqlite3_int64 v) { sqlite3_bind_int64(st_, i, v); return *this; }
+    Stmt& bind(int i, int v) { sqlite3_bind_int64(st_, i, v); return *this; }
+    Stmt& bind(int i, double v) { sqlite3_bind_double(st_, i, v); return *this; }
+    // Text the caller keeps alive until the statement has run.
+    Stmt& bind(int i, const char* text, int bytes) { sqlite3_bind_text(st_, i, text, bytes, SQLITE_STATIC); return *this; }
+    Stmt& bind(int i, const QByteArray& text) { return bind(i, text.constData(), int(text.size())); }
+    Stmt& bindNull(int i) { sqlite3_bind_null(st_, i); return *this; }
+    // A row (true) or the end (false, the statement reset); an error ends the benchmark.
+    bool row() {
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE) {
+            std::fprintf(stderr, "%s: %s\n", sqlite3_sql(st_), sqlite3_errmsg(h_));
+            std::exit(1);
+        }
+        sqlite3_reset(st_);
+        return false;
+    }
+    // Runs a statement without rows (or skips them) and resets it.
+    void run() {
+        while (row()) {
+        }
+    }
+    void reset() { sqlite3_reset(st_); }
+    sqlite3_int64 int64(int c) const { return sqlite3_column_int64(st_, c); }
+    double real(int c) const { return sqlite3_column_double(st_, c); }
+    bool isNull(int c) const { return sqlite3_column_type(st_, c) == SQLITE_NULL; }
+    const char* text(int c) const { return reinterpret_cast<const char*>(sqlite3_column_text(st_, c)); }
+    int bytes(int c) const { return sqlite3_column_bytes(st_, c); }
+
+private:
+    sqlite3* h_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+// A connection of a floor to a database file; closed when it goes.
+class Raw {
+public:
+    explicit Raw(const QByteArray& file, bool readOnly = false) {
+        if (sqlite3_open_v2(file.constData(), &h_, readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", file.constData(), sqlite3_errmsg(h_));
+            std::exit(1);
+        }
+    }
+    ~Raw() { sqlite3_close_v2(h_); }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+
+    sqlite3* get() const { return h_; }
+    void exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(h_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", sql, error ? error : "?");
+            std::exit(1);
+        }
+    }
+
+private:
+    sqlite3* h_ = nullptr;
+};
+
+// Windows-1252 bytes as text, the way a plain program decodes the files (a table for 0x80-0x9F).
+inline QString cp1252(const char* bytes, qsizetype n) {
+    static constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                           0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                           0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString out(n, Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        d[i] = (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : char16_t(b);
+    }
+    return out;
+}
+
+// ---- same rows -------------------------------------------------------------------------------------
+
+// What a piece of work produced, as a count and a checksum (of every value in order, FNV-like), so a
+// floor is checked to have made the same rows as the program.
+struct Rows {
+    qint64 count = 0;
+    quint64 sum = 14695981039346656037ULL;
+
+    void add(const void* data, qsizetype n) {
+        // Eight bytes at a time: the check must cost little beside the work it checks.
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (; n >= 8; p += 8, n -= 8) {
+            quint64 w;
+            std::memcpy(&w, p, 8);
+            sum = (sum ^ w) * 1099511628211ULL;
+            sum ^= sum >> 29;
+        }
+        for (; n > 0; ++p, --n)
+            sum = (sum ^ *p) * 1099511628211ULL;
+        sum = (sum ^ 0xFF) * 1099511628211ULL;  // values apart: "ab","c" is not "a","bc"
+    }
+    void add(qint64 v) { add(&v, sizeof v); }
+    void add(const QByteArray& v) { add(v.constData(), v.size()); }
+    void add(QStringView v) { add(v.utf16(), v.size() * 2); }
+    void row() { ++count; }
+    bool operator==(const Rows& o) const { return count == o.count && sum == o.sum; }
+    QString text() const { return QStringLiteral("%1 rows, checksum %2").arg(count).arg(sum, 16, 16, QLatin1Char('0')); }
+};
+
+// The rows of a query (every column: its type and its value as the engine holds it).
+inline Rows rowsOf(sqlite3* h, const char* sql) {
+    Rows r;
+    Stmt q(h, sql);
+    const int columns = sqlite3_column_count(q.get());
+    while (q.row()) {
+        r.row();
+        for (int c = 0; c < columns; ++c) {
+            const qint64 type = sqlite3_column_type(q.get(), c);
+            r.add(type);
+            if (type == SQLITE_INTEGER)
+                r.add(qint64(q.int64(c)));
+            else if (type == SQLITE_FLOAT) {
+                const double d = q.real(c);
+                r.add(&d, sizeof d);
+            } else if (type != SQLITE_NULL)
+                r.add(sqlite3_column_blob(q.get(), c), q.bytes(c));
+        }
+    }
+    return r;
+}
+
+inline Rows rowsOf(const QByteArray& file, const char* sql) {
+    Raw h(file, true);
+    return rowsOf(h.get(), sql);
+}
+
+// False (both sides on stderr) when the program and its floor did not make the same rows.
+inline bool sameRows(const QString& what, const Rows& program, const Rows& floor) {
+    if (program == floor)
+        return true;
+    std::fprintf(stderr, "%s: the program made %s, its floor %s\n", qPrintable(what), qPrintable(program.text()),
+                 qPrintable(floor.text()));
+    return false;
+}
+
+// ---- figures ---------------------------------------------------------------------------------------
+
+// "<what>: <n> ms", "<what> floor: <n> ms", "<what> ratio: <x>": a figure beside its floor.
+inline void beside(const QString& what, double ms, double floor, int decimals = 0) {
+    std::printf("%s: %.*f ms\n", qPrintable(what), decimals, ms);
+    std::printf("%s floor: %.*f ms\n", qPrintable(what), decimals, floor);
+    std::printf("%s ratio: %.2f\n", qPrintable(what), floor > 0 ? ms / floor : 0.0);
+    std::fflush(stdout);
 }
 
 }  // namespace bench
