@@ -11,9 +11,17 @@
 #include "db/schema.h"
 #include "platform/database.h"
 #include "platform/drive.h"
+#include "platform/printer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -24,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <sqlite3.h>
@@ -263,6 +272,15 @@ private:
     sqlite3_stmt* st_ = nullptr;
 };
 
+// Runs SQL without rows on a floor's connection; a failure ends the benchmark.
+inline void exec(sqlite3* h, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(h, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, error ? error : "?");
+        std::exit(1);
+    }
+}
+
 // A connection of a floor to a database file; closed when it goes.
 class Raw {
 public:
@@ -278,13 +296,7 @@ public:
     Raw& operator=(const Raw&) = delete;
 
     sqlite3* get() const { return h_; }
-    void exec(const char* sql) {
-        char* error = nullptr;
-        if (sqlite3_exec(h_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            std::fprintf(stderr, "%s: %s\n", sql, error ? error : "?");
-            std::exit(1);
-        }
-    }
+    void exec(const char* sql) { bench::exec(h_, sql); }
 
 private:
     sqlite3* h_ = nullptr;
@@ -367,6 +379,142 @@ inline bool sameRows(const QString& what, const Rows& program, const Rows& floor
     std::fprintf(stderr, "%s: the program made %s, its floor %s\n", qPrintable(what), qPrintable(program.text()),
                  qPrintable(floor.text()));
     return false;
+}
+
+// ---- prints ----------------------------------------------------------------------------------------
+
+// A print's floor: the same pages drawn straight with QPainter on one QPdfWriter, in twips (1440 to the
+// inch) on an A4 page with 5 mm margins, as the printer draws them; what it draws is folded into rows
+// the same way as a recorded document's operations (documentRows), so both are checked alike.
+class PdfFloor {
+public:
+    explicit PdfFloor(const QString& path) : writer_(path) {
+        writer_.setResolution(1440);
+        writer_.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
+        painter_.begin(&writer_);
+        painter_.setRenderHint(QPainter::Antialiasing, false);
+    }
+
+    // The font of the texts that follow: an installed family, a size in points.
+    void font(const QString& family, double points, bool bold) {
+        const QString key = family + QLatin1Char('|') + QString::number(points) + QLatin1Char(bold ? 'b' : '-');
+        auto it = fonts_.find(key);
+        if (it == fonts_.end()) {
+            QFont f(family);
+            f.setPixelSize(std::max(1, int(std::lround(points * 20))));
+            f.setBold(bold);
+            f.setHintingPreference(QFont::PreferNoHinting);
+            const QFontMetricsF m(f);
+            it = fonts_.insert(key, Font{f, m.ascent(), m.lineSpacing(), family, points, bold});
+        }
+        if (current_ != &*it) {
+            current_ = &*it;
+            painter_.setFont(it->font);
+        }
+    }
+    double lineSpacing() const { return current_->lineSpacing; }
+
+    // A text with its top left corner at (x, y).
+    void text(double x, double y, const QString& t) {
+        if (t.isEmpty())
+            return;
+        painter_.drawText(QPointF(x, y + current_->ascent), t);
+        drawn.row();
+        drawn.add(qint64(pages));
+        drawn.add(qint64(std::lround(x)));
+        drawn.add(qint64(std::lround(y)));
+        drawn.add(t);
+        drawn.add(current_->family);
+        drawn.add(qint64(std::lround(current_->points * 10)));
+        drawn.add(qint64(current_->bold));
+    }
+    // A line or an outlined box, of a width in dots of a 600 dpi printer.
+    void line(double x1, double y1, double x2, double y2, int width = 1) { shape(false, x1, y1, x2, y2, width); }
+    void box(double x1, double y1, double x2, double y2, int width = 1) { shape(true, x1, y1, x2, y2, width); }
+    void newPage() {
+        writer_.newPage();
+        ++pages;
+    }
+    bool finish() { return painter_.end(); }
+
+    Rows drawn;
+    int pages = 1;
+
+private:
+    struct Font {
+        QFont font;
+        double ascent, lineSpacing;
+        QString family;
+        double points;
+        bool bold;
+    };
+    void shape(bool box, double x1, double y1, double x2, double y2, int width) {
+        if (width != penWidth_) {
+            QPen pen(Qt::black, width * 2.4);  // 1440 / 600 twips to the dot
+            pen.setJoinStyle(Qt::MiterJoin);
+            painter_.setPen(pen);
+            penWidth_ = width;
+        }
+        if (box)
+            painter_.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+        else
+            painter_.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+        drawn.row();
+        drawn.add(qint64(pages));
+        drawn.add(qint64(box));
+        for (const double v : {x1, y1, x2, y2})
+            drawn.add(qint64(std::lround(v)));
+        drawn.add(qint64(width));
+    }
+
+    QPdfWriter writer_;
+    QPainter painter_;
+    QHash<QString, Font> fonts_;
+    const Font* current_ = nullptr;
+    int penWidth_ = 0;
+};
+
+// What a recorded document draws, folded as PdfFloor folds what it draws.
+inline Rows documentRows(const printer::Document& d) {
+    Rows r;
+    for (const printer::Op& op : d.ops) {
+        if (op.kind == printer::Op::Text && !op.barcode && !op.text.isEmpty()) {
+            r.row();
+            r.add(qint64(op.page));
+            r.add(qint64(std::lround(op.tx)));
+            r.add(qint64(std::lround(op.ty)));
+            r.add(op.text);
+            r.add(op.family);
+            r.add(qint64(std::lround(op.fontSize * 10)));
+            r.add(qint64(op.bold));
+        } else if (op.kind == printer::Op::Line || op.kind == printer::Op::Box) {
+            r.row();
+            r.add(qint64(op.page));
+            r.add(qint64(op.kind == printer::Op::Box));
+            for (const double v : {op.tx, op.ty, op.tx2, op.ty2})
+                r.add(qint64(std::lround(v)));
+            r.add(qint64(op.drawWidth));
+        }
+    }
+    return r;
+}
+
+// A number as the prints show it with a pattern of the old system: Italian separators (a point between
+// thousands when grouped, a decimal comma), halves away from zero, and a zero whole part left out when
+// the pattern has no 0 before its decimals ("#,###.00" shows 0.5 as ",50", "###" shows 0 as nothing).
+inline QString formatted(double v, int decimals, bool grouped, bool zeroWhole) {
+    double scale = 1;
+    for (int i = 0; i < decimals; ++i)
+        scale *= 10;
+    const qint64 scaled = std::llround(std::fabs(v) * scale);
+    const qint64 whole = scaled / qint64(scale);
+    QString out = whole == 0 && !zeroWhole ? QString() : QString::number(whole);
+    if (grouped)
+        for (qsizetype at = out.size() - 3; at > 0; at -= 3)
+            out.insert(at, QLatin1Char('.'));
+    if (decimals > 0)
+        out += QLatin1Char(',') + QString::number(scaled % qint64(scale)).rightJustified(decimals, QLatin1Char('0'));
+    return (v < 0 && scaled != 0 ? QStringLiteral("-") : QString()) + out;
 }
 
 // ---- figures ---------------------------------------------------------------------------------------

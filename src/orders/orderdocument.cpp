@@ -18,8 +18,10 @@ namespace {
 QVariant cut(const QVariant& v, int width) {
     if (!v.isValid() || v.isNull())
         return QVariant();
-    if (v.metaType().id() == QMetaType::QString)
-        return v.toString().left(width);
+    if (v.metaType().id() == QMetaType::QString) {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        return s.size() > width ? QVariant(s.left(width)) : v;
+    }
     return v;
 }
 
@@ -57,12 +59,14 @@ const LineField kLineFields[] = {
     {"bflag2", 0, &OrderLine::bflag2},     {"bflag3", 0, &OrderLine::bflag3},
 };
 
-QVariant lineValue(const LineField& f, const OrderLine& line) {
+// today: the date a line without one is written with, read once by its writer (reading the clock
+// reads the time zone, and a bulk import writes thousands of lines).
+QVariant lineValue(const LineField& f, const OrderLine& line, const QVariant& today) {
     const QVariant& v = line.*(f.member);
     if (f.member == &OrderLine::bflag3 && (!v.isValid() || v.isNull()))
         return 0;
     if (f.member == &OrderLine::bdator && (!v.isValid() || v.isNull()))
-        return QDate::currentDate();
+        return today;
     return f.width ? cut(v, f.width) : v;
 }
 
@@ -240,7 +244,8 @@ bool removeLines(QSqlDatabase db, const OrderKey& key, const QVector<int>& bns, 
 
 // ---- LineWriter ----------------------------------------------------------------------------------
 
-LineWriter::LineWriter(QSqlDatabase db, const OrderKey& key) : db_(db), key_(key) {
+LineWriter::LineWriter(QSqlDatabase db, const OrderKey& key)
+    : db_(db), key_(key), today_(database::bindable(QDate::currentDate())) {
     const QStringList present = database::columnNames(db, QStringLiteral("movimenti"));
     QStringList lower;
     for (const QString& c : present)
@@ -285,7 +290,7 @@ bool LineWriter::insert(int bns, const OrderLine& line) {
     for (int f : fields_) {
         if (!ok)
             break;
-        ok = stmt_.bind(i++, lineValue(kLineFields[f], line));
+        ok = stmt_.bind(i++, lineValue(kLineFields[f], line, today_));
     }
     if (!ok || !stmt_.exec()) {
         error_ = QStringLiteral("Impossibile scrivere la riga %1 dell'ordine %2/%3: %4")

@@ -126,7 +126,8 @@ bool removeOrder(QSqlDatabase db, const OrderKey& key, QString* error = nullptr)
 bool removeLines(QSqlDatabase db, const OrderKey& key, const QVector<int>& bns, QString* error = nullptr);
 
 // Writes the lines of one order. The highest line number is read when the writer is made (or moved to
-// another order); each add() numbers its line one above the last. The insert statement is prepared once
+// another order); each add() numbers its line one above the last. A line without a date takes the day
+// the writer was made. The insert statement is prepared once
 // and reused, so a bulk import costs little more than the engine itself. Run it inside the caller's
 // transaction; on its own every add() is a transaction of its own.
 class LineWriter {
@@ -159,6 +160,7 @@ private:
     OrderKey key_;
     int last_ = 0;
     std::vector<int> fields_;  // the line fields the table carries, in insert order
+    QVariant today_;           // the date of lines written without one, as stored
     database::Statement stmt_;
     QString error_;
 };

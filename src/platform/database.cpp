@@ -15,6 +15,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 #include <sqlite3.h>
 
@@ -370,16 +371,54 @@ StmtPtr kept(Conn* c, const QString& sql, QString* error) {
     return s;
 }
 
-bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value) {
+// Text bound as UTF-8 from a buffer the statement keeps for the placeholder: the engine then stores it
+// as it is, where UTF-16 would be copied and converted on every row. Valid surrogate pairs make one
+// character; a null text is still text (empty, never Null).
+int bindUtf8(sqlite3_stmt* st, int index, QStringView t, std::string& buffer) {
+    buffer.resize(size_t(t.size()) * 3);
+    char* out = buffer.data();
+    const char16_t* p = t.utf16();
+    const char16_t* const end = p + t.size();
+    while (p < end) {
+        const char32_t c = *p++;
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+            const char32_t u = QChar::surrogateToUcs4(char16_t(c), *p++);
+            *out++ = char(0xF0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3F));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    buffer.resize(size_t(out - buffer.data()));
+    return sqlite3_bind_text(st, index, buffer.data(), int(buffer.size()), SQLITE_STATIC);
+}
+
+// Binds text: into the placeholder's buffer when the statement keeps buffers (texts: one per placeholder,
+// index 1 first), otherwise copied by the engine.
+int bindTextRaw(sqlite3_stmt* st, int index, const QString& t, std::vector<std::string>* texts) {
+    if (texts && index >= 1 && size_t(index) <= texts->size())
+        return bindUtf8(st, index, t, (*texts)[size_t(index - 1)]);
+    const void* data = t.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(t.utf16());
+    return sqlite3_bind_text16(st, index, data, int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+}
+
+bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value, std::vector<std::string>* texts = nullptr) {
     // The common kinds are bound as they come; the others are first turned into what is stored.
     switch (value.typeId()) {
     case QMetaType::QString: {
         if (value.isNull())
             break;
-        const QString t = value.toString();
         // A null QString is still text: empty, never Null.
-        const void* data = t.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(t.utf16());
-        return sqlite3_bind_text16(st, index, data, int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT) == SQLITE_OK;
+        return bindTextRaw(st, index, value.toString(), texts) == SQLITE_OK;
     }
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -418,17 +457,15 @@ bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value) {
             rc = sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
             break;
         }
-        default: {
-            const QString t = v.toString();
-            rc = sqlite3_bind_text16(st, index, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+        default:
+            rc = bindTextRaw(st, index, v.toString(), texts);
             break;
-        }
         }
     }
     return rc == SQLITE_OK;
 }
 
-bool bindList(sqlite3_stmt* st, const QVariantList& params, QString* error) {
+bool bindList(sqlite3_stmt* st, const QVariantList& params, QString* error, std::vector<std::string>* texts = nullptr) {
     sqlite3_reset(st);
     if (params.size() != sqlite3_bind_parameter_count(st)) {
         if (error)
@@ -436,7 +473,7 @@ bool bindList(sqlite3_stmt* st, const QVariantList& params, QString* error) {
         return false;
     }
     for (int i = 0; i < params.size(); ++i)
-        if (!bindRaw(st, i + 1, params[i])) {
+        if (!bindRaw(st, i + 1, params[i], texts)) {
             if (error)
                 *error = handleError(sqlite3_db_handle(st), sqlite3_errcode(sqlite3_db_handle(st)));
             return false;
@@ -796,6 +833,8 @@ struct Statement::Impl {
     bool onRow = false;
     bool rollback = false;  // a ROLLBACK, which outdates what the connection's record sets hold
     int changes = 0;
+    // The UTF-8 of the texts bound, one buffer per placeholder, reused row after row.
+    std::vector<std::string> texts;
 
     sqlite3_stmt* st() const { return stmt ? stmt->st : nullptr; }
     // Ready for a new value: a selection under way is ended first.
@@ -836,6 +875,7 @@ Statement::Statement(QSqlDatabase db, const QString& sql) : d(std::make_unique<I
         return;
     d->stmt = std::make_shared<Stmt>();
     d->stmt->st = st;
+    d->texts.resize(size_t(sqlite3_bind_parameter_count(st)));
     // Listed with the connection, so the connection finishes it when it closes, whatever the holder does.
     c->owned.insert(st, d->stmt);
 }
@@ -864,14 +904,14 @@ QString Statement::lastError() const { return d ? d->error : QString(); }
 int Statement::parameterCount() const { return isValid() ? sqlite3_bind_parameter_count(d->st()) : 0; }
 
 bool Statement::bind(int index, const QVariant& value) {
-    return d && d->readyToBind() && d->bound(bindRaw(d->st(), index + 1, value) ? SQLITE_OK : SQLITE_ERROR);
+    return d && d->readyToBind() && d->bound(bindRaw(d->st(), index + 1, value, &d->texts) ? SQLITE_OK : SQLITE_ERROR);
 }
 
 bool Statement::bind(const QVariantList& values) {
     if (!isValid())
         return false;
     reset();
-    return bindList(d->st(), values, &d->error);
+    return bindList(d->st(), values, &d->error, &d->texts);
 }
 
 // The typed binds store what bindRaw() stores for a QVariant of the same kind.
@@ -884,10 +924,7 @@ bool Statement::bindDouble(int index, double value) {
 }
 
 bool Statement::bindText(int index, const QString& value) {
-    // A null QString is still text: empty, never Null.
-    const void* data = value.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(value.utf16());
-    return d && d->readyToBind() &&
-           d->bound(sqlite3_bind_text16(d->st(), index + 1, data, int(value.size() * sizeof(QChar)), SQLITE_TRANSIENT));
+    return d && d->readyToBind() && d->bound(bindTextRaw(d->st(), index + 1, value, &d->texts));
 }
 
 bool Statement::bindDate(int index, const QDate& value) {
