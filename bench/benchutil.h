@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -122,26 +123,35 @@ inline QString codeOfLine(int r, int articles) {
 }
 
 // Articles 1..n ("ARTICOLO i", unit PZ, pack 6, price 1.25 + i % 100, VAT 22), each with its EAN, in one
-// transaction.
+// transaction. Written through the engine's own handle of the connection: a million articles take seconds.
 inline bool fillArticles(QSqlDatabase db, int n) {
-    return insertRows(
-        db, n,
-        {{QStringLiteral("INSERT INTO articolo (codart, desart, umart, imbart, przart, ivart, tipart, tipges) VALUES (?,?,?,?,?,?,?,?)"),
-          [](QSqlQuery& a, int i) {
-              a.addBindValue(i);
-              a.addBindValue(QStringLiteral("ARTICOLO %1").arg(i));
-              a.addBindValue(QStringLiteral("PZ"));
-              a.addBindValue(6);
-              a.addBindValue(1.25 + i % 100);
-              a.addBindValue(22);
-              a.addBindValue(QStringLiteral("1"));
-              a.addBindValue(QStringLiteral("M"));
-          }},
-         {QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?,?)"),
-          [](QSqlQuery& e, int i) {
-              e.addBindValue(eanOf(i));
-              e.addBindValue(i);
-          }}});
+    sqlite3* h = database::handle(db);
+    if (!h)
+        return false;
+    database::Transaction tx(db);
+    sqlite3_stmt* a = nullptr;
+    sqlite3_stmt* e = nullptr;
+    sqlite3_prepare_v2(h, "INSERT INTO articolo (codart, desart, umart, imbart, przart, ivart, tipart, tipges) VALUES (?,?,'PZ',6,?,22,'1','M')",
+                       -1, &a, nullptr);
+    sqlite3_prepare_v2(h, "INSERT INTO codean (eanare, codare) VALUES (?,?)", -1, &e, nullptr);
+    bool ok = a && e;
+    for (int i = 1; ok && i <= n; ++i) {
+        const QByteArray desart = "ARTICOLO " + QByteArray::number(i);
+        const QByteArray ean = eanOf(i).toLatin1();
+        sqlite3_bind_int64(a, 1, i);
+        sqlite3_bind_text(a, 2, desart.constData(), int(desart.size()), SQLITE_STATIC);
+        sqlite3_bind_double(a, 3, 1.25 + i % 100);
+        sqlite3_bind_text(e, 1, ean.constData(), int(ean.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(e, 2, i);
+        ok = sqlite3_step(a) == SQLITE_DONE && sqlite3_step(e) == SQLITE_DONE;
+        sqlite3_reset(a);
+        sqlite3_reset(e);
+    }
+    if (!ok)
+        std::fprintf(stderr, "filling the articles: %s\n", sqlite3_errmsg(h));
+    sqlite3_finalize(a);
+    sqlite3_finalize(e);
+    return ok && tx.commit();
 }
 
 inline double elapsedMs(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
@@ -302,6 +312,18 @@ private:
     sqlite3* h_ = nullptr;
 };
 
+// A floor's connection to a database file, opened on first use and kept for the rest of the run, as the
+// program keeps its own: a floor timed on it pays no opening and meets a warm page cache.
+inline sqlite3* warm(const QByteArray& file) {
+    static QHash<QByteArray, sqlite3*> open;
+    sqlite3*& h = open[file];
+    if (!h && sqlite3_open_v2(file.constData(), &h, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", file.constData(), sqlite3_errmsg(h));
+        std::exit(1);
+    }
+    return h;
+}
+
 // Windows-1252 bytes as text, the way a plain program decodes the files (a table for 0x80-0x9F).
 inline QString cp1252(const char* bytes, qsizetype n) {
     static constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -345,10 +367,14 @@ struct Rows {
     QString text() const { return QStringLiteral("%1 rows, checksum %2").arg(count).arg(sum, 16, 16, QLatin1Char('0')); }
 };
 
-// The rows of a query (every column: its type and its value as the engine holds it).
-inline Rows rowsOf(sqlite3* h, const char* sql) {
+// The rows of a query (every column: its type and its value as the engine holds it), with whole numbers
+// bound to its placeholders.
+inline Rows rowsOf(sqlite3* h, const char* sql, std::initializer_list<qint64> values = {}) {
     Rows r;
     Stmt q(h, sql);
+    int i = 0;
+    for (const qint64 v : values)
+        q.bind(++i, sqlite3_int64(v));
     const int columns = sqlite3_column_count(q.get());
     while (q.row()) {
         r.row();

@@ -13,6 +13,8 @@ namespace imports {
 struct ArticleLookup::Impl {
     QSqlDatabase db;
     database::Statement byCode;
+    database::Statement fieldsByCode;  // the named fields only, when the whole row is not kept
+    bool fieldsMissing = false;
     database::Statement byEan;
     database::Statement eanOfCode;
     database::Statement containing;
@@ -78,6 +80,32 @@ QString ArticleLookup::error() const { return d->error; }
 void ArticleLookup::setWholeRow(bool keep) { d->wholeRow = keep; }
 
 std::optional<Article> ArticleLookup::article(qint64 codart) {
+    if (!d->wholeRow) {
+        // Only the named fields, read as what they are: most of a bulk import's look-up is the row.
+        database::Statement& st = d->fieldsByCode;
+        if (!d->fieldsMissing && !st.isValid()) {
+            st = database::Statement(d->db, QStringLiteral("SELECT codart, desart, umart, imbart, przart, ivart, tipart, desgru, ea1art "
+                                                           "FROM articolo WHERE codart = ? ORDER BY rowid LIMIT 1"));
+            // A table without one of them (made by an older program) is read whole, as below.
+            d->fieldsMissing = !st.isValid();
+        }
+        if (!d->fieldsMissing) {
+            if (!d->first(st, st.bindInt64(0, codart)))
+                return std::nullopt;
+            Article a;
+            a.codart = st.int64(0);
+            a.desart = st.text(1);
+            a.umart = st.text(2);
+            a.imbart = st.real(3);
+            a.przart = Currency::fromVariant(st.value(4));
+            a.ivart = int(conv::roundHalfEven(st.real(5)));
+            a.tipart = st.text(6);
+            a.desgru = st.text(7);
+            a.ea1art = st.text(8);
+            st.reset();
+            return a;
+        }
+    }
     database::Statement& st = d->byCode;
     if (!d->ready(st, "SELECT * FROM articolo WHERE codart = ? ORDER BY rowid LIMIT 1") ||
         !d->first(st, st.bindInt64(0, codart)))

@@ -61,12 +61,24 @@ const LineField kLineFields[] = {
 
 // today: the date a line without one is written with, read once by its writer (reading the clock
 // reads the time zone, and a bulk import writes thousands of lines).
-QVariant lineValue(const LineField& f, const OrderLine& line, const QVariant& today) {
+// last: the last date written and its text as stored; the dates of a writer's lines are mostly one and
+// the same, so it is not written out again for every line.
+QVariant lineValue(const LineField& f, const OrderLine& line, const QVariant& today, LineWriter::DateText& last) {
     const QVariant& v = line.*(f.member);
     if (f.member == &OrderLine::bflag3 && (!v.isValid() || v.isNull()))
         return 0;
-    if (f.member == &OrderLine::bdator && (!v.isValid() || v.isNull()))
-        return today;
+    if (f.member == &OrderLine::bdator) {
+        if (!v.isValid() || v.isNull())
+            return today;
+        if (v.typeId() == QMetaType::QDate) {
+            const QDate d = v.toDate();
+            if (d != last.date || !last.text.isValid()) {
+                last.date = d;
+                last.text = database::bindable(v);
+            }
+            return last.text;
+        }
+    }
     return f.width ? cut(v, f.width) : v;
 }
 
@@ -290,7 +302,7 @@ bool LineWriter::insert(int bns, const OrderLine& line) {
     for (int f : fields_) {
         if (!ok)
             break;
-        ok = stmt_.bind(i++, lineValue(kLineFields[f], line, today_));
+        ok = stmt_.bind(i++, lineValue(kLineFields[f], line, today_, lastDate_));
     }
     if (!ok || !stmt_.exec()) {
         error_ = QStringLiteral("Impossibile scrivere la riga %1 dell'ordine %2/%3: %4")

@@ -139,6 +139,12 @@ public:
 
     // False when the statement could not be prepared (error() says why).
     bool isValid() const;
+
+    // A date and its text as stored.
+    struct DateText {
+        QDate date;
+        QVariant text;
+    };
     QString error() const { return error_; }
 
     const OrderKey& key() const { return key_; }
@@ -161,6 +167,7 @@ private:
     int last_ = 0;
     std::vector<int> fields_;  // the line fields the table carries, in insert order
     QVariant today_;           // the date of lines written without one, as stored
+    DateText lastDate_;        // the date of the last line written with one
     database::Statement stmt_;
     QString error_;
 };
