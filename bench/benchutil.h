@@ -252,6 +252,7 @@ public:
     // Text the caller keeps alive until the statement has run.
     Stmt& bind(int i, const char* text, int bytes) { sqlite3_bind_text(st_, i, text, bytes, SQLITE_STATIC); return *this; }
     Stmt& bind(int i, const QByteArray& text) { return bind(i, text.constData(), int(text.size())); }
+    Stmt& bind(int i, QByteArray&& text) = delete;  // bound text must outlive the run: name it
     Stmt& bindNull(int i) { sqlite3_bind_null(st_, i); return *this; }
     // A row (true) or the end (false, the statement reset); an error ends the benchmark.
     bool row() {

@@ -224,6 +224,8 @@ public:
     int lineCount() const { return lines_; }
     // Lines taken so far (blank ones included).
     int linesRead() const;
+    // Where the line of the record last given starts in the data (bytes; characters of a separated file).
+    qint64 lastOffset() const { return next_ > 0 ? starts_[size_t(next_ - 1)] : 0; }
 
     // The next record (blank lines skipped unless kept); false at the end of the file.
     bool next(Record& r);
