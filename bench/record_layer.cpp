@@ -2,6 +2,12 @@
 // articles and their EAN codes added through record sets and through database::exec, 100,000 seeks on
 // the article key, a walk over the articles writing one variazioni row each, and a query over every
 // article (time and memory).
+//
+// Each floor is the same work on a connection already open to a file of the same schema: the same rows
+// inserted through two prepared statements in one transaction, committed; the same seeks through one
+// prepared statement reading the whole row; the same walk in key order inserting through one prepared
+// statement. The record layer's side is checked by what it read and wrote (counts and sums).
+#include "benchutil.h"
 #include "db/schema.h"
 #include "platform/database.h"
 
@@ -17,7 +23,6 @@
 namespace {
 
 constexpr int kRows = 100000;
-constexpr double kFloor = 2.0;
 
 QString ean(int i) { return QStringLiteral("800%1").arg(i, 10, 10, QLatin1Char('0')); }
 QString desc(int i) { return QStringLiteral("ARTICOLO DI PROVA %1").arg(i); }
@@ -242,12 +247,7 @@ qint64 layerWalk(QSqlDatabase db) {
     return t.elapsed();
 }
 
-void line(const char* what, qint64 layer, qint64 raw) {
-    std::printf("%s: %lld ms\n", what, static_cast<long long>(layer));
-    std::printf("%s, raw sqlite3: %lld ms\n", what, static_cast<long long>(raw));
-    std::printf("%s ratio: %.2f (floor %.1f)\n", what, raw > 0 ? double(layer) / double(raw) : 0.0, kFloor);
-    std::fflush(stdout);
-}
+void line(const char* what, qint64 layer, qint64 raw) { bench::beside(QString::fromUtf8(what), double(layer), double(raw)); }
 
 }  // namespace
 
