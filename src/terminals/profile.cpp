@@ -140,6 +140,26 @@ RegolaCodice codiceCondiviso(const imports::codes::ArticleCodeRules& regole) {
     return [regole](imports::ArticleLookup& cerca, const Voce& v) { return cerca.resolve(v.codice, true, regole); };
 }
 
+RegolaCodice codiceContenuto(int caratteri) {
+    return [caratteri](imports::ArticleLookup& cerca, const Voce& v) {
+        imports::Resolved r;
+        r.code.key = v.codice;
+        r.key = v.codice;
+        r.lineEan = QString(13, QLatin1Char(' '));
+        const QString testo = caratteri > 0 ? v.codice.left(caratteri) : v.codice;
+        // Every EAN holds the empty text: a record without a code would take the first article of all.
+        if (testo.isEmpty())
+            return r;
+        if (const auto trovato = cerca.firstEanContaining(testo)) {
+            r.key = trovato->first;
+            r.lineEan = trovato->first.leftJustified(13, QLatin1Char(' '), true);
+            r.articleCode = trovato->second;
+            r.article = cerca.article(trovato->second);
+        }
+        return r;
+    };
+}
+
 RegolaCodice codiceEsatto() {
     return [](imports::ArticleLookup& cerca, const Voce& v) { return cerca.resolve(v.codice, false); };
 }
@@ -164,6 +184,10 @@ Aggiunta aggiuntaComune() {
     };
     return a;
 }
+
+QString fileNonTrovati() { return M().unita_disco + M().cartella_dati + QStringLiteral("nontrovati.txt"); }
+
+QString rigaNonTrovato(const QString& codice) { return QStringLiteral("Articolo non Trovato !!!!!!!  ->>") + codice; }
 
 QString messaggioTerminalino(const QString&) { return QStringLiteral("File Dati Terminalino non esiste ..."); }
 

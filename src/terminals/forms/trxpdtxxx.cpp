@@ -9,12 +9,14 @@
 #include "platform/drive.h"
 #include "platform/forms/progress.h"
 #include "platform/printer.h"
+#include "terminals/forms/comune.h"
 #include "terminals/models/models.h"
 #include "terminals/pipeline.h"
 #include "terminals/registry.h"
 #include "terminals/stampa.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -45,7 +47,6 @@ const bool kFinestreModelli = [] {
 
 namespace {
 
-const QString kMsgData = QStringLiteral(" Attenzione !!     Devi Inserire la data dell' Ordine ");
 const QString kMsgNumero = QStringLiteral(" Attenzione !!     Devi Inserire il numero dell' Ordine ");
 
 QLineEdit* casella(QWidget* w, const char* nome, int lunghezza = 0) {
@@ -54,6 +55,14 @@ QLineEdit* casella(QWidget* w, const char* nome, int lunghezza = 0) {
     if (lunghezza > 0)
         e->setMaxLength(lunghezza);
     return e;
+}
+
+// A file that is there but cannot be read is as good as missing: no import could read it.
+bool illeggibile(const QString& file) {
+    if (drive::isPattern(file))
+        return false;
+    const QFileInfo info(drive::realPath(file));
+    return !info.isFile() || !info.isReadable();
 }
 
 QPushButton* bottone(QWidget* w, const char* nome, const QString& testo) {
@@ -94,7 +103,7 @@ trxpdtxxx::trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent) : forms
     Check2 = new QCheckBox(QStringLiteral("Primo Libero"), this);
     Check2->setObjectName(QStringLiteral("Check2"));
     numerow = casella(this, "numerow", 5);
-    numerow->setReadOnly(true);
+    numerow->setReadOnly(!profilo_.numeroScelto);
     Check1 = new QCheckBox(QStringLiteral("Ultimo ordine"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
     // Most models only make new orders.
@@ -157,12 +166,15 @@ void trxpdtxxx::Form_Load() {
     // The file is only looked for here; the import reads it when it runs.
     m.file_terminale = profilo_.file();
     m.errore_apertura = drive::exists(m.file_terminale) ? 0 : 53;
+    if (illeggibile(m.file_terminale))
+        m.errore_apertura = 53;
     if (m.errore_apertura == 53) {
         dialogs::critical(profilo_.messaggioManca(m.file_terminale));
         for (QWidget* w : {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command2), static_cast<QWidget*>(numulw),
                            static_cast<QWidget*>(numerow), static_cast<QWidget*>(Check1), static_cast<QWidget*>(Check2)})
             w->setVisible(false);
-        chiudo();
+        if (!profilo_.restaSeManca)
+            chiudo();
         return;
     }
 
@@ -193,18 +205,7 @@ void trxpdtxxx::Check1_Click() {
     Command2->setVisible(true);
 }
 
-bool trxpdtxxx::controlliInput() {
-    if (datorw->text().trimmed().isEmpty() || !conv::parseDate(datorw->text()).isValid()) {
-        dialogs::msgBox(kMsgData);
-        return false;
-    }
-    const QString numero = numerow->text().trimmed();
-    if (numero.isEmpty() || numero == QLatin1String("0")) {
-        dialogs::msgBox(kMsgNumero);
-        return false;
-    }
-    return true;
-}
+bool trxpdtxxx::controlliInput() { return terminali::finestra::dataENumero(datorw->text(), numerow->text()); }
 
 void trxpdtxxx::chiudo() { forms::unload(formName()); }
 
@@ -235,6 +236,8 @@ void trxpdtxxx::Command1_Click() {
     r.data = data;
     r.regola = regola();
     r.file = m.file_terminale;
+    if (profilo_.numeroScelto)
+        r.numero = m.numero_ord;
     const terminali::Esito e = importo([&] { return terminali::creaOrdine(profilo_, r, forms::progressOn(ProgressBar1)); });
     if (!e.ok()) {
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\n") + e.report.error);
@@ -289,12 +292,16 @@ void trxpdtxxx::Command2_Click() {
         dialogs::msgBox(kMsgNumero);
         return;
     }
+    const terminali::Aggiunta aggiunta = profilo_.aggiunta.value_or(terminali::aggiuntaComune());
+    if (aggiunta.soloConRighe && !orders::hasLines(database::open(m.percorso_dao), ordine))
+        return;
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
     Command1->setVisible(false);
     terminali::Richiesta r;
     r.anno = ordine.anno;
     r.data = conv::parseDate(datorw->text());
+    r.regola = regola();
     r.file = m.file_terminale;
     const terminali::Esito e =
         importo([&] { return terminali::aggiungoOrdine(profilo_, ordine, r, forms::progressOn(ProgressBar1)); });
@@ -303,6 +310,11 @@ void trxpdtxxx::Command2_Click() {
         ProgressBar1->setVisible(false);
         return;
     }
+    printer::Printer& stampante = printer::current();
+    terminali::stampoNonTrovati(stampante, aggiunta.nonTrovati, e.nonTrovati, m.stampa_non_trov);
+    const printer::EndResult fine = stampante.endDoc();
+    if (!fine.ok)
+        dialogs::critical(fine.error);
     Text1->setText(QStringLiteral(" File Terminato....."));
     Command5->setVisible(false);
     if (!e.report.warnings.isEmpty())
@@ -313,11 +325,7 @@ void trxpdtxxx::Command2_Click() {
 }
 
 void trxpdtxxx::Command5_Click() {
-    auto& m = M();
-    m.numero_sel = int32_t(conv::roundHalfEven(conv::val(numerow->text()))) - 1;
-    m.anno_sel = int16_t(conv::roundHalfEven(conv::val(annow->text())));
-    m.numero_ord -= 1;
-    m.data_sel = datorw->text();
+    terminali::finestra::ordinePrecedente(numerow->text(), annow->text(), datorw->text());
     chiudo();
     forms::show(QStringLiteral("ord02"));
 }
