@@ -270,7 +270,7 @@ bool AggiuntaOrdine::apri(imports::ImportRun& run, Esito& e) {
             return run.fail(QStringLiteral("ATTENZIONE !!!! L'ordine Nr. %1 del %2 non è aperto: non si possono aggiungere righe.")
                                 .arg(ordine_.numero)
                                 .arg(ordine_.anno));
-        const QDate dataOrdine = conv::parseDate(stato.value(1).toString());
+        const QDate dataOrdine = conv::dateOf(stato.value(1));
         if (dataOrdine.isValid())
             data_ = dataOrdine;
     } else if (!orders::ensureHeader(db, ordine_, testata(p_, data_), nullptr, &errore)) {
