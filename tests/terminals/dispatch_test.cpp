@@ -18,6 +18,12 @@ TEST(Dispatch, AcquisizioneOpensEachTerminalWindow) {
         {"HYPER", "c:\\PDT3100\\dati.txt", "trxpdt3100HY"},
         {"PDT6100", "c:\\sorvel\\filedati.001", "trxpdt6100"},
         {"PDT630", "c:\\archivio.txt", "trxpdt630"},
+        {"ECO486", "c:\\meteor\\dati1.dat", "trxmete2"},
+        {"C8000", "c:\\cipherlab\\dati.txt", "trxc8000"},
+        {"C8001", "c:\\cipherlab\\8001\\prova.txt", "trxc8001"},
+        {"VELIRA", "c:\\ordini\\ordine.txt", "velira"},
+        {"DL764", "c:\\zidozoza\\dati.dat", "trxdl764"},
+        {"DLWCE", "c:\\term\\movim.txt", "trxwce"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.tipo);
@@ -76,4 +82,24 @@ TEST(Dispatch, RicezioneAndMeteorEntriesOpenTheirWindows) {
     m->creamet_Click();
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("Ord06b")));
     EXPECT_TRUE(forms::isRegistered(QStringLiteral("Ord06c")));
+}
+
+// The "Ordini" menu's "Acquisizione " opens the Telxon import on the outlet's data file, or tells that the
+// file is missing.
+TEST(Dispatch, TheOrdersMenuOpensTheTelxonImport) {
+    for (const bool presente : {true, false}) {
+        SCOPED_TRACE(presente ? "file" : "no file");
+        tt::Ambiente a;
+        ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO clienti (codcliente, dsccliente, codfat) VALUES (1, 'BOTTEGA', '809')")));
+        if (presente)
+            a.t.writeFile(QStringLiteral("c:\\sorvel\\00809.DAT"), "");
+        Main* m = forms::show<Main>();
+        ASSERT_NE(m, nullptr);
+        m->findChild<QAction*>(QStringLiteral("trxtlx"))->trigger();
+        EXPECT_EQ(forms::isLoaded(QStringLiteral("Trxtelex")), presente);
+        if (presente)
+            EXPECT_TRUE(a.t.dialogs().messages.isEmpty()) << a.t.dialogs().lastText().toStdString();
+        else
+            EXPECT_EQ(a.t.dialogs().lastText(), QStringLiteral("File Dati Terminalino non esiste ..."));
+    }
 }

@@ -264,6 +264,8 @@ TEST(NewOrder, AFileThatCannotBeDeletedIsReported) {
     const Caso casi[] = {
         {"trxpdtxxx", kFileXxx, "8001234567890000001\r\n", true},
         {"trxpdt3100HY", "c:\\PDT3100\\dati.txt", QByteArray(17, ' ') + "8001234567890000001\r\n", false},
+        // The editor opens on the order written, whatever the file's own window used to do.
+        {"velira", "c:\\ordini\\ordine.txt", "8001234567890    1\r\n", true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.finestra);
