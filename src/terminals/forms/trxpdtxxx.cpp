@@ -173,6 +173,8 @@ void trxpdtxxx::Form_Load() {
         for (QWidget* w : {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command2), static_cast<QWidget*>(numulw),
                            static_cast<QWidget*>(numerow), static_cast<QWidget*>(Check1), static_cast<QWidget*>(Check2)})
             w->setVisible(false);
+        // A window that stays shows its date, its firm and its exit button only.
+        ProgressBar1->setVisible(false);
         if (!profilo_.restaSeManca)
             chiudo();
         return;
