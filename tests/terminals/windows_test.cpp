@@ -288,6 +288,13 @@ TEST(Telxon, PrimoLiberoAndATypedNumber) {
     a.t.writeFile(QStringLiteral("c:\\sorvel\\0012 .DAT"), "");
     QWidget* w = forms::show(QStringLiteral("Trxtelex"));
     ASSERT_NE(w, nullptr);
+    // Its own frame: no last order, no append, its own buttons.
+    EXPECT_EQ(bottone(w, "Command1")->text(), QStringLiteral("Crea Ordine"));
+    EXPECT_EQ(bottone(w, "Command2")->text(), QStringLiteral("Primo libero"));
+    EXPECT_FALSE(bottone(w, "Command2")->isHidden());
+    EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("Label2"))->text(), QStringLiteral("Numero"));
+    for (const char* nascosta : {"Check1", "Check2", "numulw"})
+        EXPECT_TRUE(w->findChild<QWidget*>(QString::fromLatin1(nascosta))->isHidden()) << nascosta;
     EXPECT_EQ(casella(w, "numerow")->text(), QStringLiteral("1"));
     tt::testa(a.anno(), 4);
     bottone(w, "Command2")->click();

@@ -1,9 +1,5 @@
 #include "terminals/forms/comune.h"
 
-#include "app/modulo1.h"
-#include "platform/convert.h"
-#include "platform/dialogs.h"
-
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -29,26 +25,6 @@ Pulsanti pulsanti(QWidget* parent, QVBoxLayout* layout, const QIcon& icona, cons
     riga->addWidget(p.esci);
     layout->addLayout(riga);
     return p;
-}
-
-bool dataENumero(const QString& data, const QString& numero) {
-    if (data.trimmed().isEmpty() || !conv::parseDate(data).isValid()) {
-        dialogs::msgBox(QStringLiteral(" Attenzione !!     Devi Inserire la data dell' Ordine "));
-        return false;
-    }
-    if (numero.trimmed().isEmpty() || numero.trimmed() == QLatin1String("0")) {
-        dialogs::msgBox(QStringLiteral(" Attenzione !!     Devi Inserire il numero dell' Ordine "));
-        return false;
-    }
-    return true;
-}
-
-void ordinePrecedente(const QString& numero, const QString& anno, const QString& data) {
-    auto& m = M();
-    m.numero_sel = int32_t(conv::roundHalfEven(conv::val(numero))) - 1;
-    m.anno_sel = int16_t(conv::roundHalfEven(conv::val(anno)));
-    m.numero_ord -= 1;
-    m.data_sel = data;
 }
 
 }  // namespace terminali::finestra

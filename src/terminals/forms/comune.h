@@ -20,13 +20,4 @@ struct Pulsanti {
 // The action button at the left, "Esci" at the right, added to the bottom of layout.
 Pulsanti pulsanti(QWidget* parent, QVBoxLayout* layout, const QIcon& icona, const QString& testo);
 
-// The checks before a terminal window writes an order: its date and its number, each told in its own
-// message (" Attenzione !!     Devi Inserire la data dell' Ordine ", "... il numero dell' Ordine ");
-// false when one fails.
-bool dataENumero(const QString& data, const QString& numero);
-
-// "Modifica Ordine" (a button the terminal windows never show): the order before the one proposed, for
-// the editor (numero_sel, anno_sel, data_sel, and numero_ord one lower).
-void ordinePrecedente(const QString& numero, const QString& anno, const QString& data);
-
 }  // namespace terminali::finestra

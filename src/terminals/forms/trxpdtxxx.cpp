@@ -9,7 +9,6 @@
 #include "platform/drive.h"
 #include "platform/forms/progress.h"
 #include "platform/printer.h"
-#include "terminals/forms/comune.h"
 #include "terminals/models/models.h"
 #include "terminals/pipeline.h"
 #include "terminals/registry.h"
@@ -47,6 +46,7 @@ const bool kFinestreModelli = [] {
 
 namespace {
 
+const QString kMsgData = QStringLiteral(" Attenzione !!     Devi Inserire la data dell' Ordine ");
 const QString kMsgNumero = QStringLiteral(" Attenzione !!     Devi Inserire il numero dell' Ordine ");
 
 QLineEdit* casella(QWidget* w, const char* nome, int lunghezza = 0) {
@@ -207,7 +207,18 @@ void trxpdtxxx::Check1_Click() {
     Command2->setVisible(true);
 }
 
-bool trxpdtxxx::controlliInput() { return terminali::finestra::dataENumero(datorw->text(), numerow->text()); }
+bool trxpdtxxx::controlliInput() {
+    if (datorw->text().trimmed().isEmpty() || !conv::parseDate(datorw->text()).isValid()) {
+        dialogs::msgBox(kMsgData);
+        return false;
+    }
+    const QString numero = numerow->text().trimmed();
+    if (numero.isEmpty() || numero == QLatin1String("0")) {
+        dialogs::msgBox(kMsgNumero);
+        return false;
+    }
+    return true;
+}
 
 void trxpdtxxx::chiudo() { forms::unload(formName()); }
 
@@ -273,6 +284,10 @@ void trxpdtxxx::Command1_Click() {
                           + e.report.warnings.join(QLatin1Char('\n')));
         if (profilo_.cancellazione == terminali::Cancellazione::Ferma)
             return;
+    } else if (!e.report.warnings.isEmpty()) {
+        // The order is kept; what went wrong after it (the not-found log) is told.
+        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine Nr. %1 è stato creato, ma ").arg(nuovo.numero)
+                          + e.report.warnings.join(QLatin1Char('\n')));
     }
 
     if (profilo_.messaggioFinale) {
@@ -327,7 +342,11 @@ void trxpdtxxx::Command2_Click() {
 }
 
 void trxpdtxxx::Command5_Click() {
-    terminali::finestra::ordinePrecedente(numerow->text(), annow->text(), datorw->text());
+    auto& m = M();
+    m.numero_sel = int32_t(conv::roundHalfEven(conv::val(numerow->text()))) - 1;
+    m.anno_sel = int16_t(conv::roundHalfEven(conv::val(annow->text())));
+    m.numero_ord -= 1;
+    m.data_sel = datorw->text();
     chiudo();
     forms::show(QStringLiteral("ord02"));
 }

@@ -56,6 +56,9 @@ RegolaRecord regolaCipherlab8001() {
     return r;
 }
 
+// Both windows' title names the 8000.
+const QString kCipherlab = QStringLiteral("Programma di acquisizione Dati da terminalino CIPHERLAB 8000");
+
 // The other store program's database, always on drive C.
 const QString kCalve = QStringLiteral("C:\\programmi\\calve\\dati.mdb");
 
@@ -95,12 +98,8 @@ QString stampaCipherlab8000(const NonTrovato& n) {
 const Profilo& cipherlab8000() {
     static const Profilo p = [] {
         // The caption is the Datalogic WCE's, as the window has always shown it.
-        Profilo p = ordineZornia(QStringLiteral("Trasferimento Dati da DATALOGIC WCE"),
-                                 QStringLiteral("Programma di acquisizione Dati da terminalino CIPHERLAB 8000"));
-        p.file = [] { return M().unita_disco + QStringLiteral("\\cipherlab\\dati.txt"); };
-        p.regole = {regolaCipherlab8000()};
-        p.codice = codiceEsatto();
-        p.dataRiga = DataRiga::DataOrdine;
+        Profilo p = ordineZornia(QStringLiteral("Trasferimento Dati da DATALOGIC WCE"), kCipherlab,
+                                 sottoUnita("\\cipherlab\\dati.txt"), regolaCipherlab8000(), codiceEsatto());
         p.nonTrovati.testo = stampaCipherlab8000;
         p.nonTrovati.descrizioni = descrizioniCalve;
 
@@ -121,14 +120,10 @@ const Profilo& cipherlab8000() {
 
 const Profilo& cipherlab8001() {
     static const Profilo p = [] {
-        Profilo p = ordineZornia(QStringLiteral("Trasferimento Dati da Cipherlab 8001 Pral"),
-                                 QStringLiteral("Programma di acquisizione Dati da terminalino CIPHERLAB 8000"));
-        p.ditta = QStringLiteral("Zornia SNC").leftJustified(35, QLatin1Char(' '));
-        p.file = [] { return M().unita_disco + QStringLiteral("\\cipherlab\\8001\\prova.txt"); };
-        p.regole = {regolaCipherlab8001()};
         // The check digit takes no part: the first twelve digits are sought inside codean's EANs.
-        p.codice = codiceContenuto(12);
-        p.dataRiga = DataRiga::DataOrdine;
+        Profilo p = ordineZornia(QStringLiteral("Trasferimento Dati da Cipherlab 8001 Pral"), kCipherlab,
+                                 sottoUnita("\\cipherlab\\8001\\prova.txt"), regolaCipherlab8001(), codiceContenuto(12));
+        p.ditta = QStringLiteral("Zornia SNC").leftJustified(35, QLatin1Char(' '));
         p.nonTrovati.testo = [](const NonTrovato& n) { return rigaNonTrovato(n.chiave); };
         p.restaSeManca = true;
         return p;

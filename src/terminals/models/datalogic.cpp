@@ -76,11 +76,7 @@ RegolaRecord regolaDatalogicWce() {
 // What velira and the Datalogic 764 share: the code rules of the terminal files, the order date on the
 // lines, and the key after the look-up printed for a code not found.
 Profilo baseVelira(const QString& titolo, const char* file, RegolaRecord regola) {
-    Profilo p = ordineZornia(titolo, kEtichetta764);
-    p.file = [file] { return M().unita_disco + QString::fromLatin1(file); };
-    p.regole = {std::move(regola)};
-    p.codice = codiceCondiviso();
-    p.dataRiga = DataRiga::DataOrdine;
+    Profilo p = ordineZornia(titolo, kEtichetta764, sottoUnita(file), std::move(regola), codiceCondiviso());
     p.nonTrovati.testo = [](const NonTrovato& n) { return rigaNonTrovato(n.sorgente); };
     return p;
 }
@@ -101,11 +97,8 @@ const Profilo& datalogic764() {
 const Profilo& datalogicWce() {
     static const Profilo p = [] {
         Profilo p = ordineZornia(QStringLiteral("Trasferimento Dati da DATALOGIC WCE"),
-                                 QStringLiteral("Programma di acquisizione Dati da terminalino DATALOGIC WCE"));
-        p.file = [] { return M().unita_disco + QStringLiteral("\\term\\movim.txt"); };
-        p.regole = {regolaDatalogicWce()};
-        p.codice = codiceContenuto();
-        p.dataRiga = DataRiga::DataOrdine;
+                                 QStringLiteral("Programma di acquisizione Dati da terminalino DATALOGIC WCE"), sottoUnita("\\term\\movim.txt"),
+                                 regolaDatalogicWce(), codiceContenuto());
         p.nonTrovati.testo = [](const NonTrovato& n) { return rigaNonTrovato(n.chiave); };
         return p;
     }();

@@ -88,11 +88,11 @@ RegolaCodice codiceMeteorDati1Aggiunta() {
 
 const Profilo& meteorEacq() {
     static const Profilo p = [] {
-        Profilo p = ordineZornia(kTitolo, kEtichetta);
+        Profilo p = ordineZornia(
+            kTitolo, kEtichetta, [] { return eia() ? QStringLiteral("C:\\acuclient\\eia\\dati.dat") : M().file_meteor; }, regolaEacq(),
+            codiceMeteorEacq());
         p.uscita = QStringLiteral("Annulla");
-        p.file = [] { return eia() ? QStringLiteral("C:\\acuclient\\eia\\dati.dat") : M().file_meteor; };
-        p.regole = {regolaEacq()};
-        p.codice = codiceMeteorEacq();
+        p.dataRiga = DataRiga::Oggi;
         p.nonTrovati.riga = RigaNonTrovato::Articolo999999;
         p.nonTrovati.testo = stampaMeteorEacq;
         // The METEOR folder's EACQ files go with the file read.
@@ -116,12 +116,12 @@ const Profilo& meteorEacq() {
 
 const Profilo& meteorDati1() {
     static const Profilo p = [] {
-        Profilo p = ordineZornia(kTitolo, kEtichetta);
-        p.file = [] { return M().file_meteor; };
+        Profilo p = ordineZornia(kTitolo, kEtichetta, [] { return M().file_meteor; }, regolaMeteor(Meteor::CodicePrima),
+                                 codiceMeteorDati1());
         // Outlet 809 has the article layout; every other outlet the code-first one.
-        p.regole = {regolaMeteor(Meteor::CodicePrima), regolaMeteor(Meteor::Articolo)};
+        p.regole.append(regolaMeteor(Meteor::Articolo));
         p.regolaScelta = [] { return M().codice_fat == 809 ? 1 : 0; };
-        p.codice = codiceMeteorDati1();
+        p.dataRiga = DataRiga::Oggi;
         p.nonTrovati.quando = QuandoStampa::Mai;
         p.nonTrovati.riga = RigaNonTrovato::CodiceMantenuto;
         p.sedeInTestata = true;

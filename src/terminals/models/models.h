@@ -13,9 +13,13 @@ const Profilo& pdt6100();
 const Profilo& pdt630();
 
 // What the Meteor, Cipherlab, Datalogic and Telxon windows share (models/ordine.cpp): one plain order (no
-// order or article types, no split, no closing message) for the firm "ZORNIA SNC", the bar by whole steps
-// starting again past 1100, a file that cannot be deleted told and the editor opened all the same.
-Profilo ordineZornia(const QString& titolo, const QString& etichetta);
+// order or article types, no split, no closing message) for the firm "ZORNIA SNC", its lines dated as the
+// order, the bar by whole steps starting again past 1100, a file that cannot be deleted told and the
+// editor opened all the same; with the window's file, record rule and code rule.
+Profilo ordineZornia(const QString& titolo, const QString& etichetta, std::function<QString()> file, RegolaRecord regola,
+                     RegolaCodice codice);
+// A file below the program's drive (unita_disco).
+std::function<QString()> sottoUnita(const char* percorso);
 
 // METEOR: its EACQ file and its dati1 file (models/meteor.cpp).
 const Profilo& meteorEacq();

@@ -75,11 +75,10 @@ QString fileTelxon() {
 const Profilo& telxon() {
     static const Profilo p = [] {
         Profilo p = ordineZornia(QStringLiteral("Trasferimento Dati da Telxon "),
-                                 QStringLiteral("Programma di acquisizione Dati da terminalino Telxon a PC"));
+                                 QStringLiteral("Programma di acquisizione Dati da terminalino Telxon a PC"), fileTelxon, regolaTelxon(),
+                                 codiceTelxon());
         p.uscita = QStringLiteral("Annulla");
-        p.file = fileTelxon;
-        p.regole = {regolaTelxon()};
-        p.codice = codiceTelxon();
+        p.dataRiga = DataRiga::Oggi;
         p.nonTrovati.quando = QuandoStampa::Mai;
         p.nonTrovati.riga = RigaNonTrovato::Articolo999999;
         p.registro = true;
