@@ -7,10 +7,10 @@
 #include "terminals/profile.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <sqlite3.h>
 
 namespace {
@@ -18,35 +18,10 @@ namespace {
 constexpr int kArticoli = 100000;
 constexpr int kRighe = 10000;
 
-QString eanDi(int i) { return QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0')); }
-
-bool riempio(QSqlDatabase db) {
-    return bench::insertRows(
-        db, kArticoli,
-        {{QStringLiteral("INSERT INTO articolo (codart, desart, umart, imbart, przart, ivart, tipart, tipges) VALUES (?,?,?,?,?,?,?,?)"),
-          [](QSqlQuery& a, int i) {
-              a.addBindValue(i);
-              a.addBindValue(QStringLiteral("ARTICOLO %1").arg(i));
-              a.addBindValue(QStringLiteral("PZ"));
-              a.addBindValue(6);
-              a.addBindValue(1.25 + i % 100);
-              a.addBindValue(22);
-              a.addBindValue(QStringLiteral("1"));
-              a.addBindValue(QStringLiteral("M"));
-          }},
-         {QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?,?)"),
-          [](QSqlQuery& e, int i) {
-              e.addBindValue(eanDi(i));
-              e.addBindValue(i);
-          }}});
-}
-
 QByteArray fileTerminale() {
     QByteArray out;
     for (int r = 0; r < kRighe; ++r) {
-        // Every hundredth line names a code nobody has.
-        const int i = (r * 7919) % kArticoli + 1;
-        const QString codice = r % 100 == 99 ? QStringLiteral("8099999999999") : eanDi(i);
+        const QString codice = bench::codeOfLine(r, kArticoli);
         out += QStringLiteral("ARTICOLO %1 %2%3\r\n").arg(r).arg(codice).arg(r % 12 + 1, 6, 10, QLatin1Char('0')).toLatin1();
     }
     return out;
@@ -126,13 +101,310 @@ double floorSqlite(const QString& dbPath, const QString& filePath, int anno, int
     return bench::elapsedMs(t);
 }
 
-// ---- The record families of the Meteor, Cipherlab, velira/Datalogic and Telxon models ----------------
-// Each is a 10,000-line file of its own, made into an order by its profile beside a floor that reads the
-// same file with plain C++ and writes the same rows with the sqlite3 C API in one transaction, committed.
-// The two orders are compared by their lines' count and a checksum of every field written.
+// ---- the record families of the other models ---------------------------------------------------
 
-const QDate kDataOrdine(2026, 3, 7);
-constexpr int kNumeroFloor = 999999;
+// A line's code and quantity as a family's record gives them: the code under the terminals' rules (an
+// article code, or the key sought in codean), or none when the line holds no order record.
+struct Lettura {
+    bool record = false;
+    QByteArray chiave;
+    long long articolo = 0;
+    double quantita = 0;
+};
+
+QByteArray campo(const QByteArray& riga, int larghezza) { return riga.left(larghezza).leftJustified(larghezza, ' '); }
+
+// Blank stop, zero fill, leading zeros dropped; short codes and in-store codes carry an article code.
+Lettura regoleTerminale(const QByteArray& codice, double quantita) {
+    Lettura l{true, codice, 0, quantita};
+    const int spazio = int(codice.indexOf(' '));
+    if (spazio > 0)
+        l.chiave = codice.left(spazio).rightJustified(13, '0');
+    int i = 0;
+    while (i < l.chiave.size() && !(l.chiave[i] >= '1' && l.chiave[i] <= '9'))
+        ++i;
+    const QByteArray corto = l.chiave.mid(i);
+    if (!corto.isEmpty() && corto.size() < 8)
+        l.articolo = std::strtoll(corto.constData(), nullptr, 10);
+    else if (corto.size() == 8 && corto[0] == '2')
+        l.articolo = corto.mid(1, 6).toLongLong();
+    return l;
+}
+
+Lettura rigaHoneywell(const QByteArray& riga) {
+    const QByteArray r = campo(riga, 40);
+    return regoleTerminale(r.left(13), std::strtod(r.mid(17, 5).constData(), nullptr));
+}
+
+Lettura rigaDolphin(const QByteArray& riga) {
+    if (!riga.startsWith('2'))
+        return {};
+    return regoleTerminale(campo(riga, 40).mid(1, 13), 1);
+}
+
+Lettura rigaFalcon(const QByteArray& riga) {
+    const QByteArray r = campo(riga, 25);
+    return regoleTerminale(r.left(13), std::strtod(r.mid(14, 8).constData(), nullptr));
+}
+
+// The code read as a number, written with 13 digits; quantities 0 hold no record.
+Lettura rigaAllegro(const QByteArray& riga) {
+    const double q = std::strtod(riga.mid(43, 6).constData(), nullptr);
+    if (q == 0)
+        return {};
+    const QByteArray codice = riga.mid(23, 13).trimmed();
+    return {true, codice.rightJustified(13, '0'), 0, q};
+}
+
+// velira: code 1-13 under the shared rules, quantity 14-18, a quantity of 0 one package.
+Lettura rigaVelira(const QByteArray& riga) {
+    const QByteArray r = campo(riga, 40);
+    const double q = std::strtod(r.mid(13, 5).constData(), nullptr);
+    return regoleTerminale(r.left(13), q == 0 ? 1 : q);
+}
+
+// Cipherlab 8000: the code before the comma as it stands (an EAN-8 zero-filled), the quantity after it.
+Lettura rigaCipherlab(const QByteArray& riga) {
+    const QByteArray r = campo(riga, 40);
+    const qsizetype virgola = r.indexOf(',');
+    if (virgola < 0)
+        return {true, QByteArray(), 0, 0};
+    QByteArray codice = r.left(virgola);
+    if (codice.size() == 8)
+        codice.prepend("00000");
+    return {true, codice, 0, std::strtod(r.mid(virgola + 1, 5).constData(), nullptr)};
+}
+
+// 10,000 lines of a family: EANs of the articles, article codes of up to seven digits, in-store codes
+// ("2", six digits, a check character), every hundredth code one nobody has; lines of their own where the
+// family has them.
+QByteArray fileFamiglia(const std::function<QByteArray(const QByteArray& codice, int quantita, int r)>& riga) {
+    QByteArray out;
+    for (int r = 0; r < kRighe; ++r) {
+        const int i = (r * 7919) % kArticoli + 1;
+        QByteArray codice;
+        if (r % 100 == 99)
+            codice = "8099999999999";
+        else if (r % 3 == 1)
+            codice = QByteArray::number(i);
+        else if (r % 3 == 2 && i < 1000000)
+            codice = "2" + QByteArray::number(i).rightJustified(6, '0') + "5";
+        else
+            codice = bench::eanOf(i).toLatin1();
+        out += riga(codice, r % 12 + 1, r);
+    }
+    return out;
+}
+
+QByteArray fileHoneywell() {
+    return fileFamiglia([](const QByteArray& c, int q, int) { return c.leftJustified(17, ' ') + QByteArray::number(q).rightJustified(5, '0') + "                  \r\n"; });
+}
+
+QByteArray fileDolphin() {
+    // Every tenth line is a line of another type.
+    return fileFamiglia([](const QByteArray& c, int, int r) { return (r % 10 == 9 ? "1" : "2") + c.leftJustified(39, ' ') + "\r\n"; });
+}
+
+QByteArray fileVelira() {
+    // Every seventh quantity 0, which is one package.
+    return fileFamiglia([](const QByteArray& c, int q, int r) {
+        return c.leftJustified(13, ' ') + QByteArray::number(r % 7 == 6 ? 0 : q).rightJustified(5, ' ') + "\r\n";
+    });
+}
+
+QByteArray fileCipherlab() {
+    // The terminal scans EANs: 13 digits, or 8 that are zero-filled.
+    return fileFamiglia([](const QByteArray& c, int q, int r) {
+        const QByteArray codice = c.size() == 13 ? c : r % 2 ? bench::eanOf(r + 1).toLatin1() : QByteArray::number(10000000 + r);
+        return codice + "," + QByteArray::number(q) + "\r\n";
+    });
+}
+
+QByteArray fileFalcon() {
+    return fileFamiglia([](const QByteArray& c, int q, int) { return c.leftJustified(13, ' ') + " " + QByteArray::number(q).rightJustified(8, ' ') + "   \r\n"; });
+}
+
+QByteArray fileAllegro() {
+    // The code of EANs only, where it stands in its columns; every tenth quantity 0; lines longer than 40.
+    return fileFamiglia([](const QByteArray& c, int q, int r) {
+        const QByteArray codice = c.size() == 13 ? c : bench::eanOf(r + 1).toLatin1();
+        return QByteArray(23, '#') + codice + QByteArray(7, ' ') + QByteArray::number(r % 10 == 9 ? 0 : q).rightJustified(6, '0') + "   FINE RIGA\r\n";
+    });
+}
+
+// The floor of a family: read the file, take each line's record, look the code up (an article code's
+// first EAN, or the key's article), insert the line, in one transaction with a commit; then the file goes.
+// Returns the time; the lines written and their checksum come back for the comparison.
+double floorFamiglia(const QString& dbPath, const QString& filePath, int anno, int numero,
+                     Lettura (*leggo)(const QByteArray&), int* righeScritte) {
+    QElapsedTimer t;
+    t.start();
+    QFile f(filePath);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray testo = f.readAll();
+    f.close();
+    sqlite3* h = nullptr;
+    sqlite3_open(dbPath.toUtf8().constData(), &h);
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* testa = nullptr;
+    sqlite3_prepare_v2(h, "INSERT INTO testa (Anno, Numero, fl3ts) VALUES (?, ?, 'I')", -1, &testa, nullptr);
+    sqlite3_bind_int(testa, 1, anno);
+    sqlite3_bind_int(testa, 2, numero);
+    sqlite3_step(testa);
+    sqlite3_finalize(testa);
+    sqlite3_stmt *ean = nullptr, *eanArt = nullptr, *art = nullptr, *ins = nullptr;
+    sqlite3_prepare_v2(h, "SELECT codare FROM codean WHERE eanare = ?", -1, &ean, nullptr);
+    sqlite3_prepare_v2(h, "SELECT eanare FROM codean WHERE codare = ?", -1, &eanArt, nullptr);
+    sqlite3_prepare_v2(h, "SELECT desart, umart, imbart, przart, ivart FROM articolo WHERE codart = ?", -1, &art, nullptr);
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO movimenti (bannoc, bnumer, bns, bdator, articoli, eanrig, descrizione, unitam, imballo, quantita, colli, "
+                       "prezzo, iva, totrig) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                       -1, &ins, nullptr);
+    const QByteArray data = QDate::currentDate().toString(Qt::ISODate).toLatin1();
+    int bns = 0;
+    qsizetype inizio = 0;
+    while (inizio < testo.size()) {
+        qsizetype fine = testo.indexOf('\n', inizio);
+        if (fine < 0)
+            fine = testo.size();
+        QByteArray riga = testo.mid(inizio, fine - inizio);
+        inizio = fine + 1;
+        if (riga.endsWith('\r'))
+            riga.chop(1);
+        const Lettura l = leggo(riga);
+        if (!l.record)
+            continue;
+        long long codart = l.articolo;
+        QByteArray eanRiga(13, ' ');
+        if (codart != 0) {
+            sqlite3_bind_int64(eanArt, 1, codart);
+            if (sqlite3_step(eanArt) == SQLITE_ROW)
+                eanRiga = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(eanArt, 0)));
+            sqlite3_reset(eanArt);
+        } else {
+            sqlite3_bind_text(ean, 1, l.chiave.constData(), int(l.chiave.size()), SQLITE_TRANSIENT);
+            if (sqlite3_step(ean) == SQLITE_ROW) {
+                codart = sqlite3_column_int64(ean, 0);
+                eanRiga = l.chiave;
+            }
+            sqlite3_reset(ean);
+        }
+        if (codart == 0)
+            continue;
+        sqlite3_bind_int64(art, 1, codart);
+        if (sqlite3_step(art) == SQLITE_ROW) {
+            const double imb = sqlite3_column_double(art, 2), prz = sqlite3_column_double(art, 3);
+            sqlite3_bind_int(ins, 1, anno);
+            sqlite3_bind_int(ins, 2, numero);
+            sqlite3_bind_int(ins, 3, ++bns);
+            sqlite3_bind_text(ins, 4, data.constData(), int(data.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(ins, 5, codart);
+            sqlite3_bind_text(ins, 6, eanRiga.constData(), int(eanRiga.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_value(ins, 7, sqlite3_column_value(art, 0));
+            sqlite3_bind_value(ins, 8, sqlite3_column_value(art, 1));
+            sqlite3_bind_double(ins, 9, imb);
+            sqlite3_bind_double(ins, 10, l.quantita);
+            sqlite3_bind_double(ins, 11, imb * l.quantita);
+            sqlite3_bind_double(ins, 12, prz);
+            sqlite3_bind_int(ins, 13, sqlite3_column_int(art, 4));
+            sqlite3_bind_double(ins, 14, imb * l.quantita * prz);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_reset(art);
+    }
+    sqlite3_finalize(ean);
+    sqlite3_finalize(eanArt);
+    sqlite3_finalize(art);
+    sqlite3_finalize(ins);
+    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(h);
+    QFile::remove(filePath);
+    *righeScritte = bns;
+    return bench::elapsedMs(t);
+}
+
+// The lines of an order, and a checksum of their articles, EANs, quantities and totals.
+QString somma(QSqlDatabase db, int anno, int numero) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*), SUM(articoli), SUM(quantita), ROUND(SUM(totrig), 4), SUM(CAST(eanrig AS INTEGER) % 1000) "
+                             "FROM movimenti WHERE bannoc = ? AND bnumer = ?"));
+    q.addBindValue(anno);
+    q.addBindValue(numero);
+    if (!q.exec() || !q.next())
+        return {};
+    QStringList out;
+    for (int i = 0; i < 5; ++i)
+        out << q.value(i).toString();
+    return out.join(QLatin1Char(' '));
+}
+
+// An order and its lines gone, so that every run meets the same tables.
+void tolgo(QSqlDatabase db, int anno, int numero) {
+    for (const char* sql : {"DELETE FROM movimenti WHERE bannoc = ? AND bnumer = ?", "DELETE FROM testa WHERE Anno = ? AND Numero = ?"}) {
+        QSqlQuery q(db);
+        q.prepare(QString::fromLatin1(sql));
+        q.addBindValue(anno);
+        q.addBindValue(numero);
+        q.exec();
+    }
+}
+
+// A family's floor: the time it took over the file, and the lines it wrote.
+using Floor = std::function<double(const QString& dbPath, const QString& filePath, int anno, int numero, int* righeScritte)>;
+
+// A family's file through its model's profile, beside its floor: the best of five runs each, the same
+// lines and checksum from both. The file is gone after either, unless the model keeps it.
+bool famiglia(QSqlDatabase db, const QString& dbReale, const QString& cosa, const terminali::Profilo& profilo, const QString& logico,
+              const QByteArray& dati, const Floor& floor, bool cancella = true) {
+    drive::makeParent(logico);
+    const QString reale = drive::realPath(logico);
+    const int anno = QDate::currentDate().year();
+    constexpr int kNumeroFloor = 999999;
+    double migliore = 1e9, floorMigliore = 1e9;
+    for (int giro = 0; giro < 5; ++giro) {
+        scrivo(reale, dati);
+        int righeFloor = 0;
+        floorMigliore = std::min(floorMigliore, floor(dbReale, reale, anno, kNumeroFloor, &righeFloor));
+        const QString attesa = somma(db, anno, kNumeroFloor);
+        tolgo(db, anno, kNumeroFloor);
+
+        scrivo(reale, dati);
+        terminali::Richiesta r;
+        r.anno = anno;
+        r.data = QDate::currentDate();
+        r.file = logico;
+        terminali::Esito e;
+        const double ms = bench::timeMs([&] { e = terminali::creaOrdine(profilo, r); });
+        if (!e.ok() || e.report.rowsWritten != righeFloor || QFile::exists(reale) == cancella) {
+            std::fprintf(stderr, "%s: import failed: %s (%d rows, floor %d)\n", qPrintable(cosa), qPrintable(e.report.error),
+                         e.report.rowsWritten, righeFloor);
+            return false;
+        }
+        const QString fatta = somma(db, anno, e.ordini.first().numero);
+        if (fatta != attesa) {
+            std::fprintf(stderr, "%s: lines differ from the floor's: %s against %s\n", qPrintable(cosa), qPrintable(fatta), qPrintable(attesa));
+            return false;
+        }
+        tolgo(db, anno, e.ordini.first().numero);
+        migliore = std::min(migliore, ms);
+    }
+    bench::figure(QStringLiteral("terminal import, %1 (10,000 lines)").arg(cosa), migliore);
+    bench::figure(QStringLiteral("raw sqlite3 floor, %1").arg(cosa), floorMigliore);
+    bench::ratio(QStringLiteral("terminal import, %1").arg(cosa), migliore, floorMigliore);
+    return true;
+}
+
+// A family whose records the common floor reads.
+bool famiglia(QSqlDatabase db, const QString& dbReale, const QString& cosa, const terminali::Profilo& profilo, const QString& logico,
+              const QByteArray& dati, Lettura (*leggo)(const QByteArray&)) {
+    return famiglia(db, dbReale, cosa, profilo, logico, dati, [leggo](const QString& d, const QString& f, int anno, int numero, int* righe) {
+        return floorFamiglia(d, f, anno, numero, leggo, righe);
+    });
+}
+
+// ---- the families with lines for records not found: METEOR dati1 and Telxon ----------------------------
+
 
 // The raw side: one connection, its statements prepared once, one transaction around the whole file.
 class Grezzo {
@@ -145,13 +417,11 @@ public:
         int iva = 0;
     };
 
-    Grezzo(const QString& dbPath, int anno, const QByteArray& bdator) : anno_(anno), bdator_(bdator) {
+    Grezzo(const QString& dbPath, int anno, int numero) : anno_(anno), numero_(numero) {
         sqlite3_open(dbPath.toUtf8().constData(), &h_);
         sqlite3_exec(h_, "BEGIN", nullptr, nullptr, nullptr);
-        const QByteArray testa = QStringLiteral("INSERT INTO testa (Anno, Numero, DataOr, fl3ts) VALUES (%1, %2, '2026-03-07', 'I')")
-                                     .arg(anno)
-                                     .arg(kNumeroFloor)
-                                     .toUtf8();
+        const QByteArray testa =
+            QStringLiteral("INSERT INTO testa (Anno, Numero, DataOr, fl3ts) VALUES (%1, %2, '%3', 'I')").arg(anno).arg(numero).arg(oggi_).toUtf8();
         sqlite3_exec(h_, testa.constData(), nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(h_, "SELECT codare FROM codean WHERE eanare = ? ORDER BY rowid LIMIT 1", -1, &ean_, nullptr);
         sqlite3_prepare_v2(h_, "SELECT eanare FROM codean WHERE codare = ? ORDER BY rowid LIMIT 1", -1, &primo_, nullptr);
@@ -219,7 +489,7 @@ public:
         static const QByteArray kNonTrovato = QByteArray("Articolo non Trovato !!!!!!!").leftJustified(35, ' ');
         const QByteArray eanrig = ean.leftJustified(13, ' ', true);
         sqlite3_bind_int(ins_, 1, anno_);
-        sqlite3_bind_int(ins_, 2, kNumeroFloor);
+        sqlite3_bind_int(ins_, 2, numero_);
         sqlite3_bind_int(ins_, 3, ++bns_);
         sqlite3_bind_text(ins_, 4, bdator.constData(), int(bdator.size()), SQLITE_STATIC);
         sqlite3_bind_int64(ins_, 5, a.codart);
@@ -249,14 +519,17 @@ public:
         sqlite3_step(ins_);
         sqlite3_reset(ins_);
     }
-    const QByteArray& oggi() const { return bdator_; }
+    const QByteArray& oggi() const { return oggi_; }
+    int righe() const { return bns_; }
 
 private:
     sqlite3* h_ = nullptr;
     sqlite3_stmt *ean_ = nullptr, *primo_ = nullptr, *art_ = nullptr, *ins_ = nullptr, *promo_ = nullptr;
     int anno_ = 0;
+    int numero_ = 0;
     int bns_ = 0;
-    QByteArray bdator_;
+    // Today: the lines' date, and the order date the promotions are sought at.
+    const QByteArray oggi_ = QDate::currentDate().toString(Qt::ISODate).toLatin1();
 };
 
 // The lines of a file as plain C++ reads them (CR LF ends).
@@ -307,63 +580,9 @@ void floorMeteor(Grezzo& g, const QList<QByteArray>& righe) {
     }
 }
 
-// The Cipherlab 8000 file: code before the comma (an EAN-8 zero-filled), quantity after it.
-void floorCipherlab(Grezzo& g, const QList<QByteArray>& righe) {
-    const QByteArray data = kDataOrdine.toString(Qt::ISODate).toLatin1();
-    for (const QByteArray& riga : righe) {
-        const QByteArray r = larga(riga, 40);
-        const qsizetype virgola = r.indexOf(',');
-        if (virgola < 0)
-            continue;
-        QByteArray codice = r.left(virgola);
-        if (codice.size() == 8)
-            codice.prepend("00000");
-        const sqlite3_int64 codart = g.codice(codice);
-        if (codart == 0)
-            continue;
-        const Grezzo::Articolo a = g.articolo(codart);
-        if (a.trovato)
-            g.riga(a, codice, valore(r.mid(virgola + 1, 5)), a.prz, data, false);
-    }
-}
-
-// The velira file: code 1-13 under the shared code rules, quantity 14-18 (0 is one package).
-void floorVelira(Grezzo& g, const QList<QByteArray>& righe) {
-    const QByteArray data = kDataOrdine.toString(Qt::ISODate).toLatin1();
-    for (const QByteArray& riga : righe) {
-        const QByteArray r = larga(riga, 40);
-        QByteArray e = r.left(13);
-        const qsizetype blank = e.indexOf(' ');
-        if (blank >= 1)
-            e = e.left(blank).rightJustified(13, '0');
-        qsizetype inizio = 0;
-        while (inizio < e.size() && (e[inizio] < '1' || e[inizio] > '9'))
-            ++inizio;
-        const QByteArray sig = e.mid(inizio);
-        sqlite3_int64 codart = 0;
-        if (!sig.isEmpty() && sig.size() < 8)
-            codart = sqlite3_int64(valore(sig));
-        else if (sig.size() == 8 && sig[0] == '2')
-            codart = sqlite3_int64(valore(sig.mid(1, 6)));
-        QByteArray ean;
-        if (codart != 0) {
-            ean = g.primo(codart);
-        } else if ((codart = g.codice(e)) != 0) {
-            ean = e;
-        }
-        if (codart == 0)
-            continue;
-        const Grezzo::Articolo a = g.articolo(codart);
-        const double q = valore(r.mid(13, 5));
-        if (a.trovato)
-            g.riga(a, ean, q == 0 ? 1 : q, a.prz, data, false);
-    }
-}
-
 // The Telxon file: an EAN, or an internal code (zeros, then the article code in 9-13) with its main
 // EAN; every record a line, priced from the promotions; the records not found go to a log.
 void floorTelxon(Grezzo& g, const QList<QByteArray>& righe, const QString& registro) {
-    const QByteArray giorno = kDataOrdine.toString(Qt::ISODate).toLatin1();
     QByteArray log;
     for (const QByteArray& riga : righe) {
         const QByteArray r = larga(riga, 17);
@@ -388,7 +607,7 @@ void floorTelxon(Grezzo& g, const QList<QByteArray>& righe, const QString& regis
         }
         if (interno)
             ean = a.ea1art;
-        const double promo = g.promozione(ean.leftJustified(13, ' ', true), giorno);
+        const double promo = g.promozione(ean.leftJustified(13, ' ', true), g.oggi());
         g.riga(a, ean, q, promo != 0 ? promo : a.prz, g.oggi(), false);
     }
     FILE* f = std::fopen(QFile::encodeName(registro).constData(), "wb");
@@ -396,6 +615,22 @@ void floorTelxon(Grezzo& g, const QList<QByteArray>& righe, const QString& regis
         std::fwrite(log.constData(), 1, size_t(log.size()), f);
         std::fclose(f);
     }
+}
+
+// A floor on the raw side's connection: the file's lines read, the rows written and committed, the file
+// deleted unless the model keeps it.
+Floor grezzo(std::function<void(Grezzo&, const QList<QByteArray>&)> leggo, bool cancella = true) {
+    return [leggo, cancella](const QString& dbPath, const QString& filePath, int anno, int numero, int* righeScritte) {
+        return bench::timeMs([&] {
+            {
+                Grezzo g(dbPath, anno, numero);
+                leggo(g, righeDi(filePath));
+                *righeScritte = g.righe();
+            }
+            if (cancella)
+                QFile::remove(filePath);
+        });
+    };
 }
 
 QString riga57(int codice, int quantita, const QString& ean) {
@@ -414,28 +649,9 @@ QByteArray fileMeteor() {
         case 97: riga = riga57(i, r % 12 + 1, QStringLiteral("8099999999999")); break;
         case 98: riga = riga57(i, r % 12 + 1, QString()); break;
         case 99: riga = riga57(0, r % 12 + 1, QStringLiteral("8099999999999")); break;
-        default: riga = riga57(i, r % 12 + 1, eanDi(i)); break;
+        default: riga = riga57(i, r % 12 + 1, bench::eanOf(i)); break;
         }
         out += riga.toLatin1() + "\r\n";
-    }
-    return out;
-}
-
-QByteArray fileCipherlab() {
-    QByteArray out;
-    for (int r = 0; r < kRighe; ++r) {
-        const int i = (r * 7919) % kArticoli + 1;
-        out += (r % 100 == 99 ? QStringLiteral("12345678") : eanDi(i)).toLatin1() + "," + QByteArray::number(r % 12 + 1) + "\r\n";
-    }
-    return out;
-}
-
-QByteArray fileVelira() {
-    QByteArray out;
-    for (int r = 0; r < kRighe; ++r) {
-        const int i = (r * 7919) % kArticoli + 1;
-        const QString codice = r % 100 == 99 ? QStringLiteral("8099999999999") : r % 10 == 9 ? QString::number(i) : eanDi(i);
-        out += QStringLiteral("%1%2").arg(codice, -13).arg(r % 7, 5).toLatin1() + "\r\n";
     }
     return out;
 }
@@ -446,7 +662,7 @@ QByteArray fileTelxon() {
         const int i = (r * 7919) % kArticoli + 1;
         const QString codice = r % 100 == 99  ? QStringLiteral("8099999999999")
                                : r % 10 == 9 ? QStringLiteral("00000000%1").arg(i % 99999 + 1, 5, 10, QLatin1Char('0'))
-                                             : eanDi(i);
+                                             : bench::eanOf(i);
         out += QStringLiteral("%1%2").arg(codice, -13).arg(r % 12 + 1, 4).toLatin1() + "\r\n";
     }
     return out;
@@ -461,105 +677,20 @@ bool promozioni(QSqlDatabase db) {
                              {{QStringLiteral("INSERT INTO promozioni (eanarp, dalarp, allarp, przarp) VALUES (?,?,?,?)"),
                                [](QSqlQuery& q, int n) {
                                    const int i = n * 3;
-                                   q.addBindValue(eanDi(i));
-                                   q.addBindValue(i % 2 == 0 ? QStringLiteral("2026-03-01") : QStringLiteral("2026-04-01"));
-                                   q.addBindValue(i % 2 == 0 ? QStringLiteral("2026-03-31") : QStringLiteral("2026-04-30"));
+                                   q.addBindValue(bench::eanOf(i));
+                                   const QDate oggi = QDate::currentDate();
+                                   q.addBindValue((i % 2 == 0 ? oggi.addDays(-15) : oggi.addDays(30)).toString(Qt::ISODate));
+                                   q.addBindValue((i % 2 == 0 ? oggi.addDays(15) : oggi.addDays(60)).toString(Qt::ISODate));
                                    q.addBindValue(0.5 + i % 50);
                                }},
-                              {QStringLiteral("INSERT INTO promozioni (eanarp, dalarp, allarp, przarp) SELECT ?, '2026-03-01', '2026-03-31', 0.25 "
-                                              "WHERE ? % 6 = 0"),
+                              {QStringLiteral("INSERT INTO promozioni (eanarp, dalarp, allarp, przarp) SELECT ?, ?, ?, 0.25 WHERE ? % 6 = 0"),
                                [](QSqlQuery& q, int n) {
-                                   q.addBindValue(eanDi(n * 3));
+                                   const QDate oggi = QDate::currentDate();
+                                   q.addBindValue(bench::eanOf(n * 3));
+                                   q.addBindValue(oggi.addDays(-1).toString(Qt::ISODate));
+                                   q.addBindValue(oggi.addDays(1).toString(Qt::ISODate));
                                    q.addBindValue(n * 3);
                                }}});
-}
-
-// The count and a checksum of every field of an order's lines, in line order.
-QString impronta(const QByteArray& dbPath, int anno, int numero) {
-    sqlite3* h = nullptr;
-    sqlite3_open(dbPath.constData(), &h);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h,
-                       "SELECT bns, articoli, eanrig, quantita, colli, prezzo, totrig, bdator, descrizione, unitam, iva, imballo, "
-                       "ifnull(desgru, ''), bflag3 FROM movimenti WHERE bannoc = ? AND bnumer = ? ORDER BY bns",
-                       -1, &st, nullptr);
-    sqlite3_bind_int(st, 1, anno);
-    sqlite3_bind_int(st, 2, numero);
-    quint64 hash = 1469598103934665603ULL;
-    int righe = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        ++righe;
-        for (int c = 0; c < sqlite3_column_count(st); ++c) {
-            const unsigned char* t = sqlite3_column_text(st, c);
-            for (const unsigned char* p = t; p && *p; ++p)
-                hash = (hash ^ *p) * 1099511628211ULL;
-            hash = (hash ^ 0x1f) * 1099511628211ULL;
-        }
-    }
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return QStringLiteral("%1 righe, %2").arg(righe).arg(hash, 16, 16, QLatin1Char('0'));
-}
-
-void togliOrdine(QSqlDatabase db, int anno, int numero) {
-    database::exec(db, QStringLiteral("DELETE FROM movimenti WHERE bannoc = ? AND bnumer = ?"), {anno, numero});
-    database::exec(db, QStringLiteral("DELETE FROM testa WHERE Anno = ? AND Numero = ?"), {anno, numero});
-}
-
-struct Famiglia {
-    QString nome;
-    QString file;  // logical
-    QByteArray dati;
-    const terminali::Profilo& (*profilo)();
-    std::function<void(Grezzo&, const QList<QByteArray>&)> floor;
-    bool cancella = true;  // the import deletes the file it read
-};
-
-// Best of five runs of the profile and of its floor, each order checked against the other's.
-bool misuro(QSqlDatabase db, const Famiglia& f) {
-    const QString reale = drive::realPath(f.file);
-    const QByteArray dbReale = drive::realPath(M().percorso_dati).toUtf8();
-    const int anno = QDate::currentDate().year();
-    const QByteArray oggi = QDate::currentDate().toString(Qt::ISODate).toLatin1();
-    double migliore = 1e18, floorMigliore = 1e18;
-    for (int giro = 0; giro < 5; ++giro) {
-        scrivo(reale, f.dati);
-        floorMigliore = std::min(floorMigliore, bench::timeMs([&] {
-            {
-                Grezzo g(QString::fromUtf8(dbReale), anno, oggi);
-                f.floor(g, righeDi(reale));
-            }
-            if (f.cancella)
-                std::remove(QFile::encodeName(reale).constData());
-        }));
-        const QString grezza = impronta(dbReale, anno, kNumeroFloor);
-        togliOrdine(db, anno, kNumeroFloor);
-
-        scrivo(reale, f.dati);
-        terminali::Richiesta r;
-        r.anno = anno;
-        r.data = kDataOrdine;
-        r.file = f.file;
-        terminali::Esito e;
-        migliore = std::min(migliore, bench::timeMs([&] { e = terminali::creaOrdine(f.profilo(), r); }));
-        if (!e.ok()) {
-            std::fprintf(stderr, "%s: import failed: %s\n", qPrintable(f.nome), qPrintable(e.report.error));
-            return false;
-        }
-        const QString nostra = impronta(dbReale, anno, e.ordini.first().numero);
-        togliOrdine(db, anno, e.ordini.first().numero);
-        if (nostra != grezza) {
-            std::fprintf(stderr, "%s: the order differs from the floor's: %s against %s\n", qPrintable(f.nome), qPrintable(nostra),
-                         qPrintable(grezza));
-            return false;
-        }
-        if (giro == 0)
-            std::printf("%s: %s\n", qPrintable(f.nome), qPrintable(nostra));
-    }
-    bench::figure(f.nome + QStringLiteral(" (10,000 lines)"), migliore);
-    bench::figure(f.nome + QStringLiteral(" raw sqlite3 floor"), floorMigliore);
-    bench::ratio(f.nome, migliore, floorMigliore);
-    return true;
 }
 
 }  // namespace
@@ -573,7 +704,7 @@ int main(int argc, char** argv) {
     m.desc_cliente = QStringLiteral("BOTTEGA");
     m.cod_listino = QStringLiteral("01");
     QSqlDatabase db = root.database();
-    if (!db.isOpen() || !riempio(db))
+    if (!db.isOpen() || !bench::fillArticles(db, kArticoli))
         return 1;
     const QString logico = QStringLiteral("c:\\sorvel\\ordine.txt");
     const QByteArray dati = fileTerminale();
@@ -602,23 +733,32 @@ int main(int argc, char** argv) {
     bench::figure("raw sqlite3 floor", floorMigliore);
     bench::ratio("terminal import", migliore, floorMigliore);
 
+    const bool famiglie =
+        famiglia(db, dbReale, QStringLiteral("Honeywell 40-column records"), terminali::honey2(), QStringLiteral("c:\\kvordini\\ordini.txt"),
+                 fileHoneywell(), rigaHoneywell)
+        && famiglia(db, dbReale, QStringLiteral("Dolphin typed records"), terminali::dolphin(), QStringLiteral("c:\\sorvel\\coe0001.txt"),
+                    fileDolphin(), rigaDolphin)
+        && famiglia(db, dbReale, QStringLiteral("Allegro lines of their own length"), terminali::allegro(),
+                    QStringLiteral("c:\\MC3000\\dati\\ordine.txt"), fileAllegro(), rigaAllegro)
+        && famiglia(db, dbReale, QStringLiteral("PSC Falcon 25-column records"), terminali::falcon(),
+                    QStringLiteral("c:\\KVTerminal\\ordini.txt"), fileFalcon(), rigaFalcon);
+    if (!famiglie)
+        return 1;
+
     if (!promozioni(db))
         return 1;
     m.file_meteor = QStringLiteral("c:\\meteor\\dati1.dat");
     m.codice_fat = 0;
     const QString registro = drive::realPath(terminali::fileNonTrovati());
-    const QList<Famiglia> famiglie = {
-        {QStringLiteral("METEOR 57-column import"), m.file_meteor, fileMeteor(), terminali::meteorDati1, floorMeteor},
-        {QStringLiteral("Cipherlab comma-separated import"), QStringLiteral("c:\\cipherlab\\dati.txt"), fileCipherlab(),
-         terminali::cipherlab8000, floorCipherlab},
-        {QStringLiteral("velira import"), QStringLiteral("c:\\ordini\\ordine.txt"), fileVelira(), terminali::velira, floorVelira},
-        {QStringLiteral("Telxon import with promotions"), QStringLiteral("c:\\sorvel\\00000.DAT"), fileTelxon(), terminali::telxon,
-         [registro](Grezzo& g, const QList<QByteArray>& righe) { floorTelxon(g, righe, registro); }, false},
-    };
-    for (const Famiglia& f : famiglie) {
-        QDir().mkpath(QFileInfo(drive::realPath(f.file)).absolutePath());
-        if (!misuro(db, f))
-            return 1;
-    }
-    return 0;
+    const bool nostre =
+        famiglia(db, dbReale, QStringLiteral("METEOR 57-column records"), terminali::meteorDati1(), m.file_meteor, fileMeteor(),
+                 grezzo(floorMeteor))
+        && famiglia(db, dbReale, QStringLiteral("Cipherlab comma-separated records"), terminali::cipherlab8000(),
+                    QStringLiteral("c:\\cipherlab\\dati.txt"), fileCipherlab(), rigaCipherlab)
+        && famiglia(db, dbReale, QStringLiteral("velira records"), terminali::velira(), QStringLiteral("c:\\ordini\\ordine.txt"),
+                    fileVelira(), rigaVelira)
+        && famiglia(db, dbReale, QStringLiteral("Telxon records with their promotions"), terminali::telxon(),
+                    QStringLiteral("c:\\sorvel\\00000.DAT"), fileTelxon(),
+                    grezzo([registro](Grezzo& g, const QList<QByteArray>& righe) { floorTelxon(g, righe, registro); }, false), false);
+    return nostre ? 0 : 1;
 }

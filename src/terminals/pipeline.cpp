@@ -10,10 +10,46 @@
 #include "platform/database.h"
 #include "platform/drive.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <optional>
 
 namespace terminali {
+
+namespace {
+
+// Another database file attached to the run's connection while it lives: its tables are found by name
+// after the connection's own.
+class Consultato {
+public:
+    explicit Consultato(QSqlDatabase db) : db_(db) {}
+    ~Consultato() {
+        if (attivo_)
+            database::exec(db_, QStringLiteral("DETACH DATABASE consultato"));
+    }
+    Consultato(const Consultato&) = delete;
+    Consultato& operator=(const Consultato&) = delete;
+
+    bool apri(const QString& logico, QString* errore) {
+        const QString reale = drive::realPath(logico);
+        // The engine would make an empty file of a missing one, and every look-up would miss.
+        if (!QFileInfo(reale).isFile()) {
+            *errore = QStringLiteral("Impossibile aprire il database %1: il file non esiste").arg(logico);
+            return false;
+        }
+        QString motivo;
+        attivo_ = database::exec(db_, QStringLiteral("ATTACH DATABASE ? AS consultato"), {reale}, &motivo);
+        if (!attivo_)
+            *errore = QStringLiteral("Impossibile aprire il database %1: %2").arg(logico, motivo);
+        return attivo_;
+    }
+
+private:
+    QSqlDatabase db_;
+    bool attivo_ = false;
+};
+
+}  // namespace
 
 Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progresso) {
     Esito e;
@@ -21,6 +57,7 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
 
     // Parse: the whole file before anything is written.
     QList<Voce> voci;
+    qint64 righeFile = 0;
     {
         imports::RecordReader lettore(f.regola->layout, &report);
         if (!lettore.open(f.file))
@@ -28,12 +65,19 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
         imports::Record rec;
         while (lettore.next(rec))
             f.regola->voci(rec, voci);
+        righeFile = lettore.lineCount();
     }
 
     // Apply: one transaction for every look-up and write.
     QString errore;
-    QSqlDatabase db = database::open(M().percorso_dao, &errore);
+    QSqlDatabase db = database::open(f.archivio.isEmpty() ? M().percorso_dao : f.archivio, &errore);
     if (!db.isOpen()) {
+        report.error = errore;
+        return e;
+    }
+    // Attached before the transaction opens (the engine allows no other way) and detached after it ends.
+    Consultato consultato(db);
+    if (!f.consultato.isEmpty() && !consultato.apri(f.consultato, &errore)) {
         report.error = errore;
         return e;
     }
@@ -46,7 +90,7 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
 
     imports::ArticleLookup cerca(db);
     cerca.setWholeRow(false);
-    const qint64 totale = voci.size();
+    const qint64 totale = f.avanzamento == Avanzamento::PassoSuRighe ? righeFile : voci.size();
     qint64 fatti = 0;
     for (Voce& v : voci) {
         ++fatti;
@@ -60,7 +104,7 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
             run.fail(cerca.error());
             return e;
         }
-        const qint64 passo = f.avanzamento == Avanzamento::Conteggio ? fatti - report.skipped : fatti;
+        const qint64 passo = f.avanzamento == Avanzamento::Conteggio || f.avanzaSoloPresi ? fatti - report.skipped : fatti;
         if (!run.progress().moveTo(posizione(f.avanzamento, passo, totale))) {
             report.cancelled = true;
             return e;

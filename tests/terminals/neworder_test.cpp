@@ -264,6 +264,9 @@ TEST(NewOrder, AFileThatCannotBeDeletedIsReported) {
     const Caso casi[] = {
         {"trxpdtxxx", kFileXxx, "8001234567890000001\r\n", true},
         {"trxpdt3100HY", "c:\\PDT3100\\dati.txt", QByteArray(17, ' ') + "8001234567890000001\r\n", false},
+        // Allegro's window stays open on the file left behind; the PSC Falcon one goes on to the editor.
+        {"trxallegro", "c:\\MC3000\\dati\\ordine.txt", QByteArray(23, ' ') + "8001234567890       000001\r\n", false},
+        {"trxfalcon", "c:\\KVTerminal\\ordini.txt", "8001234567890 00000001   \r\n", true},
         // The editor opens on the order written, whatever the file's own window used to do.
         {"velira", "c:\\ordini\\ordine.txt", "8001234567890    1\r\n", true},
     };

@@ -73,10 +73,8 @@ TEST(TerminalWindows, CaptionsFirmAndTheModesEachOffers) {
         EXPECT_EQ(bottone(w, "Annulla")->text(), QString::fromLatin1(f.uscita));
         EXPECT_EQ(casella(w, "numerow")->text(), QStringLiteral("42"));
         EXPECT_EQ(M().numero_ord, 42);
-        if (auto* ultimo = w->findChild<QCheckBox*>(QStringLiteral("Check1")))
-            EXPECT_EQ(ultimo->isEnabled(), f.ultimoOrdine);
-        else
-            EXPECT_FALSE(f.ultimoOrdine);
+        auto* ultimo = w->findChild<QCheckBox*>(QStringLiteral("Check1"));
+        EXPECT_EQ(ultimo->isEnabled() && !ultimo->isHidden(), f.ultimoOrdine);
         EXPECT_TRUE(bottone(w, "Command5")->isHidden());
         EXPECT_TRUE(a.t.dialogs().messages.isEmpty()) << a.t.dialogs().lastText().toStdString();
     }
@@ -90,8 +88,9 @@ TEST(TerminalWindows, AMissingOrUnreadableFileIsToldAndRefused) {
             SCOPED_TRACE(std::string(f.nome) + (cartella ? " folder" : " missing"));
             Ambiente a;
             preparo(f);
-            if (cartella)
+            if (cartella) {
                 ASSERT_TRUE(QDir().mkpath(a.t.real(QString::fromLatin1(f.file))));
+            }
             QWidget* w = forms::show(QString::fromLatin1(f.nome));
             ASSERT_EQ(a.t.dialogs().messages.size(), 1);
             EXPECT_EQ(a.t.dialogs().messages[0].text, QStringLiteral("File Dati Terminalino non esiste ..."));

@@ -9,6 +9,7 @@
 #include "platform/drive.h"
 #include "platform/forms/progress.h"
 #include "platform/printer.h"
+#include "terminals/forms/comune.h"
 #include "terminals/models/models.h"
 #include "terminals/pipeline.h"
 #include "terminals/registry.h"
@@ -49,13 +50,8 @@ namespace {
 const QString kMsgData = QStringLiteral(" Attenzione !!     Devi Inserire la data dell' Ordine ");
 const QString kMsgNumero = QStringLiteral(" Attenzione !!     Devi Inserire il numero dell' Ordine ");
 
-QLineEdit* casella(QWidget* w, const char* nome, int lunghezza = 0) {
-    auto* e = new QLineEdit(w);
-    e->setObjectName(QString::fromLatin1(nome));
-    if (lunghezza > 0)
-        e->setMaxLength(lunghezza);
-    return e;
-}
+using terminali::finestra::bottone;
+using terminali::finestra::casella;
 
 // A file that is there but cannot be read is as good as missing: no import could read it.
 bool illeggibile(const QString& file) {
@@ -63,12 +59,6 @@ bool illeggibile(const QString& file) {
         return false;
     const QFileInfo info(drive::realPath(file));
     return !info.isFile() || !info.isReadable();
-}
-
-QPushButton* bottone(QWidget* w, const char* nome, const QString& testo) {
-    auto* b = new QPushButton(testo, w);
-    b->setObjectName(QString::fromLatin1(nome));
-    return b;
 }
 
 }  // namespace
@@ -116,18 +106,10 @@ trxpdtxxx::trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent) : forms
     griglia->addWidget(numulw, 1, 3);
     layout->addLayout(griglia);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 1200);
-    ProgressBar1->setTextVisible(false);
-    layout->addWidget(ProgressBar1);
-
-    // Working boxes of the import, never shown.
-    Text1 = casella(this, "Text1");
-    Text3 = casella(this, "Text3");
-    for (QLineEdit* nascosta : {Text1, Text3, casella(this, "Text2"), casella(this, "desarw"), casella(this, "prezzw"),
-                                casella(this, "ivaw"), casella(this, "imbalw")})
-        nascosta->setVisible(false);
+    ProgressBar1 = terminali::finestra::barra(this, layout);
+    terminali::finestra::caselleLavoro(this);
+    Text1 = findChild<QLineEdit*>(QStringLiteral("Text1"));
+    Text3 = findChild<QLineEdit*>(QStringLiteral("Text3"));
 
     auto* bottoni = new QHBoxLayout;
     Command1 = bottone(this, "Command1", QStringLiteral("Crea nuovo Ordine"));
@@ -162,10 +144,13 @@ void trxpdtxxx::Form_Load() {
         if (q.next())
             m.desc_cliente = q.value(0).toString();
     }
+    if (profilo_.dittaCliente)
+        desclw->setText(m.desc_cliente.str());
 
-    // The file is only looked for here; the import reads it when it runs.
+    // The file is only looked for here; the import reads it when it runs. A pattern names no file: the
+    // profile's listing found none.
     m.file_terminale = profilo_.file();
-    m.errore_apertura = drive::exists(m.file_terminale) ? 0 : 53;
+    m.errore_apertura = !drive::isPattern(m.file_terminale) && drive::exists(m.file_terminale) ? 0 : 53;
     if (illeggibile(m.file_terminale))
         m.errore_apertura = 53;
     if (m.errore_apertura == 53) {
@@ -262,6 +247,9 @@ void trxpdtxxx::Command1_Click() {
     const int stampaNonTrov = m.stampa_non_trov;
     printer::Printer& stampante = printer::current();
     terminali::stampoNonTrovati(stampante, profilo_.nonTrovati, e.nonTrovati, stampaNonTrov);
+    const QString scartati = terminali::avvisoScartati(profilo_.nonTrovati, e.nonTrovati, stampaNonTrov);
+    if (!scartati.isEmpty())
+        dialogs::exclamation(scartati);
     if (terminali::chiudoStampa(profilo_.nonTrovati, stampaNonTrov)) {
         // A long list of articles not found takes a while to write: the bar follows its pages.
         stampante.setProgress(forms::progressOn(ProgressBar1));

@@ -12,6 +12,17 @@ const Profilo& pdt3100HY();
 const Profilo& pdt6100();
 const Profilo& pdt630();
 
+// Honeywell, Dolphin, the store set-up, Allegro and PSC Falcon (models/honeywell.cpp).
+const Profilo& honey();
+const Profilo& honey2();
+const Profilo& honey3();
+const Profilo& dolphin();
+const Profilo& tervallio();
+const Profilo& allegro();
+const Profilo& falcon();
+// The Honeywell terminal's order file, in the folder of its device (the "honey/dispositivo" setting).
+QString fileHoney();
+
 // What the Meteor, Cipherlab, Datalogic and Telxon windows share (models/ordine.cpp): one plain order (no
 // order or article types, no split, no closing message) for the firm "ZORNIA SNC", its lines dated as the
 // order, the bar by whole steps starting again past 1100, a file that cannot be deleted told and the
