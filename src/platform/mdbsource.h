@@ -10,6 +10,9 @@
 
 namespace mdb {
 
+// The other store program's database: always on drive C, whatever the program's own drive.
+inline constexpr char kCalve[] = "C:\\programmi\\calve\\dati.mdb";
+
 // Tables held in memory, read as a database's would be (names matched without regard to case).
 class Tables : public Source {
 public:

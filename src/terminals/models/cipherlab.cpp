@@ -59,33 +59,23 @@ RegolaRecord regolaCipherlab8001() {
 // Both windows' title names the 8000.
 const QString kCipherlab = QStringLiteral("Programma di acquisizione Dati da terminalino CIPHERLAB 8000");
 
-// The other store program's database, always on drive C.
-const QString kCalve = QStringLiteral("C:\\programmi\\calve\\dati.mdb");
-
-// That engine compares texts without regard to case or trailing blanks.
-QString chiaveCalve(QString testo) {
-    while (testo.endsWith(QLatin1Char(' ')))
-        testo.chop(1);
-    return testo.toLower();
-}
-
 // The descriptions of the other program's codean, by EAN, read once per import; none when its database or
 // table is not there.
 std::function<QString(const Voce& v)> descrizioniCalve() {
-    M().percorso_esterno = kCalve;
+    M().percorso_esterno = QString::fromLatin1(mdb::kCalve);
     QHash<QString, QString> perEan;
-    if (const std::shared_ptr<const mdb::Source> calve = mdb::openSource(kCalve)) {
+    if (const std::shared_ptr<const mdb::Source> calve = mdb::openSource(M().percorso_esterno)) {
         if (const std::optional<mdb::Table> codean = calve->read(QStringLiteral("codean"))) {
             const int ean = codean->columnIndex(QStringLiteral("eanare"));
             const int descrizione = codean->columnIndex(QStringLiteral("desart"));
             if (ean >= 0 && descrizione >= 0) {
                 // The engine's seek takes the first row of a key.
                 for (auto riga = codean->rows.crbegin(); riga != codean->rows.crend(); ++riga)
-                    perEan.insert(chiaveCalve(riga->value(ean).toString()), riga->value(descrizione).toString());
+                    perEan.insert(mdb::textKey(riga->value(ean).toString()), riga->value(descrizione).toString());
             }
         }
     }
-    return [perEan](const Voce& v) { return perEan.value(chiaveCalve(v.codice)); };
+    return [perEan](const Voce& v) { return perEan.value(mdb::textKey(v.codice)); };
 }
 
 // A code that codean does not hold is printed with the other program's description of it.
