@@ -182,14 +182,19 @@ RegolaCodice codiceEacq() {
     };
 }
 
+QString tredici(QStringView codice) {
+    const QStringView numero = codice.trimmed();
+    const bool cifre = !numero.isEmpty() && std::all_of(numero.cbegin(), numero.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    return cifre ? numero.toString().rightJustified(13, QLatin1Char('0')) : QString();
+}
+
 RegolaCodice codiceNumerico() {
     return [](imports::ArticleLookup& cerca, const Voce& v) {
-        const QString numero = v.codice.trimmed();
-        const bool cifre = !numero.isEmpty() && std::all_of(numero.cbegin(), numero.cend(), [](QChar c) {
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        });
-        if (cifre)
-            return cerca.resolve(numero.rightJustified(13, QLatin1Char('0')), false);
+        const QString numero = tredici(v.codice);
+        if (!numero.isEmpty())
+            return cerca.resolve(numero, false);
         // Nothing to look up: the record is not found, and its print shows the code as it stood.
         imports::Resolved r;
         r.code.key = v.codice;

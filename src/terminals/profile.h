@@ -70,6 +70,9 @@ RegolaCodice codiceEacq();
 // looked up in codean as that, never an article code. A code that is no number (blank, letters, signs,
 // blanks between digits) is a record not found, its text as read its key.
 RegolaCodice codiceNumerico();
+// A code read as a number (digits, blanks around them) written as 13 digits with zeros in front; empty
+// when it is no number.
+QString tredici(QStringView codice);
 
 // How the progress bar (0 to 1200) moves.
 enum class Avanzamento {

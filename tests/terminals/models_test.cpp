@@ -266,12 +266,13 @@ const QList<Modello>& modelli() {
          }},
         {"Cipherlab 8000, no other program", "trxc8000", "c:\\cipherlab\\dati.txt", "8007777777777,2\r\n", 0, {}, {}, true,
          {freccia("8007777777777 ")}, {}},
-        // Cipherlab 8001: "R" lines only; the code's first twelve digits are sought inside codean's EANs.
+        // Cipherlab 8001: "R" lines only; the code's first twelve digits are sought inside codean's EANs; a
+        // code that is no number is not found.
         {"Cipherlab 8001", "trxc8001", "c:\\cipherlab\\8001\\prova.txt",
          riga({{1, "R8001234567899"}, {17, "  12"}}) + "HTESTATA\r\n" + riga({{1, "r8001234567890"}, {17, "   1"}})
-             + riga({{1, "R12345678"}, {17, "   3"}}) + riga({{1, "R8007777777777"}, {17, "0001"}}),
+             + riga({{1, "R12345678"}, {17, "   3"}}) + riga({{1, "R8007777777777"}, {17, "0001"}}) + riga({{1, "R12AB"}, {17, "   1"}}),
          0, {}, {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 456 3 36 36 [0000012345670]")}, true,
-         {freccia("8007777777777")}, {}, {}, [] { tt::ean(QStringLiteral("0000012345670"), 456); }},
+         {freccia("8007777777777"), freccia("12AB         ")}, {}, {}, [] { tt::ean(QStringLiteral("0000012345670"), 456); }},
         // velira: whole EANs, short article codes, in-store codes; a quantity of 0 or blank is 1.
         {"velira", "velira", "c:\\ordini\\ordine.txt",
          riga({{1, "8001234567890"}, {14, "   5 "}}) + riga({{1, "456"}}) + riga({{1, "21234565"}, {14, "  2.5"}})

@@ -37,23 +37,21 @@ RegolaRecord regolaCipherlab8000() {
 }
 
 // The Cipherlab 8001 record: "R" in column 1 marks an order line (every other line is left out), its code
-// is the number in columns 2 to 14 written with 13 digits, its quantity the number in columns 17 to 20.
-RegolaRecord regolaCipherlab8001() {
-    RegolaRecord r;
-    r.layout = rigaDi40();
-    r.voci = [](const imports::Record& rec, QList<Voce>& voci) {
-        const QString riga = rec.raw();
-        if (!riga.startsWith(QLatin1Char('R')))
-            return;
-        Voce v;
-        v.riga = rec.line();
-        v.record = riga;
-        const qint64 numero = std::max<qint64>(0, qint64(imports::numericValue(QStringView(riga).mid(1, 13))));
-        v.codice = QString::number(numero).rightJustified(13, QLatin1Char('0'));
-        v.quantita = imports::numericValue(QStringView(riga).mid(16, 4));
-        voci.append(v);
+// is in columns 2 to 14, its quantity the number in columns 17 to 20.
+const Colonne kCipherlab8001{.larghezza = 40, .codice = 2, .lunghezzaCodice = 13, .quantita = 17, .lunghezzaQuantita = 4,
+                             .tipo = QChar(u'R')};
+
+// Its code is a number written with 13 digits, of which the first twelve are sought inside codean's EANs
+// (the check digit takes no part); a code that is no number is not found.
+RegolaCodice codiceCipherlab8001() {
+    return [contenuto = codiceContenuto(12)](imports::ArticleLookup& cerca, const Voce& v) {
+        Voce numero = v;
+        numero.codice = tredici(v.codice);
+        imports::Resolved r = contenuto(cerca, numero);
+        if (numero.codice.isEmpty())
+            r.code.key = v.codice;
+        return r;
     };
-    return r;
 }
 
 // Both windows' title names the 8000.
@@ -110,9 +108,8 @@ const Profilo& cipherlab8000() {
 
 const Profilo& cipherlab8001() {
     static const Profilo p = [] {
-        // The check digit takes no part: the first twelve digits are sought inside codean's EANs.
         Profilo p = ordineZornia(QStringLiteral("Trasferimento Dati da Cipherlab 8001 Pral"), kCipherlab,
-                                 sottoUnita("\\cipherlab\\8001\\prova.txt"), regolaCipherlab8001(), codiceContenuto(12));
+                                 sottoUnita("\\cipherlab\\8001\\prova.txt"), regolaColonne(kCipherlab8001), codiceCipherlab8001());
         p.ditta = QStringLiteral("Zornia SNC").leftJustified(35, QLatin1Char(' '));
         p.nonTrovati.testo = [](const NonTrovato& n) { return rigaNonTrovato(n.chiave); };
         p.restaSeManca = true;
