@@ -102,7 +102,7 @@ TEST(Dispatch, TheOrdersMenuOpensTheTelxonImport) {
         tt::Ambiente a;
         ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO clienti (codcliente, dsccliente, codfat) VALUES (1, 'BOTTEGA', '809')")));
         if (presente)
-            a.t.writeFile(QStringLiteral("c:\\sorvel\\00809.DAT"), "");
+            a.t.writeFile(QStringLiteral("c:\\00809.DAT"), "");
         Main* m = forms::show<Main>();
         ASSERT_NE(m, nullptr);
         m->findChild<QAction*>(QStringLiteral("trxtlx"))->trigger();

@@ -298,7 +298,7 @@ const QList<Modello>& modelli() {
          {freccia("1_34567"), freccia("       ")}, {}},
         // Telxon: every record is a line, the ones not found under 999999 and in the not-found log; an
         // internal code takes its article's main EAN; the file stays.
-        {"Telxon", "Trxtelex", "c:\\sorvel\\00809.DAT",
+        {"Telxon", "Trxtelex", "c:\\00809.DAT",
          riga({{1, "8001234567890"}, {14, "  12"}}) + riga({{1, "0000000000456"}, {14, "   3"}})
              + riga({{1, "8009999999991"}, {14, "   1"}}) + riga({{1, "12      00123"}, {14, "   1"}}),
          0, {},

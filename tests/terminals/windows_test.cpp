@@ -47,7 +47,7 @@ const Finestra kFinestre[] = {
      "Programma di acquisizione Dati da terminalino Datalogic 764", "ZORNIA SNC", "Uscita", false, false},
     {"trxwce", "c:\\term\\movim.txt", "Trasferimento Dati da DATALOGIC WCE", "Programma di acquisizione Dati da terminalino DATALOGIC WCE",
      "ZORNIA SNC", "Uscita", false, false},
-    {"Trxtelex", "c:\\sorvel\\00809.DAT", "Trasferimento Dati da Telxon ", "Programma di acquisizione Dati da terminalino Telxon a PC",
+    {"Trxtelex", "c:\\00809.DAT", "Trasferimento Dati da Telxon ", "Programma di acquisizione Dati da terminalino Telxon a PC",
      "ZORNIA SNC", "Annulla", false, false},
 };
 
@@ -260,7 +260,7 @@ TEST(Telxon, LinesTakeThePromotionThatCoversTheOrderDate) {
         for (const Promozione& p : promozioni)
             ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO promozioni (eanarp, dalarp, allarp, przarp) VALUES (?,?,?,?)"),
                                        {QString::fromLatin1(p.ean), QString::fromLatin1(p.dal), QString::fromLatin1(p.al), p.prezzo}));
-        a.t.writeFile(QStringLiteral("c:\\sorvel\\00809.DAT"),
+        a.t.writeFile(QStringLiteral("c:\\00809.DAT"),
                       "8001234567890   2\r\n8000000004562   1\r\n0001234567891   1\r\n0000000000456   1\r\n");
         QWidget* w = forms::show(QStringLiteral("Trxtelex"));
         ASSERT_NE(w, nullptr);
@@ -284,7 +284,7 @@ TEST(Telxon, LinesTakeThePromotionThatCoversTheOrderDate) {
 TEST(Telxon, PrimoLiberoAndATypedNumber) {
     Ambiente a;
     cliente("12");
-    a.t.writeFile(QStringLiteral("c:\\sorvel\\0012 .DAT"), "");
+    a.t.writeFile(QStringLiteral("c:\\0012 .DAT"), "");
     QWidget* w = forms::show(QStringLiteral("Trxtelex"));
     ASSERT_NE(w, nullptr);
     // Its own frame: no last order, no append, its own buttons.
@@ -306,6 +306,6 @@ TEST(Telxon, PrimoLiberoAndATypedNumber) {
     EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa WHERE Numero = 5")), 1);
     EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa WHERE Numero = 77")), 0);
     // The data file stays, and the log of an import without articles missing is empty.
-    EXPECT_TRUE(QFileInfo::exists(a.t.real(QStringLiteral("c:\\sorvel\\0012 .DAT"))));
+    EXPECT_TRUE(QFileInfo::exists(a.t.real(QStringLiteral("c:\\0012 .DAT"))));
     EXPECT_EQ(tt::registro(a.t), QStringList{});
 }

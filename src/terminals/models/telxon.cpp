@@ -59,17 +59,16 @@ PrezzoRiga promozioni(QSqlDatabase db) {
 }  // namespace
 
 QString fileTelxon() {
-    const auto& m = M();
     QString codfat;
-    QSqlDatabase db = database::open(m.percorso_dati);
+    QSqlDatabase db = database::open(M().percorso_dati);
     if (db.isOpen()) {
         QSqlQuery q = database::select(db, QStringLiteral("SELECT codfat FROM clienti WHERE codcliente = 1"));
         if (q.next())
             codfat = q.value(0).toString();
     }
-    // The name carries no folder: the terminal's download leaves it in the data folder.
-    return m.unita_disco + m.cartella_dati + QStringLiteral("00") + codfat.left(3).leftJustified(3, QLatin1Char(' '))
-           + QStringLiteral(".DAT");
+    // The name carries no folder: it is found where the Telxon count file of the inventory is, at the top
+    // of the program's drive.
+    return QStringLiteral("00") + codfat.left(3).leftJustified(3, QLatin1Char(' ')) + QStringLiteral(".DAT");
 }
 
 const Profilo& telxon() {
