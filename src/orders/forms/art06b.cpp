@@ -143,9 +143,11 @@ void art06b::Form_Load() {
     m.sql_tabelle = QStringLiteral("articolo");
     m.sql_campi = orders::picker::articleColumns();
     query(orders::picker::openingQuery(m.tipo_gestione.trimmed()));
-    QString title = list.description + QStringLiteral(" Magazzino ") + QStringLiteral("Consultazione Listino") +
-                    QStringLiteral(" valido  dal ") + list.from;
-    if (!list.to.isEmpty())
+    QString title = list.description + QStringLiteral(" Magazzino ") + QStringLiteral("Consultazione Listino");
+    // A list whose validity is not known yet (no price-list update has stored it) tells none.
+    if (!list.from.trimmed().isEmpty())
+        title += QStringLiteral(" valido  dal ") + list.from;
+    if (!list.to.trimmed().isEmpty())
         title += QStringLiteral(" al ") + list.to;
     setWindowTitle(title);
 }

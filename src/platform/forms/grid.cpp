@@ -4,11 +4,58 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QSqlRecord>
 #include <QStyleOptionHeader>
 #include <QTableView>
 
 
 namespace grid {
+
+Figures::Figures(std::initializer_list<std::pair<const char*, conv::Figure>> byName) {
+    for (const auto& [name, figure] : byName)
+        byName_.insert(QString::fromLatin1(name).toLower(), figure);
+}
+
+conv::Figure Figures::of(const QString& columnName) const {
+    return byName_.value(columnName.trimmed().toLower(), conv::Figure::Plain);
+}
+
+bool Figures::rightAligned(conv::Figure f) {
+    return f == conv::Figure::Money || f == conv::Figure::Price || f == conv::Figure::Quantity;
+}
+
+namespace {
+
+QVariant alignment(conv::Figure f) {
+    return Figures::rightAligned(f) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+}
+
+}  // namespace
+
+void SqlModel::setFigures(Figures figures) {
+    figures_ = std::move(figures);
+    queryChange();
+    if (columnCount() > 0 && rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void SqlModel::queryChange() {
+    columns_.clear();
+    const QSqlRecord r = record();
+    for (int c = 0; c < r.count(); ++c)
+        columns_.append(figures_.of(r.fieldName(c)));
+}
+
+QVariant SqlModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    const conv::Figure f = columns_.value(index.column(), conv::Figure::Plain);
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return conv::display(QSqlQueryModel::data(index, Qt::DisplayRole), f);
+    if (role == Qt::TextAlignmentRole)
+        return alignment(f);
+    return QSqlQueryModel::data(index, role);
+}
 
 QueryModel::QueryModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -58,10 +105,26 @@ int QueryModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(rs_.fieldNames().size());
 }
 
+void QueryModel::setFigures(Figures figures) {
+    beginResetModel();
+    figures_ = std::move(figures);
+    endResetModel();
+}
+
 QVariant QueryModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
         return {};
-    return rs_.valueAt(index.row(), index.column());
+    const QString name = rs_.fieldNames().value(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return figures_.text(name, rs_.valueAt(index.row(), index.column()));
+    case Qt::EditRole:
+        return rs_.valueAt(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return alignment(figures_.of(name));
+    default:
+        return {};
+    }
 }
 
 QVariant QueryModel::headerData(int section, Qt::Orientation orientation, int role) const {
