@@ -142,6 +142,20 @@ TEST_F(ArticleTest, EmptyFieldsKeepTheCardsInitialTexts) {
     EXPECT_TRUE(w->findChild<QRadioButton*>(QStringLiteral("delivery"))->isChecked());
 }
 
+// The price-list update withdraws every offer with the zero date; an article left so has no offer
+// dates to show, not 30/12/1899. A price with a fourth decimal keeps it.
+TEST_F(ArticleTest, AnArticleWithoutAnOfferShowsNoOfferDates) {
+    article({{"codart", 8}, {"desart", "FARINA"}, {"przart", 8.5045}, {"przoff", 0}, {"data1", "1899-12-30"},
+             {"data2", "1899-12-30"}, {"ivart", 4}});
+    M().articolo_scelto = 8;
+    art03* w = forms::show<art03>();
+    EXPECT_EQ(box(w, "data1"), QString());
+    EXPECT_EQ(box(w, "data2"), QString());
+    EXPECT_EQ(box(w, "przoff"), QStringLiteral("0,000"));
+    EXPECT_EQ(box(w, "przart"), QStringLiteral("8,5045"));
+    EXPECT_EQ(box(w, "przivato"), QStringLiteral("8,8447"));
+}
+
 TEST_F(ArticleTest, AMissingArticleIsSaidAndAltriEanOnAnEmptyCardDoesNothing) {
     M().articolo_scelto = 0;
     art03* w = forms::show<art03>();
