@@ -102,6 +102,28 @@ QList<Ordine> ordiniDi(const QList<Riga>& righe) {
     return out;
 }
 
+namespace {
+
+QString elenco(const QList<Ordine>& ordini) {
+    QStringList nomi;
+    for (const Ordine& o : ordini)
+        nomi << QStringLiteral("Nr. %1/%2").arg(o.numero).arg(o.anno);
+    return nomi.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString lineaContenuto(const QList<Ordine>& ordini) {
+    return (ordini.size() == 1 ? QStringLiteral("Il file contiene l'ordine ") : QStringLiteral("Il file contiene gli ordini "))
+           + elenco(ordini);
+}
+
+QString lineaInviati(const QList<Ordine>& ordini) {
+    return (ordini.size() == 1 ? QStringLiteral("È stato inviato e segnato come trasmesso l'ordine ")
+                               : QStringLiteral("Sono stati inviati e segnati come trasmessi gli ordini "))
+           + elenco(ordini);
+}
+
 QString totaleOrdini(QSqlDatabase db, const QList<Ordine>& ordini) {
     double totale = 0;
     for (const Ordine& o : ordini)
@@ -234,6 +256,8 @@ bool invioOrdine(QSqlDatabase db, const Invio& invio, const Log& log, const std:
         if (!marca(&motivo))
             log(QStringLiteral("ATTENZIONE.... L'ordine è stato inviato ma non è stato possibile segnarlo come inviato: ")
                 + motivo);
+        else if (!invio.ordini.isEmpty())
+            log(lineaInviati(invio.ordini));
     }
     if (!p.extra1.isEmpty()) {
         if (spedisco(p, p.extra1, ogg, testoMail, invio.allegato, &errore) == 0) {

@@ -609,6 +609,10 @@ TEST(Roads, ASplitTerminalFileTravelsAsOneTransmission) {
     const QString testo = celle(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV")));
     for (const char* ean : {"8001234567890", "8000000000200", "8000000000300"})
         EXPECT_TRUE(testo.contains(QString::fromLatin1(ean))) << ean << " " << testo.toStdString();
+    // The window shows order 1; its log names the three that travel and are marked sent.
+    const QString tre = QStringLiteral("Nr. 1/%1, Nr. 2/%1, Nr. 3/%1").arg(anno);
+    EXPECT_TRUE(logTrx(trx).contains(QStringLiteral("Il file contiene gli ordini ") + tre)) << logTrx(trx).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logTrx(trx).contains(QStringLiteral("Sono stati inviati e segnati come trasmessi gli ordini ") + tre));
     for (int numero : {1, 2, 3}) {
         EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Anno = ? AND Numero = ?"), {anno, numero}).toString(),
                   QStringLiteral("T"))

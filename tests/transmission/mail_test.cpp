@@ -107,7 +107,10 @@ TEST(OrderMail, SendsTheWorkbookAndMarksEveryOrderItCarries) {
     EXPECT_EQ(QByteArray::fromBase64(att[0].toObject().value(QStringLiteral("data")).toString().toLatin1()),
               t.readFile(QStringLiteral("c:\\sorvel\\ordine.CSV")));
 
-    // Both open orders travelled, so both are sent now; the order sent earlier is left alone.
+    // Both open orders travelled, so both are sent now, and the log names both, from the build on; the
+    // order sent earlier is left alone.
+    EXPECT_TRUE(logHolds(f, QStringLiteral("Il file contiene gli ordini Nr. 3/2026, Nr. 7/2026")));
+    EXPECT_TRUE(logHolds(f, QStringLiteral("Sono stati inviati e segnati come trasmessi gli ordini Nr. 3/2026, Nr. 7/2026")));
     EXPECT_EQ(state(2026, 3), QStringLiteral("T"));
     EXPECT_EQ(state(2026, 7), QStringLiteral("T"));
     EXPECT_EQ(sentMarks(2026, 3), QList<int>{1});
@@ -170,9 +173,10 @@ TEST(OrderMail, ARefusedExtraRecipientIsLoggedAndTheOrdersStaySent) {
     EXPECT_EQ(recipients(message(server, 1)), QStringList{QStringLiteral("ordini@cedi.it")});
     EXPECT_EQ(recipients(message(server, 2)), QStringList{QStringLiteral("secondo@esempio.it")});
     const QStringList log = logLines(f);
-    ASSERT_EQ(log.size(), before + 4);
-    EXPECT_FALSE(log[before].isEmpty());
-    EXPECT_EQ(log.mid(before + 1),
+    ASSERT_EQ(log.size(), before + 5);
+    EXPECT_EQ(log[before], QStringLiteral("Sono stati inviati e segnati come trasmessi gli ordini Nr. 3/2026, Nr. 7/2026"));
+    EXPECT_FALSE(log[before + 1].isEmpty());
+    EXPECT_EQ(log.mid(before + 2),
               (QStringList{QStringLiteral("ATTENZIONE.... L'ORDINE NON E' STATO INVIATO"),
                            QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO secondo@esempio.it"),
                            QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO ordini@cedi.it")}));
