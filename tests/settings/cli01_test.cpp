@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -236,6 +237,39 @@ TEST(OutletEditor, PriceListChosenInTheComboIsSaved) {
     QApplication::processEvents();
     EXPECT_EQ(stored("listino").toString(), QStringLiteral("01"));
     EXPECT_EQ(M().cod_listino.str(), QStringLiteral("01"));
+}
+
+// A fresh database has no price lists: the code is typed (an agent's "33"), saved, and shown again.
+TEST(OutletEditor, WithNoPriceListsTheCodeIsTyped) {
+    TestRoot t;
+    t.makeDataFolder();
+    writeOutlet();
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("UPDATE clienti SET listino = NULL")));
+    cli01* w = forms::show<cli01>();
+    auto* combo = child<QComboBox>(w, "DBCombo3");
+    ASSERT_EQ(combo->count(), 0);
+    ASSERT_TRUE(combo->isEditable());
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("3x3"));  // letters and digits, two at most
+    EXPECT_EQ(combo->currentText(), QStringLiteral("3x"));
+    combo->lineEdit()->clear();
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("33"));
+    click(w, "Command4");
+    QApplication::processEvents();
+    EXPECT_EQ(stored("listino").toString(), QStringLiteral("33"));
+    EXPECT_EQ(M().cod_listino.str(), QStringLiteral("33"));
+
+    forms::unload(QStringLiteral("cli01"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w = forms::show<cli01>();
+    EXPECT_EQ(child<QComboBox>(w, "DBCombo3")->currentText(), QStringLiteral("33"));
+    // Once a price list is in the table, the code is chosen from the list again.
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("INSERT INTO listini (codlis, dsclistino) VALUES ('33', 'Listino 33')")));
+    forms::unload(QStringLiteral("cli01"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w = forms::show<cli01>();
+    combo = child<QComboBox>(w, "DBCombo3");
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Listino 33"));
 }
 
 TEST(OutletEditor, FirstSaveOnAnEmptyTableCreatesTheOutletRow) {
