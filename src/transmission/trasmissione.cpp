@@ -322,9 +322,13 @@ Consegna consegnoAlClient(const QString& logicalFile) {
         return esito;
     }
     parti.append(QFileInfo(real).absoluteFilePath());
-    const processes::Started s = processes::startDetached(programma, parti);
+    // A launcher such as xdg-email starts and then may find no mail client to hand the file to: only a
+    // hand-over that got under way counts.
+    const processes::Started s = processes::startHandOver(programma, parti);
     esito.ok = s.ok;
-    esito.messaggio = s.error;
+    if (!s.ok)
+        esito.messaggio = QStringLiteral("ATTENZIONE.... Il programma di posta non si è aperto, l'ordine non è stato "
+                                         "consegnato: ") + s.error;
     return esito;
 }
 

@@ -138,7 +138,8 @@ struct Consegna {
     QString messaggio;  // the log line when not ok
 };
 
-// Starts the desktop mail client with the file attached, not waiting for it; never through a shell.
+// Starts the desktop mail client with the file attached, never through a shell, and gives it a few
+// seconds to fail (processes::startHandOver): ok only when the hand-over got under way.
 Consegna consegnoAlClient(const QString& logicalFile);
 
 // Waits for a file to appear, at most the given seconds on a steady clock, keeping the windows painted;
