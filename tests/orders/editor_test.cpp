@@ -2,9 +2,11 @@
 #include "orders/forms/Ord03.h"
 #include "orders/forms/ord02.h"
 #include "platform/forms/forms.h"
+#include "support/layout.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -157,6 +159,9 @@ TEST(OrderList, AmountsShowAsMoneyAndNumbersWhole) {
     EXPECT_EQ(shown("Impon"), QStringLiteral("1.748.640,00"));
     EXPECT_EQ(shown("Iva"), QStringLiteral("198.565,00"));
     EXPECT_EQ(shown("Totale"), QStringLiteral("35.033,68"));
+    // The amounts close the row; the window shows them without scrolling across.
+    QApplication::processEvents();
+    EXPECT_TRUE(showsColumns(grid(list)));
     // What the view paints is that text.
     const QModelIndex total = m->index(0, m->columnCount() - 1);
     EXPECT_EQ(grid(list)->itemDelegate()->metaObject()->className(), QByteArray("QStyledItemDelegate"));
@@ -455,4 +460,24 @@ TEST(OrderEditor, PriceListChecks) {
     click(ed, "Command5");
     EXPECT_EQ(s.t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!!! Non è stato selezionato il Cliente ..."));
     EXPECT_TRUE(ed->isEnabled());
+}
+
+// The customer's and the site's names show whole in their boxes (the 35 characters of the header's
+// fields), the date box its date, and the grid its columns up to the line total.
+TEST(OrderEditor, AtItsDefaultSizeTheNamesAndTheLineTotalsShowWhole) {
+    Env s;
+    const QString cliente = QStringLiteral("Bottega Né Però S.n.c. di Rossi & C");
+    const QString sede = QStringLiteral("Magazzino Centrale Via dei Mille 12");
+    header(thisYear(), 1, QStringLiteral("I"), {}, cliente);
+    exec(QStringLiteral("UPDATE testa SET dscsede = ?, codsede = 3"), {sede});
+    M().desc_cliente = cliente;
+    line(thisYear(), 1, {.bns = 1, .descr = QStringLiteral("BISCOTTI FROLLINI AI CEREALI 1"), .totrig = 1748640.5});
+    ord02* ed = openEditor(thisYear(), 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(showsWhole(ed->findChild<QComboBox*>(QStringLiteral("DBCombo1")), cliente));
+    EXPECT_TRUE(showsWhole(ed->findChild<QComboBox*>(QStringLiteral("DBCombo2")), sede));
+    EXPECT_TRUE(showsWhole(box(ed, "dataw")));
+    EXPECT_TRUE(showsColumns(grid(ed), 8));
+    EXPECT_EQ(ed->cella(1, 9), QStringLiteral("1.748.640,50"));
+    EXPECT_GT(grid(ed)->horizontalHeader()->sectionSize(8), grid(ed)->fontMetrics().horizontalAdvance(ed->cella(1, 9)));
 }

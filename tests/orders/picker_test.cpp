@@ -3,6 +3,7 @@
 #include "orders/forms/ord02.h"
 #include "orders/picker.h"
 #include "platform/forms/forms.h"
+#include "support/layout.h"
 #include "support/testenv.h"
 
 #include <QHeaderView>
@@ -327,4 +328,18 @@ TEST(PriceListPicker, BoxColoursAndTheArticleCard) {
     if (forms::isRegistered(QStringLiteral("art03"))) {
         EXPECT_TRUE(forms::isLoaded(QStringLiteral("art03")));
     }
+}
+
+// At its default size the picker shows its whole row: Colli, the column typed into, is in view, and
+// nothing needs scrolling across, so the description is never scrolled away either.
+TEST(PriceListPicker, AtItsDefaultSizeEveryColumnIsInView) {
+    Env s;
+    const QString longest = QStringLiteral("BISCOTTI FROLLINI AI CEREALI 1");  // the whole 30 characters
+    exec(QStringLiteral("UPDATE articolo SET desart = ?, przart = 1234.5678, przoff = 1111.1111 WHERE codart = 100"), {longest});
+    art06b* p = openPicker();
+    QApplication::processEvents();
+    EXPECT_TRUE(showsColumns(grid(p)));
+    QHeaderView* h = grid(p)->horizontalHeader();
+    EXPECT_GT(h->sectionSize(1), grid(p)->fontMetrics().horizontalAdvance(longest));
+    EXPECT_GT(h->sectionSize(7), grid(p)->fontMetrics().horizontalAdvance(QStringLiteral("1.234,5678")));
 }

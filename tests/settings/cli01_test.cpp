@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/settings.h"
 #include "settings/forms/cli01.h"
+#include "support/layout.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -362,4 +363,18 @@ TEST(OutletEditor, MainWindowEntriesOpenTheSettingsWindows) {
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("ali01")));
     for (const char* name : {"cli01", "sed01", "sed02", "sed03", "back01", "back02", "ali01"})
         EXPECT_TRUE(forms::isRegistered(QString::fromLatin1(name))) << name;
+}
+
+// The mail boxes show an address of their field's width whole, as the server's name.
+TEST(OutletEditor, TheMailAddressesShowWhole) {
+    TestRoot t;
+    t.makeDataFolder();
+    writeOutlet();
+    const QString lungo = QStringLiteral("ordini.puntovendita@cedi-distribuzione.example.it");
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("UPDATE clienti SET postad = ?, telefono1 = ?, telefono2 = ?, postam = ?, server = ?"),
+                               {lungo, lungo, lungo, lungo, QStringLiteral("smtp.posta-certificata.cedi-distribuzione.it")}));
+    cli01* w = forms::show<cli01>();
+    QApplication::processEvents();
+    for (const char* name : {"postadw", "tel1w", "tel2w", "postamw", "serverw"})
+        EXPECT_TRUE(showsWhole(box(w, name))) << name;
 }

@@ -116,6 +116,8 @@ void Ord03::Form_Load() {
     loadedLast_ = Text4->text();
     Option3->setChecked(true);
     Option3_Click();
+    // The amounts close the row: the window shows them without scrolling across.
+    grid::showColumns(flex1, this);
 }
 
 void Ord03::filter(const QString& state) {

@@ -117,6 +117,15 @@ ord02::ord02() : ftp_(std::make_unique<ftp::FtpClient>()) {
     labelled(QString(), codcliw);
     labelled(QStringLiteral("Sede Consegna"), DBCombo2);
     labelled(QString(), codsedw);
+    // The customer's and the site's names show whole; number, date and codes keep to their size.
+    grid::fitField(DBCombo1, 35);
+    grid::fitField(DBCombo2, 35);
+    for (QLineEdit* e : {numerw, dataw, codcliw, codsedw}) {
+        grid::fitField(e, 10, true);
+        e->setMaximumWidth(e->minimumWidth());
+    }
+    head->setColumnStretch(2, 1);
+    head->setColumnStretch(4, 1);
     outer->addLayout(head);
 
     auto* search = new QHBoxLayout;
@@ -257,6 +266,7 @@ void ord02::Form_Load() {
     }
     caltot();
     testata();
+    grid::showColumns(flex1, this, kColTotale - 1);
 }
 
 void ord02::Form_Unload() {

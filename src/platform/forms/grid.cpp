@@ -1,10 +1,15 @@
 #include "platform/forms/grid.h"
 
+#include <QComboBox>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QSqlRecord>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionHeader>
 #include <QTableView>
 
@@ -203,6 +208,46 @@ protected:
 };
 
 }  // namespace
+
+void showColumns(QTableView* view, QWidget* window, int lastColumn) {
+    if (!view || !window)
+        return;
+    if (window->layout())
+        window->layout()->activate();
+    const QHeaderView* header = view->horizontalHeader();
+    const int last = lastColumn < 0 ? header->count() - 1 : std::min(lastColumn, header->count() - 1);
+    int columns = 0;
+    for (int c = 0; c <= last; ++c)
+        if (!header->isSectionHidden(c))
+            columns += header->sectionSize(c);
+    // Before the window is first shown nothing in it is visible yet: hidden is what counts.
+    const QHeaderView* rows = view->verticalHeader();
+    const int vertical = rows->isHidden() ? 0 : std::max(rows->width(), rows->minimumWidth());
+    const int scrollBar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    const int needed = columns + vertical + scrollBar + 2 * view->frameWidth();
+    const int shortfall = needed - view->width();
+    if (shortfall > 0)
+        window->resize(window->width() + shortfall, window->height());
+}
+
+void fitField(QWidget* box, int chars, bool capitals) {
+    if (!box || chars <= 0)
+        return;
+    const QFontMetrics fm(box->font());
+    // A typical letter of its kind, taken for every character: the field's longest realistic text fits.
+    const int text = fm.horizontalAdvance(QString(chars, QLatin1Char(capitals ? 'N' : 'n')));
+    int width = text;
+    if (auto* edit = qobject_cast<QLineEdit*>(box)) {
+        // What a line edit adds around its text: its size hint is 17 "x" and those margins.
+        width += edit->sizeHint().width() - 17 * fm.horizontalAdvance(QLatin1Char('x')) + 2;
+    } else if (auto* combo = qobject_cast<QComboBox*>(box)) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.editable = combo->isEditable();
+        width = combo->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text + 4, fm.height()), combo).width();
+    }
+    box->setMinimumWidth(width);
+}
 
 void blankRowHeader(QTableView* view) {
     auto* h = new BlankRowHeader(Qt::Vertical, view);

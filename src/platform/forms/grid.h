@@ -129,6 +129,14 @@ int twips(int t);
 // The narrow fixed first column of the old grids, drawn blank: a row number would not fit in it.
 void blankRowHeader(QTableView* view);
 
+// The window grows (it never shrinks) until its grid shows every column from the first to lastColumn
+// (every column when -1) without scrolling across. Run once the columns have their widths.
+void showColumns(QTableView* view, QWidget* window, int lastColumn = -1);
+
+// A line edit or combo box wide enough to show a field of `chars` characters whole in its font:
+// capitals for the upper-case texts of the price list, ordinary text otherwise.
+void fitField(QWidget* box, int chars, bool capitals = false);
+
 // The box in use is yellow; the others get the window colour back.
 void paintYellow(QWidget* w);
 void paintPlain(QWidget* w);

@@ -88,6 +88,10 @@ cli01::cli01() {
     paymentTerms = new QLabel(this);
     paymentTerms->setObjectName(QStringLiteral("paymentTerms"));
 
+    // The mail addresses and the server show whole.
+    for (QLineEdit* e : {postadw, tel1w, tel2w, postamw, serverw})
+        grid::fitField(e, 50);
+
     inputBoxes = {codfiw, pivaw, indirw, capw, cittaw, provw, naziow, faxw, Distriw, codclw, Riferw, tel1w, tel2w};
     for (QLineEdit* e : inputBoxes)
         e->installEventFilter(this);
