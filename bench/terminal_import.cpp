@@ -1,7 +1,8 @@
 // A 10,000-line terminal file against 100,000 articles becomes an order, beside the floor of reading the
 // same file and inserting its lines with the raw sqlite3 C API.
 #include "benchutil.h"
-#include "terminals/import.h"
+#include "terminals/models/models.h"
+#include "terminals/pipeline.h"
 #include "terminals/profile.h"
 
 #include <QCoreApplication>

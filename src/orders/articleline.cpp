@@ -17,4 +17,17 @@ OrderLine lineOfArticle(const imports::Article& a) {
     return l;
 }
 
+OrderLine notFoundLine(qint64 articoli) {
+    OrderLine l;
+    l.articoli = articoli;
+    l.descrizione = kNotFound;
+    l.unitam = QStringLiteral("00");
+    l.imballo = 0;
+    l.prezzo = 0;
+    l.iva = 0;
+    l.colli = 0;
+    l.totrig = 0;
+    return l;
+}
+
 }  // namespace orders

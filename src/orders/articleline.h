@@ -8,4 +8,10 @@ namespace orders {
 
 OrderLine lineOfArticle(const imports::Article& a);
 
+// The line of a code whose article is missing: "Articolo non Trovato !!!!!!!", unit
+// "00", pack, price, VAT, pieces and total 0, under article 999999 or the code the caller keeps.
+inline const QString kNotFound = QStringLiteral("Articolo non Trovato !!!!!!!");
+inline constexpr int kNotFoundCode = 999999;
+OrderLine notFoundLine(qint64 articoli = kNotFoundCode);
+
 }  // namespace orders

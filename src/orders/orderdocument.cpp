@@ -6,6 +6,7 @@
 
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -26,6 +27,15 @@ QString fail(QString* error, const QString& text) {
     if (error)
         *error = text;
     return text;
+}
+
+// Commits a change of the document; on failure the reason, after what could not be saved, goes to error.
+bool keep(database::Transaction& tx, QString* error, const QString& what) {
+    QString why;
+    if (tx.commit(&why))
+        return true;
+    fail(error, QStringLiteral("Impossibile salvare %1: %2").arg(what, why));
+    return false;
 }
 
 // Every line field the document knows, with its width (0: not text). desfor and bflag2 are written only
@@ -117,11 +127,8 @@ OrderKey createOrder(QSqlDatabase db, int32_t anno, const OrderHeader& header, Q
     OrderKey key{anno, lastNumber(db, anno) + 1};
     if (!insertHeader(db, key, header, error))
         return {};
-    QString why;
-    if (!tx.commit(&why)) {
-        fail(error, QStringLiteral("Impossibile salvare l'ordine %1/%2: %3").arg(key.numero).arg(key.anno).arg(why));
+    if (!keep(tx, error, QStringLiteral("l'ordine %1/%2").arg(key.numero).arg(key.anno)))
         return {};
-    }
     return key;
 }
 
@@ -137,10 +144,8 @@ bool ensureHeader(QSqlDatabase db, const OrderKey& key, const OrderHeader& heade
         return true;
     if (!insertHeader(db, key, header, error))
         return false;
-    if (QString why; !tx.commit(&why)) {
-        fail(error, QStringLiteral("Impossibile salvare l'ordine %1/%2: %3").arg(key.numero).arg(key.anno).arg(why));
+    if (!keep(tx, error, QStringLiteral("l'ordine %1/%2").arg(key.numero).arg(key.anno)))
         return false;
-    }
     if (created)
         *created = true;
     return true;
@@ -230,12 +235,7 @@ bool removeLines(QSqlDatabase db, const OrderKey& key, const QVector<int>& bns, 
             return false;
         }
     }
-    QString why;
-    if (!tx.commit(&why)) {
-        fail(error, QStringLiteral("Impossibile salvare la cancellazione delle righe: %1").arg(why));
-        return false;
-    }
-    return true;
+    return keep(tx, error, QStringLiteral("la cancellazione delle righe"));
 }
 
 // ---- LineWriter ----------------------------------------------------------------------------------
@@ -367,6 +367,174 @@ bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine&
         return false;
     }
     return true;
+}
+
+// ---- reading lines ---------------------------------------------------------------------------------
+
+namespace {
+
+OrderLine lineOf(const QSqlRecord& rec) {
+    OrderLine l;
+    for (const LineField& f : kLineFields) {
+        const int i = rec.indexOf(QString::fromLatin1(f.name));
+        if (i >= 0)
+            l.*(f.member) = rec.value(i);
+    }
+    return l;
+}
+
+}  // namespace
+
+bool readLines(QSqlDatabase db, const OrderKey& key, QList<StoredLine>* lines, QString* error) {
+    lines->clear();
+    QString reason;
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT * FROM movimenti WHERE bannoc = ? AND bnumer = ? ORDER BY bns, rowid"),
+                                   {key.anno, key.numero}, &reason);
+    if (!reason.isEmpty()) {
+        fail(error, QStringLiteral("Impossibile leggere le righe dell'ordine %1/%2: %3").arg(key.numero).arg(key.anno).arg(reason));
+        return false;
+    }
+    const int bns = q.record().indexOf(QStringLiteral("bns"));
+    while (q.next()) {
+        const QSqlRecord rec = q.record();
+        const QVariant n = rec.value(bns);
+        lines->append(StoredLine{n.isNull() ? 0 : n.toInt(), lineOf(rec)});
+    }
+    return true;
+}
+
+std::optional<StoredLine> readLine(QSqlDatabase db, const OrderKey& key, int bns, QString* error) {
+    QString reason;
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT * FROM movimenti WHERE bannoc = ? AND bnumer = ? AND bns = ? ORDER BY rowid"),
+                                   {key.anno, key.numero, bns}, &reason);
+    if (!reason.isEmpty()) {
+        fail(error, QStringLiteral("Impossibile leggere la riga %1 dell'ordine %2/%3: %4").arg(bns).arg(key.numero).arg(key.anno).arg(reason));
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    return StoredLine{bns, lineOf(q.record())};
+}
+
+double lineTotal(double quantita, double imballo, double prezzo, Pricing pricing, Rounding rounding) {
+    const double total = pricing == Pricing::PerPackage ? quantita * (imballo * prezzo) : quantita * prezzo;
+    return rounding == Rounding::Cents ? round2(total) : total;
+}
+
+// ---- OrderMerge ----------------------------------------------------------------------------------
+
+OrderMerge::OrderMerge(QSqlDatabase db, const OrderKey& key, Key by) : db_(db), order_(key), by_(by) {
+    QList<StoredLine> lines;
+    if (!readLines(db_, order_, &lines, &error_))
+        return;
+    // A line is rewritten by its number, so only a line whose number is its own can take quantities.
+    QHash<int, int> perNumber;
+    for (const StoredLine& l : lines) {
+        ++perNumber[l.bns];
+        last_ = std::max(last_, l.bns);
+    }
+    for (const StoredLine& l : lines) {
+        const QString k = keyOf(l.line);
+        if (l.bns >= 1 && perNumber.value(l.bns) == 1 && !byKey_.contains(k))
+            byKey_.insert(k, int(entries_.size()));
+        entries_.append(Entry{l.bns, l.line, false});
+    }
+    firstNew_ = int(entries_.size());
+}
+
+QString OrderMerge::keyOf(const OrderLine& line) const {
+    return by_ == Key::Ean ? line.eanrig.toString() : QString::number(line.articoli.toLongLong());
+}
+
+bool OrderMerge::holds(const OrderLine& line) const { return byKey_.contains(keyOf(line)); }
+
+bool OrderMerge::add(const OrderLine& line) {
+    const QString k = keyOf(line);
+    const auto it = byKey_.constFind(k);
+    if (it != byKey_.constEnd()) {
+        Entry& e = entries_[*it];
+        const double imballo = e.line.imballo.toDouble();
+        const double added = line.quantita.toDouble();
+        const double quantita = e.line.quantita.toDouble() + added;
+        e.line.quantita = quantita;
+        e.line.colli = e.line.colli.toDouble() + imballo * added;
+        e.line.totrig = lineTotal(quantita, imballo, e.line.prezzo.toDouble());
+        e.changed = true;
+        return true;
+    }
+    const int newLines = int(entries_.size()) - firstNew_;
+    if (last_ + newLines >= kMaxLine) {
+        error_ = QStringLiteral("L'ordine %1/%2 ha raggiunto il numero massimo di righe (%3)")
+                     .arg(order_.numero)
+                     .arg(order_.anno)
+                     .arg(kMaxLine);
+        return false;
+    }
+    byKey_.insert(k, int(entries_.size()));
+    entries_.append(Entry{0, line, true});
+    return true;
+}
+
+bool OrderMerge::write() {
+    if (!error_.isEmpty())
+        return false;
+    LineWriter writer(db_, order_);
+    if (!writer.isValid()) {
+        error_ = writer.error();
+        return false;
+    }
+    for (int i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (!e.changed)
+            continue;
+        if (i < firstNew_) {
+            if (!writer.put(e.bns, e.line)) {
+                error_ = writer.error();
+                return false;
+            }
+            ++updated_;
+        } else {
+            if (writer.add(e.line) == 0) {
+                error_ = writer.error();
+                return false;
+            }
+            ++added_;
+        }
+    }
+    return true;
+}
+
+// ---- many orders ---------------------------------------------------------------------------------
+
+bool removeOrders(QSqlDatabase db, int32_t anno, double first, double last, int* headers, int* lines, QString* error) {
+    *headers = *lines = 0;
+    database::Transaction tx(db);
+    database::Statement h(db, QStringLiteral("DELETE FROM testa WHERE anno = ? and numero >= ? and numero <= ?"));
+    database::Statement m(db, QStringLiteral("DELETE FROM movimenti WHERE bannoc = ? and bnumer >= ? and bnumer <= ?"));
+    if (!h.exec({anno, first, last})) {
+        fail(error, h.lastError());
+        return false;
+    }
+    if (!m.exec({anno, first, last})) {
+        fail(error, m.lastError());
+        return false;
+    }
+    if (!keep(tx, error, QStringLiteral("la cancellazione degli ordini")))
+        return false;
+    *headers = h.numRowsAffected();
+    *lines = m.numRowsAffected();
+    return true;
+}
+
+int markAllLinesSent(QSqlDatabase db, QString* error) {
+    database::Transaction tx(db);
+    database::Statement st(db, QStringLiteral("UPDATE movimenti SET bflag3 = 1 WHERE bflag3 IS NOT 1"));
+    if (!st.exec()) {
+        fail(error, st.lastError());
+        return -1;
+    }
+    const int n = st.numRowsAffected();
+    return keep(tx, error, QStringLiteral("le righe trasmesse")) ? n : -1;
 }
 
 // ---- totals --------------------------------------------------------------------------------------

@@ -10,11 +10,14 @@
 #include "platform/database.h"
 
 #include <QDate>
+#include <QHash>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 
@@ -163,6 +166,80 @@ private:
 // Changes the given fields (valid values) of an existing line and keeps the others (its number, group,
 // flags, ...). False when the order has no such line (error says so) or the write fails.
 bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine& line, QString* error = nullptr);
+
+// A line as the order holds it: its number (0 for a line written without one) and its fields.
+struct StoredLine {
+    int bns = 0;
+    OrderLine line;
+};
+// The order's lines in line order (lines without a number first, as stored). False with the engine's
+// reason when they cannot be read.
+bool readLines(QSqlDatabase db, const OrderKey& key, QList<StoredLine>* lines, QString* error = nullptr);
+// One line by its number; nullopt when the order has none (or it cannot be read: error says why).
+std::optional<StoredLine> readLine(QSqlDatabase db, const OrderKey& key, int bns, QString* error = nullptr);
+
+// How a line is priced: its price is per package (quantity x pack x price) or per piece (quantity x
+// price). Which units count as packages is each window's rule.
+enum class Pricing { PerPackage, PerPiece };
+// How the total is rounded: as computed, or to cents (halves to even, as round2).
+enum class Rounding { None, Cents };
+// The one line total of the program.
+double lineTotal(double quantita, double imballo, double prezzo, Pricing pricing = Pricing::PerPackage,
+                 Rounding rounding = Rounding::None);
+
+// Merges lines into an existing order: a line whose key (EAN or article code, as the caller says) the
+// order already holds adds its quantity to the first such line, which keeps its own unit, pack and price
+// (pieces and total follow); any other line is added after the highest line number. Lines whose number is
+// not their own (written without one, or sharing one) never take quantities, since a line is rewritten
+// by its number. Nothing is written until write(), inside the caller's transaction.
+class OrderMerge {
+public:
+    enum class Key { Ean, Article };
+
+    // Reads the order's lines; check isValid().
+    OrderMerge(QSqlDatabase db, const OrderKey& key, Key by);
+    bool isValid() const { return error_.isEmpty(); }
+    QString error() const { return error_; }
+
+    // Whether a line of this key would merge into one the order holds (or one added before).
+    bool holds(const OrderLine& line) const;
+    // Merges or keeps the line (quantita, imballo, prezzo and the key field set). A line that would be
+    // new when the order has reached its line limit is refused: false, error() says so.
+    bool add(const OrderLine& line);
+    // Writes the changed lines in place and the new ones numbered after the highest. False with error().
+    bool write();
+
+    int linesAdded() const { return added_; }
+    int linesUpdated() const { return updated_; }
+
+private:
+    QString keyOf(const OrderLine& line) const;
+    QSqlDatabase db_;
+    OrderKey order_;
+    Key by_;
+    struct Entry {
+        int bns = 0;
+        OrderLine line;
+        bool changed = false;
+    };
+    QList<Entry> entries_;
+    int firstNew_ = 0;
+    int last_ = 0;
+    QHash<QString, int> byKey_;
+    int added_ = 0;
+    int updated_ = 0;
+    QString error_;
+};
+
+// ---- many orders at once ---------------------------------------------------------------------------
+
+// Deletes every header of the year whose number lies in [first, last], whatever its state, and every line
+// of the year whose order number lies in it (also lines without a header), in one transaction. The
+// counts of headers and lines deleted come back; false with the reason (nothing deleted).
+bool removeOrders(QSqlDatabase db, int32_t anno, double first, double last, int* headers, int* lines,
+                  QString* error = nullptr);
+// Marks every line of every order as sent (bflag3). Returns the lines changed, -1 on failure.
+int markAllLinesSent(QSqlDatabase db, QString* error = nullptr);
 
 // ---- totals ------------------------------------------------------------------------------------
 

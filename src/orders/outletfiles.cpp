@@ -166,7 +166,7 @@ imports::ImportReport importOrder(QSqlDatabase db, const QString& path, int32_t 
             a = lookup.articleOfEan(row.ean);
         else
             a = lookup.article(row.type == QLatin1Char('C') ? row.code : 0);
-        OrderLine l = a ? lineOfArticle(*a) : OrderLine{};
+        OrderLine l = a ? lineOfArticle(*a) : notFoundLine();
         l.quantita = row.quantity;
         if (a) {
             const double pieces = a->imbart * double(row.quantity);
@@ -176,14 +176,6 @@ imports::ImportReport importOrder(QSqlDatabase db, const QString& path, int32_t 
             l.eanrig = row.type == QLatin1Char('B') ? row.ean : a->ea1art;
         } else {
             ++got.notFound;
-            l.articoli = kNotFoundCode;
-            l.descrizione = kNotFound;
-            l.unitam = QStringLiteral("00");
-            l.imballo = 0;
-            l.prezzo = 0;
-            l.iva = 0;
-            l.colli = 0;
-            l.totrig = 0;
             l.eanrig = row.ean;
         }
         if (writer.add(l) == 0) {

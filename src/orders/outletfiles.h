@@ -26,8 +26,6 @@ int deleteFiles(const QStringList& names);
 // The first free order number of the year: the last number + 1, 1 for a year without orders.
 int32_t firstFree(QSqlDatabase db, int32_t year);
 
-inline const QString kNotFound = QStringLiteral("Articolo non Trovato !!!!!!!");
-inline constexpr int kNotFoundCode = 999999;
 
 struct Imported {
     OrderKey key;

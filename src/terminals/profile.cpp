@@ -10,10 +10,8 @@ namespace terminali {
 namespace {
 
 constexpr int kFondoBarra = 1200;
-
-const QString kDitta = QStringLiteral("ZORNIA SNC").leftJustified(35, QLatin1Char(' '));
-
-QString suUnita(const char* percorso) { return M().unita_disco + QString::fromLatin1(percorso); }
+// The bars that start again from 0 never show more than this.
+constexpr int kCimaCiclica = 1100;
 
 }  // namespace
 
@@ -50,11 +48,15 @@ RegolaRecord codiceQuantita(imports::Layout layout) {
     r.layout = std::move(layout);
     const imports::Col codice = r.layout.col(QStringLiteral("codice"));
     const imports::Col quantita = r.layout.col(QStringLiteral("quantita"));
-    r.voci = [codice, quantita](const imports::Record& rec, QList<Voce>& voci) {
+    const imports::Col articolo = r.layout.col(QStringLiteral("articolo"));
+    r.voci = [codice, quantita, articolo](const imports::Record& rec, QList<Voce>& voci) {
         Voce v;
         v.riga = rec.line();
         v.codice = rec.text(codice);
         v.quantita = rec.number(quantita).value;
+        if (articolo.valid())
+            v.codiceArticolo = qint64(rec.number(articolo).value);
+        v.record = rec.raw();
         voci.append(v);
     };
     return r;
@@ -96,124 +98,74 @@ RegolaRecord regolaTestoLibero() {
     return r;
 }
 
-const Profilo& pdtxxx() {
-    static const Profilo p = [] {
-        Profilo p;
-        p.finestra = QStringLiteral("trxpdtxxx");
-        p.tipo = QStringLiteral("XXXXX");
-        p.titolo = QStringLiteral("Trasferimento Dati ");
-        p.etichetta = QStringLiteral("Programma di acquisizione Dati da terminalino");
-        p.ditta = kDitta;
-        p.file = [] { return suUnita("\\sorvel\\ordine.txt"); };
-        p.messaggioManca = QStringLiteral("File Dati Terminalino non esiste ...");
-        p.regole = {regolaTestoLibero()};
-        return p;
-    }();
-    return p;
+RegolaRecord regolaMeteor(Meteor tracciato) {
+    using imports::Kind;
+    imports::Layout l;
+    switch (tracciato) {
+    case Meteor::Articolo:
+        l = imports::Layout{
+            {.name = QStringLiteral("codice"), .start = 1, .length = 13},
+            {.name = QStringLiteral("quantita"), .start = 47, .length = 5, .kind = Kind::Number},
+            {.name = QStringLiteral("articolo"), .start = 52, .length = 6, .kind = Kind::Number},
+        };
+        break;
+    case Meteor::CodicePrima:
+        l = imports::Layout{
+            {.name = QStringLiteral("articolo"), .start = 1, .length = 6, .kind = Kind::Number},
+            {.name = QStringLiteral("quantita"), .start = 7, .length = 5, .kind = Kind::Number},
+            {.name = QStringLiteral("codice"), .start = 12, .length = 13},
+        };
+        break;
+    case Meteor::Conteggio:
+        l = imports::Layout{
+            {.name = QStringLiteral("codice"), .start = 1, .length = 13},
+            {.name = QStringLiteral("quantita"), .start = 44, .length = 5, .kind = Kind::Number},
+        };
+        break;
+    }
+    return codiceQuantita(l.width(57).keepBlankLines());
 }
 
-namespace {
-
-// What the PDT windows share: one order dated as typed, without order or article types, without split
-// and without a closing message.
-Profilo basePdt(const QString& titolo, const char* file) {
-    Profilo p;
-    p.titolo = titolo;
-    p.ditta = kDitta;
-    p.file = [file] { return suUnita(file); };
-    p.messaggioManca = QStringLiteral("File Dati Terminalino non esiste ...");
-    p.scriveFl1ts = false;
-    p.dataRigaOggi = false;
-    p.tipoDaArticolo = false;
-    p.divisione = false;
-    p.messaggioFinale = false;
-    return p;
+RegolaRecord regolaTelxon() {
+    return regolaColonne(
+        Colonne{.larghezza = 17, .codice = 1, .lunghezzaCodice = 13, .quantita = 14, .lunghezzaQuantita = 4, .righeVuote = true});
 }
 
-// What the two PDT 3100 windows share.
-Profilo basePdt3100() {
-    Profilo p = basePdt(QStringLiteral("Trasferimento Dati da PDT3100"), "\\PDT3100\\dati.txt");
-    p.normalizza = true;
-    p.avanzamento = Avanzamento::Passo;
-    p.cancellazione = Cancellazione::Ferma;
-    return p;
+RegolaRecord regolaEacq() {
+    return regolaColonne(
+        Colonne{.larghezza = 40, .codice = 1, .lunghezzaCodice = 13, .quantita = 36, .lunghezzaQuantita = 5, .righeVuote = true});
 }
 
-const Colonne kVosk{.larghezza = 40, .codice = 18, .lunghezzaCodice = 13, .quantita = 31, .lunghezzaQuantita = 6,
-                    .righeVuote = true};
-const Colonne kQuem{.larghezza = 40, .codice = 20, .lunghezzaCodice = 13, .quantita = 33, .lunghezzaQuantita = 6,
-                    .righeVuote = true};
-
-}  // namespace
-
-const Profilo& pdt3100() {
-    static const Profilo p = [] {
-        Profilo p = basePdt3100();
-        p.finestra = QStringLiteral("trxpdt3100");
-        p.tipo = QStringLiteral("PDT3100");
-        p.etichetta = QStringLiteral("Programma di acquisizione Dati da terminalino SYMBOL  PDT3100");
-        // First "Tipo Quem", the layout chosen at every load; then "Tipo Vosk".
-        p.regole = {regolaColonne(kQuem), regolaColonne(kVosk)};
-        p.regoleCodice.tenCharacters = true;
-        p.stampa = StampaNonTrovati::CodiceInChiaro;
-        return p;
-    }();
-    return p;
+RegolaCodice codiceCondiviso(const imports::codes::ArticleCodeRules& regole) {
+    return [regole](imports::ArticleLookup& cerca, const Voce& v) { return cerca.resolve(v.codice, true, regole); };
 }
 
-const Profilo& pdt3100HY() {
-    static const Profilo p = [] {
-        Profilo p = basePdt3100();
-        p.finestra = QStringLiteral("trxpdt3100HY");
-        p.tipo = QStringLiteral("HYPER");
-        p.etichetta = QStringLiteral("Programma di acquisizione Dati da terminalino SYMBOL  PDT3100  con Hyperterminal");
-        p.regole = {regolaColonne(kVosk)};
-        return p;
-    }();
-    return p;
+RegolaCodice codiceEsatto() {
+    return [](imports::ArticleLookup& cerca, const Voce& v) { return cerca.resolve(v.codice, false); };
 }
 
-const Profilo& pdt6100() {
-    static const Profilo p = [] {
-        // The caption is the PDT 3100's, as the users have always seen it.
-        Profilo p = basePdt(QStringLiteral("Trasferimento Dati da PDT3100"), "\\sorvel\\filedati.001");
-        p.finestra = QStringLiteral("trxpdt6100");
-        p.tipo = QStringLiteral("PDT6100");
-        p.etichetta = QStringLiteral("Programma di acquisizione Dati da terminalino SYMBOL  PDT6100");
-        p.regole = {regolaPdt6100()};
-        p.saltaQuantitaZero = true;
-        p.avanzamento = Avanzamento::Conteggio;
-        p.cancellazione = Cancellazione::Ferma;
-        return p;
-    }();
-    return p;
+RegolaCodice codiceEacq() {
+    return [](imports::ArticleLookup& cerca, const Voce& v) {
+        imports::Resolved r = cerca.resolve(imports::codes::zeroFill(v.codice), false);
+        // The line keeps the code as the record gave it, found or not.
+        r.lineEan = r.key;
+        return r;
+    };
 }
 
-const Profilo& pdt630() {
-    static const Profilo p = [] {
-        Profilo p = basePdt(QStringLiteral("Trasferimento Dati da PDT630"), "\\archivio.txt");
-        p.finestra = QStringLiteral("trxpdt630");
-        p.tipo = QStringLiteral("PDT630");
-        p.etichetta = QStringLiteral("Programma di acquisizione Dati da terminalino GENERAL CODE  PDT630");
-        p.regole = {regolaColonne(
-            Colonne{.larghezza = 25, .codice = 1, .lunghezzaCodice = 13, .quantita = 14, .lunghezzaQuantita = 8,
-                    .righeVuote = true})};
-        p.normalizza = true;
-        p.avanzamento = Avanzamento::Passo;
-        p.stampa = StampaNonTrovati::SuRichiesta;
-        p.chiudoStampaSuRichiesta = true;
-        p.cancellazione = Cancellazione::Prosegue;
-        return p;
-    }();
-    return p;
+Aggiunta aggiuntaComune() {
+    Aggiunta a;
+    a.regola = regolaEacq();
+    a.codice = codiceEacq();
+    a.riga = RigaNonTrovato::Articolo999999;
+    // The file read goes with the EACQ files of the data folder, so it cannot be added twice.
+    a.cancella = [](const QString& file) {
+        return QStringList{file, M().unita_disco + QStringLiteral("\\sorvel\\eacq*.*")};
+    };
+    return a;
 }
 
-const Profilo* profilo(const QString& finestra) {
-    for (const Profilo* p : {&pdtxxx(), &pdt3100(), &pdt3100HY(), &pdt6100(), &pdt630()})
-        if (p->finestra == finestra)
-            return p;
-    return nullptr;
-}
+QString messaggioTerminalino(const QString&) { return QStringLiteral("File Dati Terminalino non esiste ..."); }
 
 int posizione(Avanzamento a, qint64 fatti, qint64 totale) {
     qint64 pos = 0;
@@ -225,6 +177,14 @@ int posizione(Avanzamento a, qint64 fatti, qint64 totale) {
         // A whole step per line: the bar of these windows ends near 1000, and stays still for 2,000 lines or more.
         pos = totale > 0 ? fatti * conv::roundHalfEven(1000.0 / double(totale)) : 0;
         break;
+    case Avanzamento::PassoCiclico: {
+        // The position grows by the step and starts again at 0 as soon as it would pass the top: a cycle
+        // is the steps that fit under the top, then the 0.
+        const qint64 passo = totale > 0 ? conv::roundHalfEven(1000.0 / double(totale)) : 0;
+        if (passo > 0)
+            pos = (fatti % (kCimaCiclica / passo + 1)) * passo;
+        break;
+    }
     case Avanzamento::Conteggio:
         pos = fatti;
         break;

@@ -1,23 +1,36 @@
 #pragma once
-// A terminal model is a profile of the one terminal import: where its order file lies, how its records
-// are laid out, how its codes become keys, what it prints for the codes it cannot place, what it deletes,
-// and how the new order ends. The import loop, the look-up and the order writing are the same for all.
+// A terminal model is a profile of the one terminal pipeline (terminals/pipeline.h): where its order file
+// lies, how its records are laid out, how its codes become articles, what it prints and writes for the
+// codes it cannot place, what it deletes, and how the order is written. The reading, the look-up and
+// the writing are the pipeline's, the same for every model; a profile only chooses.
+#include "import/articles.h"
 #include "import/codes.h"
 #include "import/records.h"
+#include "platform/convert.h"
 
+#include <QDate>
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <functional>
+#include <optional>
+
+namespace printer {
+class Printer;
+}
 
 namespace terminali {
 
 // One order record of a terminal file.
 struct Voce {
-    int riga = 0;          // line number in the file
-    QString codice;        // the code as read
-    double quantita = 0;   // packages
-    QString testo;         // text in front of the code (free-text files only)
+    int riga = 0;                // line number in the file
+    QString codice;              // the code as read
+    double quantita = 0;         // packages
+    QString testo;               // text in front of the code (free-text files only)
+    QString record;              // the record as read (not-found logs keep it)
+    qint64 codiceArticolo = 0;   // an article code the record carries beside its code (0: none)
 };
 
 // How the file gives its records: the layout its lines are read under, and what one line gives (a
@@ -35,21 +48,78 @@ struct Colonne {
     bool righeVuote = false; // empty lines are records too (a key of blanks)
 };
 
+// How a record's code becomes an article: the look-up's answer, with the key the not-found print uses
+// (code.key as the rules made it, key after the look-up) and the EAN the order line keeps (lineEan).
+using RegolaCodice = std::function<imports::Resolved(imports::ArticleLookup& cerca, const Voce& v)>;
+
+// The shared chain of the terminal files: zero fill, short codes and in-store codes under the rules, then
+// codean and articolo.
+RegolaCodice codiceCondiviso(const imports::codes::ArticleCodeRules& regole = {});
+// The code looked up in codean exactly as read; the line keeps it as its EAN.
+RegolaCodice codiceEsatto();
+// The EACQ record's code: zero-filled (imports::codes::zeroFill), looked up in codean; the line keeps the
+// zero-filled code as its EAN whether found or not.
+RegolaCodice codiceEacq();
+
 // How the progress bar (0 to 1200) moves.
 enum class Avanzamento {
     Proporzionale,  // in proportion to the lines read
     Passo,          // a whole step of 1000 / lines for each line
+    PassoCiclico,   // the same step, the position starting again at 0 whenever it would pass 1100
     Conteggio,      // one for each record taken
 };
+// The progress position (0 to 1200) after `fatti` of `totale` lines or records.
+int posizione(Avanzamento a, qint64 fatti, qint64 totale);
 
-// What is printed for a record whose article is not found.
-enum class StampaNonTrovati {
-    Sempre,          // every one, with its barcode
-    CodiceInChiaro,  // every one; a code that no rule places shows its key as text unless the outlet
-                     // asks for barcodes (stampa_non_trov = 1)
-    SuRichiesta,     // only when the outlet asks (stampa_non_trov = 1); a code that no rule places only
-                     // with a quantity; EAN-8 for keys that begin with five zeros
+// A record whose article was not found, with what its print and its log need.
+struct NonTrovato {
+    int riga = 0;
+    double quantita = 0;
+    QString testo;        // the text in front of the code (free-text files)
+    QString sorgente;     // the barcode's source: the key as the look-up left it
+    QString chiave;       // the key as the code rules made it (shown as text when no barcode is wanted)
+    QString record;       // the record as read
+    QString descrizione;  // what the profile's description hook found for it (empty: none)
+    bool codiceArticolo = false;  // the code rules gave an article code that articolo does not hold
+    bool eanNoto = false;         // codean holds the key, but articolo lacks its article
 };
+
+// When the records not found are printed.
+enum class QuandoStampa {
+    Sempre,
+    SuRichiesta,  // only when the outlet asks (stampa_non_trov = 1)
+    Mai,
+};
+
+// Which barcode a record not found is printed with.
+enum class Barre {
+    Ean13,              // the key's first 12 characters
+    Ean8SeCinqueZeri,   // EAN-8 of characters 6 to 12 when the key begins with five zeros, else EAN-13
+    TestoSenzaRegola,   // EAN-13; a code that no rule places shows its key as text unless the outlet asks
+                        // for barcodes (stampa_non_trov = 1)
+};
+
+// What the order gets for a record whose article is not found.
+enum class RigaNonTrovato {
+    Nessuna,          // nothing: the record is only printed
+    Articolo999999,   // a line of article 999999, "Articolo non Trovato !!!!!!!", unit "00", pack, price, VAT 0
+    CodiceMantenuto,  // the same line, keeping the article code the record carried
+};
+
+struct NonTrovati {
+    QuandoStampa quando = QuandoStampa::Sempre;
+    Barre barre = Barre::Ean13;
+    // A code that no rule places is printed only when something was ordered.
+    bool soloConQuantita = false;
+    RigaNonTrovato riga = RigaNonTrovato::Nessuna;
+    // The print job is ended only when the outlet asks for prints.
+    bool chiudoSuRichiesta = false;
+    // A description for the print of a record not found (another program's articles, say).
+    std::function<QString(const Voce& v)> descrizione;
+};
+
+// When the order's line date (bdator) comes from.
+enum class DataRiga { Oggi, DataOrdine };
 
 // What happens when the terminal file cannot be deleted after the order has been written.
 enum class Cancellazione {
@@ -57,32 +127,52 @@ enum class Cancellazione {
     Ferma,     // the window stays open and the editor is not opened (the failure is reported)
 };
 
+// The price of a found article's line, when it is not the list price (promotions).
+using PrezzoRiga = std::function<Currency(QSqlDatabase db, const imports::Article& a, const QString& lineEan,
+                                          const QDate& dataOrdine)>;
+
+// How "Aggiunge a Ordine" reads the file and finds its articles; the merge into the order is the order
+// document's, by EAN.
+struct Aggiunta {
+    RegolaRecord regola;
+    RegolaCodice codice;
+    RigaNonTrovato riga = RigaNonTrovato::Articolo999999;
+    Avanzamento avanzamento = Avanzamento::Passo;
+    // The files deleted once the lines are kept, from the file read.
+    std::function<QStringList(const QString& file)> cancella;
+};
+
 struct Profilo {
-    QString finestra;         // window name ("trxpdtxxx")
-    QString tipo;             // terminal type ("XXXXX")
     QString titolo;           // window caption
     QString etichetta;        // Label3
     QString ditta;            // the firm name the load writes into desclw
+    QString uscita = QStringLiteral("Uscita");  // the exit button's caption
     std::function<QString()> file;  // logical path of the terminal file
-    QString messaggioManca;   // the load's message for a missing file
+    // The load's message for a missing file, from the path looked for.
+    std::function<QString(const QString& file)> messaggioManca;
 
     // Record rules: one, or several chosen by the window (the PDT 3100's "Tipo Quem" and "Tipo Vosk").
     QList<RegolaRecord> regole;
-
-    bool normalizza = false;  // the shared code rules (zero fill, short codes, in-store codes)
-    imports::codes::ArticleCodeRules regoleCodice;
-
+    RegolaCodice codice;
     bool saltaQuantitaZero = false;  // records with quantity 0 are not read at all
-    bool scriveFl1ts = true;         // the header's order type, 1
-    bool dataRigaOggi = true;        // line date: today, else the order date typed
-    bool tipoDaArticolo = true;      // bflag1 from the article's tipart
     Avanzamento avanzamento = Avanzamento::Proporzionale;
-    StampaNonTrovati stampa = StampaNonTrovati::Sempre;
-    bool chiudoStampaSuRichiesta = false;  // the print job is ended only when the outlet asks for prints
-    Cancellazione cancellazione = Cancellazione::Prosegue;
+    NonTrovati nonTrovati;
+    PrezzoRiga prezzo;               // empty: the article's list price
+
+    // The new order.
+    bool scriveFl1ts = true;         // the header's order type, 1
+    bool sedeInTestata = false;      // the header carries the outlet's delivery site
+    DataRiga dataRiga = DataRiga::Oggi;
+    bool tipoDaArticolo = true;      // bflag1 from the article's tipart
+    bool gruppo = false;             // desgru from the article
     bool divisione = true;           // article types 2 and 3 go into orders of their own
     bool messaggioFinale = true;     // "Sono stati creati Nr. ..."
-    bool ultimoOrdine = false;       // "Ultimo ordine" can be ticked, offering "Aggiunge a Ordine"
+    // The files deleted once the order is kept, from the file read (default: that file).
+    std::function<QStringList(const QString& file)> cancella;
+    Cancellazione cancellazione = Cancellazione::Prosegue;
+
+    // "Ultimo ordine" can be ticked, offering "Aggiunge a Ordine" with this append.
+    std::optional<Aggiunta> aggiunta;
 };
 
 // The rule of free-text files: the code is the 13 characters from the start of the first run of eight
@@ -93,17 +183,24 @@ RegolaRecord regolaTestoLibero();
 RegolaRecord regolaColonne(const Colonne& c);
 // Records of 22 characters one after another from column 105 (code 13, quantity 7).
 RegolaRecord regolaPdt6100();
+// The EACQ record: code or EAN in columns 1-13, quantity in 36-40, 40 characters, every line a record.
+RegolaRecord regolaEacq();
+// The METEOR terminal record: 57 characters, every line a record, in one of its three layouts. The code is
+// the EAN field as read, codiceArticolo the article code field where the layout has one.
+enum class Meteor {
+    Articolo,     // EAN 1-13, quantity 47-51, article code 52-57 (dati1.dat of outlet 809, the counts)
+    CodicePrima,  // article code 1-6, quantity 7-11, EAN 12-24 (dati1.dat of every other outlet)
+    Conteggio,    // EAN 1-13, quantity 44-48 (the count file inve1.dat)
+};
+RegolaRecord regolaMeteor(Meteor tracciato);
+// The Telxon record: code 1-13, quantity 14-17, 17 characters, every line a record.
+RegolaRecord regolaTelxon();
 
-// The profiles of this program's terminal import windows.
-const Profilo& pdtxxx();
-const Profilo& pdt3100();
-const Profilo& pdt3100HY();
-const Profilo& pdt6100();
-const Profilo& pdt630();
-// The profile of a window name; nullptr when none.
-const Profilo* profilo(const QString& finestra);
+// The common append: EACQ records, zero-filled codes, lines of article 999999 for codes not found; the
+// file read and the EACQ files of the data folder are deleted.
+Aggiunta aggiuntaComune();
 
-// The progress position (0 to 1200) after `fatti` of `totale` lines or records.
-int posizione(Avanzamento a, qint64 fatti, qint64 totale);
+// "File Dati Terminalino non esiste ..." whatever the file.
+QString messaggioTerminalino(const QString& file);
 
 }  // namespace terminali

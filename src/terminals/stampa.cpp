@@ -22,25 +22,23 @@ void barcode(printer::Printer& s, const QString& glifi) {
 
 }  // namespace
 
-bool chiudoStampa(const Profilo& p, int stampaNonTrov) { return !p.chiudoStampaSuRichiesta || stampaNonTrov == 1; }
+bool chiudoStampa(const NonTrovati& scelte, int stampaNonTrov) { return !scelte.chiudoSuRichiesta || stampaNonTrov == 1; }
 
-int stampoNonTrovati(printer::Printer& s, const Profilo& p, const QList<NonTrovato>& nonTrovati, int stampaNonTrov) {
+int stampoNonTrovati(printer::Printer& s, const NonTrovati& scelte, const QList<NonTrovato>& nonTrovati, int stampaNonTrov) {
+    if (scelte.quando == QuandoStampa::Mai || (scelte.quando == QuandoStampa::SuRichiesta && stampaNonTrov != 1))
+        return 0;
     int stampati = 0;
     for (const NonTrovato& n : nonTrovati) {
-        if (p.stampa == StampaNonTrovati::SuRichiesta) {
-            if (stampaNonTrov != 1)
-                continue;
-            // A code that no rule could place is worth a line only when something was ordered.
-            if (!n.codiceArticolo && n.quantita == 0)
-                continue;
-        }
+        // A code that no rule could place is worth a line only when something was ordered.
+        if (scelte.soloConQuantita && !n.codiceArticolo && n.quantita == 0)
+            continue;
         s.setFontName(kTesto);
         s.setFontSize(12);
         s.write(QStringLiteral("Articolo non Trovato !!!!!!!  ->>") + QStringLiteral("  ")
                 + conv::format(double(conv::roundHalfEven(n.quantita)), QStringLiteral("000000")) + n.testo);
-        if (p.stampa == StampaNonTrovati::CodiceInChiaro && !n.codiceArticolo && stampaNonTrov != 1) {
+        if (scelte.barre == Barre::TestoSenzaRegola && !n.codiceArticolo && stampaNonTrov != 1) {
             s.print(QStringLiteral("  ") + n.chiave);
-        } else if (p.stampa == StampaNonTrovati::SuRichiesta && n.sorgente.startsWith(QLatin1String("00000"))) {
+        } else if (scelte.barre == Barre::Ean8SeCinqueZeri && n.sorgente.startsWith(QLatin1String("00000"))) {
             QString codice = cifre(n.sorgente.mid(5), 7);
             barcode(s, ean8(codice));
         } else {

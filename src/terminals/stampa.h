@@ -1,7 +1,6 @@
 #pragma once
 // The printed list of the records a terminal import could not place: one line each with the quantity,
-// the text in front of the code and the code's barcode, in the profile's manner.
-#include "terminals/import.h"
+// the text in front of the code and the code's barcode, as the profile's not-found choices say.
 #include "terminals/profile.h"
 
 #include <QList>
@@ -12,11 +11,12 @@ class Printer;
 
 namespace terminali {
 
-// Prints the records not found on the printer, as the profile and the outlet's choice (stampa_non_trov)
+// Prints the records not found on the printer, as the profile's choices and the outlet's (stampa_non_trov)
 // say; the print job is left open. Returns how many were printed.
-int stampoNonTrovati(printer::Printer& stampante, const Profilo& p, const QList<NonTrovato>& nonTrovati, int stampaNonTrov);
+int stampoNonTrovati(printer::Printer& stampante, const NonTrovati& scelte, const QList<NonTrovato>& nonTrovati,
+                     int stampaNonTrov);
 
-// Whether the print job is ended after the import, under the profile and the outlet's choice.
-bool chiudoStampa(const Profilo& p, int stampaNonTrov);
+// Whether the print job is ended after the import, under the profile's choices and the outlet's.
+bool chiudoStampa(const NonTrovati& scelte, int stampaNonTrov);
 
 }  // namespace terminali

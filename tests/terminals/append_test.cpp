@@ -1,6 +1,7 @@
 #include "orders/orderdocument.h"
 #include "terminals/forms/trxpdtxxx.h"
-#include "terminals/import.h"
+#include "terminals/models/models.h"
+#include "terminals/pipeline.h"
 #include "terminals_support.h"
 
 #include <QFileInfo>
@@ -23,6 +24,15 @@ void rigaEsistente(int anno, int numero, int bns, const QString& ean, double imb
                                {anno, numero, bns, ean, imballo, prezzo, quantita, imballo * quantita, imballo * quantita * prezzo}));
 }
 
+// The common append, as the frame runs it.
+terminali::Esito aggiungo(const orders::OrderKey& ordine, const QDate& data, const QString& file) {
+    terminali::Richiesta r;
+    r.anno = ordine.anno;
+    r.data = data;
+    r.file = file;
+    return terminali::aggiungoOrdine(terminali::pdtxxx(), ordine, r);
+}
+
 }  // namespace
 
 TEST(Append, MergesByEanKeepsEachLinesPackAndPriceAndNumbersNewLinesAfterTheHighest) {
@@ -42,8 +52,8 @@ TEST(Append, MergesByEanKeepsEachLinesPackAndPriceAndNumbersNewLinesAfterTheHigh
                       + eacq("1234567", "1") + "\r\n");
     a.t.writeFile(QStringLiteral("c:\\sorvel\\EACQ001.dat"), "x");
 
-    const terminali::EsitoAggiunta e =
-        terminali::aggiungoOrdine({anno, 5}, QDate(2026, 3, 1), QStringLiteral("c:\\sorvel\\ordine.txt"));
+    const terminali::Esito e =
+        aggiungo({anno, 5}, QDate(2026, 3, 1), QStringLiteral("c:\\sorvel\\ordine.txt"));
     ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
     EXPECT_EQ(e.righeAggiornate, 1);
     EXPECT_EQ(e.righeNuove, 3);
@@ -67,8 +77,8 @@ TEST(Append, RefusesAnOrderThatIsNotOpenAndKeepsTheFile) {
         Ambiente a;
         tt::testa(a.anno(), 5, QString::fromLatin1(stato));
         a.t.writeFile(QStringLiteral("c:\\sorvel\\ordine.txt"), eacq("8001234567890", "2"));
-        const terminali::EsitoAggiunta e =
-            terminali::aggiungoOrdine({a.anno(), 5}, QDate(2026, 3, 1), QStringLiteral("c:\\sorvel\\ordine.txt"));
+        const terminali::Esito e =
+            aggiungo({a.anno(), 5}, QDate(2026, 3, 1), QStringLiteral("c:\\sorvel\\ordine.txt"));
         EXPECT_FALSE(e.ok());
         EXPECT_EQ(e.report.error, QStringLiteral("ATTENZIONE !!!! L'ordine Nr. 5 del %1 non è aperto: non si possono aggiungere righe.")
                                       .arg(a.anno()));
@@ -115,8 +125,8 @@ TEST(Append, LinesWithoutANumberOfTheirOwnKeepTheirQuantitiesAndNoLineIsLost) {
     a.t.writeFile(QStringLiteral("c:\\sorvel\\ordine.txt"),
                   eacq("8000000000001", "2") + eacq("8000000000002", "3") + eacq("8000000000004", "5"));
 
-    const terminali::EsitoAggiunta e =
-        terminali::aggiungoOrdine({anno, 6}, QDate(2026, 3, 1), QStringLiteral("c:\\sorvel\\ordine.txt"));
+    const terminali::Esito e =
+        aggiungo({anno, 6}, QDate(2026, 3, 1), QStringLiteral("c:\\sorvel\\ordine.txt"));
     ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
     EXPECT_EQ(e.righeAggiornate, 1);
     EXPECT_EQ(e.righeNuove, 2);

@@ -1,4 +1,5 @@
 #include "app/forms/Main.h"
+#include "terminals/registry.h"
 #include "terminals_support.h"
 
 #include <QAction>
@@ -30,6 +31,35 @@ TEST(Dispatch, AcquisizioneOpensEachTerminalWindow) {
         m->Command2_Click();
         EXPECT_TRUE(forms::isLoaded(QString::fromLatin1(c.finestra)));
         EXPECT_TRUE(a.t.dialogs().messages.isEmpty()) << a.t.dialogs().lastText().toStdString();
+    }
+}
+
+// Every terminal type of the registry: its file present, the button opens its window, or says that this
+// version has none for it instead of doing nothing.
+TEST(Dispatch, EveryTerminalTypeOpensItsWindowOrSaysItIsNotAvailable) {
+    for (const terminali::Modello& modello : terminali::modelli()) {
+        SCOPED_TRACE(modello.tipo.toStdString());
+        tt::Ambiente a;
+        ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO clienti (codcliente, dsccliente, cc, riferi) VALUES (1, 'BOTTEGA', ?, ?)"),
+                                   {modello.tipo, QStringLiteral("METEOR-EACQ")}));
+        Main* m = forms::show<Main>();
+        ASSERT_NE(m, nullptr);
+        const terminali::Scelta s = terminali::scegli();
+        ASSERT_TRUE(s.trovata);
+        // A pattern is met by a file of its own.
+        QString file = s.file;
+        file.replace(QLatin1Char('*'), QLatin1Char('x'));
+        a.t.writeFile(file, "");
+        m->Command2_Click();
+        if (forms::isRegistered(s.finestra)) {
+            EXPECT_TRUE(forms::isLoaded(s.finestra));
+            EXPECT_TRUE(a.t.dialogs().messages.isEmpty()) << a.t.dialogs().lastText().toStdString();
+        } else {
+            EXPECT_FALSE(forms::isLoaded(s.finestra));
+            ASSERT_EQ(a.t.dialogs().messages.size(), 1);
+            EXPECT_EQ(a.t.dialogs().messages[0].text, QStringLiteral("Funzione non disponibile in questa versione."));
+            EXPECT_EQ(a.t.dialogs().messages[0].icon, dialogs::Icon::Information);
+        }
     }
 }
 

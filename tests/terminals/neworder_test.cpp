@@ -1,6 +1,7 @@
 #include "orders/orderdocument.h"
 #include "terminals/forms/trxpdtxxx.h"
-#include "terminals/import.h"
+#include "terminals/models/models.h"
+#include "terminals/pipeline.h"
 #include "terminals_support.h"
 
 #include <QCheckBox>

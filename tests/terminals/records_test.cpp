@@ -1,5 +1,6 @@
 #include "import/records.h"
-#include "terminals/import.h"
+#include "terminals/models/models.h"
+#include "terminals/pipeline.h"
 #include "terminals/profile.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,42 @@ TEST(FixedColumnRules, Pdt630AndEacqRecords) {
     EXPECT_DOUBLE_EQ(ve[0].quantita, 7);
 }
 
+TEST(FixedColumnRules, MeteorLayoutsAndTheTelxonRecord) {
+    // 57 characters: the same kind of line read under each layout.
+    const QByteArray articolo = "8001234567890" + QByteArray(33, '.') + "00012" + "000123" + "\r\n";
+    const QList<Voce> a = leggo(terminali::regolaMeteor(terminali::Meteor::Articolo), articolo);
+    ASSERT_EQ(a.size(), 1);
+    EXPECT_EQ(a[0].codice, QStringLiteral("8001234567890"));
+    EXPECT_DOUBLE_EQ(a[0].quantita, 12);
+    EXPECT_EQ(a[0].codiceArticolo, 123);
+    EXPECT_EQ(a[0].record.size(), 57);
+
+    const QByteArray prima = "000123" "00003" "4321         " "\r\n\r\n";
+    const QList<Voce> c = leggo(terminali::regolaMeteor(terminali::Meteor::CodicePrima), prima);
+    ASSERT_EQ(c.size(), 2);  // a blank line is a record too
+    EXPECT_EQ(c[0].codiceArticolo, 123);
+    EXPECT_DOUBLE_EQ(c[0].quantita, 3);
+    EXPECT_EQ(c[0].codice, QStringLiteral("4321         "));
+    EXPECT_EQ(c[1].codiceArticolo, 0);
+    EXPECT_EQ(c[1].codice, QString(13, QLatin1Char(' ')));
+    EXPECT_EQ(c[1].record, QString(57, QLatin1Char(' ')));
+
+    const QByteArray conta = "8001234567890" + QByteArray(30, ' ') + "   25" + "999999999" + "\r\n";
+    const QList<Voce> n = leggo(terminali::regolaMeteor(terminali::Meteor::Conteggio), conta);
+    ASSERT_EQ(n.size(), 1);
+    EXPECT_DOUBLE_EQ(n[0].quantita, 25);
+    EXPECT_EQ(n[0].codiceArticolo, 0);
+
+    // Telxon: 17 characters, a longer line cut, a shorter one of blanks with quantity 0.
+    const QList<Voce> t = leggo(terminali::regolaTelxon(), "0000000000123  12XXXX\r\n8001234567890\r\n");
+    ASSERT_EQ(t.size(), 2);
+    EXPECT_EQ(t[0].codice, QStringLiteral("0000000000123"));
+    EXPECT_DOUBLE_EQ(t[0].quantita, 12);
+    EXPECT_EQ(t[0].record, QStringLiteral("0000000000123  12"));
+    EXPECT_DOUBLE_EQ(t[1].quantita, 0);
+    EXPECT_EQ(t[1].record, QStringLiteral("8001234567890    "));
+}
+
 TEST(Progress, BarPositionsOfEachManner) {
     using terminali::Avanzamento;
     EXPECT_EQ(terminali::posizione(Avanzamento::Proporzionale, 5, 10), 600);
@@ -129,4 +166,13 @@ TEST(Progress, BarPositionsOfEachManner) {
     EXPECT_EQ(terminali::posizione(Avanzamento::Passo, 601, 601), 1200);  // never past the bar's end
     EXPECT_EQ(terminali::posizione(Avanzamento::Passo, 1, 0), 0);
     EXPECT_EQ(terminali::posizione(Avanzamento::Conteggio, 40000, 0), 1200);
+    // Starting again from 0 as soon as the position would pass 1100.
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 3, 3), 999);
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 7, 7), 1001);
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 1100, 1500), 1100);
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 1101, 1500), 0);
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 1500, 1500), 399);
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 550, 601), 1100);
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 551, 601), 0);
+    EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 2000, 2000), 0);
 }

@@ -1,11 +1,11 @@
 #include "app/forms/Main.h"
 
-#include "app/dispatch.h"
 #include "app/modulo1.h"
 #include "app/startup.h"
 #include "platform/codec.h"
 #include "platform/dialogs.h"
 #include "platform/drive.h"
+#include "terminals/registry.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -293,9 +293,13 @@ void Main::Command1_Click() {
 }
 
 void Main::Command2_Click() {
-    const dispatch::Scelta s = dispatch::scegli();
+    const terminali::Scelta s = terminali::scegli();
     if (!s.trovata)
         return;
+    if (!forms::isRegistered(s.finestra)) {
+        dialogs::information(QStringLiteral("Funzione non disponibile in questa versione."));
+        return;
+    }
     if (!drive::exists(s.file)) {
         dialogs::msgBox(s.messaggio, dialogs::Buttons::Ok, dialogs::Icon::Critical);
         return;

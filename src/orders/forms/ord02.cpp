@@ -442,14 +442,7 @@ bool ord02::moveTo(int row) {
     return true;
 }
 
-std::optional<ord02::RigaDb> ord02::leggoRiga(int bns) const {
-    QSqlQuery q = database::select(db(), QStringLiteral("SELECT quantita, imballo, prezzo, unitam, totrig FROM movimenti "
-                                                        "WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
-                                   {key_.anno, key_.numero, bns});
-    if (!q.next())
-        return std::nullopt;
-    return RigaDb{q.value(0).toDouble(), q.value(1), q.value(2).toDouble(), q.value(3).toString(), q.value(4)};
-}
+std::optional<orders::StoredLine> ord02::leggoRiga(int bns) const { return orders::readLine(db(), key_, bns); }
 
 void ord02::flex1_Click() {
     auto& m = M();
@@ -507,29 +500,24 @@ void ord02::flex1_DblClick() {
     if (!riga)
         return;
     if (unit != QStringLiteral("  ")) {
-        const double quantita = riga->quantita, imballo = riga->imballo.toDouble(), prezzo = riga->prezzo;
-        QString err;
+        const orders::OrderLine& stored = riga->line;
+        const double imballo = stored.imballo.toDouble();
         // Unit and total are saved together: a line must never carry the new unit at the old price.
-        database::Transaction tx(d);
-        bool ok = database::exec(d, QStringLiteral("UPDATE movimenti SET unitam = ? WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
-                                 {unit, key_.anno, key_.numero, m.riga_ord}, &err);
-        std::optional<double> totrig;
-        if (ok && imballo > 0) {
+        orders::OrderLine change;
+        change.unitam = unit;
+        if (imballo > 0) {
             // The unit cycle prices "PZ" per piece and every other unit per package.
-            totrig = orders::round2(unit == QStringLiteral("PZ") ? quantita * prezzo : quantita * (imballo * prezzo));
-            ok = database::exec(d, QStringLiteral("UPDATE movimenti SET totrig = ? WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
-                                {*totrig, key_.anno, key_.numero, m.riga_ord}, &err);
+            change.totrig = orders::lineTotal(stored.quantita.toDouble(), imballo, stored.prezzo.toDouble(),
+                                              unit == QStringLiteral("PZ") ? orders::Pricing::PerPiece : orders::Pricing::PerPackage,
+                                              orders::Rounding::Cents);
         }
-        if (ok && !tx.commit(&err)) {
-            ok = false;
-            err = QStringLiteral("Impossibile salvare la riga dell'ordine: %1").arg(err);
-        }
-        if (!ok) {
+        QString err;
+        if (!orders::rewriteLine(d, key_, m.riga_ord, change, &err)) {
             setCella(row, kColUm, previous);
             flex1->viewport()->update();
             dialogs::critical(err);
-        } else if (totrig) {
-            setCella(row, kColTotale, figures().text(QStringLiteral("Totale"), *totrig));
+        } else if (change.totrig.isValid()) {
+            setCella(row, kColTotale, figures().text(QStringLiteral("Totale"), change.totrig));
         }
     }
     caltot();
@@ -589,8 +577,8 @@ void ord02::mostroRiga(int row) {
     const auto stored = leggoRiga(int(conv::val(cella(row, kColBns))));
     if (!stored)
         return;
-    setCella(row, kColQuantita, figures().text(QStringLiteral("Colli"), stored->quantita));
-    setCella(row, kColTotale, figures().text(QStringLiteral("Totale"), stored->totrig));
+    setCella(row, kColQuantita, figures().text(QStringLiteral("Colli"), stored->line.quantita));
+    setCella(row, kColTotale, figures().text(QStringLiteral("Totale"), stored->line.totrig));
     flex1->viewport()->update();
 }
 
@@ -612,16 +600,17 @@ void ord02::quanw_Change() {
     if (!riga)
         return;
     const double qty = conv::readTyped(text).value;
-    {
-        const double prezzo = riga->prezzo;
+    if (qty != 0) {
+        const orders::OrderLine& stored = riga->line;
         // The quantity box prices "CT" per package, with the package size read back through its text,
         // and every other unit per piece.
-        const double totrig = riga->unitam == QStringLiteral("CT") ? qty * (conv::val(conv::str(riga->imballo)) * prezzo)
-                                                                    : qty * prezzo;
+        orders::OrderLine change;
+        change.quantita = qty;
+        change.totrig = orders::lineTotal(qty, conv::val(conv::str(stored.imballo)), stored.prezzo.toDouble(),
+                                          stored.unitam.toString() == QStringLiteral("CT") ? orders::Pricing::PerPackage
+                                                                                           : orders::Pricing::PerPiece);
         QString err;
-        if (!database::exec(db(), QStringLiteral("UPDATE movimenti SET quantita = ?, totrig = ? WHERE bannoc = ? AND bnumer = ? "
-                                              "AND bns = ?"),
-                            {qty, totrig, key_.anno, key_.numero, m.riga_ord}, &err))
+        if (!orders::rewriteLine(db(), key_, m.riga_ord, change, &err))
             dialogs::critical(err);
     }
     // The row shows the line as saved (or as it stayed, when the save failed).

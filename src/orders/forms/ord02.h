@@ -67,15 +67,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The stored values of a line of this order that the gestures recompute from.
-    struct RigaDb {
-        double quantita;
-        QVariant imballo;
-        double prezzo;
-        QString unitam;
-        QVariant totrig;
-    };
-    std::optional<RigaDb> leggoRiga(int bns) const;
+    // The stored line of this order that the gestures recompute from.
+    std::optional<orders::StoredLine> leggoRiga(int bns) const;
     void showQuery(const orders::LineQuery& q);
     void setWidths();
     bool moveTo(int row);

@@ -1,6 +1,7 @@
 #include "orders/forms/ord04.h"
 
 #include "app/modulo1.h"
+#include "orders/orderdocument.h"
 #include "orders/rangedeletion.h"
 #include "platform/convert.h"
 #include "platform/database.h"
@@ -76,10 +77,11 @@ void ord04::Command2_Click() {
     m.sql_campi = QStringLiteral("SELECT * FROM movimenti");
     m.sql_filtro = QStringLiteral(" WHERE bannoc = ? and bnumer >= ?  and bnumer <= ? ");
     m.sql_ordina = QStringLiteral(" ORDER BY [bnumer]");
-    const orders::range::Deleted d =
-        orders::range::deleteRange(database::open(m.percorso_dati), year, conv::val(num1w->text()), conv::val(num2w->text()));
-    if (!d.error.isEmpty()) {
-        dialogs::critical(d.error);
+    int headers = 0, lines = 0;
+    QString error;
+    if (!orders::removeOrders(database::open(m.percorso_dati), year, conv::val(num1w->text()), conv::val(num2w->text()),
+                              &headers, &lines, &error)) {
+        dialogs::critical(error);
         return;
     }
     for (QWidget* w : std::initializer_list<QWidget*>{annow, num1w, num2w, Label5, Label2, Label3, Command2})
@@ -89,7 +91,7 @@ void ord04::Command2_Click() {
 
 void ord04::Command1_Click() {
     QString error;
-    if (orders::range::markAllSent(database::open(M().percorso_dati), &error) < 0) {
+    if (orders::markAllLinesSent(database::open(M().percorso_dati), &error) < 0) {
         dialogs::critical(error);
         return;
     }

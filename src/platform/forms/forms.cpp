@@ -61,6 +61,8 @@ Form::~Form() {
 }
 
 QString Form::formName() const {
+    if (!name_.isEmpty())
+        return name_;
     const QString cls = QString::fromLatin1(metaObject()->className());
     auto it = factories().constFind(keyOf(cls));
     return it == factories().constEnd() ? cls : it->name;
@@ -134,6 +136,7 @@ Form* load(const QString& name) {
     QPointer<Form> f = it->factory();
     if (!f)
         return nullptr;
+    f->name_ = it->name;
     // Registered before its load routine runs, so code there that asks for the form gets this one.
     instances().insert(keyOf(name), f);
     f->Form_Load();

@@ -16,7 +16,7 @@ class Form : public QWidget {
 public:
     explicit Form(QWidget* parent = nullptr);
     ~Form() override;
-    // The registered name (the class name).
+    // The registered name it was loaded under (the class name, unless the class serves several names).
     QString formName() const;
     // Runs once, after construction, before the window is first shown.
     virtual void Form_Load() {}
@@ -31,7 +31,9 @@ protected:
 
 private:
     friend void unload(const QString&);
+    friend Form* load(const QString&);
     bool unloading_ = false;
+    QString name_;  // the name it was loaded under (one class may serve several names)
 };
 
 using Factory = std::function<Form*()>;

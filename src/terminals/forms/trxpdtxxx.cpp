@@ -9,7 +9,9 @@
 #include "platform/drive.h"
 #include "platform/forms/progress.h"
 #include "platform/printer.h"
-#include "terminals/import.h"
+#include "terminals/models/models.h"
+#include "terminals/pipeline.h"
+#include "terminals/registry.h"
 #include "terminals/stampa.h"
 
 #include <QCheckBox>
@@ -26,11 +28,20 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
-SORVEL_REGISTER_FORM(trxpdtxxx);
 SORVEL_REGISTER_FORM(trxpdt3100);
-SORVEL_REGISTER_FORM(trxpdt3100HY);
-SORVEL_REGISTER_FORM(trxpdt6100);
-SORVEL_REGISTER_FORM(trxpdt630);
+
+namespace {
+
+// Every profile opens in the frame under its window name, unless a window of its own is registered under
+// that name (registering one replaces this, whichever comes first).
+const bool kFinestreModelli = [] {
+    for (const terminali::Finestra& f : terminali::finestre())
+        if (!forms::isRegistered(f.nome))
+            forms::registerForm(f.nome, [p = f.profilo] { return static_cast<forms::Form*>(new trxpdtxxx(p())); });
+    return true;
+}();
+
+}  // namespace
 
 namespace {
 
@@ -52,8 +63,6 @@ QPushButton* bottone(QWidget* w, const char* nome, const QString& testo) {
 }
 
 }  // namespace
-
-trxpdtxxx::trxpdtxxx(QWidget* parent) : trxpdtxxx(terminali::pdtxxx(), parent) {}
 
 trxpdtxxx::trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent) : forms::Form(parent), profilo_(profilo) {
     setWindowTitle(profilo_.titolo);
@@ -89,7 +98,7 @@ trxpdtxxx::trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent) : forms
     Check1 = new QCheckBox(QStringLiteral("Ultimo ordine"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
     // Most models only make new orders.
-    Check1->setEnabled(profilo_.ultimoOrdine);
+    Check1->setEnabled(profilo_.aggiunta.has_value());
     numulw = casella(this, "numulw", 5);
     numulw->setReadOnly(true);
     griglia->addWidget(Check2, 1, 0);
@@ -115,7 +124,7 @@ trxpdtxxx::trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent) : forms
     Command1 = bottone(this, "Command1", QStringLiteral("Crea nuovo Ordine"));
     Command2 = bottone(this, "Command2", QStringLiteral("Aggiunge a Ordine"));
     Command5 = bottone(this, "Command5", QStringLiteral("Modifica Ordine"));
-    Annulla = bottone(this, "Annulla", QStringLiteral("Uscita"));
+    Annulla = bottone(this, "Annulla", profilo_.uscita);
     for (QPushButton* b : {Command1, Command2, Command5})
         bottoni->addWidget(b);
     bottoni->addStretch();
@@ -149,7 +158,7 @@ void trxpdtxxx::Form_Load() {
     m.file_terminale = profilo_.file();
     m.errore_apertura = drive::exists(m.file_terminale) ? 0 : 53;
     if (m.errore_apertura == 53) {
-        dialogs::critical(profilo_.messaggioManca);
+        dialogs::critical(profilo_.messaggioManca(m.file_terminale));
         for (QWidget* w : {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command2), static_cast<QWidget*>(numulw),
                            static_cast<QWidget*>(numerow), static_cast<QWidget*>(Check1), static_cast<QWidget*>(Check2)})
             w->setVisible(false);
@@ -236,8 +245,8 @@ void trxpdtxxx::Command1_Click() {
 
     const int stampaNonTrov = m.stampa_non_trov;
     printer::Printer& stampante = printer::current();
-    terminali::stampoNonTrovati(stampante, profilo_, e.nonTrovati, stampaNonTrov);
-    if (terminali::chiudoStampa(profilo_, stampaNonTrov)) {
+    terminali::stampoNonTrovati(stampante, profilo_.nonTrovati, e.nonTrovati, stampaNonTrov);
+    if (terminali::chiudoStampa(profilo_.nonTrovati, stampaNonTrov)) {
         // A long list of articles not found takes a while to write: the bar follows its pages.
         stampante.setProgress(forms::progressOn(ProgressBar1));
         const printer::EndResult fine = stampante.endDoc();
@@ -283,9 +292,12 @@ void trxpdtxxx::Command2_Click() {
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
     Command1->setVisible(false);
-    const terminali::EsitoAggiunta e = importo([&] {
-        return terminali::aggiungoOrdine(ordine, conv::parseDate(datorw->text()), m.file_terminale, forms::progressOn(ProgressBar1));
-    });
+    terminali::Richiesta r;
+    r.anno = ordine.anno;
+    r.data = conv::parseDate(datorw->text());
+    r.file = m.file_terminale;
+    const terminali::Esito e =
+        importo([&] { return terminali::aggiungoOrdine(profilo_, ordine, r, forms::progressOn(ProgressBar1)); });
     if (!e.ok()) {
         dialogs::critical(e.report.error);
         ProgressBar1->setVisible(false);
@@ -347,7 +359,3 @@ trxpdt3100::trxpdt3100(QWidget* parent) : trxpdtxxx(terminali::pdt3100(), parent
 void trxpdt3100::primaDelCaricamento() { Quem->setChecked(true); }
 
 int trxpdt3100::regola() const { return Quem->isChecked() ? 0 : 1; }
-
-trxpdt3100HY::trxpdt3100HY(QWidget* parent) : trxpdtxxx(terminali::pdt3100HY(), parent) {}
-trxpdt6100::trxpdt6100(QWidget* parent) : trxpdtxxx(terminali::pdt6100(), parent) {}
-trxpdt630::trxpdt630(QWidget* parent) : trxpdtxxx(terminali::pdt630(), parent) {}

@@ -1,7 +1,9 @@
 #pragma once
 // The terminal import windows. trxpdtxxx is the frame: it proposes the order date and number, makes a
 // new order from the terminal file ("Crea nuovo Ordine") or adds the file to the last order ("Aggiunge a
-// Ordine"), then hands the order to the editor. Each terminal model is the same window with its profile.
+// Ordine"), then hands the order to the editor. Each terminal model is the same window with its profile:
+// every profile of the registry (terminals/registry.h) opens in this frame under its window name, unless
+// a window of its own is registered under that name (the PDT 3100's, with its choice of record).
 #include "platform/forms/forms.h"
 #include "terminals/profile.h"
 
@@ -16,7 +18,7 @@ class QRadioButton;
 class trxpdtxxx : public forms::Form {
     Q_OBJECT
 public:
-    explicit trxpdtxxx(QWidget* parent = nullptr);
+    explicit trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent = nullptr);
 
     void Form_Load() override;
     void Check1_Click();
@@ -28,7 +30,6 @@ public:
     void Annulla_Click();
 
 protected:
-    trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent);
     // Which of the profile's record rules the import reads with.
     virtual int regola() const { return 0; }
     // Runs first in the load (before anything else is set).
@@ -74,22 +75,4 @@ protected:
 private:
     QRadioButton* vosk;
     QRadioButton* Quem;
-};
-
-class trxpdt3100HY : public trxpdtxxx {
-    Q_OBJECT
-public:
-    explicit trxpdt3100HY(QWidget* parent = nullptr);
-};
-
-class trxpdt6100 : public trxpdtxxx {
-    Q_OBJECT
-public:
-    explicit trxpdt6100(QWidget* parent = nullptr);
-};
-
-class trxpdt630 : public trxpdtxxx {
-    Q_OBJECT
-public:
-    explicit trxpdt630(QWidget* parent = nullptr);
 };

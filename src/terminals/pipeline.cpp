@@ -1,0 +1,315 @@
+#include "terminals/pipeline.h"
+
+#include "app/modulo1.h"
+#include "import/articles.h"
+#include "import/records.h"
+#include "import/run.h"
+#include "orders/articleline.h"
+#include "platform/convert.h"
+#include "platform/database.h"
+
+#include <QSqlQuery>
+#include <optional>
+
+namespace terminali {
+
+Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progresso) {
+    Esito e;
+    imports::ImportReport& report = e.report;
+
+    // Parse: the whole file before anything is written.
+    QList<Voce> voci;
+    {
+        imports::RecordReader lettore(f.regola->layout, &report);
+        if (!lettore.open(f.file))
+            return e;
+        imports::Record rec;
+        while (lettore.next(rec))
+            f.regola->voci(rec, voci);
+    }
+
+    // Apply: one transaction for every look-up and write.
+    QString errore;
+    QSqlDatabase db = database::open(M().percorso_dao, &errore);
+    if (!db.isOpen()) {
+        report.error = errore;
+        return e;
+    }
+    imports::ImportRun run(db, report, progresso);
+    if (!run.begin())
+        return e;
+    run.setTotal(1200);
+    if (!d.apri(run, e))
+        return e;
+
+    imports::ArticleLookup cerca(db);
+    cerca.setWholeRow(false);
+    const qint64 totale = voci.size();
+    qint64 fatti = 0;
+    for (Voce& v : voci) {
+        ++fatti;
+        if (f.saltaQuantitaZero && v.quantita == 0) {
+            report.skip();
+            continue;
+        }
+        imports::Resolved risolto = f.codice(cerca, v);
+        Elemento el{std::move(v), std::move(risolto)};
+        if (!cerca.error().isEmpty()) {
+            run.fail(cerca.error());
+            return e;
+        }
+        const qint64 passo = f.avanzamento == Avanzamento::Conteggio ? fatti - report.skipped : fatti;
+        if (!run.progress().moveTo(posizione(f.avanzamento, passo, totale))) {
+            report.cancelled = true;
+            return e;
+        }
+        if (!el.trovato()) {
+            const imports::Resolved& r = el.risolto;
+            NonTrovato n;
+            n.riga = el.voce.riga;
+            n.quantita = el.voce.quantita;
+            n.testo = el.voce.testo;
+            n.record = el.voce.record;
+            n.chiave = r.code.key;
+            n.sorgente = r.key;
+            n.codiceArticolo = r.articleCode != 0;
+            n.eanNoto = r.articleCode != 0 && r.code.articleCode == 0;
+            if (f.descrizioneNonTrovato)
+                n.descrizione = f.descrizioneNonTrovato(el.voce);
+            e.nonTrovati.append(n);
+        }
+        if (!d.accogli(run, el, e))
+            return e;
+    }
+    if (!d.chiudi(run, e))
+        return e;
+
+    for (const QString& file : f.cancella)
+        run.deleteAfterCommit(file);
+    const int avvisi = int(report.warnings.size());
+    if (!run.commit())
+        return e;
+    e.cancellazioneFallita = report.warnings.size() > avvisi;
+    return e;
+}
+
+namespace {
+
+orders::OrderHeader testata(const Profilo& p, const QDate& data) {
+    const auto& m = M();
+    orders::OrderHeader h;
+    h.dataOr = data;
+    h.cliente = m.cod_cliente;
+    h.dsccliente = m.desc_cliente.str();
+    h.codlis = m.cod_listino.str();
+    h.fl3ts = QString::fromLatin1(orders::kStateOpen);
+    if (p.scriveFl1ts)
+        h.fl1ts = 1;
+    if (p.sedeInTestata) {
+        h.codsede = m.cod_sede;
+        h.dscsede = m.desc_sede.str();
+    }
+    return h;
+}
+
+QString fisso(const QString& testo, int larghezza) { return testo.left(larghezza).leftJustified(larghezza, QLatin1Char(' ')); }
+
+// The order gets no more lines than a line number can count.
+bool entroLimite(imports::ImportRun& run, const orders::OrderKey& ordine, qsizetype righe) {
+    if (righe < orders::kMaxLine)
+        return true;
+    return run.fail(QStringLiteral("L'ordine Nr. %1 del %2 ha raggiunto il numero massimo di righe (%3): il file del terminale ne "
+                                   "contiene di più.")
+                        .arg(ordine.numero)
+                        .arg(ordine.anno)
+                        .arg(orders::kMaxLine));
+}
+
+}  // namespace
+
+std::optional<orders::OrderLine> rigaOrdine(const Profilo& p, QSqlDatabase db, const Elemento& el, const QDate& dataRiga,
+                                            const QDate& dataOrdine, RigaNonTrovato nonTrovato) {
+    const imports::Resolved& r = el.risolto;
+    const double quantita = el.voce.quantita;
+    orders::OrderLine l;
+    l.bdator = dataRiga;
+    l.quantita = quantita;
+    l.eanrig = fisso(r.lineEan, 13);
+    if (r.article) {
+        const imports::Article& a = *r.article;
+        const Currency prezzo = p.prezzo ? p.prezzo(db, a, r.lineEan, dataOrdine) : a.przart;
+        l.articoli = a.codart;
+        l.unitam = fisso(a.umart, 2);
+        l.imballo = a.imbart;
+        l.prezzo = prezzo.toDouble();
+        l.descrizione = fisso(a.desart, 35);
+        l.iva = a.ivart;
+        l.colli = a.imbart * quantita;
+        l.totrig = orders::lineTotal(quantita, a.imbart, prezzo.toDouble());
+        if (p.tipoDaArticolo)
+            l.bflag1 = qlonglong(conv::roundHalfEven(conv::val(a.tipart)));
+        if (p.gruppo)
+            l.desgru = a.desgru;
+        return l;
+    }
+    if (nonTrovato == RigaNonTrovato::Nessuna)
+        return std::nullopt;
+    qint64 codice = orders::kNotFoundCode;
+    if (nonTrovato == RigaNonTrovato::CodiceMantenuto)
+        codice = r.articleCode != 0 ? r.articleCode : el.voce.codiceArticolo;
+    orders::OrderLine n = orders::notFoundLine(codice);
+    n.descrizione = fisso(orders::kNotFound, 35);
+    n.bdator = l.bdator;
+    n.quantita = l.quantita;
+    n.eanrig = l.eanrig;
+    return n;
+}
+
+// ---- a new order -----------------------------------------------------------------------------------
+
+NuovoOrdine::NuovoOrdine(const Profilo& p, const Richiesta& r) : p_(p), r_(r) {}
+
+bool NuovoOrdine::apri(imports::ImportRun& run, Esito& e) {
+    QSqlDatabase db = run.database();
+    QString errore;
+    orders::OrderKey chiave;
+    if (r_.numero > 0) {
+        // A number given by the user is the order's only when no order has it: never merged into another.
+        chiave = {r_.anno, r_.numero};
+        if (orders::headerExists(db, chiave))
+            return run.fail(QStringLiteral("ATTENZIONE !!!! L'ordine Nr. %1 del %2 esiste già: scegliere un altro numero.")
+                                .arg(r_.numero)
+                                .arg(r_.anno));
+        if (!orders::ensureHeader(db, chiave, testata(p_, r_.data), nullptr, &errore))
+            return run.fail(errore);
+    } else {
+        chiave = orders::createOrder(db, r_.anno, testata(p_, r_.data), &errore);
+        if (!chiave.isValid())
+            return run.fail(errore);
+    }
+    e.ordini.append(chiave);
+    return true;
+}
+
+bool NuovoOrdine::accogli(imports::ImportRun& run, const Elemento& el, Esito& e) {
+    // Today is read once: the lines of one import carry one date.
+    if (!dataRiga_.isValid())
+        dataRiga_ = p_.dataRiga == DataRiga::Oggi ? QDate::currentDate() : r_.data;
+    const std::optional<orders::OrderLine> l = rigaOrdine(p_, run.database(), el, dataRiga_, r_.data, p_.nonTrovati.riga);
+    if (!l)
+        return true;
+    int dove = 0;
+    if (p_.divisione) {
+        const int tipo = l->bflag1.toInt();
+        dove = tipo == 2 ? 1 : tipo == 3 ? 2 : 0;
+    }
+    if (!entroLimite(run, e.ordini.first(), righe_[dove].size()))
+        return false;
+    righe_[dove].append(*l);
+    return true;
+}
+
+bool NuovoOrdine::chiudi(imports::ImportRun& run, Esito& e) {
+    QSqlDatabase db = run.database();
+    orders::LineWriter scrivo(db, e.ordini.first());
+    if (!scrivo.isValid())
+        return run.fail(scrivo.error());
+    for (int gruppo = 0; gruppo < 3; ++gruppo) {
+        if (righe_[gruppo].isEmpty())
+            continue;
+        if (gruppo > 0) {
+            // Each further order takes the next free number now, inside the same transaction.
+            QString errore;
+            const orders::OrderKey altro = orders::createOrder(db, r_.anno, testata(p_, r_.data), &errore);
+            if (!altro.isValid())
+                return run.fail(errore);
+            e.ordini.append(altro);
+            scrivo.setOrder(altro);
+        }
+        for (const orders::OrderLine& l : std::as_const(righe_[gruppo])) {
+            if (scrivo.add(l) == 0)
+                return run.fail(scrivo.error());
+            ++e.report.rowsWritten;
+        }
+        e.righeUltimo = scrivo.lastLine();
+    }
+    return true;
+}
+
+// ---- a merge into an order -------------------------------------------------------------------------
+
+AggiuntaOrdine::AggiuntaOrdine(const Profilo& p, const orders::OrderKey& ordine, const QDate& data, RigaNonTrovato riga)
+    : p_(p), ordine_(ordine), data_(data), riga_(riga) {}
+
+AggiuntaOrdine::~AggiuntaOrdine() = default;
+
+bool AggiuntaOrdine::apri(imports::ImportRun& run, Esito& e) {
+    QSqlDatabase db = run.database();
+    QString errore;
+    // Only an open order takes more lines; one without a header gets it now. New lines carry the order's
+    // own date.
+    QSqlQuery stato = database::select(db, QStringLiteral("SELECT fl3ts, DataOr FROM testa WHERE Anno = ? AND Numero = ?"),
+                                       {ordine_.anno, ordine_.numero});
+    if (stato.next()) {
+        if (stato.value(0).toString().trimmed() != QLatin1String(orders::kStateOpen))
+            return run.fail(QStringLiteral("ATTENZIONE !!!! L'ordine Nr. %1 del %2 non è aperto: non si possono aggiungere righe.")
+                                .arg(ordine_.numero)
+                                .arg(ordine_.anno));
+        const QDate dataOrdine = conv::parseDate(stato.value(1).toString());
+        if (dataOrdine.isValid())
+            data_ = dataOrdine;
+    } else if (!orders::ensureHeader(db, ordine_, testata(p_, data_), nullptr, &errore)) {
+        return run.fail(errore);
+    }
+    stato.finish();
+    unione_ = std::make_unique<orders::OrderMerge>(db, ordine_, orders::OrderMerge::Key::Ean);
+    if (!unione_->isValid())
+        return run.fail(unione_->error());
+    e.ordini.append(ordine_);
+    return true;
+}
+
+bool AggiuntaOrdine::accogli(imports::ImportRun& run, const Elemento& el, Esito&) {
+    const std::optional<orders::OrderLine> l = rigaOrdine(p_, run.database(), el, data_, data_, riga_);
+    if (l && !unione_->add(*l))
+        return run.fail(unione_->error());
+    return true;
+}
+
+bool AggiuntaOrdine::chiudi(imports::ImportRun& run, Esito& e) {
+    if (!unione_->write())
+        return run.fail(unione_->error());
+    e.righeNuove = unione_->linesAdded();
+    e.righeAggiornate = unione_->linesUpdated();
+    e.report.rowsWritten += e.righeNuove + e.righeAggiornate;
+    return true;
+}
+
+// ---- the two order imports -------------------------------------------------------------------------
+
+Esito creaOrdine(const Profilo& p, const Richiesta& r, const progress::Callback& progresso) {
+    Fonte f;
+    f.file = r.file;
+    f.regola = &p.regole.at(r.regola >= 0 && r.regola < p.regole.size() ? r.regola : 0);
+    f.codice = p.codice;
+    f.saltaQuantitaZero = p.saltaQuantitaZero;
+    f.avanzamento = p.avanzamento;
+    f.descrizioneNonTrovato = p.nonTrovati.descrizione;
+    f.cancella = p.cancella ? p.cancella(r.file) : QStringList{r.file};
+    NuovoOrdine d(p, r);
+    return importa(f, d, progresso);
+}
+
+Esito aggiungoOrdine(const Profilo& p, const orders::OrderKey& ordine, const Richiesta& r, const progress::Callback& progresso) {
+    const Aggiunta a = p.aggiunta.value_or(aggiuntaComune());
+    Fonte f;
+    f.file = r.file;
+    f.regola = &a.regola;
+    f.codice = a.codice;
+    f.avanzamento = a.avanzamento;
+    f.cancella = a.cancella ? a.cancella(r.file) : QStringList{r.file};
+    AggiuntaOrdine d(p, ordine, r.data, a.riga);
+    return importa(f, d, progresso);
+}
+
+}  // namespace terminali

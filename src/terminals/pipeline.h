@@ -1,0 +1,127 @@
+#pragma once
+// The terminal pipeline: one reading half for every terminal model, then a destination chosen by the
+// caller. The reading half reads the file under the profile's record rule (the whole file is read and
+// checked before the database is touched), passes each record's code through the profile's code rule
+// and the one article look-up, and hands each record, found or not, to the destination inside one
+// transaction. The destination writes: a new order (with its split by article type), a merge into an
+// existing order (the order document's), or an inventory count. The file is deleted only once the change
+// is committed.
+#include "import/report.h"
+#include "orders/orderdocument.h"
+#include "platform/progress.h"
+#include "terminals/profile.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace imports {
+class ImportRun;
+}
+
+namespace terminali {
+
+// One record after the look-up.
+struct Elemento {
+    Voce voce;
+    imports::Resolved risolto;
+    bool trovato() const { return risolto.found(); }
+};
+
+// What the reading half reads, and how.
+struct Fonte {
+    QString file;                       // logical path of the terminal file
+    const RegolaRecord* regola = nullptr;
+    RegolaCodice codice;
+    bool saltaQuantitaZero = false;
+    Avanzamento avanzamento = Avanzamento::Proporzionale;
+    std::function<QString(const Voce& v)> descrizioneNonTrovato;
+    QStringList cancella;               // deleted once the change is committed
+};
+
+// What an import did. The report is its one success or failure state.
+struct Esito {
+    imports::ImportReport report;    // counts, error, stop, warnings (a file that could not be deleted)
+    QList<orders::OrderKey> ordini;  // the orders written: the new one, then those of the split
+    int righeUltimo = 0;             // line number of the last line written (riga_ord)
+    int righeNuove = 0;              // lines added to an existing order
+    int righeAggiornate = 0;         // lines of an existing order that took quantities
+    QList<NonTrovato> nonTrovati;    // records whose article was not found, in file order
+    bool cancellazioneFallita = false;
+    bool ok() const { return !report.failed(); }
+};
+
+// Where the records go. Each call runs inside the import's transaction; returning false stops the
+// import (after ImportRun::fail with the reason), and everything is rolled back.
+class Destinazione {
+public:
+    virtual ~Destinazione() = default;
+    // Before the first record (a header, the order's lines).
+    virtual bool apri(imports::ImportRun& run, Esito& e) = 0;
+    // One record, found or not, in file order.
+    virtual bool accogli(imports::ImportRun& run, const Elemento& el, Esito& e) = 0;
+    // After the last record.
+    virtual bool chiudi(imports::ImportRun& run, Esito& e) = 0;
+};
+
+// The reading half with a destination. The database written to is percorso_dao's.
+Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progresso = {});
+
+// A request of an order import.
+struct Richiesta {
+    int32_t anno = 0;
+    QDate data;          // the order date typed
+    int regola = 0;      // which of the profile's record rules (PDT 3100: 0 "Tipo Quem", 1 "Tipo Vosk")
+    QString file;        // logical path of the terminal file
+    int32_t numero = 0;  // a given order number, refused when taken; 0: the first free number when written
+};
+
+// The new order of "Crea nuovo Ordine" (header from the outlet's settings, lines by the profile's
+// choices, the split by article type).
+class NuovoOrdine : public Destinazione {
+public:
+    NuovoOrdine(const Profilo& p, const Richiesta& r);
+    bool apri(imports::ImportRun& run, Esito& e) override;
+    bool accogli(imports::ImportRun& run, const Elemento& el, Esito& e) override;
+    bool chiudi(imports::ImportRun& run, Esito& e) override;
+
+private:
+    const Profilo& p_;
+    Richiesta r_;
+    // Lines by their destination: the new order, then article types 2 and 3 when the profile splits.
+    QList<orders::OrderLine> righe_[3];
+    QDate dataRiga_;
+};
+
+// The records merged into an existing open order by EAN (the order document's merge).
+class AggiuntaOrdine : public Destinazione {
+public:
+    AggiuntaOrdine(const Profilo& p, const orders::OrderKey& ordine, const QDate& data, RigaNonTrovato riga);
+    ~AggiuntaOrdine() override;
+    bool apri(imports::ImportRun& run, Esito& e) override;
+    bool accogli(imports::ImportRun& run, const Elemento& el, Esito& e) override;
+    bool chiudi(imports::ImportRun& run, Esito& e) override;
+
+private:
+    const Profilo& p_;
+    orders::OrderKey ordine_;
+    QDate data_;
+    RigaNonTrovato riga_;
+    std::unique_ptr<orders::OrderMerge> unione_;
+};
+
+// The line an order gets for a record, under the profile's choices: the article's line, or the line of a
+// record not found (none when the profile writes none).
+// dataRiga is the line's bdator, dataOrdine the order date the profile's price hook prices at.
+std::optional<orders::OrderLine> rigaOrdine(const Profilo& p, QSqlDatabase db, const Elemento& el, const QDate& dataRiga,
+                                            const QDate& dataOrdine, RigaNonTrovato nonTrovato);
+
+// "Crea nuovo Ordine" under the profile.
+Esito creaOrdine(const Profilo& p, const Richiesta& r, const progress::Callback& progresso = {});
+// "Aggiunge a Ordine" under the profile's append (the common one when the profile has none).
+Esito aggiungoOrdine(const Profilo& p, const orders::OrderKey& ordine, const Richiesta& r,
+                     const progress::Callback& progresso = {});
+
+}  // namespace terminali

@@ -1,0 +1,173 @@
+// Every terminal model as a row: its file, the order lines it makes and the records it prints as not
+// found. A new model is a new row.
+#include "terminals/forms/trxpdtxxx.h"
+#include "terminals_support.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <functional>
+
+using tt::Ambiente;
+using tt::barcodes;
+using tt::barre13;
+using tt::barre8;
+
+namespace {
+
+// Articles the rows look for.
+void articoli() {
+    tt::articolo(456, QStringLiteral("CODICE BREVE"), 12, 1.0, 4);
+    tt::ean(QStringLiteral("8000000004562"), 456);
+    tt::articolo(123456, QStringLiteral("PESO VARIABILE"), 1, 5.0, 10);  // in-store "2123456x"
+    tt::articolo(123456789, QStringLiteral("DIECI CIFRE"), 2, 1.5, 10);
+    tt::articolo(777, QStringLiteral("EAN INTERO"), 6, 2.0, 22);
+    tt::ean(QStringLiteral("8001234567890"), 777);
+    tt::ean(QStringLiteral("8009999999991"), 888);  // its article is missing
+    tt::ean(QStringLiteral("0001234567891"), 777);
+}
+
+// A PDT 3100 record: code field in 18-30 ("Tipo Vosk"), quantity in 31-36.
+QByteArray vosk(const char* codice, const char* quantita) {
+    return QByteArray(17, ' ') + QByteArray(codice).leftJustified(13, ' ') + QByteArray(quantita) + "\r\n";
+}
+
+QString nonTrovato(const char* quantita) { return QStringLiteral("Articolo non Trovato !!!!!!!  ->>  ") + QString::fromLatin1(quantita); }
+
+struct Modello {
+    const char* caso;
+    const char* finestra;
+    const char* file;
+    QByteArray dati;
+    int stampaNonTrov = 0;
+    std::function<void(QWidget*)> scelta;  // what the user chooses in the window before the import
+    QStringList righe;                     // "bns articoli quantita colli totrig [eanrig]"
+    bool stampa = true;                    // a print of the records not found is made
+    QStringList testi;
+    QStringList barre;
+};
+
+const QByteArray kTesta6100(104, 'H');
+
+const QList<Modello>& modelli() {
+    static const QList<Modello> righe = {
+        // Short codes, in-store codes, ten-digit article codes and whole EANs; 12345 and 4444 are short
+        // codes whose article is missing, 8009999999991 an EAN whose article is missing: all printed
+        // with their barcodes.
+        {"PDT 3100 Vosk", "trxpdt3100", "c:\\PDT3100\\dati.txt",
+         vosk("456", "000003") + vosk("21234565", "000002") + vosk("1234567891", "000001") + vosk("8001234567890", "000012")
+             + vosk("12345", "000004") + vosk("8009999999991", "000001") + vosk("4444", "000007"),
+         0, [](QWidget* w) { w->findChild<QRadioButton*>(QStringLiteral("vosk"))->setChecked(true); },
+         {QStringLiteral("1 456 3 36 36 [8000000004562]"), QStringLiteral("2 123456 2 2 10 [             ]"),
+          QStringLiteral("3 123456789 1 2 3 [             ]"), QStringLiteral("4 777 12 72 144 [8001234567890]")},
+         true, {nonTrovato("000004"), nonTrovato("000001"), nonTrovato("000007")},
+         {barre13(QStringLiteral("000000001234")), barre13(QStringLiteral("800999999999")), barre13(QStringLiteral("000000000444"))}},
+        // Thirteen digits not in codean, "Tipo Quem" (code in 20-32): no rule places it, so it is printed
+        // as text unless the outlet asks for barcodes.
+        {"PDT 3100 Quem, code as text", "trxpdt3100", "c:\\PDT3100\\dati.txt", QByteArray(19, ' ') + "8007777777777000002\r\n", 0, {}, {},
+         true, {nonTrovato("000002"), QStringLiteral("  8007777777777")}, {}},
+        {"PDT 3100 Quem, barcodes asked", "trxpdt3100", "c:\\PDT3100\\dati.txt", QByteArray(19, ' ') + "8007777777777000002\r\n", 1, {},
+         {}, true, {nonTrovato("000002")}, {barre13(QStringLiteral("800777777777"))}},
+        // Ten digits have no rule here and are sought as an EAN; a code that begins with a blank is not
+        // zero-filled, and an empty line is a code of blanks: both printed without a barcode.
+        {"PDT 3100 HY", "trxpdt3100HY", "c:\\PDT3100\\dati.txt", vosk("1234567891", "000005") + vosk(" 1234567", "000001") + "\r\n", 0,
+         {}, {QStringLiteral("1 777 5 30 60 [0001234567891]")}, true, {nonTrovato("000001"), nonTrovato("000000")},
+         {QString(), QString()}},
+        // Records of 22 characters from column 105; quantities 0 are skipped.
+        {"PDT 6100", "trxpdt6100", "c:\\sorvel\\filedati.001",
+         kTesta6100 + "8001234567890" + "0000012" + "XX" + "8000000000017" + "0000000" + "YY" + "8005555555555" + "0000002" + "ZZ\r\n"
+             + kTesta6100.left(80) + "\r\n",
+         0, {}, {QStringLiteral("1 777 12 72 144 [8001234567890]")}, true, {nonTrovato("000002")},
+         {barre13(QStringLiteral("800555555555"))}},
+        // Printed only when the outlet asks; keys of five zeros print as EAN-8; a code no rule places is
+        // printed only with a quantity; a found article with quantity 0 is written.
+        {"PDT 630, no print", "trxpdt630", "c:\\archivio.txt",
+         "456          3       \r\n80012345        2    \r\n8007777777777   0    \r\n12345           0    \r\n8001234567890   0    \r\n", 0,
+         {}, {QStringLiteral("1 456 3 36 36 [8000000004562]"), QStringLiteral("2 777 0 0 0 [8001234567890]")}, false, {}, {}},
+        {"PDT 630, print asked", "trxpdt630", "c:\\archivio.txt",
+         "456          3       \r\n80012345        2    \r\n8007777777777   0    \r\n12345           0    \r\n8001234567890   0    \r\n", 1,
+         {}, {QStringLiteral("1 456 3 36 36 [8000000004562]"), QStringLiteral("2 777 0 0 0 [8001234567890]")}, true,
+         {nonTrovato("000002"), nonTrovato("000000")}, {barre8(QStringLiteral("8001234")), barre8(QStringLiteral("0001234"))}},
+    };
+    return righe;
+}
+
+}  // namespace
+
+TEST(TerminalModels, EachModelsFileBecomesItsOrderAndItsPrint) {
+    for (const Modello& c : modelli()) {
+        SCOPED_TRACE(c.caso);
+        Ambiente a;
+        articoli();
+        M().stampa_non_trov = int16_t(c.stampaNonTrov);
+        const QString file = QString::fromLatin1(c.file);
+        a.t.writeFile(file, c.dati);
+        auto* w = qobject_cast<trxpdtxxx*>(forms::show(QString::fromLatin1(c.finestra)));
+        ASSERT_NE(w, nullptr);
+        if (c.scelta)
+            c.scelta(w);
+        w->findChild<QLineEdit*>(QStringLiteral("datorw"))->setText(QStringLiteral("07/03/2026"));
+        w->Command1_Click();
+
+        EXPECT_TRUE(a.t.dialogs().messages.isEmpty()) << a.t.dialogs().lastText().toStdString();
+        EXPECT_EQ(tt::righe(a.anno(), 1), c.righe);
+        EXPECT_FALSE(QFileInfo::exists(a.t.real(file)));
+        EXPECT_TRUE(forms::isLoaded(QStringLiteral("ord02")));
+        const QList<printer::Document>& stampe = printer::current().recorded();
+        if (!c.stampa) {
+            EXPECT_TRUE(stampe.isEmpty());
+            EXPECT_FALSE(printer::current().started());
+            continue;
+        }
+        ASSERT_EQ(stampe.size(), 1);
+        EXPECT_EQ(stampe[0].texts(), c.testi);
+        EXPECT_EQ(barcodes(stampe[0]), c.barre);
+    }
+}
+
+// What the windows show, and what the PDT family leaves out of the order that the free-text frame writes.
+TEST(TerminalModels, CaptionsAndThePdtOrdersChoices) {
+    struct Finestra {
+        const char* nome;
+        const char* titolo;
+        const char* etichetta;
+    };
+    const Finestra finestre[] = {
+        {"trxpdtxxx", "Trasferimento Dati ", "Programma di acquisizione Dati da terminalino"},
+        {"trxpdt3100", "Trasferimento Dati da PDT3100", "Programma di acquisizione Dati da terminalino SYMBOL  PDT3100"},
+        {"trxpdt3100HY", "Trasferimento Dati da PDT3100",
+         "Programma di acquisizione Dati da terminalino SYMBOL  PDT3100  con Hyperterminal"},
+        // The caption is the PDT 3100's, as the users have always seen it.
+        {"trxpdt6100", "Trasferimento Dati da PDT3100", "Programma di acquisizione Dati da terminalino SYMBOL  PDT6100"},
+        {"trxpdt630", "Trasferimento Dati da PDT630", "Programma di acquisizione Dati da terminalino GENERAL CODE  PDT630"},
+    };
+    for (const Finestra& f : finestre) {
+        SCOPED_TRACE(f.nome);
+        Ambiente a;
+        a.t.writeFile(QStringLiteral("c:\\PDT3100\\dati.txt"), "");
+        a.t.writeFile(QStringLiteral("c:\\sorvel\\ordine.txt"), "");
+        a.t.writeFile(QStringLiteral("c:\\sorvel\\filedati.001"), "");
+        a.t.writeFile(QStringLiteral("c:\\archivio.txt"), "");
+        QWidget* w = forms::show(QString::fromLatin1(f.nome));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->windowTitle(), QString::fromLatin1(f.titolo));
+        EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("Label3"))->text(), QString::fromLatin1(f.etichetta));
+        EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("desclw"))->text(), QStringLiteral("ZORNIA SNC").leftJustified(35));
+    }
+
+    // The PDT windows write no order type, no article type, and date the lines as typed.
+    Ambiente a;
+    articoli();
+    a.t.writeFile(QStringLiteral("c:\\PDT3100\\dati.txt"), vosk("8001234567890", "000001"));
+    auto* w = qobject_cast<trxpdtxxx*>(forms::show(QStringLiteral("trxpdt3100HY")));
+    ASSERT_NE(w, nullptr);
+    w->findChild<QLineEdit*>(QStringLiteral("datorw"))->setText(QStringLiteral("07/03/2026"));
+    w->Command1_Click();
+    QSqlQuery q = database::select(tt::db(), QStringLiteral("SELECT t.fl1ts, m.bdator, m.bflag1 FROM testa t JOIN movimenti m "
+                                                             "ON m.bannoc = t.Anno AND m.bnumer = t.Numero"));
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).isNull());
+    EXPECT_EQ(q.value(1).toString().left(10), QStringLiteral("2026-03-07"));
+    EXPECT_TRUE(q.value(2).isNull());
+}
