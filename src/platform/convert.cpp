@@ -452,9 +452,9 @@ QString str(const QVariant& v) {
 
 namespace {
 
-// A database value as a number: numbers as they are, text that reads as a number with a decimal point
-// (as SQLite hands back a number stored as text). False for anything else.
-bool numberOf(const QVariant& v, double* out) {
+enum class NumberKind { Whole, Fraction, None };
+
+NumberKind kindOf(const QVariant& v) {
     switch (v.metaType().id()) {
     case QMetaType::Int:
     case QMetaType::Short:
@@ -464,18 +464,27 @@ bool numberOf(const QVariant& v, double* out) {
     case QMetaType::UShort:
     case QMetaType::ULong:
     case QMetaType::ULongLong:
+        return NumberKind::Whole;
     case QMetaType::Float:
     case QMetaType::Double:
+        return NumberKind::Fraction;
+    default:
+        return NumberKind::None;
+    }
+}
+
+// A database value as a number: numbers as they are, text that reads as a number with a decimal point
+// (as SQLite hands back a number stored as text). False for anything else.
+bool numberOf(const QVariant& v, double* out) {
+    if (kindOf(v) != NumberKind::None) {
         *out = v.toDouble();
         return true;
-    case QMetaType::QString: {
-        bool ok = false;
-        *out = QLocale::c().toDouble(v.toString().trimmed(), &ok);
-        return ok;
     }
-    default:
+    if (v.metaType().id() != QMetaType::QString)
         return false;
-    }
+    bool ok = false;
+    *out = QLocale::c().toDouble(v.toString().trimmed(), &ok);
+    return ok;
 }
 
 // The decimals a price needs beyond its three: the fourth of the stored ten-thousandths, when not 0.
@@ -553,20 +562,12 @@ Currency Currency::fromDouble(double v) {
 Currency Currency::fromVariant(const QVariant& v) {
     if (!v.isValid() || v.isNull())
         return {};
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
+    switch (conv::kindOf(v)) {
+    case conv::NumberKind::Whole:
         return fromRaw(v.toLongLong() * 10000);
-    case QMetaType::Float:
-    case QMetaType::Double:
+    case conv::NumberKind::Fraction:
         return fromDouble(v.toDouble());
-    default:
+    case conv::NumberKind::None:
         break;
     }
     // Text: as the regional settings write it ("1.234,50"), else with a decimal point ("1234.5").

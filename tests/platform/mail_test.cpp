@@ -129,6 +129,14 @@ mail::MailSender& account(mail::MailSender& m, int port) {
     return m;
 }
 
+// The account of a test server that asks for the login.
+mail::MailSender& login(mail::MailSender& m, int port) {
+    account(m, port);
+    m.setUser(QStringLiteral("negozio"));
+    m.setPassword(QStringLiteral("Posta-Segreta1"));
+    return m;
+}
+
 int sendSimple(mail::MailSender& m, const QString& subject = QStringLiteral("s"), const QString& attachment = {}) {
     return m.send(QStringLiteral("a@b.it"), {QStringLiteral("c@d.it")}, subject, QStringLiteral("b"), attachment);
 }
@@ -138,9 +146,7 @@ TEST(MailSender, AServerWithoutEncryptionGetsNoPasswordUnlessTheSettingsAllowIt)
     SmtpTestServer server(QStringLiteral("negozio"), QStringLiteral("Posta-Segreta1"));
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     mail::MailSender m;
-    account(m, server.port());
-    m.setUser(QStringLiteral("negozio"));
-    m.setPassword(QStringLiteral("Posta-Segreta1"));
+    login(m, server.port());
     EXPECT_NE(sendSimple(m), 0);
     EXPECT_TRUE(m.lastErrorText().contains(QStringLiteral("STARTTLS"))) << m.lastErrorText().toStdString();
     EXPECT_TRUE(m.lastErrorText().contains(QStringLiteral("posta/smtp_in_chiaro")));
@@ -158,9 +164,7 @@ TEST(MailSender, AServerCertificateThatCannotBeCheckedIsRefused) {
     server.setStartTls(true);
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     mail::MailSender m;
-    account(m, server.port());
-    m.setUser(QStringLiteral("negozio"));
-    m.setPassword(QStringLiteral("Posta-Segreta1"));
+    login(m, server.port());
     EXPECT_NE(sendSimple(m), 0);
     EXPECT_TRUE(m.lastErrorText().contains(QStringLiteral("certificato"))) << m.lastErrorText().toStdString();
     EXPECT_TRUE(server.waitMessage(1, 300).isEmpty());
@@ -236,9 +240,7 @@ TEST(MailSender, TheOutletsOwnAuthorityCanBeNamed) {
     server.setCertificate(folder + QStringLiteral("/server.pem"), folder + QStringLiteral("/server.key"));
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     mail::MailSender m;
-    account(m, server.port());
-    m.setUser(QStringLiteral("negozio"));
-    m.setPassword(QStringLiteral("Posta-Segreta1"));
+    login(m, server.port());
     EXPECT_NE(sendSimple(m), 0);
     EXPECT_TRUE(m.lastErrorText().contains(QStringLiteral("certificato"))) << m.lastErrorText().toStdString();
 
