@@ -278,12 +278,12 @@ int main(int argc, char** argv) {
             const promozioni::Result pr = promozioni::importa(db, m.unita_disco + m.cartella_dati, 0, QString(45, QLatin1Char(' ')), p);
             promoLines = pr.accettate;
             *e = pr.report.error;
-            return pr.ok;
+            return !pr.report.failed();
         };
         r = listino::aggiorna(d, o, {});
         const qint64 u = t.elapsed();
         const qint64 uc = cpuMs() - cpu0;
-        if (!r.ok()) {
+        if (r.report.failed()) {
             std::fprintf(stderr, "update failed: %s\n", qPrintable(r.stato));
             return 1;
         }

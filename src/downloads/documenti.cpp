@@ -127,10 +127,8 @@ QString estrai(const QString& dataFolder, const QString& c6, bool* nessuno) {
 Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& unita) {
     Conversione c;
     imports::RecordReader reader(layout(), &c.report);
-    if (!reader.open(QDir(dataFolder).filePath(kTotale))) {
-        c.errore = reader.error();
+    if (!reader.open(QDir(dataFolder).filePath(kTotale)))
         return c;
-    }
     imports::Record r;
     QString numero;
     while (reader.next(r)) {
@@ -141,7 +139,9 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
     }
     static const QRegularExpression lettereCifre(QStringLiteral("^[A-Za-z0-9]*$"));
     if (!lettereCifre.match(numero).hasMatch()) {
-        c.errore = QStringLiteral("Il numero del documento \"%1\" contiene caratteri non ammessi: il file delle fatture non è stato scritto.").arg(numero);
+        c.report.fail(QStringLiteral("Il numero del documento \"%1\" contiene caratteri non ammessi: il file delle fatture non è stato scritto.")
+                          .arg(numero),
+                      imports::ErrorKind::Input);
         return c;
     }
     c.file = unita + QStringLiteral("\\programmi\\calve\\F") + numero + QStringLiteral(".txt");
@@ -164,16 +164,13 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
     }
     // A look-up the database could not answer would pass for an article without EAN.
     if (!lookup.error().isEmpty()) {
-        c.errore = QStringLiteral("Lettura dei codici EAN non riuscita (%1): il file delle fatture non è stato scritto.").arg(lookup.error());
+        c.report.fail(QStringLiteral("Lettura dei codici EAN non riuscita (%1): il file delle fatture non è stato scritto.").arg(lookup.error()));
         return c;
     }
     drive::makeParent(c.file);
     const QString err = safefile::write(drive::realPath(c.file), out);
-    if (!err.isEmpty()) {
-        c.errore = err;
-        return c;
-    }
-    c.ok = true;
+    if (!err.isEmpty())
+        c.report.fail(err);
     return c;
 }
 
@@ -235,8 +232,7 @@ Scrittura scrivi(ftp::FtpClient& ftp, QSqlDatabase db, const QStringList& scaric
     if (!w.erroreEstrazione.isEmpty())
         return w;
     w.conversione = converti(db, real, unita);
-    w.convertito = w.conversione.ok;
-    if (!w.convertito)
+    if (w.conversione.report.failed())
         return w;
     QList<ftpx::Step> steps;
     for (const QString& n : scaricati)

@@ -33,11 +33,12 @@ QString unisci(const QString& dataFolder);
 QString estrai(const QString& dataFolder, const QString& code6, bool* nessuno);
 
 struct Conversione {
-    bool ok = false;
-    QString errore;       // Italian message: refused document number, unwritable file
+    // The outcome: an error (the joined file unreadable, a refused document number, EAN codes that
+    // could not be read, an unwritable file; an Italian message for the user) wrote no file. Invoice
+    // records whose code or amount is not a number are its rejected lines.
+    imports::ImportReport report;
     QString file;         // logical path of the export file written
     int righe = 0;
-    imports::ImportReport report;  // invoice records whose code or amount is not a number
 };
 // The invoice records a conversion left out, as a message for the user; "" when none was.
 QString scartate(const Conversione& c);
@@ -54,8 +55,7 @@ struct Scarico {
 Scarico scarica(ftp::FtpClient& ftp, int32_t codiceFat, const QString& dataFolderLogical, const ftpx::StatusFn& status);
 
 struct Scrittura {
-    bool convertito = false;
-    Conversione conversione;
+    Conversione conversione;  // run once the documents are unpacked and joined
     QString erroreEstrazione;
     ftpx::Outcome cancellazione;  // valid when the deletion was tried
     bool cancellazioneTentata = false;

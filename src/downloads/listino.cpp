@@ -1,8 +1,8 @@
 #include "downloads/listino.h"
 
 #include "import/batchreader.h"
-#include "downloads/sqlbulk.h"
 #include "platform/codec.h"
+#include "platform/database.h"
 
 namespace listino {
 
@@ -40,12 +40,7 @@ public:
     bool fine() { valore_ = Currency::fromRaw(qint64(kScala) * 10000); return vai(); }
 
 private:
-    bool vai() {
-        if (run_.progress().moveTo(valore_.raw() / 10000))
-            return true;
-        run_.report().cancelled = true;
-        return false;
-    }
+    bool vai() { return run_.moveTo(valore_.raw() / 10000); }
     imports::ImportRun& run_;
     Currency step_;
     Currency valore_;
@@ -112,19 +107,16 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
     Result res;
     imports::ImportReport& rep = res.report;
     const bool manuale = o.variante == Variante::Manuale;
-    const auto finish = [&](Result::Esito esito, const QString& stato) {
-        res.esito = esito;
+    const auto finish = [&](const QString& stato) {
         res.stato = stato;
         if (progress)
             progress(0, 0, stato);
         return res;
     };
     const auto failed = [&]() {
-        res.errore = rep.error;
         if (rep.cancelled)
-            return finish(Result::Esito::Interrotto, QStringLiteral("Aggiornamento interrotto: gli articoli non sono stati modificati"));
-        return finish(Result::Esito::Errore,
-                      QStringLiteral("Aggiornamento non riuscito (%1): gli articoli non sono stati modificati").arg(rep.error));
+            return finish(QStringLiteral("Aggiornamento interrotto: gli articoli non sono stati modificati"));
+        return finish(QStringLiteral("Aggiornamento non riuscito (%1): gli articoli non sono stati modificati").arg(rep.error));
     };
 
     imports::ImportRun run(db, rep, progress);
@@ -135,7 +127,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
     // at a time, twice: checked, then applied.
     imports::BatchReader reader(layout(), &rep);
     if (!reader.open(o.file))
-        return finish(Result::Esito::Vuoto, kNonRiuscita);
+        return finish(kNonRiuscita);
     imports::Record r;
     const imports::Col codice = layout().col("codice");
     while (reader.nextValid(r)) {
@@ -147,8 +139,8 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
     }
     res.righe = reader.lines();
     if (res.record == 0) {
-        rep.error = QStringLiteral("nessun articolo nel file");
-        return finish(Result::Esito::Vuoto, kNonRiuscita);
+        rep.fail(QStringLiteral("nessun articolo nel file"), imports::ErrorKind::Input);
+        return finish(kNonRiuscita);
     }
 
     // A page cache of fixed size that holds what one update changes keeps the engine from writing
@@ -169,12 +161,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
     } cache(db);
     if (!run.begin())
         return failed();
-    const auto check = [&](sqlbulk::Stmt& s) { return (s.ok() && s.error().isEmpty()) || run.fail(s.error()); };
-    const auto go = [&](sqlbulk::Stmt& s) { return s.run() || run.fail(s.error()); };
-    const auto exec = [&](const char* sql) {
-        sqlbulk::Stmt s(db, sql);
-        return check(s) && go(s);
-    };
+    const auto exec = [&](const char* sql) { return run.exec(QString::fromLatin1(sql)); };
     Contatore contatore(run);
 
     // Every article the file does not confirm is withdrawn at the end. Rather than marking each row
@@ -185,10 +172,11 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         return failed();
     int64_t ultimaRigaVecchia = 0;
     {
-        sqlbulk::Stmt maxRow(db, "SELECT IFNULL(MAX(rowid), 0) FROM articolo");
-        if (!check(maxRow))
+        database::Statement maxRow(db, QStringLiteral("SELECT IFNULL(MAX(rowid), 0) FROM articolo"));
+        bool found = false;
+        if (!run.seek(maxRow, &found))
             return failed();
-        if (maxRow.step())
+        if (found)
             ultimaRigaVecchia = maxRow.int64(0);
     }
     if (!contatore.azzera())
@@ -202,9 +190,9 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         return failed();
 
     // The first article to carry an EAN gets its codean row.
-    sqlbulk::Stmt eanAdd(db,
+    database::Statement eanAdd(db, QStringLiteral(
         "INSERT INTO codean (eanare, statoe, codare) SELECT ?1, '', ?2"
-        " WHERE NOT EXISTS (SELECT 1 FROM codean WHERE eanare = ?1)");
+        " WHERE NOT EXISTS (SELECT 1 FROM codean WHERE eanare = ?1)"));
     // A confirmed article loses its offer (the promotion import sets the offers again); the manual
     // import leaves offers alone.
     const QByteArray offerta = manuale ? QByteArray() : QByteArray(", fl1art = 0, przoff = 0, data1 = " DATA_ZERO ", data2 = " DATA_ZERO);
@@ -216,27 +204,26 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         "SELECT rowid, przart, (przart IS ?5 AND desart IS ?2 COLLATE BINARY AND umart IS 'CT' COLLATE BINARY"
         " AND imbart IS ?3 AND ivart IS ?4 AND ea1art IS ?6 COLLATE BINARY AND fl3art IS 'Si' COLLATE BINARY"
         " AND desgru IS ?7 COLLATE BINARY AND dessot IS " DESSOT " COLLATE BINARY AND desfor IS " DESFOR " COLLATE BINARY"
-        " AND tipges IS 'M' COLLATE BINARY AND tipart IS ?10 COLLATE BINARY AND stato IS '' AND marchio IS ''"
+        " AND tipges IS 'M' COLLATE BINARY AND tipart IS ?8 COLLATE BINARY AND stato IS '' AND marchio IS ''"
         " AND codrep IS 0 AND przpub IS 0 AND Colli IS NULL" + offertaUguale + ") FROM articolo WHERE codart = ?1";
-    sqlbulk::Stmt artSeek(db, seek.constData());
-    sqlbulk::Stmt seen(db, "INSERT OR IGNORE INTO temp.listino_visti (codart) VALUES (?1)");
-    sqlbulk::Stmt artAdd(db,
+    database::Statement artSeek(db, QString::fromLatin1(seek));
+    database::Statement seen(db, QStringLiteral("INSERT OR IGNORE INTO temp.listino_visti (codart) VALUES (?1)"));
+    database::Statement artAdd(db, QStringLiteral(
         "INSERT INTO articolo (codart, stato, Colli, desart, umart, imbart, ivart, przart, ea1art, fl3art, desgru,"
         " dessot, desfor, tipges, tipart, marchio, codrep, przpub)"
-        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, 'Si', ?7, " DESSOT ", " DESFOR ", 'M', ?10, '', 0, 0)");
+        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, 'Si', ?7, " DESSOT ", " DESFOR ", 'M', ?8, '', 0, 0)"));
     const QByteArray set =
         "UPDATE articolo SET Colli = NULL, desart = ?2, umart = 'CT', imbart = ?3, ivart = ?4, przart = ?5,"
-        " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = " DESSOT ", desfor = " DESFOR ", tipges = 'M', tipart = ?10,"
+        " ea1art = ?6, fl3art = 'Si', desgru = ?7, dessot = " DESSOT ", desfor = " DESFOR ", tipges = 'M', tipart = ?8,"
         " stato = '', marchio = '', codrep = 0, przpub = 0" + offerta + " WHERE rowid = ?1";
-    sqlbulk::Stmt artSet(db, set.constData());
-    sqlbulk::Stmt varAdd(db,
+    database::Statement artSet(db, QString::fromLatin1(set));
+    database::Statement varAdd(db, QStringLiteral(
         "INSERT INTO variazioni (codart, stato, Colli, desart, umart, imbart, ivart, przart, przvec, perc, ea1art,"
         " fl3art, desgru, dessot, desfor, tipges, tipart)"
-        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, ?7, ?8, 'Si', ?9, " DESSOT ", " DESFOR ", 'M', ?12)");
-    sqlbulk::Stmt varSeen(db, "SELECT 1 FROM variazioni WHERE codart = ?1 LIMIT 1");
-    for (sqlbulk::Stmt* s : {&eanAdd, &seen, &artSeek, &artAdd, &artSet, &varAdd, &varSeen})
-        if (!check(*s))
-            return failed();
+        " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, ?7, ?8, 'Si', ?9, " DESSOT ", " DESFOR ", 'M', ?10)"));
+    database::Statement varSeen(db, QStringLiteral("SELECT 1 FROM variazioni WHERE codart = ?1 LIMIT 1"));
+    if (!run.prepared({&eanAdd, &seen, &artSeek, &artAdd, &artSet, &varAdd, &varSeen}))
+        return failed();
 
     const QString settoreManuale = QStringLiteral("S");
     std::optional<Record> last;
@@ -257,21 +244,16 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         const QString& settore = manuale ? settoreManuale : rec->settore;
         const double prezzo = rec->prezzo.toDouble();
 
-        if (!go(eanAdd.bind(1, rec->ean).bind(2, int64_t(rec->codice))))
+        if (!run.exec(eanAdd, rec->ean, rec->codice) || !run.exec(seen, rec->codice))
             return failed();
 
-        if (!go(seen.bind(1, int64_t(rec->codice))))
+        bool exists = false;
+        if (!run.seek(artSeek, &exists, rec->codice, rec->descrizione, rec->imballo, rec->iva, prezzo, rec->ean, rec->gruppo, settore))
             return failed();
-
-        artSeek.bind(1, int64_t(rec->codice)).bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva));
-        artSeek.bind(5, prezzo).bind(6, rec->ean).bind(7, rec->gruppo).bind(10, settore);
-        const bool exists = artSeek.step();
         const int64_t rowid = exists ? artSeek.int64(0) : 0;
         const bool uguale = exists && artSeek.int64(2) == 1;
         const Currency vecchio = exists && !uguale ? Currency::fromDouble(artSeek.real(1)) : Currency();
         artSeek.reset();
-        if (!check(artSeek))
-            return failed();
         if (uguale) {
             ++rep.rowsWritten;
             last = std::move(rec);
@@ -283,33 +265,25 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
             bool add = true;
             if (manuale) {
                 // A code met twice in the file gets one variazioni row.
-                varSeen.bind(1, int64_t(rec->codice));
-                add = !varSeen.step();
-                varSeen.reset();
-                if (!check(varSeen))
+                bool seenBefore = false;
+                if (!run.seek(varSeen, &seenBefore, rec->codice))
                     return failed();
+                varSeen.reset();
+                add = !seenBefore;
             }
             if (add) {
-                varAdd.bind(1, int64_t(rec->codice)).bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva));
-                varAdd.bind(5, prezzo).bind(6, vecchio.toDouble());
-                if (nuovo)
-                    varAdd.bind(7, int64_t(100));
-                else if (vecchio != Currency())
-                    varAdd.bind(7, int64_t(percentuale(vecchio, rec->prezzo)));
-                else
-                    varAdd.bindNull(7);
-                varAdd.bind(8, rec->ean).bind(9, rec->gruppo).bind(12, settore);
-                if (!go(varAdd))
+                const QVariant perc = nuovo ? QVariant(qint64(100))
+                                     : vecchio != Currency() ? QVariant(qint64(percentuale(vecchio, rec->prezzo)))
+                                                             : QVariant();
+                if (!run.exec(varAdd, rec->codice, rec->descrizione, rec->imballo, rec->iva, prezzo, vecchio.toDouble(), perc, rec->ean,
+                              rec->gruppo, settore))
                     return failed();
                 ++(nuovo ? res.nuovi : res.variati);
             }
         }
 
-        sqlbulk::Stmt& w = nuovo ? artAdd : artSet;
-        w.bind(1, nuovo ? int64_t(rec->codice) : rowid);
-        w.bind(2, rec->descrizione).bind(3, rec->imballo).bind(4, int64_t(rec->iva)).bind(5, prezzo).bind(6, rec->ean);
-        w.bind(7, rec->gruppo).bind(10, settore);
-        if (!go(w))
+        if (!run.exec(nuovo ? artAdd : artSet, nuovo ? int64_t(rec->codice) : rowid, rec->descrizione, rec->imballo, rec->iva, prezzo,
+                      rec->ean, rec->gruppo, settore))
             return failed();
         ++rep.rowsWritten;
         last = std::move(rec);
@@ -318,25 +292,26 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
     // The validity dates of the outlet's price list. A fresh database holds no listini row: the
     // outlet's list gets one here, or its dates would never be stored nor shown.
     if (!o.codListino.trimmed().isEmpty()) {
-        sqlbulk::Stmt addList(db,
+        database::Statement addList(db, QStringLiteral(
             "INSERT INTO listini (codlis, dsclistino) SELECT ?1, ?2"
-            " WHERE NOT EXISTS (SELECT 1 FROM listini WHERE codlis = ?1)");
-        if (!check(addList) || !go(addList.bind(1, o.codListino).bind(2, QStringLiteral("Listino ") + o.codListino.trimmed())))
+            " WHERE NOT EXISTS (SELECT 1 FROM listini WHERE codlis = ?1)"));
+        if (!run.exec(addList, o.codListino, QStringLiteral("Listino ") + o.codListino.trimmed()))
             return failed();
     }
-    sqlbulk::Stmt dates(db,
+    database::Statement dates(db, QStringLiteral(
         "UPDATE listini SET note = ?1, datafine = ?2"
-        " WHERE rowid = (SELECT rowid FROM listini WHERE codlis = ?3 ORDER BY rowid LIMIT 1)");
-    if (!check(dates) || !go(dates.bind(1, last->validoDal).bind(2, last->validoAl).bind(3, o.codListino)))
+        " WHERE rowid = (SELECT rowid FROM listini WHERE codlis = ?3 ORDER BY rowid LIMIT 1)"));
+    if (!run.exec(dates, last->validoDal, last->validoAl, o.codListino))
         return failed();
 
     // The sweep walks the articles as the price list left them: the last one it visits is never an
     // article the promotion import adds afterwards.
     {
-        sqlbulk::Stmt lastRow(db, "SELECT codart FROM articolo ORDER BY rowid DESC LIMIT 1");
-        if (!check(lastRow))
+        database::Statement lastRow(db, QStringLiteral("SELECT codart FROM articolo ORDER BY rowid DESC LIMIT 1"));
+        bool found = false;
+        if (!run.seek(lastRow, &found))
             return failed();
-        if (lastRow.step())
+        if (found)
             res.ultimoCodice = int32_t(lastRow.int64(0));
     }
 
@@ -356,23 +331,23 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
     if (!run.status(QStringLiteral("Pulizia Listini ...")) || !contatore.azzera())
         return failed();
     {
-        sqlbulk::Stmt count(db, "SELECT COUNT(*) FROM articolo WHERE tipges = 'M'");
-        if (!check(count))
+        database::Statement count(db, QStringLiteral("SELECT COUNT(*) FROM articolo WHERE tipges = 'M'"));
+        bool found = false;
+        if (!run.seek(count, &found))
             return failed();
-        const int64_t m = count.step() ? count.int64(0) : 0;
-        contatore.passo(res.righe + m);
+        contatore.passo(res.righe + (found ? count.int64(0) : 0));
     }
     // The sweep: the old rows the file did not confirm, with their EAN codes.
-    sqlbulk::Stmt withdrawEan(db,
+    database::Statement withdrawEan(db, QStringLiteral(
         "DELETE FROM codean WHERE codare IN (SELECT codart FROM articolo WHERE rowid <= ?1"
-        " AND codart NOT IN (SELECT codart FROM temp.listino_visti))");
-    if (!check(withdrawEan) || !go(withdrawEan.bind(1, ultimaRigaVecchia)) || !contatore.avanza())
+        " AND codart NOT IN (SELECT codart FROM temp.listino_visti))"));
+    if (!run.exec(withdrawEan, ultimaRigaVecchia) || !contatore.avanza())
         return failed();
-    sqlbulk::Stmt withdraw(db,
-        "DELETE FROM articolo WHERE rowid <= ?1 AND codart NOT IN (SELECT codart FROM temp.listino_visti)");
-    if (!check(withdraw) || !go(withdraw.bind(1, ultimaRigaVecchia)))
+    database::Statement withdraw(db, QStringLiteral(
+        "DELETE FROM articolo WHERE rowid <= ?1 AND codart NOT IN (SELECT codart FROM temp.listino_visti)"));
+    if (!run.exec(withdraw, ultimaRigaVecchia))
         return failed();
-    res.eliminati = withdraw.changes();
+    res.eliminati = withdraw.numRowsAffected();
     if (!exec("DELETE FROM temp.listino_visti"))
         return failed();
     if (!contatore.fine() || !run.status(QStringLiteral("Pulizia Listino terminata....")))
@@ -385,9 +360,8 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
     Q_ASSERT(applied == res.record);
     // The articles are kept; a file left behind is told, so it is not taken for one still to import.
     if (rep.warnings.size() > avvisi)
-        return finish(Result::Esito::Completato,
-                      kTerminata + QStringLiteral(", ma: ") + rep.warnings.mid(avvisi).join(QStringLiteral("; ")));
-    return finish(Result::Esito::Completato, kTerminata);
+        return finish(kTerminata + QStringLiteral(", ma: ") + rep.warnings.mid(avvisi).join(QStringLiteral("; ")));
+    return finish(kTerminata);
 }
 
 }  // namespace listino

@@ -54,18 +54,17 @@ inline constexpr int kTotale = 20100;
 using PromotionStep = std::function<bool(QSqlDatabase, const progress::Callback&, QString* error)>;
 
 struct Result {
-    enum class Esito { Completato, Vuoto, Interrotto, Errore };
-    Esito esito = Esito::Errore;
+    // The outcome, and the one place that says whether the update was made: an error (of kind Input
+    // when the file is missing or holds no record) or a stop changed nothing. Lines read, rejected
+    // (headings, trailers) and rows written; a file that could not be deleted is a warning.
+    imports::ImportReport report;
     QString stato;       // the last status text shown
-    QString errore;      // database or file error, for Errore
-    imports::ImportReport report;  // lines read, rejected (headings, trailers) and rows written
     int righe = 0;       // lines of the file
     int record = 0;      // valid records applied
     int nuovi = 0;
     int variati = 0;
     int eliminati = 0;   // articles removed by the sweep
     int32_t ultimoCodice = 0;  // codart of the last article the sweep visited
-    bool ok() const { return esito == Esito::Completato; }
 };
 
 struct Options {

@@ -1,8 +1,8 @@
 #include "downloads/ricevitori.h"
 
-#include "downloads/sqlbulk.h"
 #include "platform/codec.h"
 #include "platform/convert.h"
+#include "platform/database.h"
 #include "platform/drive.h"
 #include "platform/safefile.h"
 
@@ -14,25 +14,19 @@ using imports::Kind;
 
 double num(const imports::Record& r, const char* field) { return imports::numericValue(r.fieldView(r.layout().col(field))); }
 
-// The run of one receiver: the file read whole and checked, then one transaction.
-struct Lettura {
-    imports::RecordReader reader;
-    Lettura(const imports::Layout& l, Result& res, const QString& file) : reader(l, &res.report) {
-        if (!reader.open(file))
-            res.errore = reader.error();
-    }
-};
-
-bool check(imports::ImportRun& run, sqlbulk::Stmt& s) { return (s.ok() && s.error().isEmpty()) || run.fail(s.error()); }
-bool go(imports::ImportRun& run, sqlbulk::Stmt& s) { return s.run() || run.fail(s.error()); }
-
-QString fine(const imports::ImportReport& rep) {
-    if (rep.cancelled)
-        return QStringLiteral("importazione interrotta");
-    return rep.error;
-}
+// The status text holds the code and the description apart.
+const QChar kTra = QLatin1Char('\t');
 
 }  // namespace
+
+QString stato(const QString& codice, const QString& descrizione) { return codice + kTra + descrizione; }
+
+Riga riga(const QString& stato) {
+    const qsizetype at = stato.indexOf(kTra);
+    if (at < 0)
+        return {stato, QString()};
+    return {stato.left(at), stato.mid(at + 1)};
+}
 
 const imports::Layout& layoutVariazioni() {
     static const imports::Layout l = imports::Layout{
@@ -79,37 +73,35 @@ QStringList righeTelxon(const QString& record, bool nuovoCodice) {
     return out;
 }
 
-Result variazioni(QSqlDatabase db, const QString& file, const QString& fileTelxon, const Avanzamento& avanzamento) {
+Result variazioni(QSqlDatabase db, const QString& file, const QString& fileTelxon, const progress::Callback& progress) {
     Result res;
-    Lettura in(layoutVariazioni(), res, file);
-    if (!res.errore.isEmpty())
+    imports::RecordReader reader(layoutVariazioni(), &res.report);
+    if (!reader.open(file))
         return res;
-    const int righe = in.reader.lineCount();
-    imports::ImportRun run(db, res.report);
+    const int righe = reader.lineCount();
+    imports::ImportRun run(db, res.report, progress);
+    run.setTotal(kTotale);
     if (!run.begin())
-        return res.errore = fine(res.report), res;
+        return res;
     imports::ArticleLookup lookup(db);
-    sqlbulk::Stmt add(db, "INSERT INTO articolo (codart) VALUES (?1)");
-    sqlbulk::Stmt set(db, "UPDATE articolo SET desart = ?2, umart = ?3, imbart = ?4, ivart = ?5, przart = ?6, ea1art = ?7,"
-                         " fl3art = 'Si' WHERE codart = ?1");
-    sqlbulk::Stmt eanAdd(db, "INSERT INTO codean (eanare, codare) VALUES (?1, ?2)");
-    sqlbulk::Stmt eanSet(db, "UPDATE codean SET codare = ?2 WHERE rowid ="
-                            " (SELECT rowid FROM codean WHERE eanare = ?1 ORDER BY rowid LIMIT 1)");
-    for (sqlbulk::Stmt* s : {&add, &set, &eanAdd, &eanSet})
-        if (!check(run, *s))
-            return res.errore = fine(res.report), res;
+    database::Statement add(db, QStringLiteral("INSERT INTO articolo (codart) VALUES (?1)"));
+    database::Statement set(db, QStringLiteral("UPDATE articolo SET desart = ?2, umart = ?3, imbart = ?4, ivart = ?5, przart = ?6,"
+                                               " ea1art = ?7, fl3art = 'Si' WHERE codart = ?1"));
+    database::Statement eanAdd(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?1, ?2)"));
+    database::Statement eanSet(db, QStringLiteral("UPDATE codean SET codare = ?2 WHERE rowid ="
+                                                  " (SELECT rowid FROM codean WHERE eanare = ?1 ORDER BY rowid LIMIT 1)"));
+    if (!run.prepared({&add, &set, &eanAdd, &eanSet}))
+        return res;
 
     QByteArray telxon;
     const int passo = righe > 0 ? 20000 / righe : 0;
     int valore = 0;
     qint64 precedente = 0;
     imports::Record r;
-    while (in.reader.next(r)) {
+    while (reader.next(r)) {
         valore = qMin(valore + passo, 20000);
-        if (avanzamento && !avanzamento(valore, r.text("codice"), r.text("descrizione"))) {
-            res.report.cancelled = true;
-            return res.errore = fine(res.report), res;
-        }
+        if (progress && !run.moveTo(valore, stato(r.text("codice"), r.text("descrizione"))))
+            return res;
         // A line whose code is not a number would make an article 0: it is left out.
         if (const auto problem = r.check()) {
             res.report.reject(r, problem->field, problem->reason);
@@ -117,15 +109,13 @@ Result variazioni(QSqlDatabase db, const QString& file, const QString& fileTelxo
         }
         const qint64 codice = r.whole("codice").value;
         const QString ean = r.text("ean");
-        if (!lookup.article(codice) && !go(run, add.bind(1, int64_t(codice))))
-            return res.errore = fine(res.report), res;
-        set.bind(1, int64_t(codice)).bind(2, r.text("descrizione")).bind(3, r.text("unita")).bind(4, num(r, "pezzi"));
-        set.bind(5, int64_t(conv::roundHalfEven(num(r, "iva")))).bind(6, double(conv::roundHalfEven(num(r, "prezzo"))) / 1000.0);
-        if (!go(run, set.bind(7, ean)))
-            return res.errore = fine(res.report), res;
-        sqlbulk::Stmt& e = lookup.codeOfEan(ean) ? eanSet : eanAdd;
-        if (!go(run, e.bind(1, ean).bind(2, int64_t(codice))))
-            return res.errore = fine(res.report), res;
+        if (!lookup.article(codice) && !run.exec(add, codice))
+            return res;
+        if (!run.exec(set, codice, r.text("descrizione"), r.text("unita"), num(r, "pezzi"), conv::roundHalfEven(num(r, "iva")),
+                      double(conv::roundHalfEven(num(r, "prezzo"))) / 1000.0, ean))
+            return res;
+        if (!run.exec(lookup.codeOfEan(ean) ? eanSet : eanAdd, ean, codice))
+            return res;
         for (const QString& t : righeTelxon(r.raw(), codice != precedente)) {
             telxon.append(codec::encode(t));
             telxon.append("\r\n");
@@ -139,87 +129,80 @@ Result variazioni(QSqlDatabase db, const QString& file, const QString& fileTelxo
     if (!lookup.error().isEmpty())
         run.fail(lookup.error());
     if (!run.commit())
-        return res.errore = fine(res.report), res;
-    res.salvati = true;
+        return res;
+    // The articles are kept whatever happens to the terminal file.
     drive::makeParent(fileTelxon);
-    res.errore = safefile::write(drive::realPath(fileTelxon), telxon);
-    res.ok = res.errore.isEmpty();
+    const QString errore = safefile::write(drive::realPath(fileTelxon), telxon);
+    if (!errore.isEmpty())
+        res.report.warn(errore);
     return res;
 }
 
 Result articoli(QSqlDatabase db, const QString& file) {
     Result res;
-    Lettura in(layoutArticoli(), res, file);
-    if (!res.errore.isEmpty())
+    imports::RecordReader reader(layoutArticoli(), &res.report);
+    if (!reader.open(file))
         return res;
     imports::ImportRun run(db, res.report);
     if (!run.begin())
-        return res.errore = fine(res.report), res;
+        return res;
     imports::ArticleLookup lookup(db);
-    sqlbulk::Stmt add(db, "INSERT INTO articolo (codart) VALUES (?1)");
-    sqlbulk::Stmt set(db, "UPDATE articolo SET desart = ?2, umart = ?3, imbart = ?4, ivart = ?5, przart = ?6, ea1art = ''"
-                         " WHERE codart = ?1");
-    for (sqlbulk::Stmt* s : {&add, &set})
-        if (!check(run, *s))
-            return res.errore = fine(res.report), res;
+    database::Statement add(db, QStringLiteral("INSERT INTO articolo (codart) VALUES (?1)"));
+    database::Statement set(db, QStringLiteral("UPDATE articolo SET desart = ?2, umart = ?3, imbart = ?4, ivart = ?5, przart = ?6,"
+                                               " ea1art = '' WHERE codart = ?1"));
+    if (!run.prepared({&add, &set}))
+        return res;
     imports::Record r;
-    while (in.reader.nextValid(r)) {
+    while (reader.nextValid(r)) {
         const qint64 codice = r.whole("codice").value;
-        if (!lookup.article(codice) && !go(run, add.bind(1, int64_t(codice))))
-            return res.errore = fine(res.report), res;
-        set.bind(1, int64_t(codice)).bind(2, r.text("descrizione")).bind(3, r.text("unita")).bind(4, num(r, "pezzi"));
-        set.bind(5, int64_t(conv::roundHalfEven(num(r, "iva")))).bind(6, double(conv::roundHalfEven(num(r, "prezzo"))));
-        if (!go(run, set))
-            return res.errore = fine(res.report), res;
+        if (!lookup.article(codice) && !run.exec(add, codice))
+            return res;
+        if (!run.exec(set, codice, r.text("descrizione"), r.text("unita"), num(r, "pezzi"), conv::roundHalfEven(num(r, "iva")),
+                      double(conv::roundHalfEven(num(r, "prezzo")))))
+            return res;
         ++res.importate;
         ++res.report.rowsWritten;
     }
-    if (!run.commit())
-        return res.errore = fine(res.report), res;
-    res.ok = true;
+    run.commit();
     return res;
 }
 
 Result ean(QSqlDatabase db, const QString& file) {
     Result res;
-    Lettura in(layoutEan(), res, file);
-    if (!res.errore.isEmpty())
+    imports::RecordReader reader(layoutEan(), &res.report);
+    if (!reader.open(file))
         return res;
     imports::ImportRun run(db, res.report);
     if (!run.begin())
-        return res.errore = fine(res.report), res;
+        return res;
     imports::ArticleLookup lookup(db);
-    sqlbulk::Stmt seek(db, "SELECT rowid, codart FROM articolo WHERE desart = ?1 ORDER BY desart, rowid LIMIT 1");
-    sqlbulk::Stmt set(db, "UPDATE articolo SET ea1art = ?2 WHERE rowid = ?1");
-    sqlbulk::Stmt eanAdd(db, "INSERT INTO codean (eanare, codare) VALUES (?1, ?2)");
-    for (sqlbulk::Stmt* s : {&seek, &set, &eanAdd})
-        if (!check(run, *s))
-            return res.errore = fine(res.report), res;
+    database::Statement seek(db, QStringLiteral("SELECT rowid, codart FROM articolo WHERE desart = ?1 ORDER BY desart, rowid LIMIT 1"));
+    database::Statement set(db, QStringLiteral("UPDATE articolo SET ea1art = ?2 WHERE rowid = ?1"));
+    database::Statement eanAdd(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?1, ?2)"));
+    if (!run.prepared({&seek, &set, &eanAdd}))
+        return res;
     imports::Record r;
-    while (in.reader.next(r)) {
+    while (reader.next(r)) {
         const QString code = r.text("ean");
-        seek.bind(1, r.text("descrizione"));
-        const bool found = seek.step();
-        const int64_t rowid = found ? seek.int64(0) : 0;
-        const int64_t codart = found ? seek.int64(1) : 0;
+        bool found = false;
+        if (!run.seek(seek, &found, r.text("descrizione")))
+            return res;
+        const qint64 rowid = found ? seek.int64(0) : 0;
+        const qint64 codart = found ? seek.int64(1) : 0;
         seek.reset();
-        if (!check(run, seek))
-            return res.errore = fine(res.report), res;
         if (!found) {
             res.report.skip();
             continue;
         }
-        if (!go(run, set.bind(1, rowid).bind(2, code)))
-            return res.errore = fine(res.report), res;
+        if (!run.exec(set, rowid, code))
+            return res;
         // The EAN keeps one row: a code the table already holds is not added twice.
-        if (!lookup.codeOfEan(code) && !go(run, eanAdd.bind(1, code).bind(2, codart)))
-            return res.errore = fine(res.report), res;
+        if (!lookup.codeOfEan(code) && !run.exec(eanAdd, code, codart))
+            return res;
         ++res.importate;
         ++res.report.rowsWritten;
     }
-    if (!run.commit())
-        return res.errore = fine(res.report), res;
-    res.ok = true;
+    run.commit();
     return res;
 }
 

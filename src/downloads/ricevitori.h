@@ -7,22 +7,28 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 namespace ricevitori {
 
 struct Result {
-    bool ok = false;
-    QString errore;
-    bool salvati = false;       // the articles are kept, even when a later step (the Telxon file) failed
+    // The outcome: an error or a stop changed nothing; a Telxon file that could not be written after
+    // the articles were kept is a warning. Lines read, rejected and written.
     imports::ImportReport report;
     int importate = 0;
     QString ultimoCodice;       // TrxArt: code and description of the last line
     QString ultimaDescrizione;
 };
 
-// Called before each line with its code and description; false stops (nothing changes).
-using Avanzamento = std::function<bool(int valore, const QString& codice, const QString& descrizione)>;
+// Progress of the variation import, before each line: done goes from 0 to 20000 on a total of
+// kTotale (the bar's range); the status holds the line's code and description (see riga()).
+inline constexpr int kTotale = 20100;
+QString stato(const QString& codice, const QString& descrizione);
+// The code and the description a status of the import holds.
+struct Riga {
+    QString codice;
+    QString descrizione;
+};
+Riga riga(const QString& stato);
 
 // The three record layouts.
 const imports::Layout& layoutVariazioni();
@@ -35,7 +41,7 @@ QStringList righeTelxon(const QString& record, bool nuovoCodice);
 
 // TrxArt: variation file into articolo and codean; the Telxon file is written whole, by safe-save,
 // after the import committed. Paths are logical or real.
-Result variazioni(QSqlDatabase db, const QString& file, const QString& fileTelxon, const Avanzamento& avanzamento = {});
+Result variazioni(QSqlDatabase db, const QString& file, const QString& fileTelxon, const progress::Callback& progress = {});
 // TrxArt2: group article file.
 Result articoli(QSqlDatabase db, const QString& file);
 // TrxArt3: group EAN file.

@@ -1,8 +1,5 @@
 #include "import/batchreader.h"
 
-#include "platform/drive.h"
-#include "platform/safefile.h"
-
 namespace imports {
 
 BatchReader::BatchReader(const Layout& layout, ImportReport* report) : layout_(layout), report_(report) {}
@@ -11,17 +8,9 @@ BatchReader::~BatchReader() = default;
 
 bool BatchReader::open(const QString& path) {
     name_ = path;
-    file_.setFileName(drive::realPath(path));
     QString error;
-    if (!file_.exists())
-        error = QStringLiteral("Il file %1 non esiste").arg(path);
-    else if (!file_.open(QIODevice::ReadOnly))
-        error = QStringLiteral("Impossibile leggere il file %1: %2").arg(path, safefile::errorText(file_));
-    if (!error.isEmpty()) {
-        if (report_ && report_->error.isEmpty())
-            report_->error = error;
+    if (!openInput(file_, path, report_, &error))
         return false;
-    }
     if (report_)
         report_->files.append(path);
     return true;
@@ -43,7 +32,8 @@ bool BatchReader::batch() {
         for (qsizetype i = scanned; i < data.size(); ++i) {
             const char c = data.at(i);
             if (c == '\n' || (c == '\r' && i + 1 < data.size() && data.at(i + 1) != '\n')) {
-                if (++lines == kLines) {
+                // A quoted field of separated text may hold line ends: such text is one batch.
+                if (++lines == kLines && !layout_.separated()) {
                     cut = i + 1;
                     break;
                 }

@@ -1,7 +1,7 @@
 #pragma once
 // A large file read through the record reader a batch of lines at a time, so memory holds one batch
 // and never the whole file. Line numbers, counts and rejected lines reach the report as if the file
-// had been read in one go.
+// had been read in one go. Separated text, whose quoted fields may hold line ends, is read as one batch.
 #include "import/records.h"
 #include "import/report.h"
 

@@ -5,6 +5,8 @@
 //     the file (Windows-1252; CR LF, LF or CR; a closing Ctrl-Z; blank lines skipped and counted) and
 //     gives each line as a Record with its line number. Record::check() names the first field that is
 //     not what its kind says; the getters give each value with the same verdict.
+//     A workbook sheet is read the same way by a SheetReader (import/sheets.h): a row is a Record, a
+//     field the cell of its column; separated text (quoted fields too) by a layout separatedBy(';').
 //  2. Parse first: read and check every input file into the import's own rows before anything in the
 //     database is touched. Bad lines go to the ImportReport (file, line, field, reason in Italian).
 //  3. Then apply: an ImportRun opens one transaction; every look-up (ArticleLookup) and write goes
@@ -48,3 +50,4 @@
 #include "import/records.h"
 #include "import/report.h"
 #include "import/run.h"
+#include "import/sheets.h"

@@ -3,10 +3,13 @@
 #include "import/report.h"
 #include "platform/safefile.h"
 #include "platform/codec.h"
+#include "platform/csv.h"
 #include "platform/drive.h"
+#include "platform/workbook.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 
 namespace imports {
 
@@ -68,6 +71,11 @@ bool isPlainNumber(QStringView t) {
 
 QString quoted(QStringView v) { return QLatin1Char('"') + v.toString() + QLatin1Char('"'); }
 
+// A sheet's number as a text file would hold it ("12.5"), for the reasons a field is refused.
+QString plainNumber(double v) { return QString::number(v, 'g', 15); }
+
+bool holdsNumber(const QVariant* v) { return v && v->typeId() == QMetaType::Double; }
+
 int twoDigits(QStringView t, qsizetype at) { return (t[at].unicode() - '0') * 10 + (t[at + 1].unicode() - '0'); }
 
 bool allDigits(QStringView t) {
@@ -115,6 +123,8 @@ QDate parseDate(QStringView text, DateForm form) {
 
 // ---------------------------------------------------------------------------------------------------
 
+int sheetColumn(QStringView name) { return workbook::columnNumber(name); }
+
 Layout::Layout(std::initializer_list<Field> fields) : fields_(fields) {}
 
 Col Layout::col(QAnyStringView name) const {
@@ -128,6 +138,24 @@ Col Layout::col(QAnyStringView name) const {
 
 QString Record::file() const { return file_ ? *file_ : QString(); }
 
+QString Record::sheet() const { return sheet_ ? *sheet_ : QString(); }
+
+int Record::fieldColumn(Col c) const {
+    if (!c.valid() || c.index >= layout_->fields().size())
+        return 0;
+    const int start = layout_->field(c).start;
+    return positional_ ? start : column_ + start - 1;
+}
+
+const QVariant* Record::cell(Col c) const {
+    if (cells_.empty() || !c.valid())
+        return nullptr;
+    const int at = layout_->field(c).start - 1;
+    if (at < 0 || size_t(at) >= cells_.size())
+        return nullptr;
+    return &cells_[size_t(at)];
+}
+
 QString Record::raw() const {
     const int w = layout_->recordWidth();
     if (w > 0 && text_.size() < w)
@@ -135,7 +163,17 @@ QString Record::raw() const {
     return text_.toString();
 }
 
-bool Record::isBlank() const { return trimBlanks(text_).isEmpty(); }
+bool Record::isBlank() const {
+    // A sheet's row is blank when the cells of the layout's fields are; its text holds every cell up
+    // to the last column read.
+    if (!cells_.empty()) {
+        for (int i = 0; i < layout_->fields().size(); ++i)
+            if (!trimBlanks(fieldView(Col{i})).isEmpty())
+                return false;
+        return true;
+    }
+    return trimBlanks(text_).isEmpty();
+}
 
 Col Record::col(QAnyStringView name) const { return layout_->col(name); }
 
@@ -149,7 +187,7 @@ QStringView Record::fieldView(Col c) const {
     if (!c.valid() || c.index >= layout_->fields().size())
         return {};
     const Field& f = layout_->field(c);
-    if (layout_->separated())
+    if (positional_)
         return piece(f.start - 1);
     const qsizetype from = f.start - 1;
     if (from >= text_.size() || from < 0)
@@ -159,7 +197,7 @@ QStringView Record::fieldView(Col c) const {
 
 QString Record::text(Col c) const {
     const QStringView v = fieldView(c);
-    if (c.valid() && layout_->recordWidth() > 0 && !layout_->separated()) {
+    if (c.valid() && layout_->recordWidth() > 0 && !positional_) {
         const int len = layout_->field(c).length;
         if (v.size() < len)
             return v.toString().leftJustified(len, QLatin1Char(' '));
@@ -200,6 +238,13 @@ Got<qint64> Record::whole(Col c) const {
     QStringView t;
     if (settledBeforeParsing(*this, c, g, t))
         return g;
+    if (const QVariant* v = cell(c); holdsNumber(v)) {
+        const double d = v->toDouble();
+        g.value = conv::roundHalfEven(d);
+        if (d != std::floor(d) || std::fabs(d) >= 1e18)
+            g.problem = quoted(plainNumber(d)) + QStringLiteral(" non è un numero intero");
+        return g;
+    }
     if (!parseSignedDigits(t, &g.value)) {
         g.value = conv::roundHalfEven(numericValue(t));
         g.problem = quoted(t) + QStringLiteral(" non è un numero intero");
@@ -213,6 +258,10 @@ Got<Currency> Record::decimal(Col c) const {
     if (settledBeforeParsing(*this, c, g, t))
         return g;
     const int decimals = layout_->field(c).decimals;
+    if (const QVariant* cellValue = cell(c); holdsNumber(cellValue)) {
+        g.value = impliedDecimals(cellValue->toDouble(), decimals);
+        return g;
+    }
     qint64 v = 0;
     if (!parseSignedDigits(t, &v)) {
         g.value = impliedDecimals(numericValue(t), decimals);
@@ -238,6 +287,10 @@ Got<double> Record::number(Col c) const {
             g.problem.clear();
         return g;
     }
+    if (const QVariant* v = cell(c); holdsNumber(v)) {
+        g.value = v->toDouble();
+        return g;
+    }
     g.value = numericValue(fieldView(c));
     if (!isPlainNumber(t))
         g.problem = quoted(t) + QStringLiteral(" non è un numero");
@@ -249,6 +302,15 @@ Got<QDate> Record::date(Col c) const {
     QStringView t;
     if (settledBeforeParsing(*this, c, g, t))
         return g;
+    if (const QVariant* v = cell(c); v && v->typeId() == QMetaType::QDate) {
+        g.value = v->toDate();
+        if (!g.value.isValid())
+            g.problem = quoted(t) + QStringLiteral(" non è una data valida");
+        return g;
+    } else if (holdsNumber(v)) {
+        g.problem = quoted(plainNumber(v->toDouble())) + QStringLiteral(" non è una data valida");
+        return g;
+    }
     g.value = parseDate(t, layout_->field(c).dateForm);
     if (!g.value.isValid())
         g.problem = quoted(t) + QStringLiteral(" non è una data valida");
@@ -258,7 +320,7 @@ Got<QDate> Record::date(Col c) const {
 std::optional<Problem> Record::check() const {
     const Layout& l = *layout_;
     const QList<Field>& fields = l.fields();
-    if (l.separated()) {
+    if (positional_) {
         for (int i = 0; i < fields.size(); ++i) {
             if (fields.at(i).start > int(pieces_.size()) && fields.at(i).kind != Kind::Text &&
                 fields.at(i).kind != Kind::Number && !fields.at(i).blankAllowed)
@@ -312,16 +374,9 @@ bool RecordReader::open(const QString& logicalPath) {
     rewind();
     seen_ = 0;
     error_.clear();
-    QFile f(drive::realPath(logicalPath));
-    if (!f.exists())
-        error_ = QStringLiteral("Il file %1 non esiste").arg(logicalPath);
-    else if (!f.open(QIODevice::ReadOnly))
-        error_ = QStringLiteral("Impossibile leggere il file %1: %2").arg(logicalPath, safefile::errorText(f));
-    if (!error_.isEmpty()) {
-        if (report_ && report_->error.isEmpty())
-            report_->error = error_;
+    QFile f;
+    if (!openInput(f, logicalPath, report_, &error_))
         return false;
-    }
     text_ = codec::decode(f.readAll());
     index();
     return true;
@@ -350,6 +405,20 @@ void RecordReader::index() {
     }
     starts_.clear();
     ends_.clear();
+    lineNo_.clear();
+    if (layout_.separated()) {
+        // A quoted field may hold line ends: records are found by the one reader of separated text.
+        csv::Reader records(QStringView(text_).left(n), layout_.separator());
+        while (records.next()) {
+            starts_.push_back(records.offset());
+            ends_.push_back(records.offset() + records.record().size());
+            lineNo_.push_back(records.line());
+        }
+        lines_ = records.linesRead();
+        if (report_)
+            report_->files.append(name_);
+        return;
+    }
     starts_.reserve(size_t(n / 64 + 1));
     ends_.reserve(size_t(n / 64 + 1));
     const QChar* d = text_.constData();
@@ -371,8 +440,47 @@ void RecordReader::index() {
         starts_.push_back(start);
         ends_.push_back(n);
     }
+    lines_ = int(starts_.size());
     if (report_)
         report_->files.append(name_);
+}
+
+int RecordReader::linesOf(size_t i) const {
+    if (lineNo_.empty())
+        return 1;
+    return (i + 1 < lineNo_.size() ? lineNo_[i + 1] : lines_ + 1) - lineNo_[i];
+}
+
+int RecordReader::linesRead() const {
+    if (next_ == 0)
+        return 0;
+    return lineOf(size_t(next_ - 1)) + linesOf(size_t(next_ - 1)) - 1;
+}
+
+void RecordReader::split(Record& r, QStringView text) const {
+    r.pieces_.clear();
+    r.own_.clear();
+    csv::Reader fields(text, layout_.separator());
+    if (!fields.next()) {
+        r.pieces_.push_back(text);
+        return;
+    }
+    // Fields whose quotes were undone live in the splitter: the record keeps its own copy of them.
+    const auto inText = [&](QStringView f) { return f.isEmpty() || (f.data() >= text.data() && f.data() + f.size() <= text.data() + text.size()); };
+    qsizetype own = 0;
+    for (const QStringView f : fields.fields())
+        if (!inText(f))
+            own += f.size();
+    r.own_.reserve(own);  // no reallocation below: the views taken stay valid
+    for (const QStringView f : fields.fields()) {
+        if (inText(f)) {
+            r.pieces_.push_back(f);
+        } else {
+            const qsizetype at = r.own_.size();
+            r.own_.append(f);
+            r.pieces_.push_back(QStringView(r.own_).mid(at, f.size()));
+        }
+    }
 }
 
 bool RecordReader::next(Record& r) {
@@ -399,18 +507,21 @@ bool RecordReader::next(Record& r) {
         if (fresh_) {
             seen_ = int(i) + 1;
             if (report_)
-                ++report_->linesRead;
+                report_->linesRead += linesOf(i);
         }
         QStringView line = lineView(i);
         const int w = layout_.recordWidth();
         if (w > 0 && line.size() > w)
             line.truncate(w);
         r.text_ = line;
-        r.line_ = int(i) + 1;
+        r.line_ = lineOf(i);
         r.column_ = 1;
+        r.sheet_ = nullptr;
+        r.positional_ = layout_.separated();
+        r.cells_.clear();
         if (!layout_.keepsBlankLines() && r.isBlank()) {
             if (report_ && fresh_)
-                ++report_->blankLines;
+                report_->blankLines += linesOf(i);
             continue;
         }
         if (layout_.repeats()) {
@@ -418,20 +529,8 @@ bool RecordReader::next(Record& r) {
             repeatAt_ = layout_.repeatColumn() - 1;
             continue;
         }
-        if (layout_.separated()) {
-            r.pieces_.clear();
-            const QChar sep = layout_.separator();
-            qsizetype from = 0;
-            for (;;) {
-                const qsizetype at = line.indexOf(sep, from);
-                if (at < 0) {
-                    r.pieces_.push_back(line.mid(from));
-                    break;
-                }
-                r.pieces_.push_back(line.mid(from, at - from));
-                from = at + 1;
-            }
-        }
+        if (layout_.separated())
+            split(r, line);
         return true;
     }
 }
@@ -440,14 +539,33 @@ QStringView RecordReader::lineView(size_t i) const {
     return QStringView(text_).mid(starts_[i], ends_[i] - starts_[i]);
 }
 
+bool openInput(QFile& f, const QString& path, ImportReport* report, QString* error) {
+    f.setFileName(drive::realPath(path));
+    const bool missing = !f.exists();
+    if (missing)
+        *error = QStringLiteral("Il file %1 non esiste").arg(path);
+    else if (f.open(QIODevice::ReadOnly))
+        return true;
+    else
+        *error = QStringLiteral("Impossibile leggere il file %1: %2").arg(path, safefile::errorText(f));
+    if (report)
+        report->fail(*error, missing ? ErrorKind::Input : ErrorKind::Work);
+    return false;
+}
+
+bool checked(const Record& r, ImportReport* report, bool firstTime) {
+    const auto problem = r.check();
+    if (!problem)
+        return true;
+    if (report && firstTime)
+        report->reject(r, problem->field, problem->reason);
+    return false;
+}
+
 bool RecordReader::nextValid(Record& r) {
-    while (next(r)) {
-        const auto problem = r.check();
-        if (!problem)
+    while (next(r))
+        if (checked(r, report_, fresh_))
             return true;
-        if (report_ && fresh_)
-            report_->reject(r, problem->field, problem->reason);
-    }
     return false;
 }
 

@@ -7,9 +7,11 @@
 #include <QAnyStringView>
 #include <QByteArray>
 #include <QDate>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QVariant>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -39,13 +41,18 @@ enum class DateForm {
 
 struct Field {
     QString name;      // used by the getters and in the report ("prezzo")
-    int start = 1;     // 1-based column; for a separated layout, the 1-based position of the field
+    int start = 1;     // 1-based column; for a separated layout, the 1-based position of the field;
+                       // for a workbook sheet, the sheet's column (see sheetColumn())
     int length = 0;    // characters; ignored in a separated layout
     Kind kind = Kind::Text;
     int decimals = 0;  // Decimal: how many of the last digits are decimals
     DateForm dateForm = DateForm::Any;
     bool blankAllowed = false;  // Whole, Decimal, Date: a blank field is good (0, no date)
 };
+
+// A sheet's column given by its letters ("C") or its number ("3"), for a field's start; 0 when the
+// text is neither.
+int sheetColumn(QStringView name);
 
 // A field of a layout, found once by name so that per-record access costs no name comparison.
 struct Col {
@@ -57,6 +64,8 @@ class Layout {
 public:
     Layout() = default;
     Layout(std::initializer_list<Field> fields);
+    // A field more, for layouts made from settings (a workbook profile's columns).
+    Layout& add(const Field& field) { fields_.append(field); return *this; }
 
     // Fixed columns (the default). width > 0 makes every line a record of exactly that width: longer
     // lines are cut, shorter ones read as filled with blanks. With width 0 a record is the line as read
@@ -65,7 +74,9 @@ public:
     // Lines shorter than this are bad records (reported at the first field they do not hold whole).
     // 0: no minimum.
     Layout& minLength(int n) { minLength_ = n; return *this; }
-    // Fields separated by a character (the field's start is then its position: 1 = first field).
+    // Fields separated by a character (the field's start is then its position: 1 = first field). A
+    // field may be quoted, and then may hold the separator and line ends (platform/csv.h); a record
+    // is reported at the line it starts on.
     Layout& separatedBy(QChar separator) { separator_ = separator; return *this; }
     // Blank lines (nothing but blanks) are records too; by default they are skipped and counted apart.
     Layout& keepBlankLines(bool keep = true) { keepBlank_ = keep; return *this; }
@@ -113,13 +124,22 @@ struct Problem {
     QString reason;
 };
 
-// One record of a file under a layout. It looks into the reader's text: valid while the reader lives and
-// is not given another file.
+// One record of a file under a layout: a line of a text file, or a row of a workbook sheet. It looks
+// into the reader's text: valid while the reader lives and is not given another file.
+//
+// A row of a sheet (imports::SheetReader) answers the same getters: a field is the cell in the field's
+// column; text() and trimmed() give the cell as the spreadsheet program shows it, while whole(),
+// decimal(), number() and date() take a cell that holds a number (or a date) as that number, never
+// through its shown text, and a cell holding text as a text file's field would be taken.
 class Record {
 public:
-    int line() const { return line_; }          // 1-based line number in the file
+    int line() const { return line_; }          // 1-based line number in the file; a sheet's row
     int column() const { return column_; }      // where the record starts in its line (repeated records)
     QString file() const;                       // the file's name as the reader was given it
+    QString sheet() const;                      // the sheet's name; empty for a text file
+    // Where the field starts: its character column in the line, its position in a separated line,
+    // its column in a sheet; 0 for an unknown field.
+    int fieldColumn(Col c) const;
     QStringView view() const { return text_; }  // the line as read, cut to the record width
     QString raw() const;                        // the record: cut and, with a width, filled to it
     int length() const { return int(text_.size()); }
@@ -150,15 +170,22 @@ public:
 
 private:
     friend class RecordReader;
+    friend class SheetReader;
     Col col(QAnyStringView name) const;
     QStringView piece(int index) const;
+    const QVariant* cell(Col c) const;  // a sheet's value in the field's column; null for text
 
     const Layout* layout_ = nullptr;
     const QString* file_ = nullptr;
+    const QString* sheet_ = nullptr;
     QStringView text_;
     int line_ = 0;
     int column_ = 1;
-    std::vector<QStringView> pieces_;  // separated layouts
+    bool positional_ = false;          // fields by position: a separated line, a sheet's row
+    std::vector<QStringView> pieces_;  // the fields by position
+    QString own_;                      // text the pieces view that is not the file's as written: fields
+                                       // whose quotes were undone, a sheet row's shown texts
+    std::vector<QVariant> cells_;      // a sheet's values by position (a date as a QDate)
 };
 
 // Reads a text file as records: Windows-1252, lines ended by CR LF, LF or CR, a Ctrl-Z ending the file
@@ -177,9 +204,9 @@ public:
     QString error() const { return error_; }
     QString fileName() const { return name_; }
     // Every line of the file, blank ones included (for progress totals).
-    int lineCount() const { return int(starts_.size()); }
+    int lineCount() const { return lines_; }
     // Lines taken so far (blank ones included).
-    int linesRead() const { return next_; }
+    int linesRead() const;
 
     // The next record (blank lines skipped unless kept); false at the end of the file.
     bool next(Record& r);
@@ -191,20 +218,35 @@ public:
 private:
     void index();
     QStringView lineView(size_t i) const;
+    int lineOf(size_t i) const { return lineNo_.empty() ? int(i) + 1 : lineNo_[i]; }
+    int linesOf(size_t i) const;  // lines the record of entry i covers
+    void split(Record& r, QStringView text) const;
 
     const Layout layout_;  // a copy: a reader may be given a layout made on the spot
     ImportReport* report_;
     QString name_;
     QString text_;
     QString error_;
-    std::vector<qsizetype> starts_;  // start of each line in text_
+    std::vector<qsizetype> starts_;  // start of each line in text_ (of each record, when separated)
     std::vector<qsizetype> ends_;    // end of each line (before its line end)
+    std::vector<int> lineNo_;        // separated: the line each record starts on (a quoted field may
+                                     // hold line ends); empty when entries are lines
+    int lines_ = 0;
     int next_ = 0;
     int seen_ = 0;        // lines taken at least once
     bool fresh_ = false;  // the current line is taken for the first time
     int repeatLine_ = -1;    // the line of repeated records being read, or -1
     qsizetype repeatAt_ = 0; // where its next record starts
 };
+
+// Opens a file the readers read (logical or real path) into f. False when it is missing or cannot be
+// read: error gets the Italian reason naming the file, and the report (when given) fails with it, a
+// missing file being an input at fault.
+bool openInput(QFile& f, const QString& path, ImportReport* report, QString* error);
+
+// What the readers' nextValid() does with each record: true when it passes check(); otherwise false, and a
+// record read for the first time goes to the report (when there is one) as a rejected line.
+bool checked(const Record& r, ImportReport* report, bool firstTime);
 
 // Lenient numeric value of a text (the rule every file of the program is read by): blanks anywhere are
 // skipped, reading stops at the first character that cannot continue a number, no digits give 0.

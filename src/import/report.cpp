@@ -1,24 +1,43 @@
 #include "import/report.h"
 
 #include "import/records.h"
+#include "platform/workbook.h"
 
 namespace imports {
 
 QString Rejection::message() const {
-    QString s = QStringLiteral("%1, riga %2").arg(file).arg(line);
-    if (!field.isEmpty())
+    QString s = file;
+    if (!sheet.isEmpty())
+        s += QStringLiteral(", foglio %1").arg(sheet);
+    s += QStringLiteral(", riga %1").arg(line);
+    if (!sheet.isEmpty() && column > 0) {
+        s += QStringLiteral(", colonna %1").arg(workbook::columnName(column));
+        if (!field.isEmpty())
+            s += QStringLiteral(" (%1)").arg(field);
+    } else if (!field.isEmpty()) {
         s += QStringLiteral(", campo %1").arg(field);
+    }
     return s + QStringLiteral(": ") + reason;
 }
 
 void ImportReport::reject(const Record& r, const QString& field, const QString& reason) {
-    reject(r.file(), r.line(), field, reason, r.view().toString());
+    ++skipped;
+    rejections.append(Rejection{r.file(), r.line(), field, reason, r.view().toString(), r.sheet(),
+                                r.fieldColumn(r.layout().col(field))});
 }
 
 void ImportReport::reject(const QString& file, int line, const QString& field, const QString& reason,
                           const QString& text) {
     ++skipped;
-    rejections.append(Rejection{file, line, field, reason, text});
+    rejections.append(Rejection{file, line, field, reason, text, QString(), 0});
+}
+
+bool ImportReport::fail(const QString& reason, ErrorKind kind) {
+    if (error.isEmpty()) {
+        error = reason;
+        errorKind = kind;
+    }
+    return false;
 }
 
 QString ImportReport::counts() const {

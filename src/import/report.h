@@ -11,12 +11,22 @@ class Record;
 
 struct Rejection {
     QString file;
-    int line = 0;
+    int line = 0;    // a sheet's row
     QString field;   // empty when the fault is the line as a whole
     QString reason;
-    QString text;    // the line as read
+    QString text;    // the line as read (a sheet's row: its cells as shown, separated by ";")
+    QString sheet;   // the sheet's name; empty for a text file
+    int column = 0;  // where the field starts: character column, position in a separated line, or
+                     // sheet column; 0 when the fault is the line as a whole
     // "lisrusel.txt, riga 12, campo prezzo: "12A4500" non è un numero"
+    // "listino.xlsx, foglio Foglio1, riga 12, colonna C (prezzo): "12A4500" non è un numero"
     QString message() const;
+};
+
+// Which side of an import its error is on. Callers that can go on without an input tell the two apart.
+enum class ErrorKind {
+    Work,   // the import could not do its work: the database, a file it reads or writes failing
+    Input,  // its input is not there, or holds nothing the import can take
 };
 
 class ImportReport {
@@ -29,7 +39,12 @@ public:
     QList<Rejection> rejections;
     QStringList warnings;   // things that went wrong after the change was made (a file not deleted)
     QString error;          // why the import did not change anything; empty when it did
+    ErrorKind errorKind = ErrorKind::Work;  // of the error, when there is one
     bool cancelled = false; // stopped by the user; nothing was changed
+
+    // The import cannot go on: the first reason given is the one kept, with its kind. Returns false,
+    // for "return report.fail(...)".
+    bool fail(const QString& reason, ErrorKind kind = ErrorKind::Work);
 
     // A bad line: counted as skipped and listed.
     void reject(const Record& r, const QString& field, const QString& reason);

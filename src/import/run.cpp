@@ -52,10 +52,20 @@ bool ImportRun::status(const QString& text) {
     return false;
 }
 
-bool ImportRun::fail(const QString& reason) {
-    if (report_.error.isEmpty())
-        report_.error = reason;
+bool ImportRun::moveTo(qint64 done, const QString& status) {
+    if (ticker_.moveTo(done, status))
+        return true;
+    report_.cancelled = true;
     return false;
+}
+
+bool ImportRun::fail(const QString& reason) { return report_.fail(reason); }
+
+bool ImportRun::prepared(std::initializer_list<const database::Statement*> statements) {
+    for (const database::Statement* s : statements)
+        if (!s->isValid())
+            return fail(s->lastError());
+    return true;
 }
 
 bool ImportRun::exec(const QString& sql, const QVariantList& params) {

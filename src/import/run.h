@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariantList>
+#include <initializer_list>
 #include <memory>
 
 namespace imports {
@@ -31,6 +32,8 @@ public:
     // back: the caller returns, and the change is rolled back.
     bool step(qint64 n = 1);
     bool status(const QString& text);
+    // Moves to a position of the caller's own scale (with a status: shown together); false to stop.
+    bool moveTo(qint64 done, const QString& status = QString());
     void setTotal(qint64 total) { ticker_.setTotal(total); }
 
     // Records why the import cannot go on and returns false, for "return run.fail(...)". The change is
@@ -39,6 +42,23 @@ public:
     // Runs a statement with bound values inside the transaction; on failure the run fails with the
     // engine's reason.
     bool exec(const QString& sql, const QVariantList& params = {});
+    // The same for a statement prepared once for bulk work: binds the values from its first
+    // placeholder (none given: runs it as bound) and runs it.
+    template <class... T>
+    bool exec(database::Statement& s, const T&... values) {
+        return (s.bindValues(values...) && s.exec()) || fail(s.lastError());
+    }
+    // A selection of the row sought: false when it failed (the run with it); otherwise *found tells
+    // whether a row came, which is then current (read it, then reset() the statement).
+    template <class... T>
+    bool seek(database::Statement& s, bool* found, const T&... values) {
+        if (!exec(s, values...))
+            return false;
+        *found = s.next();
+        return true;
+    }
+    // False, the run failed with the engine's reason, when a statement could not be prepared.
+    bool prepared(std::initializer_list<const database::Statement*> statements);
 
     // A file (logical path, or a pattern such as "c:\\sorvel\\eacq*.*") to delete once the change is
     // committed. A file already gone is no failure.

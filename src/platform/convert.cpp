@@ -553,6 +553,15 @@ Typed readTyped(const QString& text) {
 Currency Currency::fromDouble(double v) {
     if (!std::isfinite(v))
         return {};
+    // Most amounts have four decimals or fewer: such a value is the double nearest to its count of
+    // ten-thousandths, and that count is what the rounding below gives, without writing the digits out
+    // (under 1e11 the 15 significant digits it works on hold every ten-thousandth). Imports price every
+    // line, so this is worth having.
+    if (std::fabs(v) < 1e11) {
+        const double decimi = std::nearbyint(v * 10000.0);
+        if (decimi / 10000.0 == v)
+            return fromRaw(int64_t(decimi));
+    }
     QString whole, frac;
     conv::roundDecimal(std::fabs(v), 4, conv::Halves::ToEven, &whole, &frac);
     const int64_t raw = (whole.isEmpty() ? 0 : whole.toLongLong()) * 10000 + frac.toLongLong();

@@ -10,8 +10,10 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 struct sqlite3;
 
@@ -87,6 +89,14 @@ public:
     bool bindText(int index, const QString& value);
     bool bindDate(int index, const QDate& value);  // an invalid date is stored as bind() stores it
     bool bindNull(int index);
+    // Binds the values to the placeholders from the first, each by its kind as the typed binds above
+    // take it (whole numbers and bool, reals, QString, QDate, nullptr as Null; anything else through
+    // bind()): bulk work binds a row without building a QVariantList for it.
+    template <class... T>
+    bool bindValues(const T&... values) {
+        int index = 0;
+        return (bindValue(index++, values) && ...);
+    }
     // Runs the statement with what is bound (or with the values given). A statement without result
     // columns runs to its end; a selection stops before its first row, read with next().
     bool exec();
@@ -106,6 +116,22 @@ public:
     void reset();
 
 private:
+    template <class V>
+    bool bindValue(int index, const V& v) {
+        if constexpr (std::is_same_v<V, std::nullptr_t>)
+            return bindNull(index);
+        else if constexpr (std::is_integral_v<V>)
+            return bindInt64(index, qint64(v));
+        else if constexpr (std::is_floating_point_v<V>)
+            return bindDouble(index, double(v));
+        else if constexpr (std::is_same_v<V, QString>)
+            return bindText(index, v);
+        else if constexpr (std::is_same_v<V, QDate>)
+            return bindDate(index, v);
+        else
+            return bind(index, QVariant(v));
+    }
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

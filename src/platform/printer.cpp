@@ -16,12 +16,12 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPagedPaintDevice>
 #include <QSaveFile>
 #include <QTimer>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace printer {
 
@@ -149,13 +149,17 @@ bool viewerWanted() {
     return settings::value(QStringLiteral("stampa/apri_pdf"), true).toBool();
 }
 
+SystemPrinters& systemPrinters() {
+    static SystemPrinters printers;
+    return printers;
+}
+
 QString sendToSystemPrinter(const Document& doc, const QString& name, const progress::Callback& progress) {
-    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
-    if (info.isNull())
+    const SystemPrinters& system = systemPrinters();
+    std::unique_ptr<QPagedPaintDevice> device = system.open ? system.open(name, doc.name) : nullptr;
+    if (!device)
         return QStringLiteral("La stampante \"%1\" non esiste").arg(name);
-    QPrinter device(info, QPrinter::HighResolution);
-    device.setPageLayout(a4Layout());
-    device.setDocName(doc.name);
+    device->setPageLayout(a4Layout());
     // The PDF is already written when the paper copy goes out: the pages keep the window painted, but
     // a half-spooled job cannot be called back, so a stop asked now is not taken.
     progress::Callback painted;
@@ -166,7 +170,7 @@ QString sendToSystemPrinter(const Document& doc, const QString& name, const prog
         };
     if (painted)
         painted(0, doc.pages, QStringLiteral("Invio alla stampante \"%1\"").arg(name));
-    if (!render(doc, device, painted))
+    if (!render(doc, *device, painted))
         return QStringLiteral("Impossibile stampare sulla stampante \"%1\"").arg(name);
     return {};
 }
@@ -273,9 +277,12 @@ QString printsFolder() {
 
 QStringList deviceNames() {
     QStringList names{QString::fromLatin1(kPdfDeviceName)};
-    names += QPrinterInfo::availablePrinterNames();
+    if (systemPrinters().names)
+        names += systemPrinters().names();
     return names;
 }
+
+SystemPrinters setSystemPrinters(SystemPrinters printers) { return std::exchange(systemPrinters(), std::move(printers)); }
 
 Printer& current() {
     static Printer p;

@@ -25,6 +25,7 @@
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QPagedPaintDevice;
@@ -112,6 +113,18 @@ inline constexpr const char* kPdfDeviceName = "PDFCreator";
 
 // The installed printers' device names: the PDF printer program first, then the system's printers.
 QStringList deviceNames();
+
+// The system's printers belong to the windows' side (Qt PrintSupport, platform/forms/systemprinters),
+// which hands them over when it is linked in: the core links no PrintSupport. Without them the system
+// has no printers.
+struct SystemPrinters {
+    std::function<QStringList()> names;  // device names of the system's printers
+    // A device printing on the named printer under the document's name; nullptr when there is no such
+    // printer.
+    std::function<std::unique_ptr<QPagedPaintDevice>(const QString& name, const QString& docName)> open;
+};
+// Returns the printers it replaces.
+SystemPrinters setSystemPrinters(SystemPrinters printers);
 
 class PdfPrinter;
 

@@ -28,9 +28,9 @@ bool Ticker::step(qint64 n) {
     return report(QString(), false);
 }
 
-bool Ticker::moveTo(qint64 done) {
+bool Ticker::moveTo(qint64 done, const QString& status) {
     done_ = done;
-    return report(QString(), false);
+    return report(status, !status.isEmpty());
 }
 
 bool Ticker::status(const QString& text) { return report(text, true); }

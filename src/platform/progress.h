@@ -23,8 +23,9 @@ public:
     qint64 total() const { return total_; }
     // Advances by n; false when the work must stop (then stays false).
     bool step(qint64 n = 1);
-    // Moves to a given position (the caller's own scale, as some bars need); false to stop.
-    bool moveTo(qint64 done);
+    // Moves to a given position (the caller's own scale, as some bars need); false to stop. With a
+    // status, the position and the text are shown together, whatever the position.
+    bool moveTo(qint64 done, const QString& status = QString());
     // Shows a status text; false to stop.
     bool status(const QString& text);
     bool stopped() const { return stopped_; }

@@ -2,6 +2,7 @@
 
 #include "platform/settings.h"
 
+#include "platform/csv.h"
 #include "platform/codec.h"
 #include "platform/safefile.h"
 
@@ -92,18 +93,7 @@ bool parseRef(const char* ref, int* row, int* col)
     return true;
 }
 
-QByteArray columnLetters(int col)
-{
-    QByteArray letters;
-    while (col > 0) {
-        const int rem = (col - 1) % 26;
-        letters.prepend(char('A' + rem));
-        col = (col - 1) / 26;
-    }
-    return letters;
-}
-
-QByteArray cellRef(int row, int col) { return columnLetters(col) + QByteArray::number(row); }
+QByteArray cellRef(int row, int col) { return columnName(col).toLatin1() + QByteArray::number(row); }
 
 double parseNumber(const char* text, bool* ok)
 {
@@ -1165,53 +1155,6 @@ bool openXls(WorkbookData& d, const QString& path)
     return ok && !d.sheets.empty();
 }
 
-// Semicolon-separated fields, double quotes around fields that hold a separator, a quote or a line end.
-std::vector<QStringList> parseCsv(const QString& text)
-{
-    std::vector<QStringList> rows;
-    QStringList fields;
-    QString field;
-    bool quoted = false, fieldStarted = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar ch = text[i];
-        if (quoted) {
-            if (ch == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-                    field += ch;
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += ch;
-            }
-        } else if (ch == QLatin1Char('"') && field.isEmpty()) {
-            quoted = true;
-            fieldStarted = true;
-        } else if (ch == QLatin1Char(';')) {
-            fields << field;
-            field.clear();
-            fieldStarted = true;
-        } else if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
-            if (ch == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            fields << field;
-            rows.push_back(fields);
-            fields.clear();
-            field.clear();
-            fieldStarted = false;
-        } else {
-            field += ch;
-            fieldStarted = true;
-        }
-    }
-    if (fieldStarted || !field.isEmpty()) {
-        fields << field;
-        rows.push_back(fields);
-    }
-    return rows;
-}
-
 QString csvField(const QVariant& v)
 {
     if (!v.isValid())
@@ -1223,12 +1166,7 @@ QString csvField(const QVariant& v)
         text = v.toBool() ? QStringLiteral("VERO") : QStringLiteral("FALSO");
     else
         text = v.toString();
-    if (text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) || text.contains(QLatin1Char('\n'))
-        || text.contains(QLatin1Char('\r'))) {
-        text.replace(QLatin1String("\""), QLatin1String("\"\""));
-        text = QLatin1Char('"') + text + QLatin1Char('"');
-    }
-    return text;
+    return csv::field(text);
 }
 
 }  // namespace
@@ -1300,7 +1238,7 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         std::unique_ptr<Workbook> wb = create();
         Sheet* sheet = wb->sheet(0);
         static const QRegularExpression number(QStringLiteral("^-?[0-9]+(,[0-9]+)?$"));
-        const auto rows = parseCsv(codec::decode(bytes));
+        const auto rows = csv::parse(codec::decode(bytes));
         for (size_t r = 0; r < rows.size() && r < size_t(kMaxRows); ++r) {
             for (int c = 0; c < rows[r].size() && c < kMaxCols; ++c) {
                 const QString& field = rows[r][c];
@@ -1509,6 +1447,38 @@ QString Workbook::saveAs(const QString& realPath, Format format)
     if (writeError.isEmpty())
         d_->path = realPath;
     return writeError;
+}
+
+QString columnName(int col)
+{
+    QString letters;
+    while (col > 0) {
+        const int rem = (col - 1) % 26;
+        letters.prepend(QChar(u'A' + rem));
+        col = (col - 1) / 26;
+    }
+    return letters;
+}
+
+int columnNumber(QStringView name)
+{
+    const QStringView t = name.trimmed();
+    if (t.isEmpty())
+        return 0;
+    bool digits = false;
+    const int n = t.toInt(&digits);
+    if (digits)
+        return n >= 1 && n <= kMaxCols ? n : 0;
+    int c = 0;
+    for (const QChar ch : t) {
+        const char16_t u = ch.toUpper().unicode();
+        if (u < u'A' || u > u'Z')
+            return 0;
+        c = c * 26 + (u - u'A' + 1);
+        if (c > kMaxCols)
+            return 0;
+    }
+    return c;
 }
 
 QDate dateFromSerial(double serial, bool date1904)

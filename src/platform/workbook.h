@@ -102,6 +102,11 @@ private:
     void makeSheets();
 };
 
+// Column names: 1 is "A", 26 "Z", 27 "AA". columnNumber reads a name back, letter case ignored, or a
+// column given as its number ("3"); 0 when the text is neither or lies past the last column.
+QString columnName(int col);
+int columnNumber(QStringView name);
+
 // Serial day numbers of the 1900 date system: 1 = 1 January 1900, with the spreadsheet programs'
 // phantom 29 February 1900 (serial 60) counted. Invalid for serials below 1 or the phantom day.
 QDate dateFromSerial(double serial, bool date1904 = false);

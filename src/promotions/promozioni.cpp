@@ -1,8 +1,8 @@
 #include "promotions/promozioni.h"
 
 #include "app/modulo1.h"
-#include "downloads/sqlbulk.h"
 #include "platform/codec.h"
+#include "platform/database.h"
 #include "platform/drive.h"
 
 #include <QHash>
@@ -143,7 +143,7 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     const QString promoPath = dataFolder + kPromozioni;
     const QString assPath = dataFolder + kAssegnazioni;
     if (!drive::exists(promoPath) || !drive::exists(assPath)) {
-        res.fileMancanti = true;
+        rep.fail(kMancanti, imports::ErrorKind::Input);
         return res;
     }
 
@@ -193,9 +193,9 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     // A file of lines none of which reads as a promotion is not the wholesaler's promotions: the
     // promotions the outlet has are kept.
     if (res.lette > 0 && illeggibili == res.lette) {
-        res.illeggibile = true;
-        rep.error = QStringLiteral("Il file delle promozioni %1 non contiene promozioni leggibili: le promozioni non sono state modificate")
-                        .arg(kPromozioni);
+        rep.fail(QStringLiteral("Il file delle promozioni %1 non contiene promozioni leggibili: le promozioni non sono state modificate")
+                     .arg(kPromozioni),
+                 imports::ErrorKind::Input);
         return res;
     }
     const int passo = righe > 0 ? int(conv::roundHalfEven(20000.0 / righe)) : 0;
@@ -205,40 +205,30 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     run.setTotal(totale);
     if (!run.begin())
         return res;
-    const auto check = [&](sqlbulk::Stmt& s) { return (s.ok() && s.error().isEmpty()) || run.fail(s.error()); };
-    const auto go = [&](sqlbulk::Stmt& s) { return s.run() || run.fail(s.error()); };
-    const auto move = [&](qint64 v) {
-        if (run.progress().moveTo(v))
-            return true;
-        rep.cancelled = true;
-        return false;
-    };
-
-    if (!run.exec(QStringLiteral("DELETE FROM locte")) || !run.exec(QStringLiteral("DELETE FROM locmo")) || !move(0))
+    if (!run.exec(QStringLiteral("DELETE FROM locte")) || !run.exec(QStringLiteral("DELETE FROM locmo")) || !run.moveTo(0))
         return res;
 
     // The article master is sought once per line: a seek on codart that reads only what the line takes.
-    sqlbulk::Stmt eanSeek(db, "SELECT 1 FROM codean WHERE eanare = ?1 LIMIT 1");
-    sqlbulk::Stmt artSeek(db, "SELECT imbart, umart FROM articolo WHERE codart = ?1");
-    sqlbulk::Stmt eanAdd(db, "INSERT INTO codean (eanare, statoe, codare) VALUES (?1, 'PROM', ?2)");
-    sqlbulk::Stmt artOffer(db, "UPDATE articolo SET przoff = ?2, data1 = ?3, data2 = ?4, fl1art = 1 WHERE codart = ?1");
-    sqlbulk::Stmt artAdd(db,
+    database::Statement eanSeek(db, QStringLiteral("SELECT 1 FROM codean WHERE eanare = ?1 LIMIT 1"));
+    database::Statement artSeek(db, QStringLiteral("SELECT imbart, umart FROM articolo WHERE codart = ?1"));
+    database::Statement eanAdd(db, QStringLiteral("INSERT INTO codean (eanare, statoe, codare) VALUES (?1, 'PROM', ?2)"));
+    database::Statement artOffer(db, QStringLiteral("UPDATE articolo SET przoff = ?2, data1 = ?3, data2 = ?4, fl1art = 1 WHERE codart = ?1"));
+    database::Statement artAdd(db, QStringLiteral(
         "INSERT INTO articolo (codart, stato, Colli, desart, umart, imbart, ivart, przart, ea1art, fl3art, desgru,"
         " dessot, desfor, przoff, data1, data2, fl1art, tipges, tipart)"
         " VALUES (?1, 'PROM', NULL, ?2, ?3, ?4, ?5, ?6, ?7, 'Si', 'PROMOZIONI', 'ARTICOLI IN PROMOZ.', '..', ?6, ?8, ?9,"
-        " 1, ?10, 'S')");
-    sqlbulk::Stmt headAdd(db,
+        " 1, ?10, 'S')"));
+    database::Statement headAdd(db, QStringLiteral(
         "INSERT INTO locte (codutente, Numero, Anno, dataor, dsccliente, cliente, Data1, Data2, tipo)"
-        " VALUES (1, ?1, ?2, ?3, ?4, NULL, ?5, ?6, ?7)");
-    sqlbulk::Stmt lineAdd(db,
+        " VALUES (1, ?1, ?2, ?3, ?4, NULL, ?5, ?6, ?7)"));
+    database::Statement lineAdd(db, QStringLiteral(
         "INSERT INTO locmo (bnumer, bannoc, bdator, bns, articoli, imballo, prezzo, codute, costof, cosmp, quantita,"
         " bflag2, iva, przpub, unitam, eanrig, colli, codafo, sconto, scopro, przpro, codpro, commesso, descrizione,"
         " taglia, desfor, desgru, tipmov, bflag1, ric, marg, codrep, dsccolore, desa100)"
         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, NULL, 1, ?7, NULL, 0, '.', ?8, ?9, ?10, ?11, 0, ?12, 0, 0, ?9, NULL, 0, ?13,"
-        " ?14, ?15, NULL, 'AR', 0, ?16, ?17, ?18, ?19, ?20)");
-    for (sqlbulk::Stmt* s : {&eanSeek, &artSeek, &eanAdd, &artOffer, &artAdd, &headAdd, &lineAdd})
-        if (!check(*s))
-            return res;
+        " ?14, ?15, NULL, 'AR', 0, ?16, ?17, ?18, ?19, ?20)"));
+    if (!run.prepared({&eanSeek, &artSeek, &eanAdd, &artOffer, &artAdd, &headAdd, &lineAdd}))
+        return res;
 
     // Each promotion numbers its lines from its own highest bns, whatever the order of the file.
     QHash<QPair<int32_t, int32_t>, int> ultimaRiga;
@@ -250,34 +240,32 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
         QString unita = p.unita;
         QString marcatore;
         if (p.ean != kNessunEan) {
-            eanSeek.bind(1, p.ean);
-            const bool eanNoto = eanSeek.step();
+            bool eanNoto = false;
+            if (!run.seek(eanSeek, &eanNoto, p.ean))
+                return res;
             eanSeek.reset();
-            artSeek.bind(1, int64_t(p.codice));
-            const bool art = artSeek.step();
+            bool art = false;
+            if (!run.seek(artSeek, &art, p.codice))
+                return res;
             const QVariant pack = art && !artSeek.isNull(0) ? QVariant(artSeek.real(0)) : QVariant();
             const QString umart = art ? artSeek.text(1) : QString();
             artSeek.reset();
-            if (!check(eanSeek) || !check(artSeek))
-                return res;
             if (!eanNoto) {
-                if (!go(eanAdd.bind(1, p.ean).bind(2, int64_t(p.codice))))
+                if (!run.exec(eanAdd, p.ean, p.codice))
                     return res;
                 ++res.nuoviEan;
                 marcatore = kNuovoEan;
                 if (!art) {
-                    artAdd.bind(1, int64_t(p.codice)).bind(2, p.descrizione).bind(3, p.unita);
-                    artAdd.bind(4, conv::val(p.pezzi)).bind(5, int64_t(conv::roundHalfEven(conv::val(p.iva))));
-                    artAdd.bind(6, p.costo).bind(7, p.ean).bind(8, conv::toIso(dal)).bind(9, conv::toIso(al));
-                    artAdd.bind(10, p.rifatturazione == QStringLiteral("Rifatturazione") ? QStringLiteral("D") : QStringLiteral("M"));
-                    if (!go(artAdd))
+                    const QString tipges = p.rifatturazione == QStringLiteral("Rifatturazione") ? QStringLiteral("D") : QStringLiteral("M");
+                    if (!run.exec(artAdd, p.codice, p.descrizione, p.unita, conv::val(p.pezzi), conv::roundHalfEven(conv::val(p.iva)),
+                                  p.costo, p.ean, conv::toIso(dal), conv::toIso(al), tipges))
                         return res;
                     ++res.nuoviArticoli;
                 }
             } else if (art) {
                 imballo = pack;
                 unita = umart;
-                if (!go(artOffer.bind(1, int64_t(p.codice)).bind(2, p.costo).bind(3, conv::toIso(dal)).bind(4, conv::toIso(al))))
+                if (!run.exec(artOffer, p.codice, p.costo, conv::toIso(dal), conv::toIso(al)))
                     return res;
                 ++res.offerte;
             }
@@ -286,9 +274,7 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
         const QPair<int32_t, int32_t> chiave{p.anno, p.numero};
         auto it = ultimaRiga.find(chiave);
         if (it == ultimaRiga.end()) {
-            headAdd.bind(1, int64_t(p.numero)).bind(2, int64_t(p.anno)).bind(3, p.data).bind(4, p.descrizionePromo.left(45));
-            headAdd.bind(5, p.inizio).bind(6, p.fine).bind(7, p.tipo);
-            if (!go(headAdd))
+            if (!run.exec(headAdd, p.numero, p.anno, p.data, p.descrizionePromo.left(45), p.inizio, p.fine, p.tipo))
                 return res;
             ++res.testate;
             it = ultimaRiga.insert(chiave, 0);
@@ -297,26 +283,21 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
         totaleBarra += passo;
         if (totaleBarra > 20000)
             totaleBarra = 0;
-        if (!move(totaleBarra))
+        if (!run.moveTo(totaleBarra))
             return res;
 
         const int bns = ++it.value();
         if (bns > 32767)
             return run.fail(QStringLiteral("la promozione %1/%2 ha più di 32767 righe").arg(p.anno).arg(p.numero)), res;
-        lineAdd.bind(1, int64_t(p.numero)).bind(2, int64_t(p.anno)).bind(3, p.data).bind(4, int64_t(bns));
-        lineAdd.bind(5, int64_t(p.codice)).bind(6, imballo).bind(7, p.costo).bind(8, p.iva).bind(9, p.pubblico);
-        lineAdd.bind(10, unita).bind(11, p.ean).bind(12, p.codiceTesto).bind(13, p.descrizione.leftJustified(35, QLatin1Char(' ')));
-        lineAdd.bind(14, p.nota).bind(15, descFornitore).bind(16, int64_t(ric));
-        lineAdd.bind(17, margine(p.costo, p.iva, p.pubblico)).bind(18, p.reparto).bind(19, marcatore);
-        lineAdd.bind(20, p.descrizioneLunga);
-        if (!go(lineAdd))
+        if (!run.exec(lineAdd, p.numero, p.anno, p.data, bns, p.codice, imballo, p.costo, p.iva, p.pubblico, unita, p.ean,
+                      p.codiceTesto, p.descrizione.leftJustified(35, QLatin1Char(' ')), p.nota, descFornitore, ric,
+                      margine(p.costo, p.iva, p.pubblico), p.reparto, marcatore, p.descrizioneLunga))
             return res;
         ++res.accettate;
         ++rep.rowsWritten;
     }
     if (!run.commit())
         return res;
-    res.ok = true;
 
     // What the promotion windows read afterwards; the order variables stay as they are.
     Modulo1& m = M();

@@ -71,11 +71,10 @@ inline const QString kMancanti = QStringLiteral(
     "ATTENZIONE !!! Le offerte non sono state scaricate.Occorre prima scaricare le offerte dal sito");
 
 struct Result {
-    bool fileMancanti = false;  // nothing was changed; show kMancanti
-    bool illeggibile = false;   // the promotion file has lines but not one readable record: nothing was
-                                // changed; show the report's error
-    bool ok = false;
-    imports::ImportReport report;  // records read, rejected (not numbers) and lines written
+    // The outcome: an error or a stop changed nothing. An error of kind Input is one the price-list
+    // update goes on after: the files are missing (the error is kMancanti) or the promotion file has
+    // lines but not one readable record. Records read, rejected (not numbers) and lines written.
+    imports::ImportReport report;
     int lette = 0;      // promotion records read
     int accettate = 0;  // lines added to locmo
     int escluse = 0;    // records not assigned to the outlet

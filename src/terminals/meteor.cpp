@@ -77,16 +77,20 @@ bool leggoTesto(const QString& realPath, QStringList& records, QString* errore) 
     return true;
 }
 
-Esito scrivo(const QStringList& records, const Progresso& progresso) {
+Esito scrivo(const QStringList& records, const progress::Callback& progress) {
     Esito e;
     e.totale = int(records.size());
+    progress::Ticker ticker(progress, e.totale);
     QByteArray dati;
     dati.reserve(qsizetype(records.size()) * 59);
-    for (qsizetype i = 0; i < records.size(); ++i) {
-        dati += codec::encode(records[i]);
+    for (const QString& r : records) {
+        dati += codec::encode(r);
         dati += "\r\n";
-        if (progresso && ((i + 1) % 256 == 0 || i + 1 == records.size()))
-            progresso(int(i + 1), e.totale);
+        if (!ticker.step()) {
+            e.messaggio = QStringLiteral("Creazione del file ") + percorsoArticoli() +
+                          QStringLiteral(" interrotta: il file non è stato modificato.");
+            return e;
+        }
     }
     const QString errore = safefile::write(drive::realPath(percorsoArticoli()), dati);
     if (!errore.isEmpty()) {

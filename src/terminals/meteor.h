@@ -1,11 +1,12 @@
 #pragma once
 // The METEOR article file "c:\meteor\articoli.dat": one 57-character line per EAN code of every article
 // the outlet manages, which the METEOR terminals load.
+#include "platform/progress.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 
 namespace meteor {
 
@@ -17,9 +18,6 @@ QString record(const QString& ean, const QString& descrizione, const QVariant& i
 // The pack columns: the pack rounded to a whole number, zero-filled to three digits; a pack of 1,000 or
 // more does not fit and is written as "999", a negative or empty one as "000".
 QString colonnaImballo(const QVariant& imballo);
-
-// Progress: records prepared so far and records in all.
-using Progresso = std::function<void(int fatti, int totale)>;
 
 struct Esito {
     bool ok = false;
@@ -38,7 +36,8 @@ QString recordDaTesto(const QString& riga);
 bool leggoTesto(const QString& realPath, QStringList& records, QString* errore);
 
 // Writes the lines as the article file: a temporary name renamed when whole, so the terminal's loader
-// never sees half a file. Progress is reported while the lines are prepared.
-Esito scrivo(const QStringList& records, const Progresso& progresso = {});
+// never sees half a file. Progress (records prepared of the records in all) is reported while the lines
+// are prepared; a stop asked meanwhile writes nothing and leaves the file there was as it was.
+Esito scrivo(const QStringList& records, const progress::Callback& progress = {});
 
 }  // namespace meteor

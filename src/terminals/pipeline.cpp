@@ -19,6 +19,7 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
 
     // Parse: the whole file before anything is written.
     QList<Voce> voci;
+    qint64 righeFile = 0;
     {
         imports::RecordReader lettore(f.regola->layout, &report);
         if (!lettore.open(f.file))
@@ -26,6 +27,7 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
         imports::Record rec;
         while (lettore.next(rec))
             f.regola->voci(rec, voci);
+        righeFile = lettore.lineCount();
     }
 
     // Apply: one transaction for every look-up and write.
@@ -44,7 +46,7 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
 
     imports::ArticleLookup cerca(db);
     cerca.setWholeRow(false);
-    const qint64 totale = voci.size();
+    const qint64 totale = f.avanzamento == Avanzamento::PassoSuRighe ? righeFile : voci.size();
     qint64 fatti = 0;
     for (Voce& v : voci) {
         ++fatti;

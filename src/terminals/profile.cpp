@@ -2,7 +2,9 @@
 
 #include "app/modulo1.h"
 #include "platform/convert.h"
+#include "platform/drive.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 namespace terminali {
@@ -42,18 +44,21 @@ void testoLibero(QStringView riga, int numero, QList<Voce>& voci) {
 
 namespace {
 
-// Code and quantity fields read from each record of the layout.
-RegolaRecord codiceQuantita(imports::Layout layout) {
+// Code and quantity fields read from each record of the layout; with a record type, only the lines of
+// that type; without a quantity field, one package a record.
+RegolaRecord codiceQuantita(imports::Layout layout, QChar tipo = {}) {
     RegolaRecord r;
     r.layout = std::move(layout);
     const imports::Col codice = r.layout.col(QStringLiteral("codice"));
     const imports::Col quantita = r.layout.col(QStringLiteral("quantita"));
     const imports::Col articolo = r.layout.col(QStringLiteral("articolo"));
-    r.voci = [codice, quantita, articolo](const imports::Record& rec, QList<Voce>& voci) {
+    r.voci = [codice, quantita, articolo, tipo](const imports::Record& rec, QList<Voce>& voci) {
+        if (!tipo.isNull() && (rec.view().isEmpty() || rec.view().front() != tipo))
+            return;
         Voce v;
         v.riga = rec.line();
         v.codice = rec.text(codice);
-        v.quantita = rec.number(quantita).value;
+        v.quantita = quantita.valid() ? rec.number(quantita).value : 1.0;
         if (articolo.valid())
             v.codiceArticolo = qint64(rec.number(articolo).value);
         v.record = rec.raw();
@@ -63,6 +68,8 @@ RegolaRecord codiceQuantita(imports::Layout layout) {
 }
 
 imports::Layout campi(const Colonne& c) {
+    if (c.lunghezzaQuantita == 0)
+        return imports::Layout{{.name = QStringLiteral("codice"), .start = c.codice, .length = c.lunghezzaCodice}};
     return imports::Layout{
         {.name = QStringLiteral("codice"), .start = c.codice, .length = c.lunghezzaCodice},
         {.name = QStringLiteral("quantita"), .start = c.quantita, .length = c.lunghezzaQuantita, .kind = imports::Kind::Number},
@@ -71,7 +78,9 @@ imports::Layout campi(const Colonne& c) {
 
 }  // namespace
 
-RegolaRecord regolaColonne(const Colonne& c) { return codiceQuantita(campi(c).width(c.larghezza).keepBlankLines(c.righeVuote)); }
+RegolaRecord regolaColonne(const Colonne& c) {
+    return codiceQuantita(campi(c).width(c.larghezza).keepBlankLines(c.righeVuote), c.tipo);
+}
 
 RegolaRecord regolaPdt6100() {
     // Records of 22 characters one after another from column 105, each read while it starts within the
@@ -153,6 +162,23 @@ RegolaCodice codiceEacq() {
     };
 }
 
+RegolaCodice codiceNumerico() {
+    return [](imports::ArticleLookup& cerca, const Voce& v) {
+        const QString numero = v.codice.trimmed();
+        const bool cifre = !numero.isEmpty() && std::all_of(numero.cbegin(), numero.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+        if (cifre)
+            return cerca.resolve(numero.rightJustified(13, QLatin1Char('0')), false);
+        // Nothing to look up: the record is not found, and its print shows the code as it stood.
+        imports::Resolved r;
+        r.code.key = v.codice;
+        r.key = v.codice;
+        r.lineEan = QString(13, QLatin1Char(' '));
+        return r;
+    };
+}
+
 Aggiunta aggiuntaComune() {
     Aggiunta a;
     a.regola = regolaEacq();
@@ -167,6 +193,16 @@ Aggiunta aggiuntaComune() {
 
 QString messaggioTerminalino(const QString&) { return QStringLiteral("File Dati Terminalino non esiste ..."); }
 
+QString primoFile(const QString& schema) {
+    const QString cartella = schema.left(schema.lastIndexOf(QLatin1Char('\\')) + 1);
+    for (const QString& reale : drive::list(schema)) {
+        const QString nome = QFileInfo(reale).fileName();
+        if (!nome.startsWith(QLatin1Char('.')))
+            return cartella + nome;
+    }
+    return schema;
+}
+
 int posizione(Avanzamento a, qint64 fatti, qint64 totale) {
     qint64 pos = 0;
     switch (a) {
@@ -174,6 +210,7 @@ int posizione(Avanzamento a, qint64 fatti, qint64 totale) {
         pos = totale > 0 ? fatti * kFondoBarra / totale : 0;
         break;
     case Avanzamento::Passo:
+    case Avanzamento::PassoSuRighe:
         // A whole step per line: the bar of these windows ends near 1000, and stays still for 2,000 lines or more.
         pos = totale > 0 ? fatti * conv::roundHalfEven(1000.0 / double(totale)) : 0;
         break;

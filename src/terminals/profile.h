@@ -46,6 +46,9 @@ struct Colonne {
     int codice = 1, lunghezzaCodice = 13;
     int quantita = 14, lunghezzaQuantita = 6;
     bool righeVuote = false; // empty lines are records too (a key of blanks)
+    // A record type: only lines with this character in column 1 hold a record (none: every line).
+    // With lunghezzaQuantita 0 the record has no quantity field and every record is one package.
+    QChar tipo{};
 };
 
 // How a record's code becomes an article: the look-up's answer, with the key the not-found print uses
@@ -60,6 +63,10 @@ RegolaCodice codiceEsatto();
 // The EACQ record's code: zero-filled (imports::codes::zeroFill), looked up in codean; the line keeps the
 // zero-filled code as its EAN whether found or not.
 RegolaCodice codiceEacq();
+// The code read as a number wherever it stands in its field and written as 13 digits with zeros in front,
+// looked up in codean as that, never an article code. A code that is no number (blank, letters, signs,
+// blanks between digits) is a record not found, its text as read its key.
+RegolaCodice codiceNumerico();
 
 // How the progress bar (0 to 1200) moves.
 enum class Avanzamento {
@@ -67,6 +74,8 @@ enum class Avanzamento {
     Passo,          // a whole step of 1000 / lines for each line
     PassoCiclico,   // the same step, the position starting again at 0 whenever it would pass 1100
     Conteggio,      // one for each record taken
+    PassoSuRighe,   // a whole step of 1000 / lines of the file for each record: lines that hold no record
+                    // (a record type the profile skips) weigh in the step without moving the bar
 };
 // The progress position (0 to 1200) after `fatti` of `totale` lines or records.
 int posizione(Avanzamento a, qint64 fatti, qint64 totale);
@@ -97,6 +106,8 @@ enum class Barre {
     Ean8SeCinqueZeri,   // EAN-8 of characters 6 to 12 when the key begins with five zeros, else EAN-13
     TestoSenzaRegola,   // EAN-13; a code that no rule places shows its key as text unless the outlet asks
                         // for barcodes (stampa_non_trov = 1)
+    Ean8SeNonInCodean,  // as Ean8SeCinqueZeri for a key that codean does not hold; EAN-13 for a key whose
+                        // article is missing (an article code from the rules or from codean)
 };
 
 // What the order gets for a record whose article is not found.
@@ -116,6 +127,8 @@ struct NonTrovati {
     bool chiudoSuRichiesta = false;
     // A description for the print of a record not found (another program's articles, say).
     std::function<QString(const Voce& v)> descrizione;
+    // When they are not printed, the user is told how many records were left out of the order.
+    bool contaScartati = false;
 };
 
 // When the order's line date (bdator) comes from.
@@ -146,8 +159,9 @@ struct Profilo {
     QString titolo;           // window caption
     QString etichetta;        // Label3
     QString ditta;            // the firm name the load writes into desclw
+    bool dittaCliente = false;  // desclw shows the outlet's own name (desc_cliente) in place of ditta
     QString uscita = QStringLiteral("Uscita");  // the exit button's caption
-    std::function<QString()> file;  // logical path of the terminal file
+    std::function<QString()> file;  // logical path of the terminal file (a pattern: none was found)
     // The load's message for a missing file, from the path looked for.
     std::function<QString(const QString& file)> messaggioManca;
 
@@ -202,5 +216,10 @@ Aggiunta aggiuntaComune();
 
 // "File Dati Terminalino non esiste ..." whatever the file.
 QString messaggioTerminalino(const QString& file);
+
+// The terminal file of a model whose software leaves its files in a folder: the first ordinary file that
+// matches the pattern (logical), in the folder's listing order, hidden files left out; the pattern itself
+// when none does.
+QString primoFile(const QString& schema);
 
 }  // namespace terminali

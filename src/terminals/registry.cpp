@@ -1,7 +1,6 @@
 #include "terminals/registry.h"
 
 #include "app/modulo1.h"
-#include "platform/settings.h"
 #include "terminals/models/models.h"
 
 namespace terminali {
@@ -54,12 +53,7 @@ const QList<Modello>& modelli() {
         {QStringLiteral("DOLPHIN"), {}, fisso("trxdolphin"), [] { return unita() + M().cartella_dati + QStringLiteral("coe*.*"); },
          messaggioA},
         // "HONEY" is exactly five characters, so that "HONEY3" is not taken for it.
-        {QStringLiteral("HONEY"), [](const QString& tipo) { return tipo.trimmed().size() == 5; }, fisso("trxhoney"),
-         [] {
-             const QString dispositivo = settings::value(QStringLiteral("honey/dispositivo")).toString();
-             return unita() + QStringLiteral("\\users\\utente\\documents\\documenti su ") + dispositivo +
-                    QStringLiteral("\\downloadscanning\\ordi.dat");
-         },
+        {QStringLiteral("HONEY"), [](const QString& tipo) { return tipo.trimmed().size() == 5; }, fisso("trxhoney"), fileHoney,
          messaggioE},
         {QStringLiteral("BHONEY"), {}, fisso("trxhoney2"), suUnita("\\kvordini\\ordini.txt"), messaggioE},
         {QStringLiteral("HONEY3"), {}, fisso("trxhoney3"), suUnita("\\cloud\\ordini.txt"), messaggioE},
@@ -78,6 +72,13 @@ const QList<Finestra>& finestre() {
         {QStringLiteral("trxpdt3100HY"), pdt3100HY},
         {QStringLiteral("trxpdt6100"), pdt6100},
         {QStringLiteral("trxpdt630"), pdt630},
+        {QStringLiteral("trxhoney"), honey},
+        {QStringLiteral("trxhoney2"), honey2},
+        {QStringLiteral("trxhoney3"), honey3},
+        {QStringLiteral("trxdolphin"), dolphin},
+        {QStringLiteral("tervallio"), tervallio},
+        {QStringLiteral("trxallegro"), allegro},
+        {QStringLiteral("trxfalcon"), falcon},
     };
     return tutte;
 }

@@ -24,8 +24,24 @@ void barcode(printer::Printer& s, const QString& glifi) {
 
 bool chiudoStampa(const NonTrovati& scelte, int stampaNonTrov) { return !scelte.chiudoSuRichiesta || stampaNonTrov == 1; }
 
+namespace {
+
+bool stampati(const NonTrovati& scelte, int stampaNonTrov) {
+    return scelte.quando == QuandoStampa::Sempre || (scelte.quando == QuandoStampa::SuRichiesta && stampaNonTrov == 1);
+}
+
+}  // namespace
+
+QString avvisoScartati(const NonTrovati& scelte, const QList<NonTrovato>& nonTrovati, int stampaNonTrov) {
+    if (!scelte.contaScartati || nonTrovati.isEmpty() || stampati(scelte, stampaNonTrov))
+        return {};
+    return QStringLiteral("Attenzione !!! Nr. %1 righe del file hanno un articolo non trovato: non sono state inserite "
+                          "nell'ordine e, come chiede l'impostazione del punto vendita, non sono state stampate.")
+        .arg(nonTrovati.size());
+}
+
 int stampoNonTrovati(printer::Printer& s, const NonTrovati& scelte, const QList<NonTrovato>& nonTrovati, int stampaNonTrov) {
-    if (scelte.quando == QuandoStampa::Mai || (scelte.quando == QuandoStampa::SuRichiesta && stampaNonTrov != 1))
+    if (!stampati(scelte, stampaNonTrov))
         return 0;
     int stampati = 0;
     for (const NonTrovato& n : nonTrovati) {
@@ -38,7 +54,8 @@ int stampoNonTrovati(printer::Printer& s, const NonTrovati& scelte, const QList<
                 + conv::format(double(conv::roundHalfEven(n.quantita)), QStringLiteral("000000")) + n.testo);
         if (scelte.barre == Barre::TestoSenzaRegola && !n.codiceArticolo && stampaNonTrov != 1) {
             s.print(QStringLiteral("  ") + n.chiave);
-        } else if (scelte.barre == Barre::Ean8SeCinqueZeri && n.sorgente.startsWith(QLatin1String("00000"))) {
+        } else if ((scelte.barre == Barre::Ean8SeCinqueZeri || (scelte.barre == Barre::Ean8SeNonInCodean && !n.codiceArticolo))
+                   && n.sorgente.startsWith(QLatin1String("00000"))) {
             QString codice = cifre(n.sorgente.mid(5), 7);
             barcode(s, ean8(codice));
         } else {

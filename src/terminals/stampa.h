@@ -19,4 +19,8 @@ int stampoNonTrovati(printer::Printer& stampante, const NonTrovati& scelte, cons
 // Whether the print job is ended after the import, under the profile's choices and the outlet's.
 bool chiudoStampa(const NonTrovati& scelte, int stampaNonTrov);
 
+// What the user is told of the records left out of the order without a print, when the profile says so;
+// empty when there is nothing to tell.
+QString avvisoScartati(const NonTrovati& scelte, const QList<NonTrovato>& nonTrovati, int stampaNonTrov);
+
 }  // namespace terminali

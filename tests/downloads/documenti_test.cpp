@@ -28,7 +28,7 @@ TEST(InvoiceExport, DocumentsBecomeTheExportLines) {
     const QString cartella = root.real(QStringLiteral("c:\\sorvel"));
     ASSERT_EQ(documenti::unisci(cartella), QString());
     const documenti::Conversione c = documenti::converti(db, cartella, QStringLiteral("c:"));
-    ASSERT_TRUE(c.ok) << c.errore.toStdString();
+    ASSERT_FALSE(c.report.failed()) << c.report.error.toStdString();
     EXPECT_EQ(c.file, QStringLiteral("c:\\programmi\\calve\\F00017.txt"));
     EXPECT_EQ(root.readFile(c.file).toStdString(), fixture(QStringLiteral("F00017.txt")).toStdString());
     EXPECT_EQ(c.righe, 3);
@@ -47,8 +47,8 @@ TEST(InvoiceExport, AnEanLookUpThatFailsWritesNothing) {
     const QString cartella = root.real(QStringLiteral("c:\\sorvel"));
     ASSERT_EQ(documenti::unisci(cartella), QString());
     const documenti::Conversione c = documenti::converti(db, cartella, QStringLiteral("c:"));
-    EXPECT_FALSE(c.ok);
-    EXPECT_TRUE(c.errore.startsWith(QStringLiteral("Lettura dei codici EAN non riuscita"))) << c.errore.toStdString();
+    EXPECT_TRUE(c.report.failed());
+    EXPECT_TRUE(c.report.error.startsWith(QStringLiteral("Lettura dei codici EAN non riuscita"))) << c.report.error.toStdString();
     EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\programmi\\calve\\F00017.txt"))));
 }
 
@@ -58,7 +58,7 @@ TEST(InvoiceExport, NoInvoiceRecordGivesAnEmptyFileAndTheLineRulesHold) {
     QSqlDatabase db = database::open(M().percorso_dati);
     root.writeFile(QStringLiteral("c:\\sorvel\\totfatture.txt"), "T solo testata\r\n");
     const documenti::Conversione c = documenti::converti(db, root.real(QStringLiteral("c:\\sorvel")), QStringLiteral("c:"));
-    ASSERT_TRUE(c.ok);
+    ASSERT_FALSE(c.report.failed());
     EXPECT_EQ(c.file, QStringLiteral("c:\\programmi\\calve\\F.txt"));
     EXPECT_EQ(root.readFile(c.file), QByteArray());
     EXPECT_EQ(documenti::scartate(c), QString());

@@ -158,7 +158,7 @@ protected:
 
 TEST_F(PriceListUpdate, RebuildsArticlesEanCodesVariationsAndDates) {
     const listino::Result r = run(write(standardFile()));
-    ASSERT_TRUE(r.ok()) << r.errore.toStdString();
+    ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
     EXPECT_EQ(r.righe, 11);
     EXPECT_EQ(r.record, 8);
     EXPECT_EQ(r.report.rejections.size(), 2);  // the heading and the trailer
@@ -223,12 +223,12 @@ TEST_F(PriceListUpdate, RebuildsArticlesEanCodesVariationsAndDates) {
 
 TEST_F(PriceListUpdate, SameCodeTwiceGivesTwoVariationsButOneInTheManualImport) {
     const QStringList lines{riga(art("000000001", "0120000", "8000000000001")), riga(art("000000001", "0130000", "8000000000001"))};
-    ASSERT_TRUE(run(write(lines)).ok());
+    ASSERT_FALSE(run(write(lines)).report.failed());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM variazioni WHERE codart = 1")).toInt(), 2);
     EXPECT_EQ(value(QStringLiteral("SELECT przvec FROM variazioni WHERE codart = 1 ORDER BY rowid DESC")).toDouble(), 12);
     EXPECT_EQ(value(QStringLiteral("SELECT przart FROM articolo WHERE codart = 1")).toDouble(), 13);
 
-    ASSERT_TRUE(run(write(lines), listino::Variante::Manuale).ok());
+    ASSERT_FALSE(run(write(lines), listino::Variante::Manuale).report.failed());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM variazioni WHERE codart = 1")).toInt(), 1);
 }
 
@@ -246,14 +246,14 @@ TEST_F(PriceListUpdate, ManualImportSaysSoWhenTheFileReadCannotBeDeleted) {
         }
         return true;
     });
-    ASSERT_TRUE(r.ok()) << r.errore.toStdString();
+    ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 4")).toInt(), 1);
     EXPECT_NE(r.stato, listino::kTerminata);
     EXPECT_TRUE(r.stato.contains(QStringLiteral("Impossibile cancellare il file"))) << r.stato.toStdString();
 }
 
 TEST_F(PriceListUpdate, ManualImportKeepsOffersAndWritesSectorS) {
-    ASSERT_TRUE(run(write(standardFile()), listino::Variante::Manuale).ok());
+    ASSERT_FALSE(run(write(standardFile()), listino::Variante::Manuale).report.failed());
     QSqlQuery a = database::select(db, QStringLiteral("SELECT przoff, fl1art, data1, tipart FROM articolo WHERE codart = 4"));
     ASSERT_TRUE(a.next());
     EXPECT_EQ(a.value(0).toDouble(), 3.5);
@@ -268,11 +268,15 @@ TEST_F(PriceListUpdate, AFileWithoutRecordsChangesNothing) {
     for (const QStringList& lines : {QStringList{}, QStringList{QStringLiteral("LISTINO"), QString(), QStringLiteral("FINE")}}) {
         statuses.clear();
         const listino::Result r = run(write(lines));
-        EXPECT_EQ(r.esito, listino::Result::Esito::Vuoto);
+        EXPECT_TRUE(r.report.failed());
+        EXPECT_EQ(r.report.errorKind, imports::ErrorKind::Input);
         EXPECT_EQ(statuses.constLast(), listino::kNonRiuscita);
         EXPECT_EQ(fixture::snapshot(db), before);
     }
-    EXPECT_EQ(run(root.real(QStringLiteral("c:\\sorvel\\manca.txt"))).esito, listino::Result::Esito::Vuoto);
+    const listino::Result missing = run(root.real(QStringLiteral("c:\\sorvel\\manca.txt")));
+    EXPECT_TRUE(missing.report.failed());
+    EXPECT_EQ(missing.report.errorKind, imports::ErrorKind::Input);
+    EXPECT_EQ(missing.stato, listino::kNonRiuscita);
     EXPECT_EQ(fixture::snapshot(db), before);
 }
 
@@ -281,7 +285,7 @@ TEST_F(PriceListUpdate, AnUpdateStoppedPartWayLeavesTheDatabaseAsItWas) {
     int calls = 0;
     // Stopped while the records are applied.
     listino::Result r = run(write(standardFile()), listino::Variante::Aggiornamento, {}, [&](int) { return ++calls < 4; });
-    EXPECT_EQ(r.esito, listino::Result::Esito::Interrotto);
+    EXPECT_TRUE(r.report.cancelled);
     EXPECT_EQ(fixture::snapshot(db), before);
 
     // A promotion import that fails after its own changes undoes the whole update.
@@ -290,7 +294,9 @@ TEST_F(PriceListUpdate, AnUpdateStoppedPartWayLeavesTheDatabaseAsItWas) {
         *e = QStringLiteral("disco pieno");
         return false;
     });
-    EXPECT_EQ(r.esito, listino::Result::Esito::Errore);
+    EXPECT_FALSE(r.report.cancelled);
+    EXPECT_EQ(r.report.error, QStringLiteral("disco pieno"));
+    EXPECT_EQ(r.report.errorKind, imports::ErrorKind::Work);
     EXPECT_TRUE(statuses.constLast().contains(QStringLiteral("disco pieno")));
     EXPECT_EQ(fixture::snapshot(db), before);
 }
@@ -298,10 +304,10 @@ TEST_F(PriceListUpdate, AnUpdateStoppedPartWayLeavesTheDatabaseAsItWas) {
 TEST_F(PriceListUpdate, ASecondRunOfTheSameListChangesOnlyWhatDiffers) {
     // The second run withdraws the offers the new articles never had (Null becomes 0); a third one
     // finds everything as the second left it.
-    ASSERT_TRUE(run(write(standardFile())).ok());
-    ASSERT_TRUE(run(write(standardFile())).ok());
+    ASSERT_FALSE(run(write(standardFile())).report.failed());
+    ASSERT_FALSE(run(write(standardFile())).report.failed());
     const QString after = fixture::snapshot(db);
-    ASSERT_TRUE(run(write(standardFile())).ok());
+    ASSERT_FALSE(run(write(standardFile())).report.failed());
     // variazioni is rebuilt empty (no price changed), everything else is as the run before left it.
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM variazioni")).toInt(), 0);
     QString again = fixture::snapshot(db);
@@ -316,7 +322,7 @@ TEST_F(PriceListUpdate, ASecondRunOfTheSameListChangesOnlyWhatDiffers) {
     Articolo minuscolo = art("000000003", "0050000", "8000000000003");
     minuscolo.descrizione = QStringLiteral("articolo");
     lines[3] = riga(minuscolo);
-    ASSERT_TRUE(run(write(lines)).ok());
+    ASSERT_FALSE(run(write(lines)).report.failed());
     EXPECT_EQ(value(QStringLiteral("SELECT przoff || '/' || fl1art || '/' || data1 FROM articolo WHERE codart = 2")).toString(),
               QStringLiteral("0.0/0/1899-12-30"));
     EXPECT_EQ(value(QStringLiteral("SELECT desart FROM articolo WHERE codart = 3")).toString(), QStringLiteral("articolo").leftJustified(30));
@@ -326,13 +332,13 @@ TEST_F(PriceListUpdate, ASecondRunOfTheSameListChangesOnlyWhatDiffers) {
 // the other lists as they are.
 TEST_F(PriceListUpdate, TheOutletsListIsAddedWhenMissingWithItsDates) {
     ASSERT_TRUE(database::exec(db, QStringLiteral("UPDATE listini SET codlis = '02'")));
-    ASSERT_TRUE(run(write(standardFile())).ok());
+    ASSERT_FALSE(run(write(standardFile())).report.failed());
     EXPECT_TRUE(value(QStringLiteral("SELECT note FROM listini WHERE codlis = '02'")).isNull());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM listini WHERE codlis = '01'")).toInt(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT dsclistino FROM listini WHERE codlis = '01'")).toString(), QStringLiteral("Listino 01"));
     EXPECT_FALSE(value(QStringLiteral("SELECT note FROM listini WHERE codlis = '01'")).toString().trimmed().isEmpty());
     // A second run finds it and only stores the dates again.
-    ASSERT_TRUE(run(write(standardFile())).ok());
+    ASSERT_FALSE(run(write(standardFile())).report.failed());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM listini")).toInt(), 2);
 }
 
@@ -341,7 +347,7 @@ TEST_F(PriceListUpdate, PromotionArticlesSurviveTheSweep) {
         return database::exec(d, QStringLiteral("INSERT INTO articolo (codart, fl3art, stato) VALUES (77, 'Si', 'PROM')"));
     };
     const listino::Result r = run(write(standardFile()), listino::Variante::Aggiornamento, promo);
-    ASSERT_TRUE(r.ok());
+    ASSERT_FALSE(r.report.failed());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 77")).toInt(), 1);
     // The sweep walks the articles of the price list, not those the promotions add after them.
     EXPECT_EQ(r.ultimoCodice, 9);

@@ -469,6 +469,9 @@ TEST_F(Windows, ArticleReceiversAndTheTerminalFile) {
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM codean WHERE eanare = '8000000000122'")).toInt(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 0")).toInt(), 0);
     EXPECT_TRUE(child<QLabel>(f, "Label2")->isVisibleTo(f));
+    // The line shown last is the last one read, its code and description each in its label.
+    EXPECT_EQ(child<QLabel>(f, "Label6")->text(), QStringLiteral("XX    "));
+    EXPECT_EQ(child<QLabel>(f, "Label7")->text(), QStringLiteral("DESCRIZIONE").leftJustified(30));
 
     root.writeFile(QStringLiteral("c:\\app\\art_bext.txt"),
                    fixture::file({QStringLiteral("0000013") + QStringLiteral("GRUPPO").leftJustified(30) + QStringLiteral("CTxx012") +

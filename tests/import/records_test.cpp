@@ -249,6 +249,39 @@ TEST(Records, SeparatedFields) {
                            QStringLiteral("dati.txt, riga 3, campo quantita: campo mancante")}));
 }
 
+TEST(Records, SeparatedFieldsMayBeQuotedAcrossLines) {
+    // The second record's description holds the separator, doubled quotes and a line end: the records
+    // after it keep their own line numbers in the values and in the report.
+    const Layout layout = Layout{{.name = "codice", .start = 1, .kind = Kind::Whole},
+                                 {.name = "descrizione", .start = 2},
+                                 {.name = "quantita", .start = 3, .kind = Kind::Whole}}
+                              .separatedBy(QLatin1Char(';'));
+    ImportReport report;
+    RecordReader reader(layout, &report);
+    reader.setData("1;\"semplice\";4\r\n"
+                   "2;\"caff\xe8; \"\"buono\"\"\r\nseconda riga\";5\r\n"
+                   "\r\n"
+                   "3;terza;x\r\n"
+                   "4;\"ultima\";7\r\n",
+                   QStringLiteral("dati.csv"));
+    EXPECT_EQ(reader.lineCount(), 6);
+    QStringList got;
+    Record r;
+    while (reader.nextValid(r))
+        got << QStringLiteral("%1 %2 %3 [%4]").arg(r.line()).arg(r.whole("codice").value).arg(r.whole("quantita").value).arg(r.text("descrizione"));
+    EXPECT_EQ(got, (QStringList{QStringLiteral("1 1 4 [semplice]"),
+                                QStringLiteral("2 2 5 [caffè; \"buono\"\r\nseconda riga]"),
+                                QStringLiteral("6 4 7 [ultima]")}));
+    EXPECT_EQ(reader.linesRead(), 6);
+    EXPECT_EQ(report.linesRead, 6);
+    EXPECT_EQ(report.blankLines, 1);
+    ASSERT_EQ(report.rejections.size(), 1);
+    EXPECT_EQ(report.rejections.at(0).line, 5);
+    EXPECT_EQ(report.rejections.at(0).column, 3);
+    EXPECT_EQ(report.rejectionMessages(),
+              QStringList{QStringLiteral("dati.csv, riga 5, campo quantita: \"x\" non è un numero intero")});
+}
+
 TEST(Records, AMissingFileIsNamed) {
     TestRoot root;
     ImportReport report;

@@ -250,3 +250,15 @@ TEST(Convert, CurrencyRoundsToFourDecimalsHalfEven) {
     EXPECT_EQ(Currency::fromVariant(QStringLiteral(",50")).raw(), 5000);
     EXPECT_EQ(Currency::fromVariant(QStringLiteral("")).raw(), 0);
 }
+
+// Values of at most four decimals, up to the largest the rounding holds whole, come back as their count of
+// ten-thousandths, whatever the binary error of the double.
+TEST(Convert, CurrencyOfFourDecimalsIsTheirCount) {
+    for (int64_t k : {int64_t(1), int64_t(7), int64_t(12500), int64_t(-187500), int64_t(123456789), int64_t(999999999999999),
+                      int64_t(-999999999999999), int64_t(1234567890123)})
+        EXPECT_EQ(Currency::fromDouble(double(k) / 10000.0).raw(), k) << k;
+    for (int64_t k = -20000; k <= 20000; k += 7)
+        EXPECT_EQ(Currency::fromDouble(double(k) / 10000.0).raw(), k) << k;
+    EXPECT_EQ(Currency::fromDouble(1.1 * 3).raw(), 33000);
+    EXPECT_EQ(Currency::fromDouble(123456789.01234).raw(), 1234567890123);
+}

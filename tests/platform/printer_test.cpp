@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -631,6 +632,43 @@ TEST_F(PrinterTest, FinishedPdfGoesToTheViewerOrTheNamedPrinter) {
     }
     EXPECT_EQ(opened, shown.pdfPath + QLatin1Char('\n'));
     qputenv("PATH", oldPath);
+}
+
+TEST_F(PrinterTest, ThePrinterNamedInTheSettingsIsReachedThroughTheSystemPrinters) {
+    // The windows' side installs the system's printers; here a stand-in whose one printer "Ufficio"
+    // draws into a PDF file, so what reaches the printer can be read back.
+    const QString paper = root.root() + QStringLiteral("/carta.pdf");
+    QString askedFor;
+    QString docName;
+    const printer::SystemPrinters real = printer::setSystemPrinters(
+        {[] { return QStringList{QStringLiteral("Ufficio")}; },
+         [&](const QString& name, const QString& doc) -> std::unique_ptr<QPagedPaintDevice> {
+             askedFor = name;
+             if (name != QStringLiteral("Ufficio"))
+                 return nullptr;
+             docName = doc;
+             return std::make_unique<QPdfWriter>(paper);
+         }});
+    EXPECT_EQ(printer::deviceNames(), (QStringList{QStringLiteral("PDFCreator"), QStringLiteral("Ufficio")}));
+
+    ASSERT_TRUE(settings::setValue(QStringLiteral("stampa/stampante"), QStringLiteral("Ufficio")));
+    Printer p;
+    p.setDocumentName(QStringLiteral("ordine"));
+    p.print(QStringLiteral("sulla carta"));
+    const printer::EndResult sent = p.endDoc();
+    EXPECT_TRUE(sent.ok) << sent.error.toStdString();
+    EXPECT_EQ(askedFor, QStringLiteral("Ufficio"));
+    EXPECT_EQ(docName, QStringLiteral("ordine"));
+    EXPECT_TRUE(pdfText(paper).contains(QStringLiteral("sulla carta")));
+    EXPECT_TRUE(QFileInfo::exists(sent.pdfPath));
+
+    ASSERT_TRUE(settings::setValue(QStringLiteral("stampa/stampante"), QStringLiteral("Magazzino")));
+    p.print(QStringLiteral("x"));
+    const printer::EndResult missing = p.endDoc();
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error, QStringLiteral("La stampante \"Magazzino\" non esiste"));
+    ASSERT_TRUE(settings::setValue(QStringLiteral("stampa/stampante"), QString()));
+    printer::setSystemPrinters(real);
 }
 
 TEST(PrinterValues, NumbersAndColoursAsTheOldPrinterTookThem) {

@@ -442,6 +442,21 @@ TEST(Workbook, SerialDates)
     EXPECT_EQ(workbook::serialFromDate(QDate(1904, 1, 2), true), 1.0);
 }
 
+TEST(Workbook, ColumnNamesAndNumbers)
+{
+    struct Case {
+        const char* name;
+        int number;
+    };
+    const Case cases[] = {{"A", 1}, {"z", 26}, {"AA", 27}, {" ab ", 28}, {"XFD", 16384}, {"XFE", 0}, {"3", 3},
+                          {"16384", 16384}, {"0", 0}, {"", 0}, {"A1", 0}, {"-2", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(workbook::columnNumber(QString::fromLatin1(c.name)), c.number) << c.name;
+    for (int col : {1, 26, 27, 52, 53, 702, 703, 16384})
+        EXPECT_EQ(workbook::columnNumber(workbook::columnName(col)), col) << col;
+    EXPECT_EQ(workbook::columnName(28), QStringLiteral("AB"));
+}
+
 TEST(Workbook, ReadsXlsWorkbooks)
 {
     ASSERT_TRUE(fixtureExists(QStringLiteral("listino.xls")));

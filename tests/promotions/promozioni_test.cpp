@@ -118,7 +118,7 @@ TEST_F(PromotionImport, BuildsHeadersLinesOffersAndNewCodes) {
     M().ricarico = 0;
 
     const promozioni::Result r = run();
-    ASSERT_TRUE(r.ok) << r.report.error.toStdString();
+    ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
     EXPECT_EQ(r.accettate, 5);
     EXPECT_EQ(r.escluse, 1);
     EXPECT_EQ(r.report.rejections.size(), 1);
@@ -174,7 +174,7 @@ TEST_F(PromotionImport, InterleavedPromotionsNumberTheirOwnLines) {
     files({promofix::riga(a), promofix::riga(b), promofix::riga(a), promofix::riga(b), promofix::riga(a)},
           {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("123")),
            promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("32"), QStringLiteral("123"))});
-    ASSERT_TRUE(run(10).ok);
+    ASSERT_FALSE(run(10).report.failed());
     EXPECT_EQ(value(QStringLiteral("SELECT group_concat(bns) FROM (SELECT bns FROM locmo WHERE bnumer = 31 ORDER BY rowid)")).toString(), QStringLiteral("1,2,3"));
     EXPECT_EQ(value(QStringLiteral("SELECT group_concat(bns) FROM (SELECT bns FROM locmo WHERE bnumer = 32 ORDER BY rowid)")).toString(), QStringLiteral("1,2"));
     EXPECT_EQ(value(QStringLiteral("SELECT MIN(ric) FROM locmo")).toInt(), 10);
@@ -184,13 +184,14 @@ TEST_F(PromotionImport, MissingFileOrStopChangesNothing) {
     const QString before = fixture::snapshot(db);
     root.writeFile(QStringLiteral("c:\\sorvel\\promorusel.txt"), fixture::file({promofix::riga(Riga{})}));
     promozioni::Result r = run();
-    EXPECT_TRUE(r.fileMancanti);
+    EXPECT_EQ(r.report.error, promozioni::kMancanti);
+    EXPECT_EQ(r.report.errorKind, imports::ErrorKind::Input);
     EXPECT_EQ(fixture::snapshot(db), before);
 
     files({promofix::riga(Riga{}), promofix::riga(Riga{})}, {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("123"))});
     int calls = 0;
     r = promozioni::importa(db, QStringLiteral("c:\\sorvel\\"), 0, QString(), [&](qint64, qint64, const QString&) { return ++calls < 2; });
-    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.report.failed());
     EXPECT_TRUE(r.report.cancelled);
     EXPECT_EQ(fixture::snapshot(db), before);
 }
@@ -202,28 +203,28 @@ TEST_F(PromotionImport, AFileWithoutOneReadableRecordChangesNothing) {
     files({QStringLiteral("PROMOZIONI DI DICEMBRE"), promofix::riga(bad)},
           {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("123"))});
     const promozioni::Result r = run();
-    EXPECT_TRUE(r.illeggibile);
-    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.report.failed());
+    EXPECT_EQ(r.report.errorKind, imports::ErrorKind::Input);
     EXPECT_TRUE(r.report.error.contains(QStringLiteral("non contiene promozioni leggibili")));
     EXPECT_EQ(fixture::snapshot(db), before);
 
     // One readable record among unreadable ones is enough.
     files({QStringLiteral("PROMOZIONI DI DICEMBRE"), promofix::riga(Riga{})},
           {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("123"))});
-    EXPECT_TRUE(run().ok);
+    EXPECT_FALSE(run().report.failed());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 1);
 }
 
 TEST_F(PromotionImport, EmptyPromotionFileEmptiesTheTablesAndAnOutletCodeZeroTakesEverything) {
     files({}, {});
-    ASSERT_TRUE(run().ok);
+    ASSERT_FALSE(run().report.failed());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locte")).toInt(), 0);
 
     ASSERT_TRUE(database::exec(db, QStringLiteral("UPDATE clienti SET codfat = '0'")));
     Riga other;
     other.numero = QStringLiteral("00002");
     files({promofix::riga(other)}, {});
-    ASSERT_TRUE(run().ok);
+    ASSERT_FALSE(run().report.failed());
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 1);
 }
 

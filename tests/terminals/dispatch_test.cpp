@@ -1,4 +1,5 @@
 #include "app/forms/Main.h"
+#include "platform/settings.h"
 #include "terminals/registry.h"
 #include "terminals_support.h"
 
@@ -18,12 +19,20 @@ TEST(Dispatch, AcquisizioneOpensEachTerminalWindow) {
         {"HYPER", "c:\\PDT3100\\dati.txt", "trxpdt3100HY"},
         {"PDT6100", "c:\\sorvel\\filedati.001", "trxpdt6100"},
         {"PDT630", "c:\\archivio.txt", "trxpdt630"},
+        {"HONEY", "c:\\users\\utente\\documents\\documenti su DEV42\\downloadscanning\\ordi.dat", "trxhoney"},
+        {"BHONEY", "c:\\kvordini\\ordini.txt", "trxhoney2"},
+        {"HONEY3", "c:\\cloud\\ordini.txt", "trxhoney3"},
+        {"DOLPHIN", "c:\\sorvel\\coe0001.txt", "trxdolphin"},
+        {"TERVA", "c:\\pv\\batch\\dolphin7600\\salva\\0001", "tervallio"},
+        {"ALLEGRO", "c:\\MC3000\\dati\\ordine.TXT", "trxallegro"},
+        {"FALCON", "c:\\KVTerminal\\ordini.txt", "trxfalcon"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.tipo);
         tt::Ambiente a;
         ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO clienti (codcliente, dsccliente, cc) VALUES (1, 'BOTTEGA', ?)"),
                                    {QString::fromLatin1(c.tipo)}));
+        settings::setValue(QStringLiteral("honey/dispositivo"), QStringLiteral("DEV42"));
         a.t.writeFile(QString::fromLatin1(c.file), "");
         Main* m = forms::show<Main>();
         ASSERT_NE(m, nullptr);
@@ -31,6 +40,7 @@ TEST(Dispatch, AcquisizioneOpensEachTerminalWindow) {
         m->Command2_Click();
         EXPECT_TRUE(forms::isLoaded(QString::fromLatin1(c.finestra)));
         EXPECT_TRUE(a.t.dialogs().messages.isEmpty()) << a.t.dialogs().lastText().toStdString();
+        EXPECT_EQ(M().file_terminale, QString::fromLatin1(c.file));
     }
 }
 

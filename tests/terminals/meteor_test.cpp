@@ -62,6 +62,32 @@ TEST(MeteorRecord, OlderTextLineBecomesARecord) {
     EXPECT_EQ(meteor::recordDaTesto(QString()).left(13), QStringLiteral("             "));
 }
 
+TEST(MeteorFile, ProgressCountsTheRecordsAndAStopKeepsTheOldFile) {
+    TestRoot t;
+    t.writeFile(QStringLiteral("c:\\meteor\\articoli.dat"), "vecchio\r\n");
+    const QStringList records(1000, meteor::record(QStringLiteral("8001234567890"), QStringLiteral("PANE"), 1, 7));
+
+    qint64 last = 0;
+    meteor::Esito e = meteor::scrivo(records, [&](qint64 done, qint64 total, const QString&) {
+        EXPECT_EQ(total, 1000);
+        last = done;
+        return done < 500;
+    });
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(last, 500);
+    EXPECT_TRUE(e.messaggio.contains(QStringLiteral("interrotta"))) << e.messaggio.toStdString();
+    EXPECT_EQ(t.readFile(QStringLiteral("c:\\meteor\\articoli.dat")), QByteArray("vecchio\r\n"));
+
+    e = meteor::scrivo(records, [&](qint64 done, qint64, const QString&) {
+        last = done;
+        return true;
+    });
+    ASSERT_TRUE(e.ok) << e.messaggio.toStdString();
+    EXPECT_EQ(last, 1000);
+    EXPECT_EQ(e.scritti, 1000);
+    EXPECT_EQ(t.readFile(QStringLiteral("c:\\meteor\\articoli.dat")).size(), 1000 * 59);
+}
+
 TEST(Ord06bForm, WritesOneRecordPerEanOfManagedArticlesInEanOrder) {
     TestRoot t;
     t.makeDataFolder();

@@ -1,5 +1,6 @@
 // Every terminal model as a row: its file, the order lines it makes and the records it prints as not
 // found. A new model is a new row.
+#include "platform/settings.h"
 #include "terminals/forms/trxpdtxxx.h"
 #include "terminals_support.h"
 
@@ -26,11 +27,28 @@ void articoli() {
     tt::ean(QStringLiteral("8001234567890"), 777);
     tt::ean(QStringLiteral("8009999999991"), 888);  // its article is missing
     tt::ean(QStringLiteral("0001234567891"), 777);
+    tt::ean(QStringLiteral("0000050012345"), 888);  // an EAN-8 whose article is missing
 }
 
 // A PDT 3100 record: code field in 18-30 ("Tipo Vosk"), quantity in 31-36.
 QByteArray vosk(const char* codice, const char* quantita) {
     return QByteArray(17, ' ') + QByteArray(codice).leftJustified(13, ' ') + QByteArray(quantita) + "\r\n";
+}
+
+// A Honeywell record: the code in 1-13, the quantity of five columns from the given column.
+QByteArray honey(const char* codice, const char* quantita, int colonna) {
+    return QByteArray(codice).leftJustified(colonna - 1, ' ') + QByteArray(quantita) + "\r\n";
+}
+
+// An Allegro line: 23 columns before the code, the code in 24-36, 7 columns, the quantity in 44-49 and what
+// follows it.
+QByteArray allegro(const char* codice, const char* quantita, const char* dopo = "") {
+    return QByteArray(23, '#') + QByteArray(codice) + QByteArray(7, '#') + QByteArray(quantita) + QByteArray(dopo) + "\r\n";
+}
+
+// A PSC Falcon record of 25 columns: code 1-13, quantity 15-22.
+QByteArray falcon(const char* codice, const char* quantita) {
+    return QByteArray(codice).leftJustified(13, ' ') + "#" + QByteArray(quantita) + "###\r\n";
 }
 
 QString nonTrovato(const char* quantita) { return QStringLiteral("Articolo non Trovato !!!!!!!  ->>  ") + QString::fromLatin1(quantita); }
@@ -46,6 +64,7 @@ struct Modello {
     bool stampa = true;                    // a print of the records not found is made
     QStringList testi;
     QStringList barre;
+    QStringList messaggi{};                // what the window tells the user
 };
 
 const QByteArray kTesta6100(104, 'H');
@@ -89,6 +108,71 @@ const QList<Modello>& modelli() {
          "456          3       \r\n80012345        2    \r\n8007777777777   0    \r\n12345           0    \r\n8001234567890   0    \r\n", 1,
          {}, {QStringLiteral("1 456 3 36 36 [8000000004562]"), QStringLiteral("2 777 0 0 0 [8001234567890]")}, true,
          {nonTrovato("000002"), nonTrovato("000000")}, {barre8(QStringLiteral("8001234")), barre8(QStringLiteral("0001234"))}},
+        // Short codes, in-store codes and EANs, quantities in 23-27. An EAN-8 that codean lacks prints as
+        // EAN-8; an EAN-8 that codean holds for a missing article, a short code whose article is missing and
+        // any other key print as EAN-13; a blank line is a code of blanks, printed without a barcode.
+        {"HONEY", "trxhoney", "c:\\users\\utente\\documents\\documenti su DEV42\\downloadscanning\\ordi.dat",
+         honey("456", "00003", 23) + honey("21234565", "00002", 23) + honey("8001234567890", "   12", 23)
+             + honey("80012345", "00004", 23) + honey("50012345", "00001", 23) + honey("12345", "00005", 23) + "\r\n",
+         0, {},
+         {QStringLiteral("1 456 3 36 36 [8000000004562]"), QStringLiteral("2 123456 2 2 10 [             ]"),
+          QStringLiteral("3 777 12 72 144 [8001234567890]")},
+         true, {nonTrovato("000004"), nonTrovato("000001"), nonTrovato("000005"), nonTrovato("000000")},
+         {barre8(QStringLiteral("8001234")), barre13(QStringLiteral("000005001234")), barre13(QStringLiteral("000000001234")),
+          QString()}},
+        // The quantity in 18-22: one where HONEY keeps it reads as 0.
+        {"BHONEY", "trxhoney2", "c:\\kvordini\\ordini.txt",
+         honey("8001234567890", "00002", 18) + honey("456", "00007", 23) + honey("8007777777777", "00001", 18), 0, {},
+         {QStringLiteral("1 777 2 12 24 [8001234567890]"), QStringLiteral("2 456 0 0 0 [8000000004562]")}, true,
+         {nonTrovato("000001")}, {barre13(QStringLiteral("800777777777"))}},
+        // Codes read as numbers wherever they stand: never an article code, ten digits are an EAN; a code
+        // that is no number, and a blank line, are records not found.
+        {"HONEY3", "trxhoney3", "c:\\cloud\\ordini.txt",
+         honey("     80012345", "00001", 18) + honey("8001234567890", "00003", 18) + honey("1234567891", "00001", 18)
+             + honey("456", "00002", 18) + honey("12AB", "00002", 18) + "\r\n",
+         0, {}, {QStringLiteral("1 777 3 18 36 [8001234567890]"), QStringLiteral("2 777 1 6 12 [0001234567891]")}, true,
+         {nonTrovato("000001"), nonTrovato("000002"), nonTrovato("000002"), nonTrovato("000000")},
+         {barre8(QStringLiteral("8001234")), barre8(QStringLiteral("0000045")), QString(), QString()}},
+        // Article lines have "2" in column 1, one package each, never added up; the shared code rules;
+        // every record not found prints as EAN-13.
+        {"DOLPHIN", "trxdolphin", "c:\\sorvel\\COE0001.TXT",
+         QByteArray("2456\r\n1TESTATA 8001234567890\r\n221234565\r\n28001234567890\r\n28001234567890   XYZ\r\n\r\n280012345\r\n"
+                    " 8001234567890\r\n"),
+         0, {},
+         {QStringLiteral("1 456 1 12 12 [8000000004562]"), QStringLiteral("2 123456 1 1 5 [             ]"),
+          QStringLiteral("3 777 1 6 12 [8001234567890]"), QStringLiteral("4 777 1 6 12 [8001234567890]")},
+         true, {nonTrovato("000001")}, {barre13(QStringLiteral("000008001234"))}},
+        // The code as read is the key: zero-filled it may print as EAN-8, with blanks it has no barcode, and
+        // a key codean holds for a missing article prints as EAN-13 whatever its zeros.
+        {"TERVA", "tervallio", "c:\\pv\\batch\\dolphin7600\\salva\\ordine.dat",
+         QByteArray("28001234567890\r\n20000080012345\r\n280012345\r\n28009999999991\r\n20000050012345\r\n0TESTATA\r\n2456\r\n"), 0, {},
+         {QStringLiteral("1 777 1 6 12 [8001234567890]")}, true,
+         {nonTrovato("000001"), nonTrovato("000001"), nonTrovato("000001"), nonTrovato("000001"), nonTrovato("000001")},
+         {barre8(QStringLiteral("8001234")), QString(), barre13(QStringLiteral("800999999999")), barre13(QStringLiteral("000005001234")),
+          QString()}},
+        // No article line at all: an order without lines, nothing printed, the file deleted all the same.
+        {"TERVA, no article line", "tervallio", "c:\\pv\\batch\\dolphin7600\\salva\\ordine.dat", "0TESTATA\r\n\r\n1456\r\n", 0, {}, {},
+         false, {}, {}},
+        // Lines at their own length, quantity past column 40; quantities 0 and short lines are skipped;
+        // codes read as numbers; every record not found prints as EAN-13.
+        {"ALLEGRO", "trxallegro", "c:\\MC3000\\dati\\ordine.txt",
+         allegro("8001234567890", "000012") + allegro("     80012345", "     0") + allegro("80012345     ", "    12")
+             + allegro("   1234567891", "-3    ", "##########") + QByteArray(43, '#') + "\r\n" + allegro("ABCDEFGHIJKLM", "000002")
+             + allegro("8009999999991", "1"),
+         0, {}, {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 777 -3 -18 -36 [0001234567891]")}, true,
+         {nonTrovato("000012"), nonTrovato("000002"), nonTrovato("000001")},
+         {barre13(QStringLiteral("000008001234")), QString(), barre13(QStringLiteral("800999999999"))}},
+        // 25 columns, quantity in 15-22; records not found are printed only when the outlet asks, and the
+        // user is told how many were left out when they are not.
+        {"FALCON, no print", "trxfalcon", "c:\\KVTerminal\\ordini.txt",
+         falcon("8001234567890", "      12") + falcon("456", "00000003") + falcon("80012345", "00000002") + falcon("4444", "00000001"), 0,
+         {}, {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 456 3 36 36 [8000000004562]")}, false, {}, {},
+         {QStringLiteral("Attenzione !!! Nr. 2 righe del file hanno un articolo non trovato: non sono state inserite nell'ordine e, "
+                         "come chiede l'impostazione del punto vendita, non sono state stampate.")}},
+        {"FALCON, print asked", "trxfalcon", "c:\\KVTerminal\\ordini.txt",
+         falcon("8001234567890", "      12") + falcon("456", "00000003") + falcon("80012345", "00000002") + falcon("4444", "00000001"), 1,
+         {}, {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 456 3 36 36 [8000000004562]")}, true,
+         {nonTrovato("000002"), nonTrovato("000001")}, {barre13(QStringLiteral("000008001234")), barre13(QStringLiteral("000000000444"))}},
     };
     return righe;
 }
@@ -100,6 +184,7 @@ TEST(TerminalModels, EachModelsFileBecomesItsOrderAndItsPrint) {
         SCOPED_TRACE(c.caso);
         Ambiente a;
         articoli();
+        settings::setValue(QStringLiteral("honey/dispositivo"), QStringLiteral("DEV42"));
         M().stampa_non_trov = int16_t(c.stampaNonTrov);
         const QString file = QString::fromLatin1(c.file);
         a.t.writeFile(file, c.dati);
@@ -110,7 +195,7 @@ TEST(TerminalModels, EachModelsFileBecomesItsOrderAndItsPrint) {
         w->findChild<QLineEdit*>(QStringLiteral("datorw"))->setText(QStringLiteral("07/03/2026"));
         w->Command1_Click();
 
-        EXPECT_TRUE(a.t.dialogs().messages.isEmpty()) << a.t.dialogs().lastText().toStdString();
+        EXPECT_EQ(a.t.dialogs().texts(), c.messaggi);
         EXPECT_EQ(tt::righe(a.anno(), 1), c.righe);
         EXPECT_FALSE(QFileInfo::exists(a.t.real(file)));
         EXPECT_TRUE(forms::isLoaded(QStringLiteral("ord02")));

@@ -264,6 +264,9 @@ TEST(NewOrder, AFileThatCannotBeDeletedIsReported) {
     const Caso casi[] = {
         {"trxpdtxxx", kFileXxx, "8001234567890000001\r\n", true},
         {"trxpdt3100HY", "c:\\PDT3100\\dati.txt", QByteArray(17, ' ') + "8001234567890000001\r\n", false},
+        // Allegro's window stays open on the file left behind; the PSC Falcon one goes on to the editor.
+        {"trxallegro", "c:\\MC3000\\dati\\ordine.txt", QByteArray(23, ' ') + "8001234567890       000001\r\n", false},
+        {"trxfalcon", "c:\\KVTerminal\\ordini.txt", "8001234567890 00000001   \r\n", true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.finestra);

@@ -37,8 +37,13 @@ void mostra(QLabel* l, bool on) {
     l->repaint();
 }
 
-QString messaggioErrore(const QString& errore) {
-    return QStringLiteral("Ricezione non riuscita: ") + errore + QStringLiteral("\nGli articoli non sono stati modificati.");
+QString messaggioErrore(const QString& motivo) {
+    return QStringLiteral("Ricezione non riuscita: ") + motivo + QStringLiteral("\nGli articoli non sono stati modificati.");
+}
+
+// Why a receiver changed nothing: its error, or the stop.
+QString motivo(const imports::ImportReport& report) {
+    return report.cancelled ? QStringLiteral("importazione interrotta") : report.error;
 }
 
 // The receivers write into the other program's data file when one is set, else into the program's own.
@@ -52,8 +57,8 @@ bool ricevo(ricevitori::Result (*ricevitore)(QSqlDatabase, const QString&), cons
     if (!db.isOpen())
         return false;
     const ricevitori::Result r = ricevitore(db, drive::realPath(file));
-    *errore = r.errore;
-    return r.ok;
+    *errore = motivo(r.report);
+    return !r.report.failed();
 }
 
 }  // namespace
@@ -125,20 +130,24 @@ void TrxArt::Cmd_ric_Click() {
     forms::ImportGuard guard(this);
     const ricevitori::Result r = ricevitori::variazioni(
         db, drive::realPath(fileVariazioni()), drive::realPath(M().file_varart),
-        [this](int valore, const QString& codice, const QString& descrizione) {
-            ProgressBar1->setValue(valore);
-            Label6->setText(codice);
-            Label7->setText(descrizione);
+        [this](qint64 valore, qint64, const QString& stato) {
+            const ricevitori::Riga riga = ricevitori::riga(stato);
+            ProgressBar1->setValue(int(valore));
+            Label6->setText(riga.codice);
+            Label7->setText(riga.descrizione);
             repaint();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             return true;
         });
     ProgressBar1->setVisible(false);
     mostra(Label5, false);
-    if (!r.ok) {
-        dialogs::critical(r.salvati ? QStringLiteral("Gli articoli sono stati aggiornati, ma il file per il terminale Telxon "
-                                                     "non è stato scritto: ") + r.errore
-                                    : messaggioErrore(r.errore));
+    if (r.report.failed()) {
+        dialogs::critical(messaggioErrore(motivo(r.report)));
+        return;
+    }
+    if (!r.report.warnings.isEmpty()) {
+        dialogs::critical(QStringLiteral("Gli articoli sono stati aggiornati, ma il file per il terminale Telxon non è stato scritto: ") +
+                          r.report.warnings.join(QStringLiteral("; ")));
         return;
     }
     mostra(Label3, true);

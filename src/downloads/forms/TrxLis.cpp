@@ -221,8 +221,8 @@ void TrxLis::scrivo_fattura() {
         Command1->setEnabled(true);
         return;
     }
-    if (!w.conversione.errore.isEmpty()) {
-        dialogs::critical(w.conversione.errore);
+    if (!w.conversione.report.error.isEmpty()) {
+        dialogs::critical(w.conversione.report.error);
         Command1->setEnabled(true);
         return;
     }
@@ -258,18 +258,15 @@ bool TrxLis::promozioni(QSqlDatabase db, const progress::Callback& progress, QSt
     const promozioni::Result r = promozioni::importa(db, cartellaDati(), M().ricarico, M().desc_fornitore.str(), progress,
                                                      ProgressBar1->maximum());
     ProgressBar1->setVisible(false);
-    if (r.fileMancanti) {
-        dialogs::critical(promozioni::kMancanti);
-        return true;
-    }
-    // The price list goes on; the promotions stay as they were.
-    if (r.illeggibile) {
+    // Files missing or without one readable promotion: the price list goes on, the promotions stay as
+    // they were.
+    if (!r.report.error.isEmpty() && r.report.errorKind == imports::ErrorKind::Input) {
         dialogs::critical(r.report.error);
         return true;
     }
-    if (!r.ok && error)
+    if (r.report.failed() && error)
         *error = r.report.cancelled ? QString() : r.report.error;
-    return r.ok;
+    return !r.report.failed();
 }
 
 void TrxLis::elabora() {
@@ -314,7 +311,7 @@ void TrxLis::importa(const QString& logico, listino::Variante variante) {
     ultimo_ = listino::aggiorna(db, o, avanzamento());
     stato(ultimo_.stato);
     ProgressBar1->setVisible(false);
-    if (ultimo_.ok())
+    if (!ultimo_.report.failed())
         M().codart_lavoro = ultimo_.ultimoCodice;
 }
 

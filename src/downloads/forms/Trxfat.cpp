@@ -77,8 +77,8 @@ void Trxfat::scrivo_fattura() {
         return;
     }
     const documenti::Conversione c = documenti::converti(db, drive::realPath(M().unita_disco + M().cartella_dati), M().unita_disco);
-    if (!c.ok)
-        dialogs::critical(c.errore);
+    if (c.report.failed())
+        dialogs::critical(c.report.error);
     else if (const QString avviso = documenti::scartate(c); !avviso.isEmpty())
         dialogs::exclamation(avviso);
 }

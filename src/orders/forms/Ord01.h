@@ -2,6 +2,7 @@
 // "Gestione Ordini" (quick line entry): a code, a quantity and a unit become a line of the order open in
 // the editor, written at once; a line chosen in the editor's grid is written again here. Ord01b is the
 // scan-and-add variant: a code found in "Codice/Ean" mode is written at once with quantity 1.
+#include "orders/forms/lineentry.h"
 #include "orders/quickentry.h"
 #include "platform/forms/forms.h"
 
@@ -13,7 +14,7 @@ class QPushButton;
 class QRadioButton;
 class ord02;
 
-class Ord01 : public forms::Form {
+class Ord01 : public forms::Form, public orders::LineEntry {
     Q_OBJECT
 public:
     Ord01();
@@ -24,7 +25,7 @@ public:
     void chiaro();
 
     // The editor's grid hands over the line it wants written again: the next write rewrites it, once.
-    void rigaScelta(int bns);
+    void rigaScelta(int bns) override;
     // The line the next write rewrites (0: the next write adds a line).
     int rigaDaRiscrivere() const { return rewrite_; }
 

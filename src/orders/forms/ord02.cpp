@@ -1,6 +1,6 @@
 #include "orders/forms/ord02.h"
 
-#include "orders/forms/Ord01.h"
+#include "orders/forms/lineentry.h"
 
 #include "app/modulo1.h"
 #include "orders/orderexport.h"
@@ -465,19 +465,20 @@ void ord02::flex1_Click() {
         // Quick line entry rewrites the chosen line of this order.
         orders::setCurrentOrder(key_);
         const int chosen = m.riga_ord;
-        Ord01* entry = forms::show<Ord01>();
+        forms::Form* window = forms::show(QStringLiteral("Ord01"));
+        auto* entry = dynamic_cast<orders::LineEntry*>(window);
         if (!entry)
             return;
         entry->rigaScelta(chosen);
-        const auto set = [entry](const char* name, const QString& text) {
-            if (auto* e = entry->findChild<QLineEdit*>(QString::fromLatin1(name)))
+        const auto set = [window](const char* name, const QString& text) {
+            if (auto* e = window->findChild<QLineEdit*>(QString::fromLatin1(name)))
                 e->setText(text);
         };
         set("codarw", cella(row, kColEan));
         set("colliw", cella(row, kColQuantita));
         set("descrw", cella(row, kColDescr));
         set("umw", cella(row, kColUm));
-        if (auto* e = entry->findChild<QLineEdit*>(QStringLiteral("codarw")))
+        if (auto* e = window->findChild<QLineEdit*>(QStringLiteral("codarw")))
             e->setFocus();
     }
 }

@@ -77,10 +77,11 @@ void FinestraMeteor::Command2_Click() { forms::unload(formName()); }
 
 bool FinestraMeteor::scrivoFile(const QStringList& records) {
     Totaw->setText(QString::number(records.size()));
-    const meteor::Esito e = meteor::scrivo(records, [this](int fatti, int totale) {
-        ProgressBar1->setValue(totale > 0 ? int(qint64(fatti) * kFondoScala / totale) : 0);
+    const meteor::Esito e = meteor::scrivo(records, [this](qint64 fatti, qint64 totale, const QString&) {
+        ProgressBar1->setValue(totale > 0 ? int(fatti * kFondoScala / totale) : 0);
         elabw->setText(QString::number(fatti));
         QApplication::processEvents();
+        return true;
     });
     if (!e.ok) {
         dialogs::critical(e.messaggio);

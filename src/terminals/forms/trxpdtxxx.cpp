@@ -153,10 +153,13 @@ void trxpdtxxx::Form_Load() {
         if (q.next())
             m.desc_cliente = q.value(0).toString();
     }
+    if (profilo_.dittaCliente)
+        desclw->setText(m.desc_cliente.str());
 
-    // The file is only looked for here; the import reads it when it runs.
+    // The file is only looked for here; the import reads it when it runs. A pattern names no file: the
+    // profile's listing found none.
     m.file_terminale = profilo_.file();
-    m.errore_apertura = drive::exists(m.file_terminale) ? 0 : 53;
+    m.errore_apertura = !drive::isPattern(m.file_terminale) && drive::exists(m.file_terminale) ? 0 : 53;
     if (m.errore_apertura == 53) {
         dialogs::critical(profilo_.messaggioManca(m.file_terminale));
         for (QWidget* w : {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command2), static_cast<QWidget*>(numulw),
@@ -246,6 +249,9 @@ void trxpdtxxx::Command1_Click() {
     const int stampaNonTrov = m.stampa_non_trov;
     printer::Printer& stampante = printer::current();
     terminali::stampoNonTrovati(stampante, profilo_.nonTrovati, e.nonTrovati, stampaNonTrov);
+    const QString scartati = terminali::avvisoScartati(profilo_.nonTrovati, e.nonTrovati, stampaNonTrov);
+    if (!scartati.isEmpty())
+        dialogs::exclamation(scartati);
     if (terminali::chiudoStampa(profilo_.nonTrovati, stampaNonTrov)) {
         // A long list of articles not found takes a while to write: the bar follows its pages.
         stampante.setProgress(forms::progressOn(ProgressBar1));

@@ -12,4 +12,15 @@ const Profilo& pdt3100HY();
 const Profilo& pdt6100();
 const Profilo& pdt630();
 
+// Honeywell, Dolphin, the store set-up, Allegro and PSC Falcon (models/honeywell.cpp).
+const Profilo& honey();
+const Profilo& honey2();
+const Profilo& honey3();
+const Profilo& dolphin();
+const Profilo& tervallio();
+const Profilo& allegro();
+const Profilo& falcon();
+// The Honeywell terminal's order file, in the folder of its device (the "honey/dispositivo" setting).
+QString fileHoney();
+
 }  // namespace terminali

@@ -1,0 +1,259 @@
+// Workbook sheets as a source of records: the same getters, checks and report as a text file.
+#include "import/import.h"
+#include "platform/codec.h"
+#include "platform/workbook.h"
+#include "support/testenv.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace imports;
+
+namespace {
+
+// Code, description, price in cents, date of the price: the same layout reads the sheet (by column)
+// and the text file (by position).
+Layout rowLayout() {
+    return Layout{{.name = "codice", .start = sheetColumn(u"A"), .kind = Kind::Whole},
+                  {.name = "descrizione", .start = sheetColumn(u"B")},
+                  {.name = "prezzo", .start = sheetColumn(u"C"), .kind = Kind::Decimal, .decimals = 2},
+                  {.name = "data", .start = sheetColumn(u"D"), .kind = Kind::Date, .dateForm = DateForm::Separated}}
+        .separatedBy(QLatin1Char(';'));
+}
+
+// Good and bad rows, as the sheet holds them (numbers as numbers, dates as dates) and as the same rows
+// written to a text file. tests/fixtures/righe.xls holds these cells too (saved by a spreadsheet
+// program from the workbook fillSheet writes).
+struct Row {
+    QVariantList cells;
+    const char* line;
+};
+const Row kRows[] = {
+    {{1001, QStringLiteral("Caffè macinato"), 1250, QDate(2023, 3, 15)}, "1001;Caffè macinato;1250;15/03/2023"},
+    {{QStringLiteral("12A"), QStringLiteral("Tè verde"), 300, QDate(2023, 3, 16)}, "12A;Tè verde;300;16/03/2023"},
+    {{1003, QStringLiteral("Latte"), QStringLiteral("abc"), QDate(2023, 3, 17)}, "1003;Latte;abc;17/03/2023"},
+    {{}, ""},
+    {{1005, QStringLiteral("Pane"), 200, QStringLiteral("31/02/2023")}, "1005;Pane;200;31/02/2023"},
+    {{1006, QVariant(), 125, QDate(2023, 3, 19)}, "1006;;125;19/03/2023"},
+    {{1007.5, QStringLiteral("Olio"), 100, QDate(2023, 3, 20)}, "1007.5;Olio;100;20/03/2023"},
+    {{1008, QStringLiteral("Sale"), 90}, "1008;Sale;90;"},
+};
+
+void fillSheet(workbook::Sheet* s) {
+    for (int r = 0; r < int(std::size(kRows)); ++r)
+        for (int c = 0; c < kRows[r].cells.size(); ++c)
+            s->setValue(r + 1, c + 1, kRows[r].cells.at(c));
+}
+
+QByteArray textFile() {
+    QStringList lines;
+    for (const Row& r : kRows)
+        lines << QString::fromUtf8(r.line);
+    return codec::encode(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+struct Read {
+    QStringList values;  // the good rows
+    QStringList faults;  // row, column, field, reason of the bad ones
+    ImportReport report;
+};
+
+template <class Reader>
+void readAll(Reader& reader, Read& out) {
+    Record r;
+    while (reader.nextValid(r))
+        out.values << QStringLiteral("%1 %2 %3 %4 [%5]")
+                          .arg(r.line())
+                          .arg(r.whole("codice").value)
+                          .arg(r.decimal("prezzo").value.toDouble())
+                          .arg(r.date("data").value.toString(Qt::ISODate), r.text("descrizione"));
+    for (const Rejection& j : out.report.rejections)
+        out.faults << QStringLiteral("%1 %2 %3: %4").arg(j.line).arg(j.column).arg(j.field, j.reason);
+}
+
+Read readText(const TestRoot& root) {
+    root.writeFile(QStringLiteral("c:\\sorvel\\listino.csv"), textFile());
+    Read out;
+    RecordReader reader(rowLayout(), &out.report);
+    EXPECT_TRUE(reader.open(QStringLiteral("c:\\sorvel\\listino.csv")));
+    readAll(reader, out);
+    return out;
+}
+
+Read readSheet(const QString& logical) {
+    Read out;
+    SheetReader reader(rowLayout(), &out.report);
+    EXPECT_TRUE(reader.open(logical, QStringLiteral("foglio1"))) << reader.error().toStdString();
+    EXPECT_EQ(reader.lineCount(), 8);
+    readAll(reader, out);
+    return out;
+}
+
+QString saveSheet(const TestRoot& root, const QString& logical) {
+    auto book = workbook::Workbook::create();
+    fillSheet(book->sheet(0));
+    EXPECT_EQ(book->saveAs(root.real(logical), workbook::Workbook::Format::Xlsx), QString());
+    return logical;
+}
+
+}  // namespace
+
+TEST(Sheets, RowsAreReportedAsTheSameLinesOfATextFile) {
+    TestRoot root;
+    const Read text = readText(root);
+    EXPECT_EQ(text.values, (QStringList{QStringLiteral("1 1001 12.5 2023-03-15 [Caffè macinato]"),
+                                        QStringLiteral("6 1006 1.25 2023-03-19 []")}));
+    EXPECT_EQ(text.faults, (QStringList{QStringLiteral("2 1 codice: \"12A\" non è un numero intero"),
+                                        QStringLiteral("3 3 prezzo: \"abc\" non è un numero"),
+                                        QStringLiteral("5 4 data: \"31/02/2023\" non è una data valida"),
+                                        QStringLiteral("7 1 codice: \"1007.5\" non è un numero intero"),
+                                        QStringLiteral("8 4 data: campo vuoto")}));
+
+    // The workbook made here, and the same cells saved by a spreadsheet program in the older format.
+    ASSERT_TRUE(fixtureExists(QStringLiteral("righe.xls")));
+    QFile::copy(fixturePath(QStringLiteral("righe.xls")), root.real(QStringLiteral("c:\\sorvel\\righe.xls")));
+    const QString books[] = {saveSheet(root, QStringLiteral("c:\\sorvel\\listino.xlsx")), QStringLiteral("c:\\sorvel\\righe.xls")};
+    for (const QString& book : books) {
+        SCOPED_TRACE(book.toStdString());
+        const Read sheet = readSheet(book);
+        EXPECT_EQ(sheet.values, text.values);
+        EXPECT_EQ(sheet.faults, text.faults);
+        EXPECT_EQ(sheet.report.linesRead, text.report.linesRead);
+        EXPECT_EQ(sheet.report.blankLines, text.report.blankLines);
+        EXPECT_EQ(sheet.report.skipped, text.report.skipped);
+        EXPECT_EQ(sheet.report.files, QStringList{book});
+        EXPECT_EQ(sheet.report.rejectionMessages(),
+                  (QStringList{book + QStringLiteral(", foglio Foglio1, riga 2, colonna A (codice): \"12A\" non è un numero intero"),
+                               book + QStringLiteral(", foglio Foglio1, riga 3, colonna C (prezzo): \"abc\" non è un numero"),
+                               book + QStringLiteral(", foglio Foglio1, riga 5, colonna D (data): \"31/02/2023\" non è una data valida"),
+                               book + QStringLiteral(", foglio Foglio1, riga 7, colonna A (codice): \"1007.5\" non è un numero intero"),
+                               book + QStringLiteral(", foglio Foglio1, riga 8, colonna D (data): campo vuoto")}));
+        ASSERT_FALSE(sheet.report.rejections.isEmpty());
+        EXPECT_EQ(sheet.report.rejections.at(0).text, QStringLiteral("12A;Tè verde;300;16/03/2023"));
+    }
+    // The text file's own messages name the field as ever.
+    EXPECT_EQ(text.report.rejectionMessages().at(0),
+              QStringLiteral("c:\\sorvel\\listino.csv, riga 2, campo codice: \"12A\" non è un numero intero"));
+}
+
+TEST(Sheets, ANumberIsReadAsTheNumberNotAsItsShownText) {
+    TestRoot root;
+    auto book = workbook::Workbook::create();
+    workbook::Sheet* s = book->sheet(0);
+    s->setValue(1, 1, 8001234567890.0);  // an EAN kept as a number
+    s->setValue(1, 2, 2.5);              // shown "2,5": its text would read as 2
+    s->setValue(1, 3, 12.5);             // no whole number
+    s->setValue(1, 4, QStringLiteral("0042"));  // a code kept as text keeps its zeros
+    s->setValue(1, 5, QDate(2026, 12, 12));
+    ASSERT_EQ(book->saveAs(root.real(QStringLiteral("c:\\sorvel\\numeri.xlsx"))), QString());
+
+    const Layout layout{{.name = "ean", .start = 1},
+                        {.name = "pezzi", .start = 2},
+                        {.name = "intero", .start = 3},
+                        {.name = "codice", .start = 4},
+                        {.name = "data", .start = 5},
+                        {.name = "vuoto", .start = 6}};
+    SheetReader reader(layout);
+    ASSERT_TRUE(reader.open(QStringLiteral("c:\\sorvel\\numeri.xlsx"), QStringLiteral("Foglio1")));
+    Record r;
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r.whole("ean").value, 8001234567890);
+    EXPECT_TRUE(r.whole("ean").ok());
+    EXPECT_EQ(r.text("pezzi"), QStringLiteral("2,5"));
+    EXPECT_EQ(r.number("pezzi").value, 2.5);
+    EXPECT_TRUE(r.number("pezzi").ok());
+    EXPECT_EQ(r.decimal("pezzi").value, Currency::fromDouble(2.5));
+    EXPECT_EQ(r.whole("intero").problem, QStringLiteral("\"12.5\" non è un numero intero"));
+    EXPECT_EQ(r.text("codice"), QStringLiteral("0042"));
+    EXPECT_EQ(r.whole("codice").value, 42);
+    EXPECT_EQ(r.date("data").value, QDate(2026, 12, 12));
+    EXPECT_EQ(r.text("data"), QStringLiteral("12/12/2026"));
+    EXPECT_EQ(r.date("pezzi").problem, QStringLiteral("\"2.5\" non è una data valida"));
+    EXPECT_EQ(r.whole("vuoto").problem, QStringLiteral("campo vuoto"));
+    EXPECT_EQ(r.text("vuoto"), QString());
+    EXPECT_EQ(r.sheet(), QStringLiteral("Foglio1"));
+    EXPECT_EQ(r.line(), 1);
+    EXPECT_FALSE(reader.next(r));
+}
+
+TEST(Sheets, ARangeOfRowsAndBlankRows) {
+    TestRoot root;
+    auto book = workbook::Workbook::create();
+    workbook::Sheet* s = book->sheet(0);
+    for (int row : {1, 2, 3, 5, 6})
+        s->setValue(row, 2, row * 10);
+    s->setValue(4, 1, QStringLiteral("fuori dalle colonne lette"));
+    ASSERT_EQ(book->saveAs(root.real(QStringLiteral("c:\\sorvel\\righe.xlsx"))), QString());
+    const QString path = QStringLiteral("c:\\sorvel\\righe.xlsx");
+
+    // A range past the sheet's end stops at its last row; a row with nothing in the columns read is
+    // blank, counted and passed over.
+    {
+        ImportReport report;
+        SheetReader reader(Layout{{.name = "quantita", .start = 2, .kind = Kind::Whole}}, &report);
+        ASSERT_TRUE(reader.open(path, QStringLiteral("FOGLIO1")));
+        reader.setRows(2, 4000);
+        EXPECT_EQ(reader.lineCount(), 5);
+        QStringList got;
+        Record r;
+        while (reader.nextValid(r))
+            got << QStringLiteral("%1:%2").arg(r.line()).arg(r.whole("quantita").value);
+        EXPECT_EQ(got, (QStringList{QStringLiteral("2:20"), QStringLiteral("3:30"), QStringLiteral("5:50"), QStringLiteral("6:60")}));
+        EXPECT_EQ(reader.linesRead(), 5);
+        EXPECT_EQ(report.linesRead, 5);
+        EXPECT_EQ(report.blankLines, 1);
+        // Read again, nothing is counted twice.
+        reader.rewind();
+        while (reader.nextValid(r)) {
+        }
+        EXPECT_EQ(report.linesRead, 5);
+    }
+    // Kept blank rows are records like any other; a first row after the last reads nothing. The layout is
+    // made field by field, as a profile of columns kept in the settings makes it.
+    {
+        Layout fromSettings;
+        fromSettings.add({.name = "quantita", .start = sheetColumn(u"b"), .kind = Kind::Whole, .blankAllowed = true});
+        SheetReader reader(fromSettings.keepBlankLines());
+        ASSERT_TRUE(reader.open(path, QStringLiteral("foglio1")));
+        reader.setRows(3, 5);
+        Record r;
+        QStringList got;
+        while (reader.nextValid(r))
+            got << QStringLiteral("%1:%2").arg(r.line()).arg(r.whole("quantita").value);
+        EXPECT_EQ(got, (QStringList{QStringLiteral("3:30"), QStringLiteral("4:0"), QStringLiteral("5:50")}));
+        reader.setRows(9, 3);
+        EXPECT_EQ(reader.lineCount(), 0);
+        EXPECT_FALSE(reader.next(r));
+    }
+}
+
+TEST(Sheets, AMissingFileOrSheetIsNamed) {
+    TestRoot root;
+    struct Case {
+        QString path;
+        QByteArray content;
+        QString error;
+    };
+    auto book = workbook::Workbook::create();
+    ASSERT_EQ(book->saveAs(root.real(QStringLiteral("c:\\sorvel\\altro.xlsx"))), QString());
+    const Case cases[] = {
+        {QStringLiteral("c:\\sorvel\\manca.xlsx"), QByteArray(), QStringLiteral("Il file c:\\sorvel\\manca.xlsx non esiste")},
+        {QStringLiteral("c:\\sorvel\\testo.xls"), "non sono una cartella",
+         QStringLiteral("Il file c:\\sorvel\\testo.xls non è una cartella di lavoro leggibile")},
+        {QStringLiteral("c:\\sorvel\\altro.xlsx"), QByteArray(),
+         QStringLiteral("La cartella di lavoro c:\\sorvel\\altro.xlsx non contiene il foglio \"foglio1x\"")},
+    };
+    for (const Case& c : cases) {
+        if (!c.content.isEmpty())
+            root.writeFile(c.path, c.content);
+        ImportReport report;
+        SheetReader reader(Layout{{.name = "a", .start = 1}}, &report);
+        EXPECT_FALSE(reader.open(c.path, QStringLiteral("foglio1x")));
+        EXPECT_EQ(reader.error(), c.error);
+        EXPECT_EQ(report.error, c.error);
+        EXPECT_EQ(report.errorKind, ErrorKind::Input);
+        EXPECT_TRUE(report.failed());
+        Record r;
+        EXPECT_FALSE(reader.next(r));
+    }
+}
