@@ -16,35 +16,10 @@ namespace {
 constexpr int kArticoli = 100000;
 constexpr int kRighe = 10000;
 
-QString eanDi(int i) { return QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0')); }
-
-bool riempio(QSqlDatabase db) {
-    return bench::insertRows(
-        db, kArticoli,
-        {{QStringLiteral("INSERT INTO articolo (codart, desart, umart, imbart, przart, ivart, tipart, tipges) VALUES (?,?,?,?,?,?,?,?)"),
-          [](QSqlQuery& a, int i) {
-              a.addBindValue(i);
-              a.addBindValue(QStringLiteral("ARTICOLO %1").arg(i));
-              a.addBindValue(QStringLiteral("PZ"));
-              a.addBindValue(6);
-              a.addBindValue(1.25 + i % 100);
-              a.addBindValue(22);
-              a.addBindValue(QStringLiteral("1"));
-              a.addBindValue(QStringLiteral("M"));
-          }},
-         {QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?,?)"),
-          [](QSqlQuery& e, int i) {
-              e.addBindValue(eanDi(i));
-              e.addBindValue(i);
-          }}});
-}
-
 QByteArray fileTerminale() {
     QByteArray out;
     for (int r = 0; r < kRighe; ++r) {
-        // Every hundredth line names a code nobody has.
-        const int i = (r * 7919) % kArticoli + 1;
-        const QString codice = r % 100 == 99 ? QStringLiteral("8099999999999") : eanDi(i);
+        const QString codice = bench::codeOfLine(r, kArticoli);
         out += QStringLiteral("ARTICOLO %1 %2%3\r\n").arg(r).arg(codice).arg(r % 12 + 1, 6, 10, QLatin1Char('0')).toLatin1();
     }
     return out;
@@ -194,7 +169,7 @@ QByteArray fileFamiglia(const std::function<QByteArray(const QByteArray& codice,
         else if (r % 3 == 2 && i < 1000000)
             codice = "2" + QByteArray::number(i).rightJustified(6, '0') + "5";
         else
-            codice = eanDi(i).toLatin1();
+            codice = bench::eanOf(i).toLatin1();
         out += riga(codice, r % 12 + 1, r);
     }
     return out;
@@ -216,7 +191,7 @@ QByteArray fileFalcon() {
 QByteArray fileAllegro() {
     // The code of EANs only, where it stands in its columns; every tenth quantity 0; lines longer than 40.
     return fileFamiglia([](const QByteArray& c, int q, int r) {
-        const QByteArray codice = c.size() == 13 ? c : eanDi(r + 1).toLatin1();
+        const QByteArray codice = c.size() == 13 ? c : bench::eanOf(r + 1).toLatin1();
         return QByteArray(23, '#') + codice + QByteArray(7, ' ') + QByteArray::number(r % 10 == 9 ? 0 : q).rightJustified(6, '0') + "   FINE RIGA\r\n";
     });
 }
@@ -392,7 +367,7 @@ int main(int argc, char** argv) {
     m.desc_cliente = QStringLiteral("BOTTEGA");
     m.cod_listino = QStringLiteral("01");
     QSqlDatabase db = root.database();
-    if (!db.isOpen() || !riempio(db))
+    if (!db.isOpen() || !bench::fillArticles(db, kArticoli))
         return 1;
     const QString logico = QStringLiteral("c:\\sorvel\\ordine.txt");
     const QByteArray dati = fileTerminale();

@@ -289,6 +289,13 @@ Printer& current() {
     return p;
 }
 
+void rule(Printer& p, double right) {
+    const double y = p.currentY() + 1;
+    p.line(0, y, right, y);
+    p.setCurrentX(0);
+    p.setCurrentY(y);
+}
+
 // ---------------------------------------------------------------------------------------------------
 
 Printer::Printer() : docName_(QStringLiteral("stampa")), fontName_(QStringLiteral("Arial")) { scaleTwips(); }

@@ -7,11 +7,48 @@
 #include "orders/articleline.h"
 #include "platform/convert.h"
 #include "platform/database.h"
+#include "platform/drive.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <optional>
 
 namespace terminali {
+
+namespace {
+
+// Another database file attached to the run's connection while it lives: its tables are found by name
+// after the connection's own.
+class Consultato {
+public:
+    explicit Consultato(QSqlDatabase db) : db_(db) {}
+    ~Consultato() {
+        if (attivo_)
+            database::exec(db_, QStringLiteral("DETACH DATABASE consultato"));
+    }
+    Consultato(const Consultato&) = delete;
+    Consultato& operator=(const Consultato&) = delete;
+
+    bool apri(const QString& logico, QString* errore) {
+        const QString reale = drive::realPath(logico);
+        // The engine would make an empty file of a missing one, and every look-up would miss.
+        if (!QFileInfo(reale).isFile()) {
+            *errore = QStringLiteral("Impossibile aprire il database %1: il file non esiste").arg(logico);
+            return false;
+        }
+        QString motivo;
+        attivo_ = database::exec(db_, QStringLiteral("ATTACH DATABASE ? AS consultato"), {reale}, &motivo);
+        if (!attivo_)
+            *errore = QStringLiteral("Impossibile aprire il database %1: %2").arg(logico, motivo);
+        return attivo_;
+    }
+
+private:
+    QSqlDatabase db_;
+    bool attivo_ = false;
+};
+
+}  // namespace
 
 Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progresso) {
     Esito e;
@@ -32,8 +69,14 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
 
     // Apply: one transaction for every look-up and write.
     QString errore;
-    QSqlDatabase db = database::open(M().percorso_dao, &errore);
+    QSqlDatabase db = database::open(f.archivio.isEmpty() ? M().percorso_dao : f.archivio, &errore);
     if (!db.isOpen()) {
+        report.error = errore;
+        return e;
+    }
+    // Attached before the transaction opens (the engine allows no other way) and detached after it ends.
+    Consultato consultato(db);
+    if (!f.consultato.isEmpty() && !consultato.apri(f.consultato, &errore)) {
         report.error = errore;
         return e;
     }
@@ -60,7 +103,7 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
             run.fail(cerca.error());
             return e;
         }
-        const qint64 passo = f.avanzamento == Avanzamento::Conteggio ? fatti - report.skipped : fatti;
+        const qint64 passo = f.avanzamento == Avanzamento::Conteggio || f.avanzaSoloPresi ? fatti - report.skipped : fatti;
         if (!run.progress().moveTo(posizione(f.avanzamento, passo, totale))) {
             report.cancelled = true;
             return e;

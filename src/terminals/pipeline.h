@@ -39,6 +39,13 @@ struct Fonte {
     Avanzamento avanzamento = Avanzamento::Proporzionale;
     std::function<QString(const Voce& v)> descrizioneNonTrovato;
     QStringList cancella;               // deleted once the change is committed
+    // The database the run is on (logical path; empty: percorso_dao's), and another database file whose
+    // tables the look-ups find by name, attached to that connection for the run (empty: none). An
+    // inventory count writes datinv.db and finds its articles in dati.db, all in one transaction.
+    QString archivio;
+    QString consultato;
+    // Records left out for their quantity 0 do not move the bar: positions count the records taken.
+    bool avanzaSoloPresi = false;
 };
 
 // What an import did. The report is its one success or failure state.
@@ -66,7 +73,8 @@ public:
     virtual bool chiudi(imports::ImportRun& run, Esito& e) = 0;
 };
 
-// The reading half with a destination. The database written to is percorso_dao's.
+// The reading half with a destination. The database written to is the source's archivio (percorso_dao's
+// unless it names another).
 Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progresso = {});
 
 // A request of an order import.

@@ -9,6 +9,7 @@
 #include "platform/drive.h"
 #include "platform/forms/progress.h"
 #include "platform/printer.h"
+#include "terminals/forms/comune.h"
 #include "terminals/models/models.h"
 #include "terminals/pipeline.h"
 #include "terminals/registry.h"
@@ -48,19 +49,8 @@ namespace {
 const QString kMsgData = QStringLiteral(" Attenzione !!     Devi Inserire la data dell' Ordine ");
 const QString kMsgNumero = QStringLiteral(" Attenzione !!     Devi Inserire il numero dell' Ordine ");
 
-QLineEdit* casella(QWidget* w, const char* nome, int lunghezza = 0) {
-    auto* e = new QLineEdit(w);
-    e->setObjectName(QString::fromLatin1(nome));
-    if (lunghezza > 0)
-        e->setMaxLength(lunghezza);
-    return e;
-}
-
-QPushButton* bottone(QWidget* w, const char* nome, const QString& testo) {
-    auto* b = new QPushButton(testo, w);
-    b->setObjectName(QString::fromLatin1(nome));
-    return b;
-}
+using terminali::finestra::bottone;
+using terminali::finestra::casella;
 
 }  // namespace
 
@@ -107,18 +97,10 @@ trxpdtxxx::trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent) : forms
     griglia->addWidget(numulw, 1, 3);
     layout->addLayout(griglia);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 1200);
-    ProgressBar1->setTextVisible(false);
-    layout->addWidget(ProgressBar1);
-
-    // Working boxes of the import, never shown.
-    Text1 = casella(this, "Text1");
-    Text3 = casella(this, "Text3");
-    for (QLineEdit* nascosta : {Text1, Text3, casella(this, "Text2"), casella(this, "desarw"), casella(this, "prezzw"),
-                                casella(this, "ivaw"), casella(this, "imbalw")})
-        nascosta->setVisible(false);
+    ProgressBar1 = terminali::finestra::barra(this, layout);
+    terminali::finestra::caselleLavoro(this);
+    Text1 = findChild<QLineEdit*>(QStringLiteral("Text1"));
+    Text3 = findChild<QLineEdit*>(QStringLiteral("Text3"));
 
     auto* bottoni = new QHBoxLayout;
     Command1 = bottone(this, "Command1", QStringLiteral("Crea nuovo Ordine"));
