@@ -586,7 +586,7 @@ bool storeTotals(QSqlDatabase db, const OrderKey& key, const Totals& t, QString*
     return true;
 }
 
-QString formatAmount(double v) { return conv::format(v, QStringLiteral("#,###,###.00")); }
+QString formatAmount(double v) { return conv::display(v, conv::Figure::Money); }
 QString formatPackages(double v) { return conv::format(v, QStringLiteral("###,###")); }
 
 void setCurrentOrder(const OrderKey& key, const QDate& date) {

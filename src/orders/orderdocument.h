@@ -266,7 +266,7 @@ bool storeTotals(QSqlDatabase db, const OrderKey& key, const Totals& t, QString*
 // Rounds to 2 decimals, halves to even, on the value's 15 significant digits.
 double round2(double v);
 
-// The editor's boxes: amounts "#,###,###.00" (",50" below 1), packages "###,###".
+// The editor's boxes: amounts as money ("1.234,50", "0,50"), packages "###,###".
 QString formatAmount(double v);
 QString formatPackages(double v);
 
