@@ -1,5 +1,6 @@
 // The Meteor, Cipherlab, Datalogic and Telxon windows: what they show, what a missing file or a taken
 // number does, the fields their orders carry, and the Telxon prices from the promotions.
+#include "support/layout.h"
 #include "terminals_support.h"
 
 #include <QCheckBox>
@@ -77,6 +78,9 @@ TEST(TerminalWindows, CaptionsFirmAndTheModesEachOffers) {
         EXPECT_EQ(ultimo->isEnabled() && !ultimo->isHidden(), f.ultimoOrdine);
         EXPECT_TRUE(bottone(w, "Command5")->isHidden());
         EXPECT_TRUE(a.t.dialogs().messages.isEmpty()) << a.t.dialogs().lastText().toStdString();
+        // At its size the window shows the date, the number and the firm whole.
+        for (const char* nome : {"datorw", "numerow", "annow", "desclw"})
+            EXPECT_TRUE(showsWhole(casella(w, nome))) << nome;
     }
 }
 
