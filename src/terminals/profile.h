@@ -258,6 +258,14 @@ QString rigaNonTrovato(const QString& codice);
 // file read and the EACQ files of the data folder are deleted.
 Aggiunta aggiuntaComune();
 
+// A model's profile, built by fai on first use and kept: `return unaVolta([] { Profilo p = ...; return p; });`
+// (each lambda is a type of its own, so each model keeps its own).
+template <class Fai>
+const Profilo& unaVolta(Fai fai) {
+    static const Profilo p = fai();
+    return p;
+}
+
 // "File Dati Terminalino non esiste ..." whatever the file.
 QString messaggioTerminalino(const QString& file);
 

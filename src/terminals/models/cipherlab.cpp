@@ -84,7 +84,7 @@ QString stampaCipherlab8000(const NonTrovato& n) {
 }  // namespace
 
 const Profilo& cipherlab8000() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         // The caption is the Datalogic WCE's, as the window has always shown it.
         Profilo p = ordineZornia(QStringLiteral("Trasferimento Dati da DATALOGIC WCE"), kCipherlab,
                                  sottoUnita("\\cipherlab\\dati.txt"), regolaCipherlab8000(), codiceEsatto());
@@ -102,20 +102,18 @@ const Profilo& cipherlab8000() {
         a.soloConRighe = true;
         p.aggiunta = a;
         return p;
-    }();
-    return p;
+    });
 }
 
 const Profilo& cipherlab8001() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         Profilo p = ordineZornia(QStringLiteral("Trasferimento Dati da Cipherlab 8001 Pral"), kCipherlab,
                                  sottoUnita("\\cipherlab\\8001\\prova.txt"), regolaColonne(kCipherlab8001), codiceCipherlab8001());
         p.ditta = QStringLiteral("Zornia SNC").leftJustified(35, QLatin1Char(' '));
         p.nonTrovati.testo = [](const NonTrovato& n) { return rigaNonTrovato(n.chiave); };
         p.restaSeManca = true;
         return p;
-    }();
-    return p;
+    });
 }
 
 }  // namespace terminali

@@ -95,14 +95,13 @@ const Profilo& datalogic764() {
 }
 
 const Profilo& datalogicWce() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         Profilo p = ordineZornia(QStringLiteral("Trasferimento Dati da DATALOGIC WCE"),
                                  QStringLiteral("Programma di acquisizione Dati da terminalino DATALOGIC WCE"), sottoUnita("\\term\\movim.txt"),
                                  regolaDatalogicWce(), codiceContenuto());
         p.nonTrovati.testo = [](const NonTrovato& n) { return rigaNonTrovato(n.chiave); };
         return p;
-    }();
-    return p;
+    });
 }
 
 }  // namespace terminali

@@ -87,7 +87,7 @@ RegolaCodice codiceMeteorDati1Aggiunta() {
 }  // namespace
 
 const Profilo& meteorEacq() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         Profilo p = ordineZornia(
             kTitolo, kEtichetta, [] { return eia() ? QStringLiteral("C:\\acuclient\\eia\\dati.dat") : M().file_meteor; }, regolaEacq(),
             codiceMeteorEacq());
@@ -110,12 +110,11 @@ const Profilo& meteorEacq() {
         a.cancella = [](const QString& file) { return eia() ? QStringList{} : QStringList{file}; };
         p.aggiunta = a;
         return p;
-    }();
-    return p;
+    });
 }
 
 const Profilo& meteorDati1() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         Profilo p = ordineZornia(kTitolo, kEtichetta, [] { return M().file_meteor; }, regolaMeteor(Meteor::CodicePrima),
                                  codiceMeteorDati1());
         // Outlet 809 has the article layout; every other outlet the code-first one.
@@ -142,8 +141,7 @@ const Profilo& meteorDati1() {
         a.senzaEanApart = true;
         p.aggiunta = a;
         return p;
-    }();
-    return p;
+    });
 }
 
 }  // namespace terminali

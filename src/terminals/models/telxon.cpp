@@ -72,7 +72,7 @@ QString fileTelxon() {
 }
 
 const Profilo& telxon() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         Profilo p = ordineZornia(QStringLiteral("Trasferimento Dati da Telxon "),
                                  QStringLiteral("Programma di acquisizione Dati da terminalino Telxon a PC"), fileTelxon, regolaTelxon(),
                                  codiceTelxon());
@@ -85,8 +85,7 @@ const Profilo& telxon() {
         p.cancella = [](const QString&) { return QStringList{}; };
         p.numeroScelto = true;
         return p;
-    }();
-    return p;
+    });
 }
 
 }  // namespace terminali
