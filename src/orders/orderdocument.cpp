@@ -446,6 +446,16 @@ QString OrderMerge::keyOf(const OrderLine& line) const {
     return by_ == Key::Ean ? line.eanrig.toString() : QString::number(line.articoli.toLongLong());
 }
 
+bool OrderMerge::blank(const QString& key) const {
+    return key.trimmed().isEmpty() || (by_ == Key::Article && key == QLatin1String("0"));
+}
+
+void OrderMerge::keepBlankKeysApart() {
+    blankApart_ = true;
+    for (auto it = byKey_.begin(); it != byKey_.end();)
+        it = blank(it.key()) ? byKey_.erase(it) : std::next(it);
+}
+
 bool OrderMerge::holds(const OrderLine& line) const { return byKey_.contains(keyOf(line)); }
 
 bool OrderMerge::add(const OrderLine& line) {
@@ -470,7 +480,8 @@ bool OrderMerge::add(const OrderLine& line) {
                      .arg(kMaxLine);
         return false;
     }
-    byKey_.insert(k, int(entries_.size()));
+    if (!blankApart_ || !blank(k))
+        byKey_.insert(k, int(entries_.size()));
     entries_.append(Entry{0, line, true});
     return true;
 }
