@@ -197,7 +197,7 @@ QString scartate(const Conversione& c) {
     QStringList righe;
     for (const imports::Rejection& r : c.report.rejections)
         righe << QStringLiteral("riga %1, campo %2: %3").arg(r.line).arg(r.field, r.reason);
-    return QStringLiteral("Righe di %1 non convertite nel file delle fatture (%2):\n").arg(kTotale).arg(righe.size()) +
+    return QStringLiteral("Righe di %1 non convertite nel file delle fatture (%2):\n").arg(kTotale).arg(c.report.rejected) +
            righe.join(QLatin1Char('\n'));
 }
 
