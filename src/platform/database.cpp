@@ -682,6 +682,15 @@ void closeAll() {
     }
 }
 
+QString engineReason(sqlite3* h, int code) {
+    if (!h)
+        return codeText(SQLITE_NOMEM, nullptr);
+    // The handle's words belong to its last failure only.
+    const QString words = sqlite3_errcode(h) != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(h)).trimmed() : QString();
+    const QString reason = codeText(code, words.isEmpty() ? nullptr : sqlite3_errmsg(h));
+    return words.isEmpty() || reason.contains(words) ? reason : reason + QStringLiteral(" (") + words + QLatin1Char(')');
+}
+
 sqlite3* handle(const QSqlDatabase& db) { return sqliteHandle(db); }
 
 bool isReadOnly(QSqlDatabase db) {
@@ -1903,6 +1912,7 @@ bool Recordset::seek(const QVariantList& key) {
     Impl& m = *d;
     m.resetEdit();
     m.noMatch = true;
+    m.error.clear();
     if (m.kind != Kind::Table || !m.open || m.keys.isEmpty()) {
         m.error = QStringLiteral("nessun indice scelto per la ricerca");
         return false;
@@ -1944,6 +1954,7 @@ bool Recordset::noMatch() const { return d->noMatch; }
 bool Recordset::findFirst(const QString& criterion, const QVariantList& params) {
     d->resetEdit();
     d->noMatch = true;
+    d->error.clear();
     if (!d->open)
         return false;
     if (d->kind == Kind::Table) {
@@ -2026,6 +2037,7 @@ bool Recordset::findFirst(const QString& criterion, const QVariantList& params) 
 bool Recordset::findFirst(const std::function<bool(const Recordset&)>& test) {
     d->resetEdit();
     d->noMatch = true;
+    d->error.clear();
     if (!d->open)
         return false;
     if (d->kind == Kind::Query) {

@@ -55,6 +55,10 @@ bool setModelQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, c
 // Runs a SELECT with bound values; the query is forward-only, positioned before its first row.
 QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
 
+// The reason for a failed call of the engine on a handle (the engine's result code), in the program's
+// words with the engine's own words after them, for code that calls the engine directly (backups).
+QString engineReason(sqlite3* handle, int code);
+
 // The engine's own handle of a connection, for bulk work that prepares its statements once and reuses
 // them (nullptr when the connection is not an SQLite one).
 sqlite3* handle(const QSqlDatabase& db);
@@ -186,6 +190,8 @@ public:
     // Exact seek on the chosen index; positions on the first matching row in index order (ties by rowid).
     // The key may give fewer values than the index has columns (the leading ones are compared).
     // Returns true when found; noMatch() tells the same afterwards. Not found leaves no current row.
+    // A search that could not be made (a damaged file) also returns false, with lastError() set; a search
+    // that ran clears lastError(), so the two are told apart.
     bool seek(const QVariantList& key);
     bool seek(const QVariant& key) { return seek(QVariantList{key}); }
     bool noMatch() const;

@@ -409,6 +409,16 @@ TEST_F(Windows, WithoutDocumentFilesNothingIsWrittenNorDeleted) {
     EXPECT_TRUE(root.dialogs().lastText().startsWith(QStringLiteral("Nessun documento da convertire")));
     EXPECT_TRUE(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).isEmpty());
     EXPECT_TRUE(server.exists(QStringLiteral("000123doc1.zip")));
+
+    // A document file without one invoice record: refused, said, and kept on the server.
+    server.put(QStringLiteral("000123doc1.zip"), zipOf({{"ibbe0001.000123", "T solo testata\r\n"}}));
+    forms::unload(QStringLiteral("TrxLis"));
+    f = forms::show<TrxLis>();
+    child<QCheckBox>(f, "doc")->setChecked(true);
+    click(f, "Cmd_ric");
+    EXPECT_TRUE(root.dialogs().lastText().contains(QStringLiteral("restano sul server"))) << root.dialogs().lastText().toStdString();
+    EXPECT_TRUE(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).isEmpty());
+    EXPECT_TRUE(server.exists(QStringLiteral("000123doc1.zip")));
 }
 
 TEST_F(Windows, RecordsLeftOutOfTheExportAreShown) {
