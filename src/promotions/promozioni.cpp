@@ -11,8 +11,6 @@ namespace promozioni {
 
 namespace {
 
-const QString kNessunEan = QStringLiteral("0000000000000");
-const QString kNuovoEan = QStringLiteral("* NUOVO EAN *");
 const QDate kDataZero(1899, 12, 30);
 
 QDate data(const QString& testo) {
@@ -122,11 +120,43 @@ Assegnazione assegnazione(const imports::Record& r) {
     return a;
 }
 
+Assegnate promozioniAssegnate(imports::RecordReader& reader, int64_t cliente, bool regolaFlag) {
+    Assegnate out;
+    imports::Record r;
+    while (reader.next(r)) {
+        const Assegnazione a = assegnazione(r);
+        if (a.cliente && *a.cliente == cliente && (!regolaFlag || a.numero >= 30 || a.flagS))
+            out.insert({a.anno, a.numero});
+    }
+    return out;
+}
+
+int64_t codiceCedi(QSqlDatabase db) {
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT codfat FROM clienti WHERE codcliente = 1"));
+    return q.next() ? int64_t(imports::numericValue(q.value(0).toString())) : 0;
+}
+
 Assegnazione parseAssegnazione(const QString& line) {
     imports::RecordReader reader(layoutAssegnazioni());
     reader.setData(codec::encode(line), kAssegnazioni);
     imports::Record r;
     return reader.next(r) ? assegnazione(r) : Assegnazione{};
+}
+
+QString queryLista() {
+    return QStringLiteral("SELECT [Anno],[Numero] ,[Data1] as Sell_OutI,[Data2] as Sell_outF,[dsccliente] as Descrizione,"
+                          "[codutente],[dataor],[cliente],[tipo] FROM locte ORDER BY [numero] ");
+}
+
+bool nessunaLeggibile(imports::ImportReport& report, int lette, int illeggibili, const QString& file) {
+    // A file of lines none of which reads as a promotion is not a promotion file: the promotions the
+    // outlet has are kept.
+    if (lette == 0 || illeggibili < lette)
+        return false;
+    report.fail(QStringLiteral("Il file delle promozioni %1 non contiene promozioni leggibili: le promozioni non sono state modificate")
+                    .arg(file),
+                imports::ErrorKind::Input);
+    return true;
 }
 
 double margine(double costo, const QString& iva, double pubblico) {
@@ -153,21 +183,10 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     if (!ass.open(assPath) || !promo.open(promoPath))
         return res;
 
-    int64_t cliente = 0;
-    {
-        QSqlQuery q = database::select(db, QStringLiteral("SELECT codfat FROM clienti WHERE codcliente = 1"));
-        if (q.next())
-            cliente = int64_t(imports::numericValue(q.value(0).toString()));
-    }
-
+    const int64_t cliente = codiceCedi(db);
     // The promotions given to this outlet: by number 30 and above, or with the flag "S".
-    QHash<QPair<int32_t, int32_t>, bool> assegnate;
+    const Assegnate assegnate = promozioniAssegnate(ass, cliente, true);
     imports::Record r;
-    while (ass.next(r)) {
-        const Assegnazione a = assegnazione(r);
-        if (a.cliente && *a.cliente == cliente && (a.numero >= 30 || a.flagS))
-            assegnate.insert({a.anno, a.numero}, true);
-    }
 
     QList<Record> accettati;
     const int righe = promo.lineCount();
@@ -190,14 +209,8 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
         accettati.append(std::move(*rec));
         ultimoAccettato = true;
     }
-    // A file of lines none of which reads as a promotion is not the wholesaler's promotions: the
-    // promotions the outlet has are kept.
-    if (res.lette > 0 && illeggibili == res.lette) {
-        rep.fail(QStringLiteral("Il file delle promozioni %1 non contiene promozioni leggibili: le promozioni non sono state modificate")
-                     .arg(kPromozioni),
-                 imports::ErrorKind::Input);
+    if (nessunaLeggibile(rep, res.lette, illeggibili, kPromozioni))
         return res;
-    }
     const int passo = righe > 0 ? int(conv::roundHalfEven(20000.0 / righe)) : 0;
     const int ric = ricarico == 0 ? 25 : ricarico;
 

@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/drive.h"
+#include "promotions/nuoviarticoli.h"
 #include "promotions/promozioni.h"
 
 #include <QApplication>
@@ -285,6 +286,27 @@ void TrxLis::elabora() {
     inCorso_ = wasRunning;
     if (!ok && !err.isEmpty())
         dialogs::critical(QStringLiteral("Importazione delle promozioni non riuscita: ") + err);
+}
+
+void TrxLis::aggiorna_loc() {
+    QString err;
+    QSqlDatabase db = database::open(M().percorso_dati, &err);
+    if (!db.isOpen()) {
+        dialogs::critical(err);
+        return;
+    }
+    forms::ImportGuard guard(this);
+    const bool wasRunning = inCorso_;
+    if (!wasRunning)
+        fermare_->requested = false;
+    inCorso_ = true;
+    ProgressBar1->setVisible(true);
+    const promozioni::Result r = promozioni::importaArticoli(db, cartellaDati(), avanzamento());
+    ProgressBar1->setVisible(false);
+    inCorso_ = wasRunning;
+    // Files that are not there are no fault here: the import then has nothing to bring.
+    if (r.report.failed() && !r.report.cancelled && r.report.error != promozioni::kMancanti)
+        dialogs::critical(QStringLiteral("Importazione degli articoli in promozione non riuscita: ") + r.report.error);
 }
 
 void TrxLis::importa(const QString& logico, listino::Variante variante) {

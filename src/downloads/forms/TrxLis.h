@@ -34,6 +34,8 @@ public:
     void scrivo_fattura();
     // The promotion import on its own (one transaction).
     void elabora();
+    // The promotion articles import: the new EAN codes and articles of the promotion file, nothing else.
+    void aggiorna_loc();
 
     // How long the commands wait for the price-list file to appear, in seconds.
     static int attesaFile;
