@@ -49,6 +49,16 @@ public:
         return t != typed_.constEnd() ? *t : testoCella(col, value(row, col));
     }
 
+    // The titles the user knows the columns by, whatever case the engine gives the names in.
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        static const char* const titoli[kColonne] = {"Qta", "Cod_Int", "Ean", "Descrizione", "UM", "Imballo", "Costo",
+                                                     "Iva", "PrzPro", "Marg", "Stato", "PrzVen", "MargVen", "CodFor",
+                                                     "T_Off", "codrep", "codfor", "desgru", "bns", "CosVen"};
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColonne)
+            return QString::fromLatin1(titoli[section]);
+        return grid::QueryModel::headerData(section, o, role);
+    }
+
     QVariant data(const QModelIndex& i, int role) const override {
         if (!i.isValid())
             return {};
