@@ -5,6 +5,7 @@
 #include "platform/database.h"
 
 #include <QSqlQuery>
+#include <vector>
 
 namespace promozioni {
 
@@ -30,37 +31,36 @@ OrdineCreato creaOrdine(QSqlDatabase db, const Chiave& k, const QDate& dal, cons
             tipo = t.value(0).toString();
     }
 
-    QSqlQuery righe = database::select(db,
-                                       QStringLiteral("SELECT articoli, imballo, Sel, iva, costof, unitam, eanrig, descrizione, "
-                                                      "desgru, bflag1, rowid FROM locmo WHERE bnumer = ? AND bannoc = ? AND "
-                                                      "Sel > 0 ORDER BY bnumer, bns"),
-                                       {k.numero, k.anno}, &out.errore);
-    if (!righe.isActive())
+    database::Statement righe(db, QStringLiteral("SELECT articoli, imballo, Sel, iva, costof, unitam, eanrig, descrizione, desgru, "
+                                                 "bflag1, rowid FROM locmo WHERE bnumer = ?1 AND bannoc = ?2 AND Sel > 0 "
+                                                 "ORDER BY bnumer, bns"));
+    if (!righe.bindValues(k.numero, k.anno) || !righe.exec()) {
+        out.errore = righe.lastError();
         return out;
+    }
     imports::ArticleLookup articoli(db);
-    articoli.setWholeRow(false);
     const QDate oggi = QDate::currentDate();
     QList<orders::OrderLine> linee;
-    QVariantList ordinate;  // rowids of the promotion lines ordered
+    std::vector<qint64> ordinate;  // rowids of the promotion lines ordered
     while (righe.next()) {
-        const qint64 codice = righe.value(0).toLongLong();
-        if (!articoli.article(codice)) {
+        const qint64 codice = righe.int64(0);
+        if (!articoli.exists(codice)) {
             if (!articoli.error().isEmpty()) {
                 out.errore = articoli.error();
                 return out;
             }
-            out.mancanti << (righe.value(6).toString() + QLatin1Char(' ') + righe.value(7).toString().trimmed());
+            out.mancanti << (righe.text(6) + QLatin1Char(' ') + righe.text(7).trimmed());
             continue;
         }
-        const double sel = righe.value(2).toDouble();
-        const double imballo = righe.value(1).toDouble();
-        const double costo = righe.value(4).toDouble();
+        const double sel = righe.real(2);
+        const double imballo = righe.real(1);
+        const double costo = righe.real(4);
         orders::OrderLine l;
         l.bdator = oggi;
         l.articoli = codice;
         l.imballo = righe.value(1);
         l.quantita = sel;
-        l.iva = righe.value(3).isNull() ? QVariant() : QVariant(qlonglong(conv::roundHalfEven(conv::val(righe.value(3).toString()))));
+        l.iva = righe.isNull(3) ? QVariant() : QVariant(qlonglong(conv::roundHalfEven(conv::val(righe.text(3)))));
         l.prezzo = orders::round2(costo);
         l.unitam = righe.value(5);
         l.eanrig = righe.value(6);
@@ -70,7 +70,11 @@ OrdineCreato creaOrdine(QSqlDatabase db, const Chiave& k, const QDate& dal, cons
         l.desgru = righe.value(8);
         l.bflag1 = righe.value(9);
         linee.append(l);
-        ordinate << righe.value(10);
+        ordinate.push_back(righe.int64(10));
+    }
+    if (!righe.lastError().isEmpty()) {
+        out.errore = righe.lastError();
+        return out;
     }
     if (linee.isEmpty())
         return out;
@@ -102,8 +106,8 @@ OrdineCreato creaOrdine(QSqlDatabase db, const Chiave& k, const QDate& dal, cons
     }
     // An ordered line is ordered once: its quantity goes.
     database::Statement libero(db, QStringLiteral("UPDATE locmo SET Sel = NULL WHERE rowid = ?1"));
-    for (const QVariant& id : ordinate) {
-        if (!libero.bindValues(id.toLongLong()) || !libero.exec()) {
+    for (const qint64 id : ordinate) {
+        if (!libero.bindValues(id) || !libero.exec()) {
             out.errore = libero.lastError();
             return out;
         }

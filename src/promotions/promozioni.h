@@ -15,6 +15,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -75,7 +76,7 @@ int64_t codiceCedi(QSqlDatabase db);
 bool nessunaLeggibile(imports::ImportReport& report, int lette, int illeggibili, const QString& file);
 
 // Margin of a promotion line, in percent of the public price over the cost with VAT.
-double margine(double costo, const QString& iva, double pubblico);
+double margine(double costo, QStringView iva, double pubblico);
 
 // File names in the data folder.
 inline const QString kPromozioni = QStringLiteral("promorusel.txt");

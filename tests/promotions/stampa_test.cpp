@@ -109,8 +109,9 @@ TEST_F(PromotionPrint, HeaderRowsAndAmounts) {
     // The EAN in 8 points, the rest of the row in 10, in "times new roman"; the header's boxes drawn wider.
     const QList<Op> testi = d.ofKind(Op::Text);
     for (const Op& o : testi) {
-        if (o.text == QStringLiteral("8000000000001"))
+        if (o.text == QStringLiteral("8000000000001")) {
             EXPECT_EQ(o.fontSize, 8);
+        }
         if (o.text == QStringLiteral("A PRIMA RIGA")) {
             EXPECT_EQ(o.fontSize, 10);
             EXPECT_EQ(o.fontName, QStringLiteral("times new roman"));
