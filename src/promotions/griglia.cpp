@@ -61,19 +61,8 @@ Result importaGriglia(QSqlDatabase db, const QString& dataFolder, const progress
     const imports::Layout& l = layoutGriglia();
     const imports::Col cAnno = l.col("anno"), cNumero = l.col("numero"), cTipo = l.col("tipo");
     QList<LineaGriglia> linee;
-    int illeggibili = 0;
-    imports::Record r;
-    while (reader.next(r)) {
-        ++res.lette;
-        if (r.text(cTipo) != QStringLiteral("G")) {
-            ++res.escluse;
-            rep.skip();
-            continue;
-        }
-        if (!imports::checked(r, &rep, true)) {
-            ++illeggibili;
-            continue;
-        }
+    const auto soloG = [&](const imports::Record& r) { return r.text(cTipo) == QStringLiteral("G"); };
+    const auto prendo = [&](const imports::Record& r) {
         LineaGriglia g;
         g.anno = int32_t(imports::numericValue(r.fieldView(cAnno)));
         g.numero = int32_t(imports::numericValue(r.fieldView(cNumero)));
@@ -88,8 +77,8 @@ Result importaGriglia(QSqlDatabase db, const QString& dataFolder, const progress
         g.fine = r.text("fine");
         g.pubblico = double(r.whole("pubblico").value) / 1000.0;
         linee.append(g);
-    }
-    if (nessunaLeggibile(rep, res.lette - res.escluse, illeggibili, kGriglia))
+    };
+    if (!leggo(reader, res, kGriglia, soloG, prendo))
         return res;
 
     imports::ImportRun run(db, rep, progress);

@@ -62,21 +62,12 @@ Result importaArticoli(QSqlDatabase db, const QString& dataFolder, const progres
     const imports::Layout& l = layoutArticoli();
     const imports::Col cAnno = l.col("anno"), cNumero = l.col("numero");
     QList<LineaArticolo> linee;
-    int illeggibili = 0;
-    imports::Record r;
-    while (promo.next(r)) {
-        ++res.lette;
+    const auto assegnata = [&](const imports::Record& r) {
         const int32_t anno = int32_t(imports::numericValue(r.fieldView(cAnno)));
         const int32_t numero = int32_t(imports::numericValue(r.fieldView(cNumero)));
-        if (cliente != 0 && !assegnate.contains({anno, numero})) {
-            ++res.escluse;
-            rep.skip();
-            continue;
-        }
-        if (!imports::checked(r, &rep, true)) {
-            ++illeggibili;
-            continue;
-        }
+        return cliente == 0 || assegnate.contains({anno, numero});
+    };
+    const auto prendo = [&](const imports::Record& r) {
         LineaArticolo a;
         a.codice = r.whole("codice").value;
         a.ean = r.text("ean");
@@ -87,8 +78,8 @@ Result importaArticoli(QSqlDatabase db, const QString& dataFolder, const progres
         a.costo = double(r.whole("costo").value) / 1000.0;
         a.rifatturazione = r.text("rifatturazione") == QStringLiteral("Rifatturazione");
         linee.append(a);
-    }
-    if (nessunaLeggibile(rep, res.lette - res.escluse, illeggibili, kPromozioni))
+    };
+    if (!leggo(promo, res, kPromozioni, assegnata, prendo))
         return res;
 
     imports::ImportRun run(db, rep, progress);

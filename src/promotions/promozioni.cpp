@@ -262,6 +262,27 @@ bool nessunaLeggibile(imports::ImportReport& report, int lette, int illeggibili,
     return true;
 }
 
+bool leggo(imports::RecordReader& reader, Result& res, const QString& file,
+           const std::function<bool(const imports::Record&)>& tiene,
+           const std::function<void(const imports::Record&)>& prendi) {
+    int illeggibili = 0;
+    imports::Record r;
+    while (reader.next(r)) {
+        ++res.lette;
+        if (!tiene(r)) {
+            ++res.escluse;
+            res.report.skip();
+            continue;
+        }
+        if (!imports::checked(r, &res.report, true)) {
+            ++illeggibili;
+            continue;
+        }
+        prendi(r);
+    }
+    return !nessunaLeggibile(res.report, res.lette - res.escluse, illeggibili, file);
+}
+
 double margine(double costo, QStringView iva, double pubblico) {
     if (pubblico == 0)
         return 0;

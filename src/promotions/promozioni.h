@@ -75,6 +75,15 @@ int64_t codiceCedi(QSqlDatabase db);
 // True, and the report failed (an input error), when the file had lines but not one readable record.
 bool nessunaLeggibile(imports::ImportReport& report, int lette, int illeggibili, const QString& file);
 
+struct Result;
+// Reads every record of a file for one of the other promotion imports: a record tiene() refuses is
+// skipped and counted (escluse), one that fails its layout's check is rejected (the report lists it),
+// every other goes to prendi(). False, the report failed, when the file had records to take but none of
+// them readable.
+bool leggo(imports::RecordReader& reader, Result& res, const QString& file,
+           const std::function<bool(const imports::Record&)>& tiene,
+           const std::function<void(const imports::Record&)>& prendi);
+
 // Margin of a promotion line, in percent of the public price over the cost with VAT.
 double margine(double costo, QStringView iva, double pubblico);
 

@@ -57,26 +57,26 @@ void testap2(printer::Printer& p, const DatiStampa& d) {
     Modulo1& m = M();
     m.num_pagina = m.num_pagina.toInt() + 1;
     p.setDrawWidth(3);
+    // A box of the header's current row, and the place its text starts.
+    const auto riquadro = [&](int da, int a, int rientro) {
+        m.stampa_x = da;
+        m.stampa_x_succ = a;
+        p.box(m.stampa_x, m.stampa_y, m.stampa_x_succ, m.stampa_fondo);
+        p.setCurrentX(m.stampa_x + rientro);
+        p.setCurrentY(m.stampa_y + 5);
+    };
 
     p.setCurrentX(10);
     p.setCurrentY(20);
     m.stampa_y = conv::toInt32(p.currentY() + 5);
-    m.stampa_x = 10;
-    m.stampa_x_succ = 100;
     m.stampa_fondo = m.stampa_y + 20;
-    p.box(m.stampa_x, m.stampa_y, m.stampa_x_succ, m.stampa_fondo);
-    p.setCurrentX(m.stampa_x + 15);
-    p.setCurrentY(m.stampa_y + 5);
+    riquadro(10, 100, 15);
     p.write(conv::formatDate(d.oggi.isValid() ? d.oggi : QDate::currentDate()));
 
     p.setFontName(QStringLiteral("times new roman"));
     p.setFontSize(10);
     p.setFontBold(false);
-    m.stampa_x = 100;
-    m.stampa_x_succ = 430;
-    p.box(m.stampa_x, m.stampa_y, m.stampa_x_succ, m.stampa_fondo);
-    p.setCurrentX(m.stampa_x + 5);
-    p.setCurrentY(m.stampa_y + 5);
+    riquadro(100, 430, 5);
     p.setFontSize(14);
     p.setFontBold(true);
     p.write(QStringLiteral("OFFERTA SPECIALE Nr. "));
@@ -86,18 +86,10 @@ void testap2(printer::Printer& p, const DatiStampa& d) {
     p.setFontSize(10);
 
     m.stampa_y = conv::toInt32(p.currentY() + 5);
-    m.stampa_x = 10;
-    m.stampa_x_succ = 300;
     m.stampa_fondo = m.stampa_y + 20;
-    p.box(m.stampa_x, m.stampa_y, m.stampa_x_succ, m.stampa_fondo);
-    p.setCurrentX(m.stampa_x + 5);
-    p.setCurrentY(m.stampa_y + 5);
+    riquadro(10, 300, 5);
     p.write(QStringLiteral("Societa:") + d.societa);
-    m.stampa_x = 300;
-    m.stampa_x_succ = 430;
-    p.box(m.stampa_x, m.stampa_y, m.stampa_x_succ, m.stampa_fondo);
-    p.setCurrentX(m.stampa_x + 25);
-    p.setCurrentY(m.stampa_y + 5);
+    riquadro(300, 430, 25);
     p.print(QStringLiteral("Pag. ") + printer::numberText(m.num_pagina.toInt()));
     p.print();
 

@@ -80,20 +80,11 @@ Result importaCliente(QSqlDatabase db, const QString& dataFolder, const OpzioniC
 
     const imports::Col cTipo = layoutCliente().col("tipo");
     QList<LineaCliente> linee;
-    int illeggibili = 0;
-    imports::Record r;
-    while (reader.next(r)) {
-        ++res.lette;
+    const auto tipiONH = [&](const imports::Record& r) {
         const QString tipo = r.text(cTipo);
-        if (tipo != QStringLiteral("O") && tipo != QStringLiteral("N") && tipo != QStringLiteral("H")) {
-            ++res.escluse;
-            rep.skip();
-            continue;
-        }
-        if (!imports::checked(r, &rep, true)) {
-            ++illeggibili;
-            continue;
-        }
+        return tipo == QStringLiteral("O") || tipo == QStringLiteral("N") || tipo == QStringLiteral("H");
+    };
+    const auto prendo = [&](const imports::Record& r) {
         LineaCliente c;
         c.codafo = r.text("codafo");
         c.descrizione = r.text("descrizione").left(35);
@@ -107,8 +98,8 @@ Result importaCliente(QSqlDatabase db, const QString& dataFolder, const OpzioniC
         c.costo = double(r.whole("costo").value) / 100.0;
         c.unita = r.text("unita");
         linee.append(c);
-    }
-    if (nessunaLeggibile(rep, res.lette - res.escluse, illeggibili, kCliente))
+    };
+    if (!leggo(reader, res, kCliente, tipiONH, prendo))
         return res;
 
     const QDate oggi = o.oggi.isValid() ? o.oggi : QDate::currentDate();

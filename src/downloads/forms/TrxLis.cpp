@@ -270,7 +270,7 @@ bool TrxLis::promozioni(QSqlDatabase db, const progress::Callback& progress, QSt
     return !r.report.failed();
 }
 
-void TrxLis::elabora() {
+void TrxLis::inDisparte(const std::function<void(QSqlDatabase)>& lavoro) {
     QString err;
     QSqlDatabase db = database::open(M().percorso_dati, &err);
     if (!db.isOpen()) {
@@ -282,31 +282,27 @@ void TrxLis::elabora() {
     if (!wasRunning)
         fermare_->requested = false;
     inCorso_ = true;
-    const bool ok = promozioni(db, avanzamento(), &err);
+    lavoro(db);
     inCorso_ = wasRunning;
-    if (!ok && !err.isEmpty())
-        dialogs::critical(QStringLiteral("Importazione delle promozioni non riuscita: ") + err);
+}
+
+void TrxLis::elabora() {
+    inDisparte([this](QSqlDatabase db) {
+        QString err;
+        if (!promozioni(db, avanzamento(), &err) && !err.isEmpty())
+            dialogs::critical(QStringLiteral("Importazione delle promozioni non riuscita: ") + err);
+    });
 }
 
 void TrxLis::aggiorna_loc() {
-    QString err;
-    QSqlDatabase db = database::open(M().percorso_dati, &err);
-    if (!db.isOpen()) {
-        dialogs::critical(err);
-        return;
-    }
-    forms::ImportGuard guard(this);
-    const bool wasRunning = inCorso_;
-    if (!wasRunning)
-        fermare_->requested = false;
-    inCorso_ = true;
-    ProgressBar1->setVisible(true);
-    const promozioni::Result r = promozioni::importaArticoli(db, cartellaDati(), avanzamento());
-    ProgressBar1->setVisible(false);
-    inCorso_ = wasRunning;
-    // Files that are not there are no fault here: the import then has nothing to bring.
-    if (r.report.failed() && !r.report.cancelled && r.report.error != promozioni::kMancanti)
-        dialogs::critical(QStringLiteral("Importazione degli articoli in promozione non riuscita: ") + r.report.error);
+    inDisparte([this](QSqlDatabase db) {
+        ProgressBar1->setVisible(true);
+        const ::promozioni::Result r = ::promozioni::importaArticoli(db, cartellaDati(), avanzamento());
+        ProgressBar1->setVisible(false);
+        // Files that are not there are no fault here: the import then has nothing to bring.
+        if (r.report.failed() && !r.report.cancelled && r.report.error != ::promozioni::kMancanti)
+            dialogs::critical(QStringLiteral("Importazione degli articoli in promozione non riuscita: ") + r.report.error);
+    });
 }
 
 void TrxLis::importa(const QString& logico, listino::Variante variante) {

@@ -7,6 +7,7 @@
 #include "platform/ftp.h"
 
 #include <QSqlDatabase>
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -51,6 +52,8 @@ private:
     bool attendiFile(const QString& logico);
     void importa(const QString& logico, listino::Variante variante);
     bool promozioni(QSqlDatabase db, const progress::Callback& progress, QString* error);
+    // Runs work of its own (not the update) on the database, with the other windows held.
+    void inDisparte(const std::function<void(QSqlDatabase)>& lavoro);
     progress::Callback avanzamento();
     QString cartellaDati() const;
 

@@ -153,60 +153,49 @@ void art16t::mostro(const QString& sql) {
     vedo();
 }
 
-void art16t::elabora() {
+bool art16t::importo(const Importazione& lavoro, const QString& query) {
     QString err;
     QSqlDatabase db = database::open(M().percorso_dati, &err);
     if (!db.isOpen()) {
         dialogs::critical(err);
-        return;
+        return false;
     }
     promozioni::Result r;
     {
         forms::ImportGuard guard(this);
         ProgressBar1->setValue(0);
         ProgressBar1->setVisible(true);
-        r = promozioni::importa(db, cartellaDati(), M().ricarico, M().desc_fornitore.str(), avanzamento(),
-                                ProgressBar1->maximum());
+        r = lavoro(db, avanzamento());
         ProgressBar1->setVisible(false);
     }
-    // Files missing or unreadable, or the database failing: the promotions stay as they were and the list
-    // stays hidden.
+    // A file missing or unreadable, or the database failing: the promotions stay as they were.
     if (r.report.failed()) {
         if (r.report.errorKind == imports::ErrorKind::Input)
             dialogs::critical(r.report.error);
         else if (!r.report.cancelled)
             dialogs::critical(QStringLiteral("Importazione delle promozioni non riuscita: ") + r.report.error);
-        return;
+        return false;
     }
-    codcliw->setText(QString::number(promozioni::codiceCedi(db)));
-    mostro(promozioni::queryLista());
+    mostro(query);
     if (!r.report.rejections.isEmpty())
         dialogs::exclamation(r.report.text());
+    return true;
+}
+
+void art16t::elabora() {
+    const bool fatto = importo(
+        [this](QSqlDatabase db, const progress::Callback& p) {
+            return promozioni::importa(db, cartellaDati(), M().ricarico, M().desc_fornitore.str(), p, ProgressBar1->maximum());
+        },
+        promozioni::queryLista());
+    // Without the files the list stays hidden and shows no outlet code.
+    if (fatto)
+        codcliw->setText(QString::number(promozioni::codiceCedi(database::open(M().percorso_dati))));
 }
 
 void art16t::elaborag() {
-    QString err;
-    QSqlDatabase db = database::open(M().percorso_dati, &err);
-    if (!db.isOpen()) {
-        dialogs::critical(err);
-        return;
-    }
-    promozioni::Result r;
-    {
-        forms::ImportGuard guard(this);
-        ProgressBar1->setValue(0);
-        ProgressBar1->setVisible(true);
-        r = promozioni::importaGriglia(db, cartellaDati(), avanzamento());
-        ProgressBar1->setVisible(false);
-    }
-    if (r.report.failed()) {
-        if (!r.report.cancelled)
-            dialogs::critical(r.report.error);
-        return;
-    }
-    mostro(promozioni::queryGriglia());
-    if (!r.report.rejections.isEmpty())
-        dialogs::exclamation(r.report.text());
+    importo([this](QSqlDatabase db, const progress::Callback& p) { return promozioni::importaGriglia(db, cartellaDati(), p); },
+            promozioni::queryGriglia());
 }
 
 void art16t::scegli_offerta() {
@@ -220,35 +209,15 @@ void art16t::scegli_offerta() {
 }
 
 void art16t::elabora_upra() {
-    QString err;
-    QSqlDatabase db = database::open(M().percorso_dati, &err);
-    if (!db.isOpen()) {
-        dialogs::critical(err);
-        return;
-    }
     const Modulo1& m = M();
-    codcliw->setText(QString::number(promozioni::codiceCedi(db)));
+    codcliw->setText(QString::number(promozioni::codiceCedi(database::open(m.percorso_dati))));
     promozioni::OpzioniCliente o;
     o.anno = m.anno_ord;
     o.tipoOfferta = m.tipo_offerta;
     o.descFornitore = m.desc_fornitore.str();
     o.ricarico = m.ricarico;
-    promozioni::Result r;
-    {
-        forms::ImportGuard guard(this);
-        ProgressBar1->setValue(0);
-        ProgressBar1->setVisible(true);
-        r = promozioni::importaCliente(db, cartellaDati(), o, avanzamento());
-        ProgressBar1->setVisible(false);
-    }
-    if (r.report.failed()) {
-        if (!r.report.cancelled)
-            dialogs::critical(r.report.error);
-        return;
-    }
-    mostro(promozioni::queryCliente());
-    if (!r.report.rejections.isEmpty())
-        dialogs::exclamation(r.report.text());
+    importo([this, o](QSqlDatabase db, const progress::Callback& p) { return promozioni::importaCliente(db, cartellaDati(), o, p); },
+            promozioni::queryCliente());
 }
 
 void art16t::vedo() {

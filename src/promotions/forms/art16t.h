@@ -4,6 +4,10 @@
 // window art19 on "Visualizza ". "Da Griglia " imports the grid promotion file instead.
 #include "platform/forms/forms.h"
 #include "platform/progress.h"
+#include "promotions/promozioni.h"
+
+#include <QSqlDatabase>
+#include <functional>
 
 #include <QModelIndex>
 
@@ -55,6 +59,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    using Importazione = std::function<promozioni::Result(QSqlDatabase, const progress::Callback&)>;
+    // Runs one of the window's imports with its bar and the other windows held; once it has changed the
+    // promotions the grid shows the query. False when it changed nothing (the user has been told).
+    bool importo(const Importazione& lavoro, const QString& query);
     void mostro(const QString& sql);
     void dataCambiata(QLineEdit* box);
     void dataInvio(QLineEdit* box);

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -133,8 +134,10 @@ art19::art19() {
     Cmdok->setObjectName(QStringLiteral("Cmdok"));
     Command10 = new QPushButton(QStringLiteral("Stampa"), this);
     Command10->setObjectName(QStringLiteral("Command10"));
-    Cmdesc = new QPushButton(QStringLiteral("Uscita"), this);
+    // The exit is a picture without a caption.
+    Cmdesc = new QPushButton(style()->standardIcon(QStyle::SP_DialogCloseButton), QString(), this);
     Cmdesc->setObjectName(QStringLiteral("Cmdesc"));
+    Cmdesc->setToolTip(QStringLiteral("Uscita"));
     top->addWidget(Cmdok, 0, 4);
     top->addWidget(Command10, 1, 4);
     top->addWidget(Cmdesc, 2, 4);
