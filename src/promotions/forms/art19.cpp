@@ -203,7 +203,9 @@ void art19::interrogo(const promozioni::Interrogazione& q) {
 
 void art19::vedo() {
     flex1->verticalHeader()->setFixedWidth(grid::twips(300));
-    const int larghezze[] = {500, 1000, 1600, 4300, 500, 900, 1200, 500, 1200, 900, 2800, 800, 800, 600, 1800};
+    // The selling price, the markup and the supplier's code get room for their whole value (a price of
+    // five figures, a nine-digit code) where the old screen cut them.
+    const int larghezze[] = {500, 1000, 1600, 4300, 500, 900, 1200, 500, 1200, 900, 2800, 1200, 900, 1000, 1800};
     for (int c = 0; c < 15 && c < Data1->columnCount(); ++c)
         flex1->setColumnWidth(c, grid::twips(larghezze[c]));
 }
