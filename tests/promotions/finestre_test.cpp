@@ -429,3 +429,45 @@ TEST(PromotionRoad, StampaPrintsTheLinesShownAsAPdf) {
     EXPECT_FALSE(dopo.contains(QStringLiteral("BISCOTTI")));
     qunsetenv("SORVEL_NO_VIEWER");
 }
+
+TEST(PromotionRoad, DaGrigliaAndTheCustomersFileReplaceTheList) {
+    Promozioni p;
+    exec(QStringLiteral("INSERT INTO listi01 (codart, Desart, ivart, Umart, cofart) VALUES (1, 'ZUCCHERO DAL LISTINO', 10, 'CT', 0.8)"));
+    art16t* l = apriLista();
+    ASSERT_EQ(l->righe(), 2);
+
+    // No grid file: said, and the list stays as it is.
+    l->findChild<QRadioButton*>(QStringLiteral("griglia"))->click();
+    EXPECT_TRUE(p.t.dialogs().lastText().contains(QStringLiteral("promogriglia.txt"))) << p.t.dialogs().lastText().toStdString();
+    EXPECT_EQ(l->righe(), 2);
+
+    promofix::Griglia g;
+    g.numero = QStringLiteral("00077");
+    p.t.writeFile(QStringLiteral("c:\\sorvel\\promogriglia.txt"), fixture::file({promofix::griglia(g)}));
+    l->findChild<QRadioButton*>(QStringLiteral("griglia"))->click();
+    ASSERT_EQ(l->righe(), 1);
+    EXPECT_EQ(l->cella(1, 2), QStringLiteral("77"));
+    EXPECT_EQ(ordtest::grid(l)->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("DataInz"));
+    // The grid's promotion opens as any other.
+    clickCell(l, 1, 2);
+    click(l, "Command2");
+    art19* w = forms::find<art19>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->chiave(), (promozioni::Chiave{2026, 77}));
+    ASSERT_EQ(w->righe(), 1);
+    EXPECT_EQ(w->cella(1, 4).trimmed(), QStringLiteral("ZUCCHERO DAL LISTINO"));
+    forms::unload(QStringLiteral("art19"));
+
+    // The customer's file, once an offer type is chosen.
+    auto* tipo = l->findChild<QComboBox*>(QStringLiteral("DBCombo1"));
+    tipo->setEditText(QString());
+    l->scegli_offerta();
+    EXPECT_EQ(p.t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!! Occorre selezionare il tipo offerta"));
+    tipo->setEditText(QStringLiteral("VOLANTINO DI MARZO"));
+    p.t.writeFile(QStringLiteral("c:\\sorvel\\promocliente.txt"), fixture::file({promofix::cliente({}), promofix::cliente({})}));
+    l->scegli_offerta();
+    ASSERT_EQ(l->righe(), 1);
+    EXPECT_EQ(l->cella(1, 2), QStringLiteral("1"));
+    EXPECT_EQ(l->cella(1, 8).trimmed(), QStringLiteral("VOLANTINO DI MARZO"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 2);
+}
