@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QStringEncoder>
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -370,16 +371,26 @@ StmtPtr kept(Conn* c, const QString& sql, QString* error) {
     return s;
 }
 
+// Text is handed to the engine in the database's own encoding (UTF-8), written into a buffer the engine
+// then copies: otherwise the engine converts it itself, allocating anew for every value bound.
+int bindUtf8(sqlite3_stmt* st, int index, QStringView text) {
+    thread_local QByteArray buffer;
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    const qsizetype space = utf8.requiredSpace(text.size());
+    if (buffer.size() < space)
+        buffer.resize(space);
+    const char* end = utf8.appendToBuffer(buffer.data(), text);
+    return sqlite3_bind_text(st, index, buffer.constData(), int(end - buffer.constData()), SQLITE_TRANSIENT);
+}
+
 bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value) {
     // The common kinds are bound as they come; the others are first turned into what is stored.
     switch (value.typeId()) {
     case QMetaType::QString: {
         if (value.isNull())
             break;
-        const QString t = value.toString();
         // A null QString is still text: empty, never Null.
-        const void* data = t.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(t.utf16());
-        return sqlite3_bind_text16(st, index, data, int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT) == SQLITE_OK;
+        return bindUtf8(st, index, value.toString()) == SQLITE_OK;
     }
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -418,11 +429,9 @@ bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value) {
             rc = sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
             break;
         }
-        default: {
-            const QString t = v.toString();
-            rc = sqlite3_bind_text16(st, index, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+        default:
+            rc = bindUtf8(st, index, v.toString());
             break;
-        }
         }
     }
     return rc == SQLITE_OK;
@@ -894,9 +903,11 @@ bool Statement::bindDouble(int index, double value) {
 
 bool Statement::bindText(int index, const QString& value) {
     // A null QString is still text: empty, never Null.
-    const void* data = value.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(value.utf16());
-    return d && d->readyToBind() &&
-           d->bound(sqlite3_bind_text16(d->st(), index + 1, data, int(value.size() * sizeof(QChar)), SQLITE_TRANSIENT));
+    return bindText(index, QStringView(value));
+}
+
+bool Statement::bindText(int index, QStringView value) {
+    return d && d->readyToBind() && d->bound(bindUtf8(d->st(), index + 1, value));
 }
 
 bool Statement::bindDate(int index, const QDate& value) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QDate>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 #include <QVariantList>
 #include <cstddef>
@@ -91,11 +92,13 @@ public:
     bool bindInt64(int index, qint64 value);
     bool bindDouble(int index, double value);
     bool bindText(int index, const QString& value);
+    // Text straight from a view (a field of a file read in memory), without a copy of its own first.
+    bool bindText(int index, QStringView value);
     bool bindDate(int index, const QDate& value);  // an invalid date is stored as bind() stores it
     bool bindNull(int index);
     // Binds the values to the placeholders from the first, each by its kind as the typed binds above
     // take it (whole numbers and bool, reals, QString, QDate, nullptr as Null; anything else through
-    // bind()): bulk work binds a row without building a QVariantList for it.
+    // bind()): bulk work binds a row without building a QVariantList for it. A QStringView binds as text.
     template <class... T>
     bool bindValues(const T&... values) {
         int index = 0;
@@ -128,7 +131,7 @@ private:
             return bindInt64(index, qint64(v));
         else if constexpr (std::is_floating_point_v<V>)
             return bindDouble(index, double(v));
-        else if constexpr (std::is_same_v<V, QString>)
+        else if constexpr (std::is_same_v<V, QString> || std::is_same_v<V, QStringView>)
             return bindText(index, v);
         else if constexpr (std::is_same_v<V, QDate>)
             return bindDate(index, v);

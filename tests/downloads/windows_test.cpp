@@ -534,6 +534,20 @@ TEST_F(Windows, PromotionImportOnItsOwn) {
     EXPECT_FALSE(child<QProgressBar>(f, "ProgressBar1")->isVisibleTo(f));
 }
 
+TEST_F(Windows, PromotionArticlesImportOnItsOwn) {
+    auto* f = forms::load<TrxLis>();
+    // Without the promotion files there is nothing to bring, and nothing to say.
+    f->aggiorna_loc();
+    EXPECT_TRUE(root.dialogs().messages.isEmpty()) << root.dialogs().lastText().toStdString();
+    root.writeFile(QStringLiteral("c:\\sorvel\\promorusel.txt"), fixture::file({promofix::breve({})}));
+    root.writeFile(QStringLiteral("c:\\sorvel\\abiprorusel.txt"), ass());
+    f->aggiorna_loc();
+    EXPECT_TRUE(root.dialogs().messages.isEmpty()) << root.dialogs().lastText().toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT stato FROM articolo WHERE codart = 777")).toString(), QStringLiteral("PROM"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 0);
+    EXPECT_FALSE(child<QProgressBar>(f, "ProgressBar1")->isVisibleTo(f));
+}
+
 TEST_F(Windows, MoreReceiptsThanLinesShowTheLatest) {
     for (int i = 0; i < 16; ++i)
         server.put(QStringLiteral("000000000123202612%1").arg(10 + i, 2, 10, QLatin1Char('0')) + QStringLiteral("0900"), "x");
