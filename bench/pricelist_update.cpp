@@ -7,7 +7,7 @@
 // line at a time, each record's fields cut at their columns; codean and variazioni emptied and rebuilt
 // (an EAN's first article gets its row; a new or re-priced article gets a variazioni row with its old
 // price and the percentage); every article sought by its code and compared, written only when something
-// differs, added when new; the outlet's price-list dates; the promotions of the outlet read from their two
+// differs, added when new; the outlet's price list (added when missing) and its dates; the promotions of the outlet read from their two
 // files and applied (offers, new EANs and articles, locte and locmo); then the sweep of the old articles
 // the list did not confirm, with their EANs. Both leave the same rows in articolo, codean, variazioni,
 // listini, locte and locmo (count and checksum of every field, in table order), and the program's peak
@@ -321,6 +321,9 @@ double floorUpdate(sqlite3* h, const QString& listPath, const QString& promoPath
     if (!any)
         return -1;
     {
+        // The outlet's price list gets its row when it has none, then its dates.
+        bench::Stmt list(h, "INSERT INTO listini (codlis, dsclistino) SELECT ?1, ?2 WHERE NOT EXISTS (SELECT 1 FROM listini WHERE codlis = ?1)");
+        list.bind(1, "01", 2).bind(2, "Listino 01", -1).run();
         bench::Stmt dates(h, "UPDATE listini SET note = ?1, datafine = ?2 WHERE rowid = (SELECT rowid FROM listini WHERE codlis = ?3 "
                              "ORDER BY rowid LIMIT 1)");
         dates.bind(1, dal).bind(2, al).bind(3, "01", 2).run();

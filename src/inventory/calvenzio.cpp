@@ -8,13 +8,6 @@ namespace inventario {
 
 namespace {
 
-// A text key as the other program's engine compares it: case and trailing blanks aside.
-QString confronto(const QString& testo) {
-    qsizetype fine = testo.size();
-    while (fine > 0 && testo.at(fine - 1) == QLatin1Char(' '))
-        --fine;
-    return testo.left(fine).toLower();
-}
 
 QString testoDi(const QVariant& v) {
     // A key stored as a number compares as its digits.
@@ -78,7 +71,7 @@ std::optional<ArticoliCalve> ArticoliCalve::leggi(const mdb::Source& sorgente, c
     a.indice_.reserve(a.tabella_.rowCount());
     for (int r = 0; r < a.tabella_.rowCount(); ++r) {
         const QVariant k = a.tabella_.rows[size_t(r)].value(chiaveCol);
-        const QString testo = confronto(testoDi(k));
+        const QString testo = mdb::textKey(testoDi(k));
         if (!k.isNull() && !a.indice_.contains(testo))
             a.indice_.insert(testo, r);
     }
@@ -86,7 +79,7 @@ std::optional<ArticoliCalve> ArticoliCalve::leggi(const mdb::Source& sorgente, c
 }
 
 std::optional<imports::Article> ArticoliCalve::cerca(const QString& chiave) const {
-    const QString k = confronto(chiave);
+    const QString k = mdb::textKey(chiave);
     // A key of blanks names no article, even where a row has an empty key.
     if (k.trimmed().isEmpty())
         return std::nullopt;
@@ -107,15 +100,11 @@ std::optional<imports::Article> ArticoliCalve::cerca(const QString& chiave) cons
 
 std::optional<ArticoliCalve> apriArticoliCalve(QString* errore) {
     const QString nome = QString::fromLatin1(kDatabaseCalve);
-    const QString reale = drive::realPath(nome);
-    if (!QFileInfo(reale).isFile()) {
-        *errore = QStringLiteral("ATTENZIONE !!!! Il database %1 non esiste: impossibile prezzare l'inventario.").arg(nome);
-        return std::nullopt;
-    }
-    QString motivo;
-    const std::unique_ptr<mdb::Database> db = mdb::Database::open(reale, &motivo);
+    const std::shared_ptr<const mdb::Source> db = mdb::openSource(nome);
     if (!db) {
-        *errore = QStringLiteral("ATTENZIONE !!!! Il file %1 non è un database leggibile: impossibile prezzare l'inventario.").arg(nome);
+        *errore = QFileInfo(drive::realPath(nome)).isFile()
+                      ? QStringLiteral("ATTENZIONE !!!! Il file %1 non è un database leggibile: impossibile prezzare l'inventario.").arg(nome)
+                      : QStringLiteral("ATTENZIONE !!!! Il database %1 non esiste: impossibile prezzare l'inventario.").arg(nome);
         return std::nullopt;
     }
     return ArticoliCalve::leggi(*db, nome, errore);

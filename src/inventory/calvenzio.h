@@ -7,6 +7,7 @@
 #include "inventory/conteggio.h"
 #include "platform/convert.h"
 #include "platform/mdb.h"
+#include "platform/mdbsource.h"
 
 #include <QHash>
 #include <QString>
@@ -16,7 +17,7 @@
 namespace inventario {
 
 // The other program's database, always on drive C (the one the Cipherlab 8000 import reads).
-inline constexpr const char* kDatabaseCalve = "C:\\programmi\\calve\\dati.mdb";
+inline constexpr const char* kDatabaseCalve = mdb::kCalve;
 
 // The first key of a code: its characters from the first that is not "0", blanks kept, blank-filled to 16.
 QString chiave(const QString& codice);

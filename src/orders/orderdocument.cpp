@@ -463,6 +463,16 @@ QString OrderMerge::keyOf(const OrderLine& line) const {
     return by_ == Key::Ean ? line.eanrig.toString() : QString::number(line.articoli.toLongLong());
 }
 
+bool OrderMerge::blank(const QString& key) const {
+    return key.trimmed().isEmpty() || (by_ == Key::Article && key == QLatin1String("0"));
+}
+
+void OrderMerge::keepBlankKeysApart() {
+    blankApart_ = true;
+    for (auto it = byKey_.begin(); it != byKey_.end();)
+        it = blank(it.key()) ? byKey_.erase(it) : std::next(it);
+}
+
 bool OrderMerge::holds(const OrderLine& line) const { return byKey_.contains(keyOf(line)); }
 
 bool OrderMerge::add(const OrderLine& line) {
@@ -487,7 +497,8 @@ bool OrderMerge::add(const OrderLine& line) {
                      .arg(kMaxLine);
         return false;
     }
-    byKey_.insert(k, int(entries_.size()));
+    if (!blankApart_ || !blank(k))
+        byKey_.insert(k, int(entries_.size()));
     entries_.append(Entry{0, line, true});
     return true;
 }
@@ -592,7 +603,7 @@ bool storeTotals(QSqlDatabase db, const OrderKey& key, const Totals& t, QString*
     return true;
 }
 
-QString formatAmount(double v) { return conv::format(v, QStringLiteral("#,###,###.00")); }
+QString formatAmount(double v) { return conv::display(v, conv::Figure::Money); }
 QString formatPackages(double v) { return conv::format(v, QStringLiteral("###,###")); }
 
 void setCurrentOrder(const OrderKey& key, const QDate& date) {

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QStringEncoder>
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -371,44 +372,25 @@ StmtPtr kept(Conn* c, const QString& sql, QString* error) {
     return s;
 }
 
-// Text bound as UTF-8 from a buffer the statement keeps for the placeholder: the engine then stores it
-// as it is, where UTF-16 would be copied and converted on every row. Valid surrogate pairs make one
-// character; a null text is still text (empty, never Null).
-int bindUtf8(sqlite3_stmt* st, int index, QStringView t, std::string& buffer) {
-    buffer.resize(size_t(t.size()) * 3);
-    char* out = buffer.data();
-    const char16_t* p = t.utf16();
-    const char16_t* const end = p + t.size();
-    while (p < end) {
-        const char32_t c = *p++;
-        if (c < 0x80) {
-            *out++ = char(c);
-        } else if (c < 0x800) {
-            *out++ = char(0xC0 | (c >> 6));
-            *out++ = char(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
-            const char32_t u = QChar::surrogateToUcs4(char16_t(c), *p++);
-            *out++ = char(0xF0 | (u >> 18));
-            *out++ = char(0x80 | ((u >> 12) & 0x3F));
-            *out++ = char(0x80 | ((u >> 6) & 0x3F));
-            *out++ = char(0x80 | (u & 0x3F));
-        } else {
-            *out++ = char(0xE0 | (c >> 12));
-            *out++ = char(0x80 | ((c >> 6) & 0x3F));
-            *out++ = char(0x80 | (c & 0x3F));
-        }
+// Text is handed to the engine in the database's own encoding (UTF-8): otherwise the engine converts it
+// itself, allocating anew for every value bound. A statement kept for bulk work gives a buffer of its own
+// to each placeholder (texts, placeholder 1 first), which the engine reads as it stands until the next
+// value is bound there; otherwise the text is written into a buffer the engine copies.
+int bindUtf8(sqlite3_stmt* st, int index, QStringView text, std::vector<std::string>* texts = nullptr) {
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    const qsizetype space = utf8.requiredSpace(text.size());
+    if (texts && index >= 1 && size_t(index) <= texts->size()) {
+        std::string& kept = (*texts)[size_t(index - 1)];
+        kept.resize(size_t(space));
+        const char* end = utf8.appendToBuffer(kept.data(), text);
+        kept.resize(size_t(end - kept.data()));
+        return sqlite3_bind_text(st, index, kept.data(), int(kept.size()), SQLITE_STATIC);
     }
-    buffer.resize(size_t(out - buffer.data()));
-    return sqlite3_bind_text(st, index, buffer.data(), int(buffer.size()), SQLITE_STATIC);
-}
-
-// Binds text: into the placeholder's buffer when the statement keeps buffers (texts: one per placeholder,
-// index 1 first), otherwise copied by the engine.
-int bindTextRaw(sqlite3_stmt* st, int index, const QString& t, std::vector<std::string>* texts) {
-    if (texts && index >= 1 && size_t(index) <= texts->size())
-        return bindUtf8(st, index, t, (*texts)[size_t(index - 1)]);
-    const void* data = t.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(t.utf16());
-    return sqlite3_bind_text16(st, index, data, int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+    thread_local QByteArray buffer;
+    if (buffer.size() < space)
+        buffer.resize(space);
+    const char* end = utf8.appendToBuffer(buffer.data(), text);
+    return sqlite3_bind_text(st, index, buffer.constData(), int(end - buffer.constData()), SQLITE_TRANSIENT);
 }
 
 bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value, std::vector<std::string>* texts = nullptr) {
@@ -418,7 +400,7 @@ bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value, std::vector<std
         if (value.isNull())
             break;
         // A null QString is still text: empty, never Null.
-        return bindTextRaw(st, index, value.toString(), texts) == SQLITE_OK;
+        return bindUtf8(st, index, value.toString(), texts) == SQLITE_OK;
     }
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -458,7 +440,7 @@ bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value, std::vector<std
             break;
         }
         default:
-            rc = bindTextRaw(st, index, v.toString(), texts);
+            rc = bindUtf8(st, index, v.toString(), texts);
             break;
         }
     }
@@ -719,6 +701,15 @@ void closeAll() {
     }
 }
 
+QString engineReason(sqlite3* h, int code) {
+    if (!h)
+        return codeText(SQLITE_NOMEM, nullptr);
+    // The handle's words belong to its last failure only.
+    const QString words = sqlite3_errcode(h) != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(h)).trimmed() : QString();
+    const QString reason = codeText(code, words.isEmpty() ? nullptr : sqlite3_errmsg(h));
+    return words.isEmpty() || reason.contains(words) ? reason : reason + QStringLiteral(" (") + words + QLatin1Char(')');
+}
+
 sqlite3* handle(const QSqlDatabase& db) { return sqliteHandle(db); }
 
 bool isReadOnly(QSqlDatabase db) {
@@ -924,7 +915,12 @@ bool Statement::bindDouble(int index, double value) {
 }
 
 bool Statement::bindText(int index, const QString& value) {
-    return d && d->readyToBind() && d->bound(bindTextRaw(d->st(), index + 1, value, &d->texts));
+    // A null QString is still text: empty, never Null.
+    return bindText(index, QStringView(value));
+}
+
+bool Statement::bindText(int index, QStringView value) {
+    return d && d->readyToBind() && d->bound(bindUtf8(d->st(), index + 1, value, &d->texts));
 }
 
 bool Statement::bindDate(int index, const QDate& value) {
@@ -1940,6 +1936,7 @@ bool Recordset::seek(const QVariantList& key) {
     Impl& m = *d;
     m.resetEdit();
     m.noMatch = true;
+    m.error.clear();
     if (m.kind != Kind::Table || !m.open || m.keys.isEmpty()) {
         m.error = QStringLiteral("nessun indice scelto per la ricerca");
         return false;
@@ -1981,6 +1978,7 @@ bool Recordset::noMatch() const { return d->noMatch; }
 bool Recordset::findFirst(const QString& criterion, const QVariantList& params) {
     d->resetEdit();
     d->noMatch = true;
+    d->error.clear();
     if (!d->open)
         return false;
     if (d->kind == Kind::Table) {
@@ -2063,6 +2061,7 @@ bool Recordset::findFirst(const QString& criterion, const QVariantList& params) 
 bool Recordset::findFirst(const std::function<bool(const Recordset&)>& test) {
     d->resetEdit();
     d->noMatch = true;
+    d->error.clear();
     if (!d->open)
         return false;
     if (d->kind == Kind::Query) {

@@ -14,6 +14,9 @@ namespace mdb {
 
 // A table's rows as read. Values: qlonglong (integers, yes/no as 0/1), double (single, double, currency,
 // decimal), QDateTime, QString (text, memo), QByteArray (binary, OLE); a Null field is a null QVariant.
+// A text as the engine compares it: without regard to case or trailing blanks.
+QString textKey(const QString& text);
+
 class Table {
 public:
     QString name;

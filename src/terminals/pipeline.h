@@ -38,6 +38,7 @@ struct Fonte {
     bool saltaQuantitaZero = false;
     Avanzamento avanzamento = Avanzamento::Proporzionale;
     std::function<QString(const Voce& v)> descrizioneNonTrovato;
+    QString registro;                   // the not-found log written once the change is committed (empty: none)
     QStringList cancella;               // deleted once the change is committed
     // The database the run is on (logical path; empty: percorso_dao's), and another database file whose
     // tables the look-ups find by name, attached to that connection for the run (empty: none). An
@@ -105,6 +106,7 @@ private:
     std::unique_ptr<orders::LineWriter> scrivo_;
     qsizetype righePrime_ = 0;
     QDate dataRiga_;
+    PrezzoRiga prezzo_;
 };
 
 // The records merged into an existing open order by EAN (the order document's merge).
@@ -112,6 +114,8 @@ class AggiuntaOrdine : public Destinazione {
 public:
     AggiuntaOrdine(const Profilo& p, const orders::OrderKey& ordine, const QDate& data, RigaNonTrovato riga);
     ~AggiuntaOrdine() override;
+    // Lines without an EAN stay lines of their own (orders::OrderMerge::keepBlankKeysApart).
+    void senzaEanApart() { senzaEan_ = true; }
     bool apri(imports::ImportRun& run, Esito& e) override;
     bool accogli(imports::ImportRun& run, const Elemento& el, Esito& e) override;
     bool chiudi(imports::ImportRun& run, Esito& e) override;
@@ -122,13 +126,19 @@ private:
     QDate data_;
     RigaNonTrovato riga_;
     std::unique_ptr<orders::OrderMerge> unione_;
+    bool senzaEan_ = false;
+    PrezzoRiga prezzo_;
 };
 
 // The line an order gets for a record, under the profile's choices: the article's line, or the line of a
 // record not found (none when the profile writes none).
-// dataRiga is the line's bdator, dataOrdine the order date the profile's price hook prices at.
+// dataRiga is the line's bdator, dataOrdine the order date the profile's price hook prices at; prezzo is
+// the hook the import made (prezziDi), the profile's prezzo when empty.
 std::optional<orders::OrderLine> rigaOrdine(const Profilo& p, QSqlDatabase db, const Elemento& el, const QDate& dataRiga,
-                                            const QDate& dataOrdine, RigaNonTrovato nonTrovato);
+                                            const QDate& dataOrdine, RigaNonTrovato nonTrovato,
+                                            const PrezzoRiga& prezzo = {});
+// The price hook of one import on its connection: the profile's prezzi made for it, else its prezzo.
+PrezzoRiga prezziDi(const Profilo& p, QSqlDatabase db);
 
 // "Crea nuovo Ordine" under the profile.
 Esito creaOrdine(const Profilo& p, const Richiesta& r, const progress::Callback& progresso = {});

@@ -13,14 +13,14 @@ QByteArray linea(const QByteArray& codice, const QByteArray& quantita) {
 }
 
 struct Prezzato : Ambiente {
-    Tabelle fonte;
+    mdb::Tables fonte;
     std::optional<inventario::ArticoliCalve> articoli;
     Prezzato() {
         mdb::Table t = inv::articoli();
         riga(t, QStringLiteral("1234567"), QStringLiteral("BISCOTTI FROLLINI CON GOCCE DI CIOCCOLATO"), 10, {10, 5}, 22, QStringLiteral("PZX"));
         riga(t, QStringLiteral("0555"), QStringLiteral("ACQUA"), 0.3, {}, 4, QStringLiteral("B"));
         riga(t, QStringLiteral("1234567"), QStringLiteral("DOPPIONE"), 99, {}, 22, QStringLiteral("PZ"));
-        fonte.tabelle[QStringLiteral("articoli")] = t;
+        fonte.add(t);
         QString errore;
         articoli = inventario::ArticoliCalve::leggi(fonte, QStringLiteral("prova.mdb"), &errore);
         EXPECT_TRUE(articoli) << errore.toStdString();
@@ -64,14 +64,14 @@ TEST(PricedCount, CostLessCascadedDiscountsKeptToTheTenThousandth) {
 
 TEST(PricedCount, TheTableAndItsFieldsMustBeThere) {
     QString errore;
-    Tabelle vuota;
+    mdb::Tables vuota;
     EXPECT_FALSE(inventario::ArticoliCalve::leggi(vuota, QStringLiteral("C:\\programmi\\calve\\dati.mdb"), &errore));
     EXPECT_EQ(errore, QStringLiteral("ATTENZIONE !!!! Nel database C:\\programmi\\calve\\dati.mdb la tabella articoli non esiste o non si "
                                      "può leggere: impossibile prezzare l'inventario."));
-    Tabelle senzaSconto;
+    mdb::Tables senzaSconto;
     mdb::Table t = inv::articoli();
     t.columns.removeAll(QStringLiteral("sconto3"));
-    senzaSconto.tabelle[QStringLiteral("ARTICOLI")] = t;
+    senzaSconto.add(t);
     EXPECT_FALSE(inventario::ArticoliCalve::leggi(senzaSconto, QStringLiteral("x.mdb"), &errore));
     EXPECT_TRUE(errore.contains(QStringLiteral("manca il campo sconto3"))) << errore.toStdString();
 

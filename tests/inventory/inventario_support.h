@@ -4,7 +4,7 @@
 #include "app/modulo1.h"
 #include "db/schema.h"
 #include "platform/database.h"
-#include "platform/mdb.h"
+#include "platform/mdbsource.h"
 #include "platform/printer.h"
 #include "support/testenv.h"
 
@@ -80,20 +80,6 @@ struct Ambiente {
         printer::current().clearRecorded();
     }
     ~Ambiente() { printer::current().reset(); }
-};
-
-// Tables of the other program built in the test, in place of its database file.
-class Tabelle : public mdb::Source {
-public:
-    std::map<QString, mdb::Table> tabelle;
-    std::optional<mdb::Table> read(const QString& nome, QString* errore = nullptr) const override {
-        for (const auto& [chiave, t] : tabelle)
-            if (chiave.compare(nome, Qt::CaseInsensitive) == 0)
-                return t;
-        if (errore)
-            *errore = QStringLiteral("Tabella %1 non trovata").arg(nome);
-        return std::nullopt;
-    }
 };
 
 // The table articoli with its fields in the other program's order.

@@ -16,6 +16,7 @@
 #include "terminals/stampa.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -52,6 +53,14 @@ const QString kMsgNumero = QStringLiteral(" Attenzione !!     Devi Inserire il n
 using terminali::finestra::bottone;
 using terminali::finestra::casella;
 
+// A file that is there but cannot be read is as good as missing: no import could read it.
+bool illeggibile(const QString& file) {
+    if (drive::isPattern(file))
+        return false;
+    const QFileInfo info(drive::realPath(file));
+    return !info.isFile() || !info.isReadable();
+}
+
 }  // namespace
 
 trxpdtxxx::trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent) : forms::Form(parent), profilo_(profilo) {
@@ -84,7 +93,7 @@ trxpdtxxx::trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent) : forms
     Check2 = new QCheckBox(QStringLiteral("Primo Libero"), this);
     Check2->setObjectName(QStringLiteral("Check2"));
     numerow = casella(this, "numerow", 5);
-    numerow->setReadOnly(true);
+    numerow->setReadOnly(!profilo_.numeroScelto);
     Check1 = new QCheckBox(QStringLiteral("Ultimo ordine"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
     // Most models only make new orders.
@@ -142,12 +151,17 @@ void trxpdtxxx::Form_Load() {
     // profile's listing found none.
     m.file_terminale = profilo_.file();
     m.errore_apertura = !drive::isPattern(m.file_terminale) && drive::exists(m.file_terminale) ? 0 : 53;
+    if (illeggibile(m.file_terminale))
+        m.errore_apertura = 53;
     if (m.errore_apertura == 53) {
         dialogs::critical(profilo_.messaggioManca(m.file_terminale));
         for (QWidget* w : {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command2), static_cast<QWidget*>(numulw),
                            static_cast<QWidget*>(numerow), static_cast<QWidget*>(Check1), static_cast<QWidget*>(Check2)})
             w->setVisible(false);
-        chiudo();
+        // A window that stays shows its date, its firm and its exit button only.
+        ProgressBar1->setVisible(false);
+        if (!profilo_.restaSeManca)
+            chiudo();
         return;
     }
 
@@ -220,6 +234,8 @@ void trxpdtxxx::Command1_Click() {
     r.data = data;
     r.regola = regola();
     r.file = m.file_terminale;
+    if (profilo_.numeroScelto)
+        r.numero = m.numero_ord;
     const terminali::Esito e = importo([&] { return terminali::creaOrdine(profilo_, r, forms::progressOn(ProgressBar1)); });
     if (!e.ok()) {
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\n") + e.report.error);
@@ -256,6 +272,10 @@ void trxpdtxxx::Command1_Click() {
                           + e.report.warnings.join(QLatin1Char('\n')));
         if (profilo_.cancellazione == terminali::Cancellazione::Ferma)
             return;
+    } else if (!e.report.warnings.isEmpty()) {
+        // The order is kept; what went wrong after it (the not-found log) is told.
+        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine Nr. %1 è stato creato, ma ").arg(nuovo.numero)
+                          + e.report.warnings.join(QLatin1Char('\n')));
     }
 
     if (profilo_.messaggioFinale) {
@@ -277,12 +297,16 @@ void trxpdtxxx::Command2_Click() {
         dialogs::msgBox(kMsgNumero);
         return;
     }
+    const terminali::Aggiunta aggiunta = profilo_.aggiunta.value_or(terminali::aggiuntaComune());
+    if (aggiunta.soloConRighe && !orders::hasLines(database::open(m.percorso_dao), ordine))
+        return;
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
     Command1->setVisible(false);
     terminali::Richiesta r;
     r.anno = ordine.anno;
     r.data = conv::parseDate(datorw->text());
+    r.regola = regola();
     r.file = m.file_terminale;
     const terminali::Esito e =
         importo([&] { return terminali::aggiungoOrdine(profilo_, ordine, r, forms::progressOn(ProgressBar1)); });
@@ -291,6 +315,11 @@ void trxpdtxxx::Command2_Click() {
         ProgressBar1->setVisible(false);
         return;
     }
+    printer::Printer& stampante = printer::current();
+    terminali::stampoNonTrovati(stampante, aggiunta.nonTrovati, e.nonTrovati, m.stampa_non_trov);
+    const printer::EndResult fine = stampante.endDoc();
+    if (!fine.ok)
+        dialogs::critical(fine.error);
     Text1->setText(QStringLiteral(" File Terminato....."));
     Command5->setVisible(false);
     if (!e.report.warnings.isEmpty())
