@@ -111,8 +111,6 @@ QFont makeFont(const QString& family, double sizePt, bool bold, bool italic, boo
     return f;
 }
 
-QFont opFont(const Op& op) { return makeFont(op.family, op.fontSize, op.bold, op.italic, op.underline); }
-
 QFont digitFont(double modulePixels) {
     QFont f(QStringLiteral("Liberation Mono"));
     f.setPixelSize(std::max(1, int(std::lround(modulePixels * kDigitPixelsPerModule))));
