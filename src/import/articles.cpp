@@ -195,7 +195,7 @@ std::optional<std::pair<QString, qint64>> ArticleLookup::firstEanStartingWith(co
 
 Resolved ArticleLookup::resolve(QStringView code, bool normaliseCode, const codes::ArticleCodeRules& rules) {
     Resolved r;
-    const QString blanks(13, QLatin1Char(' '));
+    static const QString blanks(13, QLatin1Char(' '));
     r.lineEan = blanks;
     if (normaliseCode) {
         r.code = codes::normalise(code, rules);

@@ -205,7 +205,7 @@ std::optional<orders::OrderLine> rigaOrdine(const Profilo& p, QSqlDatabase db, c
         l.colli = a.imbart * quantita;
         l.totrig = orders::lineTotal(quantita, a.imbart, prezzo.toDouble());
         if (p.tipoDaArticolo)
-            l.bflag1 = qlonglong(conv::roundHalfEven(conv::val(a.tipart)));
+            l.bflag1 = qlonglong(conv::roundHalfEven(imports::numericValue(a.tipart)));
         if (p.gruppo)
             l.desgru = a.desgru;
         return l;
