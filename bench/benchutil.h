@@ -339,6 +339,38 @@ inline QString cp1252(const char* bytes, qsizetype n) {
     return out;
 }
 
+// A field of a fixed-column line as a floor reads it: blanks around an optional sign and at most 18
+// digits, or false (the field is not a whole number).
+inline bool wholeField(const char* p, int n, qint64* value) {
+    int b = 0, e = n;
+    while (b < e && (p[b] == ' ' || p[b] == '\t'))
+        ++b;
+    while (e > b && (p[e - 1] == ' ' || p[e - 1] == '\t'))
+        --e;
+    bool negative = false;
+    if (b < e && (p[b] == '-' || p[b] == '+'))
+        negative = p[b++] == '-';
+    if (b == e || e - b > 18)
+        return false;
+    qint64 v = 0;
+    for (int i = b; i < e; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+        v = v * 10 + (p[i] - '0');
+    }
+    *value = negative ? -v : v;
+    return true;
+}
+
+// The digits of a field of plain digits and blanks, as a number (the files' counts, prices and codes).
+inline qint64 digitsField(const char* p, int n) {
+    qint64 v = 0;
+    for (int i = 0; i < n; ++i)
+        if (p[i] >= '0' && p[i] <= '9')
+            v = v * 10 + (p[i] - '0');
+    return v;
+}
+
 // ---- same rows -------------------------------------------------------------------------------------
 
 // What a piece of work produced, as a count and a checksum (of every value in order, FNV-like), so a

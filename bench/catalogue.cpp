@@ -79,13 +79,7 @@ struct Page {
 
 QString field(const char* line, int start, int length) { return bench::cp1252(line + start - 1, length); }
 
-qint64 number(const char* line, int start, int length) {
-    qint64 v = 0;
-    for (int i = 0; i < length; ++i)
-        if (line[start - 1 + i] >= '0' && line[start - 1 + i] <= '9')
-            v = v * 10 + (line[start - 1 + i] - '0');
-    return v;
-}
+qint64 number(const char* line, int start, int length) { return bench::digitsField(line + start - 1, length); }
 
 QString date(const char* line, int start) {
     const QDate d = QDate::fromString(QString::fromLatin1(line + start - 1, 10), QStringLiteral("dd/MM/yyyy"));

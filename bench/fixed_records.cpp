@@ -41,39 +41,6 @@ QByteArray priceLine(int i) {
 
 // ---- the floor -------------------------------------------------------------------------------------
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
-
-// Blanks around an optional sign and at most 18 digits; false for anything else or nothing.
-bool wholeDigits(const char* p, int n, qint64* value) {
-    int b = 0, e = n;
-    while (b < e && blank(p[b]))
-        ++b;
-    while (e > b && blank(p[e - 1]))
-        --e;
-    bool negative = false;
-    if (b < e && (p[b] == '-' || p[b] == '+'))
-        negative = p[b++] == '-';
-    if (b == e || e - b > 18)
-        return false;
-    qint64 v = 0;
-    for (int i = b; i < e; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return false;
-        v = v * 10 + (p[i] - '0');
-    }
-    *value = negative ? -v : v;
-    return true;
-}
-
-// The lenient number of a field of plain digits and blanks.
-double lenient(const char* p, int n) {
-    qint64 v = 0;
-    for (int i = 0; i < n; ++i)
-        if (p[i] >= '0' && p[i] <= '9')
-            v = v * 10 + (p[i] - '0');
-    return double(v);
-}
-
 bench::Rows floorRead(const QString& path, int* rejected) {
     bench::Rows rows;
     *rejected = 0;
@@ -91,15 +58,15 @@ bench::Rows floorRead(const QString& path, int* rejected) {
             std::memset(line + n, ' ', size_t(256 - n));
         const auto field = [&](int start) { return line + start - 1; };
         qint64 code = 0, price = 0;
-        if (!wholeDigits(field(1), 9, &code) || !wholeDigits(field(47), 7, &price)) {
+        if (!bench::wholeField(field(1), 9, &code) || !bench::wholeField(field(47), 7, &price)) {
             ++*rejected;
             continue;
         }
         rows.row();
         rows.add(code);
         rows.add(price);  // four implied decimals: the raw value of the money
-        rows.add(qint64(lenient(field(42), 3)));
-        rows.add(qint64(lenient(field(45), 2)));
+        rows.add(bench::digitsField(field(42), 3));
+        rows.add(bench::digitsField(field(45), 2));
         for (const auto& [start, length] : {std::pair{10, 30}, {54, 13}, {67, 20}, {154, 10}, {164, 10}, {182, 1}})
             rows.add(bench::cp1252(field(start), length));
     }

@@ -148,37 +148,6 @@ bool blank(const char* p, int n) {
     return true;
 }
 
-// Blanks around an optional sign and digits, or nothing.
-bool whole(const char* p, int n, qint64* v) {
-    int b = 0, e = n;
-    while (b < e && p[b] == ' ')
-        ++b;
-    while (e > b && p[e - 1] == ' ')
-        --e;
-    bool negative = false;
-    if (b < e && (p[b] == '-' || p[b] == '+'))
-        negative = p[b++] == '-';
-    if (b == e || e - b > 18)
-        return false;
-    qint64 x = 0;
-    for (int i = b; i < e; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return false;
-        x = x * 10 + (p[i] - '0');
-    }
-    *v = negative ? -x : x;
-    return true;
-}
-
-// The digits of a field, blanks skipped (the numbers of these files).
-qint64 digits(const char* p, int n) {
-    qint64 x = 0;
-    for (int i = 0; i < n; ++i)
-        if (p[i] >= '0' && p[i] <= '9')
-            x = x * 10 + (p[i] - '0');
-    return x;
-}
-
 // A date of the files, "dd/mm/yy" or "dd/mm/yyyy", as ISO text; the zero date when it is none.
 QByteArray isoDate(const char* p, int n) {
     int d = 0, m = 0, y = 0, parts = 0, len = 0;
@@ -273,12 +242,12 @@ double floorUpdate(sqlite3* h, const QString& listPath, const QString& promoPath
     bool any = false;
     while (readLine(f, l, 256)) {
         qint64 codice = 0;
-        if (blank(l.text, l.length) || !whole(l.at(1), 9, &codice) || codice > INT32_MAX || codice < INT32_MIN)
+        if (blank(l.text, l.length) || !bench::wholeField(l.at(1), 9, &codice) || codice > INT32_MAX || codice < INT32_MIN)
             continue;
         any = true;
-        const double imballo = double(digits(l.at(42), 3));
-        const int iva = int(digits(l.at(45), 2));
-        const qint64 prezzo = digits(l.at(47), 7);  // ten-thousandths
+        const double imballo = double(bench::digitsField(l.at(42), 3));
+        const int iva = int(bench::digitsField(l.at(45), 2));
+        const qint64 prezzo = bench::digitsField(l.at(47), 7);  // ten-thousandths
         ean = QByteArray(l.at(54), 13);
         settore = QByteArray(l.at(182), 1);
         desc.of(l.at(10), 30);
@@ -334,7 +303,7 @@ double floorUpdate(sqlite3* h, const QString& listPath, const QString& promoPath
     {
         bench::Stmt q(h, "SELECT codfat FROM clienti WHERE codcliente = 1");
         if (q.row())
-            cliente = digits(q.text(0), q.bytes(0));
+            cliente = bench::digitsField(q.text(0), q.bytes(0));
         q.reset();
     }
     QHash<QPair<int, int>, bool> assegnate;
@@ -342,9 +311,9 @@ double floorUpdate(sqlite3* h, const QString& listPath, const QString& promoPath
         FILE* a = std::fopen(QFile::encodeName(assPath).constData(), "rb");
         while (readLine(a, l, 16)) {
             qint64 c = 0;
-            const int numero = int(digits(l.at(5), 5));
-            if (whole(l.at(10), 6, &c) && c == cliente && (numero >= 30 || *l.at(16) == 'S'))
-                assegnate.insert({int(digits(l.at(1), 4)), numero}, true);
+            const int numero = int(bench::digitsField(l.at(5), 5));
+            if (bench::wholeField(l.at(10), 6, &c) && c == cliente && (numero >= 30 || *l.at(16) == 'S'))
+                assegnate.insert({int(bench::digitsField(l.at(1), 4)), numero}, true);
         }
         std::fclose(a);
     }
@@ -371,14 +340,14 @@ double floorUpdate(sqlite3* h, const QString& listPath, const QString& promoPath
     Utf8 pdesc, plong, pnote, pdescPromo;
     while (readLine(p, l, 0)) {
         qint64 codice = 0;
-        if (blank(l.text, l.length) || !whole(l.at(21), 9, &codice))
+        if (blank(l.text, l.length) || !bench::wholeField(l.at(21), 9, &codice))
             continue;
-        const int anno = int(digits(l.at(1), 4)), numero = int(digits(l.at(6), 5));
+        const int anno = int(bench::digitsField(l.at(1), 4)), numero = int(bench::digitsField(l.at(6), 5));
         if (cliente != 0 && !assegnate.contains({anno, numero}))
             continue;
         const QByteArray pean(l.at(31), 13), unita(l.at(81), 2), ivaText(l.at(84), 2), data(l.at(12), 8);
-        const double costo = double(digits(l.at(102), 9)) / 1000.0, pubblico = double(digits(l.at(136), 9)) / 1000.0;
-        const double pezzi = double(digits(l.at(76), 4));
+        const double costo = double(bench::digitsField(l.at(102), 9)) / 1000.0, pubblico = double(bench::digitsField(l.at(136), 9)) / 1000.0;
+        const double pezzi = double(bench::digitsField(l.at(76), 4));
         const QByteArray dal = isoDate(l.at(114), 8), al = isoDate(l.at(125), 8);
         double imballo = pezzi;
         QByteArray unitaRiga = unita;
@@ -396,7 +365,7 @@ double floorUpdate(sqlite3* h, const QString& listPath, const QString& promoPath
                 promoEanAdd.bind(1, pean).bind(2, codice).run();
                 marcatore = "* NUOVO EAN *";
                 if (!art)
-                    promoArtAdd.bind(1, codice).bind(2, pdesc.of(l.at(45), 30)).bind(3, unita).bind(4, pezzi).bind(5, int(digits(l.at(84), 2)))
+                    promoArtAdd.bind(1, codice).bind(2, pdesc.of(l.at(45), 30)).bind(3, unita).bind(4, pezzi).bind(5, int(bench::digitsField(l.at(84), 2)))
                         .bind(6, costo).bind(7, pean).bind(8, dal).bind(9, al).bind(10, "M", 1).run();
             } else if (art) {
                 imballo = pack;
@@ -411,14 +380,14 @@ double floorUpdate(sqlite3* h, const QString& listPath, const QString& promoPath
             headAdd.bind(6, fine).bind(7, tipo).run();
             it = lastLine.insert({anno, numero}, 0);
         }
-        const double conIva = costo + costo * double(digits(l.at(84), 2)) / 100.0;
+        const double conIva = costo + costo * double(bench::digitsField(l.at(84), 2)) / 100.0;
         const double margine = pubblico == 0 ? 0 : std::nearbyint((pubblico - conIva) / pubblico * 100.0 * 100.0) / 100.0;
         const QByteArray codiceTesto(l.at(21), 9);
         const QByteArray descrizione = fixed(pdesc.of(l.at(45), 30), 35);
         lineAdd.bind(1, numero).bind(2, anno).bind(3, data).bind(4, ++it.value()).bind(5, codice).bind(6, imballo).bind(7, costo);
         lineAdd.bind(8, ivaText).bind(9, pubblico).bind(10, unitaRiga).bind(11, pean).bind(12, codiceTesto);
         lineAdd.bind(13, descrizione).bind(14, pnote.of(l.at(203), 15)).bind(15, fornitore).bind(16, 25);
-        lineAdd.bind(17, margine).bind(18, double(digits(l.at(236), 3))).bind(19, marcatore, -1).bind(20, plong.of(l.at(219), 100)).run();
+        lineAdd.bind(17, margine).bind(18, double(bench::digitsField(l.at(236), 3))).bind(19, marcatore, -1).bind(20, plong.of(l.at(219), 100)).run();
     }
     std::fclose(p);
 
