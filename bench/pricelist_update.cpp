@@ -449,12 +449,13 @@ int main(int argc, char** argv) {
         return QFile::copy(pieno, to);
     };
 
-    // On a shared machine a run can be slowed by others; the best of three says what the work costs.
+    // On a shared machine a run can be slowed by others; the best of five (three of the largest lists)
+    // says what the work costs.
     double best = 1e18, floorBest = 1e18, memory = 0;
     listino::Result r;
     int promoLines = 0;
     bench::Rows program, floor;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < (kArticoli >= 1000000 ? 3 : 5); ++run) {
         if (!fresh(floorPath))
             return 1;
         {

@@ -298,7 +298,15 @@ int main(int argc, char** argv) {
     line("100,000 seeks on articolo \"primary\" in a transaction", layerSeeks, rawSeeks);
     line("walk 100,000 articolo rows, one variazioni row each", layerWalked, rawWalked);
 
+    // A query over every article read to the end, beside the same rows stepped through raw.
     QElapsedTimer t;
+    double rawSum = 0;
+    const double rawQuery = bench::timeMs([&] {
+        bench::Stmt all(raw, "SELECT * FROM articolo");
+        const int przart = 4;  // codart, desart, umart, imbart, przart, ...
+        while (all.row())
+            rawSum += all.real(przart);
+    });
     t.start();
     const long long before = residentKb();
     {
@@ -307,8 +315,11 @@ int main(int argc, char** argv) {
         for (all.moveFirst(); !all.eof(); all.moveNext())
             sum += all.value(QStringLiteral("przart")).toDouble();
         const long long after = residentKb();
-        std::printf("Recordset::query(\"SELECT * FROM articolo\") over %d rows, read to the end: %lld ms, +%lld MB (check %.0f)\n",
-                    all.recordCount(), static_cast<long long>(t.elapsed()), (after - before) / 1024, sum);
+        const double ms = bench::elapsedMs(t);
+        if (sum != rawSum)
+            fail("query", QStringLiteral("the rows read differ from the raw ones"));
+        bench::beside(QStringLiteral("query over %1 articles read to the end").arg(bench::thousands(all.recordCount())), ms, rawQuery);
+        std::printf("query over %d articles read to the end, memory added: %lld MB\n", all.recordCount(), (after - before) / 1024);
     }
 
     // Opening the same file again, as every window does.
