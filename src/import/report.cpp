@@ -32,6 +32,11 @@ void ImportReport::reject(const QString& file, int line, const QString& field, c
     rejections.append(Rejection{file, line, field, reason, text, QString(), 0});
 }
 
+void ImportReport::reject(const Rejection& rejection) {
+    ++skipped;
+    rejections.append(rejection);
+}
+
 bool ImportReport::fail(const QString& reason, ErrorKind kind) {
     if (error.isEmpty()) {
         error = reason;

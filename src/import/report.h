@@ -50,6 +50,9 @@ public:
     void reject(const Record& r, const QString& field, const QString& reason);
     void reject(const QString& file, int line, const QString& field, const QString& reason,
                 const QString& text = QString());
+    // A bad line found after its record was read (by a look-up of the apply half): the rejection says
+    // where, as its record would.
+    void reject(const Rejection& rejection);
     // Lines a rule leaves out without a fault to name (counted only).
     void skip(int n = 1) { skipped += n; }
     void warn(const QString& text) { warnings.append(text); }
