@@ -946,13 +946,16 @@ void Workbook::makeSheets()
         sheets_.push_back(std::unique_ptr<Sheet>(new Sheet(d_.get(), int(i))));
 }
 
-std::unique_ptr<Workbook> Workbook::create()
+std::unique_ptr<Workbook> Workbook::create(const QString& sheetName)
 {
     std::unique_ptr<Workbook> wb(new Workbook());
     WorkbookData& d = *wb->d_;
     d.newParts[QStringLiteral("[Content_Types].xml")] = kNewContentTypes;
     d.newParts[QStringLiteral("_rels/.rels")] = kNewRootRels;
-    d.newParts[QStringLiteral("xl/workbook.xml")] = kNewWorkbook;
+    d.newParts[QStringLiteral("xl/workbook.xml")] =
+        QString::fromLatin1(kNewWorkbook)
+            .replace(QStringLiteral("name=\"Foglio1\""), QStringLiteral("name=\"%1\"").arg(sheetName.toHtmlEscaped()))
+            .toUtf8();
     d.newParts[QStringLiteral("xl/_rels/workbook.xml.rels")] = kNewWorkbookRels;
     d.newParts[QStringLiteral("xl/styles.xml")] = kNewStyles;
     d.newParts[QStringLiteral("xl/worksheets/sheet1.xml")] = kNewSheet;
@@ -963,7 +966,7 @@ std::unique_ptr<Workbook> Workbook::create()
     d.styleFormatIds = {0};
     d.stylesPart = QStringLiteral("xl/styles.xml");
     auto sheet = std::make_unique<SheetData>();
-    sheet->name = QStringLiteral("Foglio1");
+    sheet->name = sheetName;
     sheet->part = QStringLiteral("xl/worksheets/sheet1.xml");
     d.sheets.push_back(std::move(sheet));
     wb->makeSheets();

@@ -57,8 +57,8 @@ public:
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
 
-    // A new workbook with one empty sheet "Foglio1".
-    static std::unique_ptr<Workbook> create();
+    // A new workbook with one empty sheet, "Foglio1" unless named otherwise.
+    static std::unique_ptr<Workbook> create(const QString& sheetName = QStringLiteral("Foglio1"));
     // Opens an .xlsx, an .xls (read only) or, under a ".csv" name, a semicolon-separated text file.
     // The kind is told by the content, not the name. nullptr with an Italian error text when the file
     // is missing, is not a workbook, is damaged (a sheet or the shared texts unreadable, a text index
