@@ -201,9 +201,11 @@ double regionalNumber(const QString& text, bool* ok) {
     bool good = false;
     double d = 0;
     if (!s.isEmpty()) {
-        d = QLocale(QLocale::Italian, QLocale::Italy).toDouble(s, &good);
+        static const QLocale italiano(QLocale::Italian, QLocale::Italy);
+        static const QLocale c = QLocale::c();
+        d = italiano.toDouble(s, &good);
         if (!good)
-            d = QLocale::c().toDouble(s, &good);
+            d = c.toDouble(s, &good);
     }
     if (ok)
         *ok = good;

@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QStringConverter>
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -796,6 +797,10 @@ struct Statement::Impl {
     bool onRow = false;
     bool rollback = false;  // a ROLLBACK, which outdates what the connection's record sets hold
     int changes = 0;
+    // Texts bound as UTF-8, the engine's own encoding, one buffer per parameter kept until it is bound
+    // again: the engine neither copies nor converts them.
+    std::vector<QByteArray> utf8;
+    QStringEncoder encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 
     sqlite3_stmt* st() const { return stmt ? stmt->st : nullptr; }
     // Ready for a new value: a selection under way is ended first.
@@ -884,10 +889,20 @@ bool Statement::bindDouble(int index, double value) {
 }
 
 bool Statement::bindText(int index, const QString& value) {
+    if (!d || !d->readyToBind())
+        return false;
+    if (index < 0 || index >= sqlite3_bind_parameter_count(d->st()))
+        return d->bound(SQLITE_RANGE);
+    if (size_t(index) >= d->utf8.size())
+        d->utf8.resize(size_t(index) + 1);
+    QByteArray& buffer = d->utf8[size_t(index)];
+    const qsizetype room = d->encoder.requiredSpace(value.size()) + 1;
+    if (buffer.size() < room)
+        buffer.resize(room);
+    char* start = buffer.data();
+    const char* end = d->encoder.appendToBuffer(start, value);
     // A null QString is still text: empty, never Null.
-    const void* data = value.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(value.utf16());
-    return d && d->readyToBind() &&
-           d->bound(sqlite3_bind_text16(d->st(), index + 1, data, int(value.size() * sizeof(QChar)), SQLITE_TRANSIENT));
+    return d->bound(sqlite3_bind_text(d->st(), index + 1, start, int(end - start), SQLITE_STATIC));
 }
 
 bool Statement::bindDate(int index, const QDate& value) {

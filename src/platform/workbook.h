@@ -33,6 +33,9 @@ public:
     bool isEmpty(int row, int col) const { return !value(row, col).isValid(); }
     // True when the cell holds a number whose format shows it as a date.
     bool isDate(int row, int col) const;
+    // The three at once, for a reader of every cell: false (nothing set) for an empty cell; else its value,
+    // its text as shown, and whether it is a date.
+    bool cell(int row, int col, QVariant* value, QString* text, bool* date) const;
 
     // The last row and column that hold a value (0 when the sheet is empty).
     int lastRow() const;

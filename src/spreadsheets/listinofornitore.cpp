@@ -38,12 +38,12 @@ struct Riga {
 
 // The EAN of a text: the part after the first apostrophe, up to the next one or the end, when it is a
 // number, zero-filled to 13 digits and cut to 13; blank otherwise. apostrofo tells whether there was one.
-QString eanDaTesto(const QString& testo, bool* apostrofo) {
+QString eanDaTesto(QStringView testo, bool* apostrofo) {
     const qsizetype da = testo.indexOf(QLatin1Char('\''));
     *apostrofo = da >= 0;
     if (da < 0)
         return {};
-    QString parte = testo.mid(da + 1);
+    QStringView parte = testo.mid(da + 1);
     const qsizetype a = parte.indexOf(QLatin1Char('\''));
     if (a >= 0)
         parte.truncate(a);
@@ -53,11 +53,20 @@ QString eanDaTesto(const QString& testo, bool* apostrofo) {
     for (const QChar ch : parte)
         if (!ch.isDigit() || ch.unicode() > u'9')
             return {};
-    return parte.rightJustified(13, QLatin1Char('0')).left(13);
+    QString ean(13 - std::min<qsizetype>(parte.size(), 13), QLatin1Char('0'));
+    ean += parte.left(13 - ean.size());
+    return ean;
 }
 
 // The VAT text of a value: rounded, halves away from zero, at least two digits, its first two characters.
-QString ivaDa(double v) { return conv::format(v, QStringLiteral("00")).left(2); }
+QString ivaDa(double v) {
+    const double n = std::round(v);  // halves away from zero, as the digit pattern rounds
+    if (n >= 0 && n < 10)
+        return QStringLiteral("0") + QChar(u'0' + int(n));
+    if (n >= 10 && n < 1e15)
+        return QString::number(qint64(n)).left(2);
+    return conv::format(v, QStringLiteral("00")).left(2);
+}
 
 }  // namespace
 
@@ -88,11 +97,16 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
     // over from the last row that gave them; the VAT too, starting from none.
     QList<Riga> righe;
     righe.reserve(e.righe);
-    QString descrizione, unita, iva;
+    // A blank unit is "CT"; the unit and VAT are also kept as the tables take them, worked out when they
+    // change rather than for every row.
+    QString descrizione, unita = QStringLiteral("CT"), unitaRiga = unita, iva;
+    int ivaRiga = 0;
     QVariant imballo;
     QHash<QString, int> gruppi;  // case-folded text -> code
     const int prima = std::max(imp.primaRiga, 1);
-    const auto mostro = [&e](int f, const QString& v) { e.caselle[size_t(f)] = v; };
+    // What each box shows last: the value as read, made text once the rows are done.
+    std::array<QVariant, kCampiLetti> mostrati;
+    const auto mostro = [&mostrati](int f, const QVariant& v) { mostrati[size_t(f)] = v; };
     imports::Record r;
     while (reader.nextValid(r)) {
         const int contatore = r.line() - prima + 1;
@@ -102,24 +116,29 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
         const imports::Col cEan = col[Ean];
         if (acceso(Ean) && !vuota(r, cEan)) {
             bool apostrofo = false;
-            const QString testo = r.text(cEan);
-            riga.ean = eanDaTesto(testo, &apostrofo);
+            riga.ean = eanDaTesto(r.fieldView(cEan), &apostrofo);
             if (!apostrofo) {
                 report.reject(r, QString::fromLatin1(kNomiCampi[Ean]),
-                              QStringLiteral("\"%1\": manca l'apostrofo davanti al codice EAN").arg(testo));
+                              QStringLiteral("\"%1\": manca l'apostrofo davanti al codice EAN").arg(r.text(cEan)));
                 continue;
             }
             mostro(Ean, riga.ean);
         }
         if (acceso(Descrizione) && !vuota(r, col[Descrizione]))
             mostro(Descrizione, descrizione = r.text(col[Descrizione]));
-        if (acceso(Unita) && !vuota(r, col[Unita]))
+        if (acceso(Unita) && !vuota(r, col[Unita])) {
             mostro(Unita, unita = r.text(col[Unita]));
-        if (acceso(Iva) && !vuota(r, col[Iva]))
+            unitaRiga = unita.trimmed().left(2);
+            if (unitaRiga.isEmpty())
+                unita = unitaRiga = QStringLiteral("CT");
+        }
+        if (acceso(Iva) && !vuota(r, col[Iva])) {
             mostro(Iva, iva = ivaDa(numero(r, col[Iva])));
+            ivaRiga = int(conv::val(iva));
+        }
         if (acceso(Imballo) && !vuota(r, col[Imballo])) {
             imballo = numero(r, col[Imballo]);
-            mostro(Imballo, conv::str(imballo));
+            mostro(Imballo, imballo);
         }
         if (acceso(Prezzo) && !vuota(r, col[Prezzo])) {
             bool ok = false;
@@ -127,10 +146,10 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
             // One division, so 199 with two decimals is 1.99, not the 1.98999... of two.
             if (imp.decimali >= 1 && imp.decimali <= 5)
                 riga.prezzo /= std::pow(10.0, imp.decimali);
-            mostro(Prezzo, conv::str(riga.prezzo));
+            mostro(Prezzo, riga.prezzo);
         }
         riga.codice = acceso(Codice) && !vuota(r, col[Codice]) ? conv::roundHalfEven(numero(r, col[Codice])) : contatore;
-        mostro(Codice, QString::number(riga.codice));
+        mostro(Codice, riga.codice);
         if (acceso(Gruppo) && !vuota(r, col[Gruppo])) {
             const QString testo = r.text(col[Gruppo]).left(20);
             const QString chiave = testo.toCaseFolded();
@@ -143,21 +162,24 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
                 mostro(Gruppo, testo);
             }
         }
-        if (unita.trimmed().isEmpty())
-            unita = QStringLiteral("CT");
         if (!riga.ean.isEmpty()) {
-            if (conv::val(iva) == 0)
+            if (ivaRiga == 0) {
                 iva = QStringLiteral("10");
+                ivaRiga = 10;
+            }
             riga.descrizione = descrizione.left(50);
-            riga.unita = unita.trimmed().left(2);
-            riga.iva = int(conv::val(iva));
+            riga.unita = unitaRiga;
+            riga.iva = ivaRiga;
             riga.imballo = imballo;
             if (riga.desgru.isEmpty())
                 riga.desgru = QStringLiteral(".");
         }
         if (!riga.ean.isEmpty() || !riga.nuovoGruppo.isEmpty())
-            righe.append(riga);
+            righe.append(std::move(riga));
     }
+    for (int f = 0; f < kCampiLetti; ++f)
+        if (mostrati[size_t(f)].isValid())
+            e.caselle[size_t(f)] = conv::str(mostrati[size_t(f)]);
     if (!report.error.isEmpty())
         return e;
 
