@@ -74,20 +74,22 @@ for01::for01() {
     const QStringList lettere = fogli::lettereColonne();
     for (int i = 0; i < fogli::kCampi; ++i) {
         const int n = i + 1;
-        auto* etichetta = new QLabel(fogli::etichettaCampo(i).leftJustified(24, QLatin1Char(' ')) + QStringLiteral(":"), impostazione);
+        auto* etichetta = new QLabel(fogli::etichettaCampo(i) + QStringLiteral("  :"), impostazione);
         etichetta->setObjectName(QStringLiteral("Label%1").arg(n));
         Check1[size_t(i)] = new QCheckBox(impostazione);
         Check1[size_t(i)]->setObjectName(QStringLiteral("Check1_%1").arg(n));
         posiz[size_t(i)] = new QComboBox(impostazione);
         posiz[size_t(i)]->setObjectName(QStringLiteral("posiz_%1").arg(n));
         posiz[size_t(i)]->setMinimumContentsLength(3);
+        posiz[size_t(i)]->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         // Twelve rows in two columns of six, as the frame has room for.
-        const int riga = i % 6, colonna = (i / 6) * 3;
+        const int riga = i % 6, colonna = (i / 6) * 4;
         griglia->addWidget(etichetta, riga, colonna);
         griglia->addWidget(Check1[size_t(i)], riga, colonna + 1);
         griglia->addWidget(posiz[size_t(i)], riga, colonna + 2);
     }
-    griglia->setColumnMinimumWidth(3, 24);
+    griglia->setColumnMinimumWidth(3, 40);
+    griglia->setColumnStretch(7, 1);
     griglia->addWidget(new QLabel(QStringLiteral("Posizioni decimali prezzi"), impostazione), 6, 0);
     decw = casella(impostazione, QStringLiteral("decw"), 60);
     griglia->addWidget(decw, 6, 1, 1, 2);
@@ -162,7 +164,7 @@ for01::for01() {
     connect(File1, &QListWidget::itemClicked, this, &for01::File1_Click);
     desforw->installEventFilter(this);
     Command4->installEventFilter(this);
-    resize(grid::twips(10500), grid::twips(7400));
+    resize(grid::twips(9800), grid::twips(7400));
 }
 
 bool for01::eventFilter(QObject* watched, QEvent* event) {
@@ -307,9 +309,12 @@ void for01::for2() {
     }
     Command2->setEnabled(true);
     artw->setText(QString::number(e.righe));
-    for (int f = 0; f < fogli::kCampiLetti; ++f)
-        if (e.caselle[size_t(f)])
+    for (int f = 0; f < fogli::kCampiLetti; ++f) {
+        if (e.caselle[size_t(f)]) {
             valori[size_t(f)]->setText(*e.caselle[size_t(f)]);
+            valori[size_t(f)]->setCursorPosition(0);  // a long text shows from its start
+        }
+    }
     if (e.report.failed()) {
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! Il listino non è stato importato: l'archivio articoli non è cambiato.\n") +
                           e.report.error);

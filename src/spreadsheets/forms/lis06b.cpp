@@ -89,7 +89,7 @@ lis06b::lis06b(fogli::Tracciato tracciato, const QString& titolo) : tracciato_(t
     finew = casella(dati, "finew", 80);
     artw = casella(dati, "artw", 80);
     artw->setReadOnly(true);
-    c1w = casella(dati, "c1w");
+    c1w = casella(dati, "c1w", 80);
     c1w->setReadOnly(true);
     c3w = casella(dati, "c3w");
     c3w->setReadOnly(true);
@@ -97,9 +97,12 @@ lis06b::lis06b(fogli::Tracciato tracciato, const QString& titolo) : tracciato_(t
     dg->addWidget(inizw, 0, 1);
     dg->addWidget(new QLabel(QStringLiteral("Alla riga"), dati), 1, 0);
     dg->addWidget(finew, 1, 1);
+    dg->addWidget(new QLabel(QStringLiteral("Righe elaborate"), dati), 2, 0);
     dg->addWidget(artw, 2, 1);
-    dg->addWidget(c1w, 3, 0, 1, 2);
-    dg->addWidget(c3w, 4, 0, 1, 2);
+    dg->addWidget(new QLabel(QStringLiteral("Codice"), dati), 3, 0);
+    dg->addWidget(c1w, 3, 1);
+    dg->addWidget(new QLabel(QStringLiteral("Descrizione"), dati), 4, 0);
+    dg->addWidget(c3w, 5, 0, 1, 2);
     destra->addWidget(dati);
 
     auto* tipo = new QGroupBox(QStringLiteral("Tipo elaborazione"), this);
