@@ -93,6 +93,38 @@ inline bool insertRows(QSqlDatabase db, int rows, const QList<Insert>& inserts) 
     return tx.commit();
 }
 
+// The EAN of article i of fillArticles: "80" and i in eleven digits.
+inline QString eanOf(int i) { return QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0')); }
+
+// The code that line r of a terminal file names: the articles of fillArticles(articles) spread over the
+// file, every hundredth line a code that nobody has.
+inline QString codeOfLine(int r, int articles) {
+    return r % 100 == 99 ? QStringLiteral("8099999999999") : eanOf((r * 7919) % articles + 1);
+}
+
+// Articles 1..n ("ARTICOLO i", unit PZ, pack 6, price 1.25 + i % 100, VAT 22), each with its EAN, in one
+// transaction.
+inline bool fillArticles(QSqlDatabase db, int n) {
+    return insertRows(
+        db, n,
+        {{QStringLiteral("INSERT INTO articolo (codart, desart, umart, imbart, przart, ivart, tipart, tipges) VALUES (?,?,?,?,?,?,?,?)"),
+          [](QSqlQuery& a, int i) {
+              a.addBindValue(i);
+              a.addBindValue(QStringLiteral("ARTICOLO %1").arg(i));
+              a.addBindValue(QStringLiteral("PZ"));
+              a.addBindValue(6);
+              a.addBindValue(1.25 + i % 100);
+              a.addBindValue(22);
+              a.addBindValue(QStringLiteral("1"));
+              a.addBindValue(QStringLiteral("M"));
+          }},
+         {QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?,?)"),
+          [](QSqlQuery& e, int i) {
+              e.addBindValue(eanOf(i));
+              e.addBindValue(i);
+          }}});
+}
+
 inline double elapsedMs(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 // The time of one run of work, in ms.

@@ -124,6 +124,9 @@ struct Modulo1 {
     int16_t conta_diecisec = 0;
     std::array<QString, 501> elenco_documenti;
     int32_t anno_promo = 0;
+    // The number of the promotion chosen in the promotion list: the current-order variables never carry
+    // a promotion.
+    int32_t numero_promo = 0;
     QDateTime offerta_dal;
     QDateTime offerta_al;
     QString tipo_offerta;

@@ -169,15 +169,17 @@ Impostazioni leggoCliente() {
     Impostazioni esito;
     QSqlDatabase db = database::open(m.percorso_dati);
     Recordset rs = Recordset::query(db, QStringLiteral("SELECT * FROM clienti ORDER BY [Dsccliente]"));
-    if (!rs.isOpen()) {
-        // Pages of the file overwritten past its table list show here first; going on with the
-        // defaults would hide it until the first save.
+    // Pages of the file overwritten past its table list show here first; going on with the defaults
+    // would hide it until the first save.
+    const auto illeggibile = [&] {
         esito.errore = QStringLiteral("ATTENZIONE !!! Impossibile leggere i dati del punto vendita dal database %1: %2.")
                            .arg(m.percorso_dati, rs.lastError());
         return esito;
-    }
+    };
+    if (!rs.isOpen())
+        return illeggibile();
     if (!rs.findFirst(QStringLiteral("codcliente = ?"), {m.cod_cliente}))
-        return esito;
+        return rs.lastError().isEmpty() ? esito : illeggibile();
     applicoCliente(rs);
     esito.trovato = true;
     esito.codfat = conv::str(rs.value(QStringLiteral("codfat")));
@@ -185,18 +187,22 @@ Impostazioni leggoCliente() {
     return esito;
 }
 
-void leggoSede() {
+QString leggoSede() {
     auto& m = M();
     QSqlDatabase db = database::open(m.percorso_dati);
     Recordset rs = Recordset::query(db, QStringLiteral("SELECT * FROM sedi WHERE codcliente = ? and  codsede = ?"),
                                     {m.cod_cliente, m.cod_sede});
-    if (rs.isOpen() && !rs.isEmpty()) {
+    if (!rs.isOpen())
+        return QStringLiteral("ATTENZIONE !!! Impossibile leggere la sede del punto vendita dal database %1: %2.")
+            .arg(m.percorso_dati, rs.lastError());
+    if (!rs.isEmpty()) {
         rs.moveFirst();
         m.desc_sede = conv::str(rs.value(QStringLiteral("dscsede")));
     } else {
         m.cod_sede = 0;
         m.desc_sede = QString();
     }
+    return {};
 }
 
 bool logoAlternativo(const QString& distributore) {

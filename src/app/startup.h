@@ -45,8 +45,10 @@ struct Impostazioni {
 Impostazioni leggoCliente();
 
 
-// Reads the outlet's own delivery-site row (codsede = cod_sede) into desc_sede, or resets cod_sede.
-void leggoSede();
+// Reads the outlet's own delivery-site row (codsede = cod_sede) into desc_sede, or resets cod_sede when
+// there is none. A table that cannot be read is not taken for one without the row: the message for the
+// user comes back (empty when the row was read or is missing).
+QString leggoSede();
 
 // True when the distributor chooses the second logo.
 bool logoAlternativo(const QString& distributore);

@@ -44,22 +44,25 @@ std::optional<Scheda> leggoScheda(QSqlDatabase db, int32_t codart, QString* erro
     const QVariant przoff = rs.value(QStringLiteral("przoff"));
     if (!vuoto(przoff)) {
         offerta = Currency::fromVariant(przoff);
+        // An article without an offer carries the zero date the price-list update marks it with: an
+        // empty date, shown empty.
         const QDate d1 = conv::dateOf(rs.value(QStringLiteral("data1")));
         const QDate d2 = conv::dateOf(rs.value(QStringLiteral("data2")));
         if (d1.isValid())
-            s.data1 = conv::formatDate(d1);
+            s.data1 = conv::display(d1, conv::Figure::Date);
         if (d2.isValid())
-            s.data2 = conv::formatDate(d2);
+            s.data2 = conv::display(d2, conv::Figure::Date);
     }
     const double p = prezzo.toDouble();
     const double o = offerta.toDouble();
     if (o != 0 && p != 0)
         s.perc = conv::format((o - p) / p * 100.0, QStringLiteral("##0.00"));
-    s.przart = conv::format(p, QStringLiteral("###,##0.000"));
-    s.przoff = conv::format(o, QStringLiteral("###,##0.000"));
+    // Prices as every grid shows them: three decimals, and the fourth a price may carry kept.
+    s.przart = conv::display(p, conv::Figure::Price);
+    s.przoff = conv::display(o, conv::Figure::Price);
     const double iva = rs.value(QStringLiteral("ivart")).toDouble();
     const Currency imposta = Currency::fromDouble(p * iva / 100.0);
-    s.przivato = conv::format((prezzo + imposta).toDouble(), QStringLiteral("###,##0.000"));
+    s.przivato = conv::display((prezzo + imposta).toDouble(), conv::Figure::Price);
 
     s.inOfferta = rs.value(QStringLiteral("fl1art")).toInt() != 0;
     s.magazzino = rs.value(QStringLiteral("tipges")).toString() == QLatin1String("M");

@@ -243,6 +243,13 @@ bool stepSucceeded(Step::Kind kind, int result) {
 
 }  // namespace
 
+QString notSet(Server server) {
+    const QString section = server == Server::Distribuzione ? QStringLiteral("distribuzione") : QStringLiteral("cooperativa");
+    return QStringLiteral("Server FTP non impostato: scrivere host, user, password (e, se servono, port e cartella) "
+                          "nella sezione [%1] del file delle impostazioni %2")
+        .arg(section, settings::iniPath());
+}
+
 Account account(Server server) {
     const QString section = server == Server::Distribuzione ? QStringLiteral("distribuzione/") : QStringLiteral("cooperativa/");
     Account a;
@@ -323,7 +330,9 @@ Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const 
     // A port written in the account wins over the caller's, which is only ever the standard one.
     ftp.setPort(acc.port > 0 ? acc.port : info.port);
 
-    out.connectResult = ftp.connect();
+    // An account nobody has written yet: the caller's failure, with a message that says where to write it.
+    const bool unset = acc.host.isEmpty();
+    out.connectResult = unset ? 0 : ftp.connect();
     out.lastResult = out.connectResult;
     if (info.recordsConnect)
         M().esito_ftp = out.connectResult;
@@ -331,6 +340,8 @@ Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const 
     if (!connected) {
         out.stage = Outcome::Stage::Connect;
         out.reaction = filled(info.connectFailure, acc.host, out.connectResult, ftp.lastErrorText());
+        if (unset)
+            out.reaction.message = msg(notSet(info.server), Icon::Critical);
         show(out.reaction.status);
         return out;
     }

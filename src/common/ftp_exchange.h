@@ -6,7 +6,7 @@
 //
 // The two accounts come from sorvel.ini, sections [distribuzione] and [cooperativa]: host, port, user,
 // password, cartella (the distribution server's download folder). Nothing about them is built in: with
-// no host the connect fails and the caller shows its connect-failure reaction.
+// no host nothing is tried, and the caller's connect-failure reaction carries the message notSet().
 #include "platform/dialogs.h"
 #include "platform/ftp.h"
 
@@ -30,6 +30,8 @@ struct Account {
 
 // The account as sorvel.ini holds it.
 Account account(Server server);
+// The message when an account has no host: it names sorvel.ini (its real path) and the section.
+QString notSet(Server server);
 
 enum class Caller {
     AggSoftware = 1,  // agg_software: program archive

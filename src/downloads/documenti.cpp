@@ -75,6 +75,10 @@ QString rigaExport(const imports::Record& r, const QString& ean) {
     f << r.text("importo") + QLatin1Char('0');
     f << r.text("campo13");
     f << QString(40, QLatin1Char('0'));
+    // The other program splits the line at every ";": one inside a text would shift every field after
+    // it, so it is written as a comma.
+    for (QString& campo : f)
+        campo.replace(QLatin1Char(';'), QLatin1Char(','));
     return f.join(QLatin1Char(';'));
 }
 
@@ -131,11 +135,24 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
         return c;
     imports::Record r;
     QString numero;
+    bool fatture = false;
     while (reader.next(r)) {
         if (r.text("tipo") == QStringLiteral("C")) {
             numero = r.trimmed("numero");
+            fatture = true;
             break;
         }
+    }
+    // A document without an invoice record, or without its number, would become an empty or nameless
+    // export file passed off as a conversion, and the documents would then be deleted on the server.
+    const QString restano = QStringLiteral(": il file delle fatture non è stato scritto e i documenti restano sul server.");
+    if (!fatture) {
+        c.report.fail(QStringLiteral("I documenti scaricati non contengono righe di fattura") + restano, imports::ErrorKind::Input);
+        return c;
+    }
+    if (numero.isEmpty()) {
+        c.report.fail(QStringLiteral("Il numero del documento è vuoto") + restano, imports::ErrorKind::Input);
+        return c;
     }
     static const QRegularExpression lettereCifre(QStringLiteral("^[A-Za-z0-9]*$"));
     if (!lettereCifre.match(numero).hasMatch()) {
@@ -180,7 +197,7 @@ QString scartate(const Conversione& c) {
     QStringList righe;
     for (const imports::Rejection& r : c.report.rejections)
         righe << QStringLiteral("riga %1, campo %2: %3").arg(r.line).arg(r.field, r.reason);
-    return QStringLiteral("Righe di %1 non convertite nel file delle fatture (%2):\n").arg(kTotale).arg(righe.size()) +
+    return QStringLiteral("Righe di %1 non convertite nel file delle fatture (%2):\n").arg(kTotale).arg(c.report.rejected) +
            righe.join(QLatin1Char('\n'));
 }
 

@@ -33,7 +33,8 @@ QString unisci(const QString& dataFolder);
 QString estrai(const QString& dataFolder, const QString& code6, bool* nessuno);
 
 struct Conversione {
-    // The outcome: an error (the joined file unreadable, a refused document number, EAN codes that
+    // The outcome: an error (the joined file unreadable, no invoice record, an empty or refused
+    // document number, EAN codes that
     // could not be read, an unwritable file; an Italian message for the user) wrote no file. Invoice
     // records whose code or amount is not a number are its rejected lines.
     imports::ImportReport report;

@@ -289,7 +289,15 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         last = std::move(rec);
     }
 
-    // The validity dates of the outlet's price list; an outlet without a listini row stores none.
+    // The validity dates of the outlet's price list. A fresh database holds no listini row: the
+    // outlet's list gets one here, or its dates would never be stored nor shown.
+    if (!o.codListino.trimmed().isEmpty()) {
+        database::Statement addList(db, QStringLiteral(
+            "INSERT INTO listini (codlis, dsclistino) SELECT ?1, ?2"
+            " WHERE NOT EXISTS (SELECT 1 FROM listini WHERE codlis = ?1)"));
+        if (!run.exec(addList, o.codListino, QStringLiteral("Listino ") + o.codListino.trimmed()))
+            return failed();
+    }
     database::Statement dates(db, QStringLiteral(
         "UPDATE listini SET note = ?1, datafine = ?2"
         " WHERE rowid = (SELECT rowid FROM listini WHERE codlis = ?3 ORDER BY rowid LIMIT 1)"));

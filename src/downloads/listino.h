@@ -71,7 +71,8 @@ struct Options {
     QString file;        // the price-list file (logical or real path); the manual import deletes it
                          // once the change is kept
     Variante variante = Variante::Aggiornamento;
-    QString codListino;  // the outlet's price-list code, whose listini row gets the dates
+    QString codListino;  // the outlet's price-list code, whose listini row gets the dates (and is
+                         // added, as "Listino <code>", when there is none)
     PromotionStep promozioni;  // run after the records (Aggiornamento only)
 };
 

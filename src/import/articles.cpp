@@ -13,6 +13,7 @@ namespace imports {
 struct ArticleLookup::Impl {
     QSqlDatabase db;
     database::Statement byCode;
+    database::Statement hasCode;
     database::Statement byEan;
     database::Statement eanOfCode;
     database::Statement containing;
@@ -76,6 +77,14 @@ ArticleLookup::~ArticleLookup() = default;
 QString ArticleLookup::error() const { return d->error; }
 
 void ArticleLookup::setWholeRow(bool keep) { d->wholeRow = keep; }
+
+bool ArticleLookup::exists(qint64 codart) {
+    database::Statement& st = d->hasCode;
+    if (!d->ready(st, "SELECT 1 FROM articolo WHERE codart = ? LIMIT 1") || !d->first(st, st.bindInt64(0, codart)))
+        return false;
+    st.reset();
+    return true;
+}
 
 std::optional<Article> ArticleLookup::article(qint64 codart) {
     database::Statement& st = d->byCode;

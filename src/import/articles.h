@@ -51,6 +51,8 @@ public:
 
     // The article with this internal code.
     std::optional<Article> article(qint64 codart);
+    // Whether articolo has the code, without reading the article.
+    bool exists(qint64 codart);
     // The article code of an EAN: codare of the first codean row (in table order) with this eanare.
     std::optional<qint64> codeOfEan(const QString& ean);
     // The article of an EAN through codean.

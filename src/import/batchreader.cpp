@@ -65,11 +65,15 @@ void BatchReader::merge() {
         return;
     report_->linesRead += own_.linesRead;
     report_->blankLines += own_.blankLines;
-    report_->skipped += own_.skipped;
+    // Rejected lines are counted with the rest of the skipped ones as they come back.
+    report_->skipped += own_.skipped - own_.rejected;
     for (Rejection r : own_.rejections) {
         r.line += offset_;
-        report_->rejections.append(r);
+        report_->reject(std::move(r));
     }
+    const int unlisted = own_.rejected - int(own_.rejections.size());
+    report_->skipped += unlisted;
+    report_->rejected += unlisted;
     report_->warnings += own_.warnings;
     own_ = ImportReport();
 }

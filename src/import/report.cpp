@@ -20,21 +20,29 @@ QString Rejection::message() const {
     return s + QStringLiteral(": ") + reason;
 }
 
-void ImportReport::reject(const Record& r, const QString& field, const QString& reason) {
+void ImportReport::reject(Rejection r) {
     ++skipped;
-    rejections.append(Rejection{r.file(), r.line(), field, reason, r.view().toString(), r.sheet(),
-                                r.fieldColumn(r.layout().col(field))});
+    ++rejected;
+    if (rejections.size() >= kKept)
+        return;
+    if (r.text.size() > kKeptText)
+        r.text.truncate(kKeptText);
+    rejections.append(std::move(r));
+}
+
+void ImportReport::reject(const Record& r, const QString& field, const QString& reason) {
+    if (rejections.size() >= kKept) {
+        ++skipped;
+        ++rejected;
+        return;
+    }
+    reject(Rejection{r.file(), r.line(), field, reason, r.view().left(kKeptText).toString(), r.sheet(),
+                     r.fieldColumn(r.layout().col(field))});
 }
 
 void ImportReport::reject(const QString& file, int line, const QString& field, const QString& reason,
                           const QString& text) {
-    ++skipped;
-    rejections.append(Rejection{file, line, field, reason, text, QString(), 0});
-}
-
-void ImportReport::reject(const Rejection& rejection) {
-    ++skipped;
-    rejections.append(rejection);
+    reject(Rejection{file, line, field, reason, text, QString(), 0});
 }
 
 bool ImportReport::fail(const QString& reason, ErrorKind kind) {
@@ -93,7 +101,7 @@ QString ImportReport::text(int maxLines) const {
     const int shown = int(qMin<qsizetype>(rejections.size(), maxLines));
     for (int i = 0; i < shown; ++i)
         out.append(rejections.at(i).message());
-    const qsizetype more = rejections.size() - shown;
+    const qsizetype more = rejected - shown;
     if (more == 1)
         out.append(QStringLiteral("... e un'altra riga scartata"));
     else if (more > 1)

@@ -31,11 +31,17 @@ enum class ErrorKind {
 
 class ImportReport {
 public:
+    // A file of nothing but bad lines must not hold every one of them: the first ones say what is wrong,
+    // the count says how many. A line's text is kept up to kKeptText characters.
+    static constexpr int kKept = 500;
+    static constexpr int kKeptText = 512;
+
     QStringList files;      // the files read, as they were named
     int linesRead = 0;      // every line taken from the files, blank ones included
     int blankLines = 0;     // blank lines passed over
     int rowsWritten = 0;    // rows the import wrote (the import counts them)
     int skipped = 0;        // lines left out: rejected ones and those a rule skips
+    int rejected = 0;       // every rejected line; the first kKept of them are in rejections
     QList<Rejection> rejections;
     QStringList warnings;   // things that went wrong after the change was made (a file not deleted)
     QString error;          // why the import did not change anything; empty when it did
@@ -46,13 +52,11 @@ public:
     // for "return report.fail(...)".
     bool fail(const QString& reason, ErrorKind kind = ErrorKind::Work);
 
-    // A bad line: counted as skipped and listed.
+    // A bad line: counted as skipped and rejected, and listed while fewer than kKept are.
     void reject(const Record& r, const QString& field, const QString& reason);
     void reject(const QString& file, int line, const QString& field, const QString& reason,
                 const QString& text = QString());
-    // A bad line found after its record was read (by a look-up of the apply half): the rejection says
-    // where, as its record would.
-    void reject(const Rejection& rejection);
+    void reject(Rejection r);
     // Lines a rule leaves out without a fault to name (counted only).
     void skip(int n = 1) { skipped += n; }
     void warn(const QString& text) { warnings.append(text); }

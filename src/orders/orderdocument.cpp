@@ -455,7 +455,8 @@ bool OrderMerge::isPieces(const OrderLine& line) const {
 namespace {
 
 // Under the unit rules each key has a line per kind: pieces and packages.
-QString kindKey(const QString& key, bool pieces) { return key + (pieces ? QStringLiteral("\x1fP") : QStringLiteral("\x1fC")); }
+const QChar kKind(0x1f);
+QString kindKey(const QString& key, bool pieces) { return key + kKind + (pieces ? QLatin1Char('P') : QLatin1Char('C')); }
 
 }  // namespace
 
@@ -464,9 +465,24 @@ int OrderMerge::entryOf(const QString& key, bool pieces) const {
 }
 
 void OrderMerge::index(const OrderLine& line, int entry) {
-    const QString k = rules_.byUnit ? kindKey(keyOf(line), isPieces(line)) : keyOf(line);
+    const QString key = keyOf(line);
+    if (blankApart_ && blank(key))
+        return;
+    const QString k = rules_.byUnit ? kindKey(key, isPieces(line)) : key;
     if (!byKey_.contains(k))
         byKey_.insert(k, entry);
+}
+
+bool OrderMerge::blank(const QString& key) const {
+    return key.trimmed().isEmpty() || (by_ == Key::Article && key == QLatin1String("0"));
+}
+
+void OrderMerge::keepBlankKeysApart() {
+    blankApart_ = true;
+    for (auto it = byKey_.begin(); it != byKey_.end();) {
+        const QString key = rules_.byUnit ? it.key().section(kKind, 0, 0) : it.key();
+        it = blank(key) ? byKey_.erase(it) : std::next(it);
+    }
 }
 
 bool OrderMerge::holds(const OrderLine& line) const {
@@ -628,7 +644,7 @@ bool storeTotals(QSqlDatabase db, const OrderKey& key, const Totals& t, QString*
     return true;
 }
 
-QString formatAmount(double v) { return conv::format(v, QStringLiteral("#,###,###.00")); }
+QString formatAmount(double v) { return conv::display(v, conv::Figure::Money); }
 QString formatPackages(double v) { return conv::format(v, QStringLiteral("###,###")); }
 
 void setCurrentOrder(const OrderKey& key, const QDate& date) {

@@ -216,6 +216,10 @@ public:
     bool isValid() const { return error_.isEmpty(); }
     QString error() const { return error_; }
 
+    // Lines whose key is blank (an EAN of blanks, article 0) stay lines of their own from now on: such a
+    // line takes no quantities, and a new one is always added.
+    void keepBlankKeysApart();
+
     // Whether a line of this key would merge into one the order holds (or one added before).
     bool holds(const OrderLine& line) const;
     // Merges or keeps the line (quantita, imballo, prezzo and the key field set). A line that would be
@@ -230,9 +234,10 @@ public:
 private:
     QString keyOf(const OrderLine& line) const;
     bool isPieces(const OrderLine& line) const;
-    // The line of this key and kind that takes quantities (byUnit), or -1.
+    // The line of this key and kind that takes quantities, or -1.
     int entryOf(const QString& key, bool pieces) const;
     void index(const OrderLine& line, int entry);
+    bool blank(const QString& key) const;
     QSqlDatabase db_;
     OrderKey order_;
     Key by_;
@@ -248,6 +253,7 @@ private:
     QHash<QString, int> byKey_;
     int added_ = 0;
     int updated_ = 0;
+    bool blankApart_ = false;
     QString error_;
 };
 
@@ -280,7 +286,7 @@ bool storeTotals(QSqlDatabase db, const OrderKey& key, const Totals& t, QString*
 // Rounds to 2 decimals, halves to even, on the value's 15 significant digits.
 double round2(double v);
 
-// The editor's boxes: amounts "#,###,###.00" (",50" below 1), packages "###,###".
+// The editor's boxes: amounts as money ("1.234,50", "0,50"), packages "###,###".
 QString formatAmount(double v);
 QString formatPackages(double v);
 

@@ -17,13 +17,6 @@ QString figure(const QString& s, int w) { return s.rightJustified(w, QLatin1Char
 
 const QString kFont = QStringLiteral("courier new");
 
-void rule(printer::Printer& p) {
-    const double y = p.currentY() + 1;
-    p.line(0, y, 16000, y);
-    p.setCurrentX(0);
-    p.setCurrentY(y);
-}
-
 void pageHeader(printer::Printer& p, const OrderPrintInfo& info, bool firstPage) {
     p.setFontName(kFont);
     p.setFontSize(16);
@@ -44,12 +37,12 @@ void pageHeader(printer::Printer& p, const OrderPrintInfo& info, bool firstPage)
             QString::number(info.key.anno) + QStringLiteral(" del ") + conv::formatDate(info.dataOr).leftJustified(10) +
             QStringLiteral("        Richiesta il ") + conv::formatDate(today) + QStringLiteral("         Pag. ") +
             QString::number(p.page()));
-    rule(p);
+    printer::rule(p);
     p.print();
     p.setFontSize(8);
     p.setFontBold(true);
     p.print(orderPrintHeading());
-    rule(p);
+    printer::rule(p);
     p.print();
     p.setFontBold(false);
 }
@@ -128,7 +121,7 @@ printer::EndResult printOrder(printer::Printer& p, QSqlDatabase db, const OrderP
                                q.value(4).toString(), colli, q.value(6).toDouble(), q.value(7).toDouble(), rise, totale,
                                q.value(9)));
         if (onPage == kLinesPerPage) {
-            rule(p);
+            printer::rule(p);
             p.newPage();
             p.print();
             pageHeader(p, info, false);
@@ -136,7 +129,7 @@ printer::EndResult printOrder(printer::Printer& p, QSqlDatabase db, const OrderP
         }
     }
 
-    rule(p);
+    printer::rule(p);
     p.print();
     p.setFontName(kFont);
     p.setFontSize(10);

@@ -466,6 +466,104 @@ QString str(const QVariant& v) {
     }
 }
 
+namespace {
+
+enum class NumberKind { Whole, Fraction, None };
+
+NumberKind kindOf(const QVariant& v) {
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        return NumberKind::Whole;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return NumberKind::Fraction;
+    default:
+        return NumberKind::None;
+    }
+}
+
+// A database value as a number: numbers as they are, text that reads as a number with a decimal point
+// (as SQLite hands back a number stored as text). False for anything else.
+bool numberOf(const QVariant& v, double* out) {
+    if (kindOf(v) != NumberKind::None) {
+        *out = v.toDouble();
+        return true;
+    }
+    if (v.metaType().id() != QMetaType::QString)
+        return false;
+    bool ok = false;
+    *out = QLocale::c().toDouble(v.toString().trimmed(), &ok);
+    return ok;
+}
+
+// The decimals a price needs beyond its three: the fourth of the stored ten-thousandths, when not 0.
+bool hasFourthDecimal(double v) { return Currency::fromDouble(v).raw() % 10 != 0; }
+
+}  // namespace
+
+QString display(const QVariant& v, Figure figure) {
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (figure == Figure::Date) {
+        const QDate d = dateOf(v);
+        if (!d.isValid())
+            return v.metaType().id() == QMetaType::QString ? v.toString() : str(v);
+        return d == zeroDate() ? QString() : formatDate(d);
+    }
+    double n = 0;
+    if (figure == Figure::Plain || !numberOf(v, &n) || !std::isfinite(n))
+        return str(v);
+    switch (figure) {
+    case Figure::Money:
+        return format(n, QStringLiteral("#,###,##0.00"));
+    case Figure::Price:
+        return format(n, hasFourthDecimal(n) ? QStringLiteral("#,###,##0.0000") : QStringLiteral("#,###,##0.000"));
+    case Figure::Quantity:
+    {
+        // Whole numbers keep no decimal mark; others show the decimals they have, up to three.
+        QString q = format(n, QStringLiteral("#,###,##0.###"));
+        if (q.endsWith(QLatin1Char(',')))
+            q.chop(1);
+        return q;
+    }
+    default:
+        return str(v);
+    }
+}
+
+Typed readTyped(const QString& text) {
+    Typed t;
+    const QString s = text.trimmed();
+    bool mark = false;
+    int whole = 0;
+    for (const QChar c : s) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            (mark ? t.decimals : whole)++;
+        } else if ((c == QLatin1Char(',') || c == QLatin1Char('.')) && !mark) {
+            mark = true;
+        } else {
+            t.state = Typed::NotANumber;
+            return t;
+        }
+    }
+    if (whole + t.decimals == 0)
+        return t;  // nothing typed yet, or the decimal mark alone
+    QString digits = s;
+    digits.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (digits.endsWith(QLatin1Char('.')))
+        digits.chop(1);
+    t.value = QLocale::c().toDouble(digits.startsWith(QLatin1Char('.')) ? QLatin1Char('0') + digits : digits);
+    t.state = Typed::Number;
+    return t;
+}
+
 }  // namespace conv
 
 Currency Currency::fromDouble(double v) {
@@ -489,20 +587,12 @@ Currency Currency::fromDouble(double v) {
 Currency Currency::fromVariant(const QVariant& v) {
     if (!v.isValid() || v.isNull())
         return {};
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
+    switch (conv::kindOf(v)) {
+    case conv::NumberKind::Whole:
         return fromRaw(v.toLongLong() * 10000);
-    case QMetaType::Float:
-    case QMetaType::Double:
+    case conv::NumberKind::Fraction:
         return fromDouble(v.toDouble());
-    default:
+    case conv::NumberKind::None:
         break;
     }
     bool ok = false;

@@ -50,6 +50,31 @@ QDate dateOf(const QVariant& v);
 // "5"), dates as dd/mm/yyyy, booleans "Vero"/"Falso".
 QString str(const QVariant& v);
 
+// How a value is written where the user reads it, in every grid and box. Whatever the figure, Null
+// shows empty and a value is never cut to fewer significant digits; text that is no number shows as it
+// is. Separators are Italian: "." groups thousands, "," marks the decimals.
+enum class Figure {
+    Plain,     // as str(): every significant digit, no grouping ("8,504", "1748640", "12/12/2026")
+    Money,     // two decimals, thousands grouped: "1.748.640,00", "0,50"
+    Price,     // three decimals, a fourth when the price has one: "13,280", "8,5045"
+    Quantity,  // no decimals when whole, else up to three; thousands grouped: "4", "1,5", "1.200"
+    Date,      // dd/mm/yyyy; the zero date (30/12/1899) is the empty date and shows empty
+};
+QString display(const QVariant& v, Figure figure);
+
+// The zero date the old runtime stored for "no date" (its day 0, 30/12/1899).
+inline QDate zeroDate() { return QDate(1899, 12, 30); }
+
+// A number as the user types it in a box: blanks around it, digits with at most one decimal mark ("," or
+// "."), no sign, no grouping, no exponent. Partial is a start that more typing can still turn into a
+// number ("" or a lone mark ","); NotANumber is anything else ("abc", "-2", "1,2,3").
+struct Typed {
+    enum State { Number, Partial, NotANumber } state = Partial;
+    double value = 0;
+    int decimals = 0;  // digits after the decimal mark
+};
+Typed readTyped(const QString& text);
+
 }  // namespace conv
 
 // Fixed-width text: always exactly N characters; shorter values are padded with blanks on the right,

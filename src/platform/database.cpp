@@ -11,7 +11,7 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
-#include <QStringConverter>
+#include <QStringEncoder>
 #include <algorithm>
 #include <atomic>
 #include <deque>
@@ -371,16 +371,26 @@ StmtPtr kept(Conn* c, const QString& sql, QString* error) {
     return s;
 }
 
+// Text is handed to the engine in the database's own encoding (UTF-8), written into a buffer the engine
+// then copies: otherwise the engine converts it itself, allocating anew for every value bound.
+int bindUtf8(sqlite3_stmt* st, int index, QStringView text) {
+    thread_local QByteArray buffer;
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    const qsizetype space = utf8.requiredSpace(text.size());
+    if (buffer.size() < space)
+        buffer.resize(space);
+    const char* end = utf8.appendToBuffer(buffer.data(), text);
+    return sqlite3_bind_text(st, index, buffer.constData(), int(end - buffer.constData()), SQLITE_TRANSIENT);
+}
+
 bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value) {
     // The common kinds are bound as they come; the others are first turned into what is stored.
     switch (value.typeId()) {
     case QMetaType::QString: {
         if (value.isNull())
             break;
-        const QString t = value.toString();
         // A null QString is still text: empty, never Null.
-        const void* data = t.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(t.utf16());
-        return sqlite3_bind_text16(st, index, data, int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT) == SQLITE_OK;
+        return bindUtf8(st, index, value.toString()) == SQLITE_OK;
     }
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -419,11 +429,9 @@ bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value) {
             rc = sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
             break;
         }
-        default: {
-            const QString t = v.toString();
-            rc = sqlite3_bind_text16(st, index, t.utf16(), int(t.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+        default:
+            rc = bindUtf8(st, index, v.toString());
             break;
-        }
         }
     }
     return rc == SQLITE_OK;
@@ -683,6 +691,15 @@ void closeAll() {
     }
 }
 
+QString engineReason(sqlite3* h, int code) {
+    if (!h)
+        return codeText(SQLITE_NOMEM, nullptr);
+    // The handle's words belong to its last failure only.
+    const QString words = sqlite3_errcode(h) != SQLITE_OK ? QString::fromUtf8(sqlite3_errmsg(h)).trimmed() : QString();
+    const QString reason = codeText(code, words.isEmpty() ? nullptr : sqlite3_errmsg(h));
+    return words.isEmpty() || reason.contains(words) ? reason : reason + QStringLiteral(" (") + words + QLatin1Char(')');
+}
+
 sqlite3* handle(const QSqlDatabase& db) { return sqliteHandle(db); }
 
 bool isReadOnly(QSqlDatabase db) {
@@ -797,10 +814,6 @@ struct Statement::Impl {
     bool onRow = false;
     bool rollback = false;  // a ROLLBACK, which outdates what the connection's record sets hold
     int changes = 0;
-    // Texts bound as UTF-8, the engine's own encoding, one buffer per parameter kept until it is bound
-    // again: the engine neither copies nor converts them.
-    std::vector<QByteArray> utf8;
-    QStringEncoder encoder{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
 
     sqlite3_stmt* st() const { return stmt ? stmt->st : nullptr; }
     // Ready for a new value: a selection under way is ended first.
@@ -889,20 +902,12 @@ bool Statement::bindDouble(int index, double value) {
 }
 
 bool Statement::bindText(int index, const QString& value) {
-    if (!d || !d->readyToBind())
-        return false;
-    if (index < 0 || index >= sqlite3_bind_parameter_count(d->st()))
-        return d->bound(SQLITE_RANGE);
-    if (size_t(index) >= d->utf8.size())
-        d->utf8.resize(size_t(index) + 1);
-    QByteArray& buffer = d->utf8[size_t(index)];
-    const qsizetype room = d->encoder.requiredSpace(value.size()) + 1;
-    if (buffer.size() < room)
-        buffer.resize(room);
-    char* start = buffer.data();
-    const char* end = d->encoder.appendToBuffer(start, value);
     // A null QString is still text: empty, never Null.
-    return d->bound(sqlite3_bind_text(d->st(), index + 1, start, int(end - start), SQLITE_STATIC));
+    return bindText(index, QStringView(value));
+}
+
+bool Statement::bindText(int index, QStringView value) {
+    return d && d->readyToBind() && d->bound(bindUtf8(d->st(), index + 1, value));
 }
 
 bool Statement::bindDate(int index, const QDate& value) {
@@ -1918,6 +1923,7 @@ bool Recordset::seek(const QVariantList& key) {
     Impl& m = *d;
     m.resetEdit();
     m.noMatch = true;
+    m.error.clear();
     if (m.kind != Kind::Table || !m.open || m.keys.isEmpty()) {
         m.error = QStringLiteral("nessun indice scelto per la ricerca");
         return false;
@@ -1959,6 +1965,7 @@ bool Recordset::noMatch() const { return d->noMatch; }
 bool Recordset::findFirst(const QString& criterion, const QVariantList& params) {
     d->resetEdit();
     d->noMatch = true;
+    d->error.clear();
     if (!d->open)
         return false;
     if (d->kind == Kind::Table) {
@@ -2041,6 +2048,7 @@ bool Recordset::findFirst(const QString& criterion, const QVariantList& params) 
 bool Recordset::findFirst(const std::function<bool(const Recordset&)>& test) {
     d->resetEdit();
     d->noMatch = true;
+    d->error.clear();
     if (!d->open)
         return false;
     if (d->kind == Kind::Query) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QDate>
 #include <QStringList>
+#include <QStringView>
 #include <QVariant>
 #include <QVariantList>
 #include <cstddef>
@@ -55,6 +56,10 @@ bool setModelQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, c
 // Runs a SELECT with bound values; the query is forward-only, positioned before its first row.
 QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
 
+// The reason for a failed call of the engine on a handle (the engine's result code), in the program's
+// words with the engine's own words after them, for code that calls the engine directly (backups).
+QString engineReason(sqlite3* handle, int code);
+
 // The engine's own handle of a connection, for bulk work that prepares its statements once and reuses
 // them (nullptr when the connection is not an SQLite one).
 sqlite3* handle(const QSqlDatabase& db);
@@ -87,11 +92,13 @@ public:
     bool bindInt64(int index, qint64 value);
     bool bindDouble(int index, double value);
     bool bindText(int index, const QString& value);
+    // Text straight from a view (a field of a file read in memory), without a copy of its own first.
+    bool bindText(int index, QStringView value);
     bool bindDate(int index, const QDate& value);  // an invalid date is stored as bind() stores it
     bool bindNull(int index);
     // Binds the values to the placeholders from the first, each by its kind as the typed binds above
     // take it (whole numbers and bool, reals, QString, QDate, nullptr as Null; anything else through
-    // bind()): bulk work binds a row without building a QVariantList for it.
+    // bind()): bulk work binds a row without building a QVariantList for it. A QStringView binds as text.
     template <class... T>
     bool bindValues(const T&... values) {
         int index = 0;
@@ -124,7 +131,7 @@ private:
             return bindInt64(index, qint64(v));
         else if constexpr (std::is_floating_point_v<V>)
             return bindDouble(index, double(v));
-        else if constexpr (std::is_same_v<V, QString>)
+        else if constexpr (std::is_same_v<V, QString> || std::is_same_v<V, QStringView>)
             return bindText(index, v);
         else if constexpr (std::is_same_v<V, QDate>)
             return bindDate(index, v);
@@ -186,6 +193,8 @@ public:
     // Exact seek on the chosen index; positions on the first matching row in index order (ties by rowid).
     // The key may give fewer values than the index has columns (the leading ones are compared).
     // Returns true when found; noMatch() tells the same afterwards. Not found leaves no current row.
+    // A search that could not be made (a damaged file) also returns false, with lastError() set; a search
+    // that ran clears lastError(), so the two are told apart.
     bool seek(const QVariantList& key);
     bool seek(const QVariant& key) { return seek(QVariantList{key}); }
     bool noMatch() const;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QUuid>
 #include <curl/curl.h>
 #include <algorithm>
 #include <mutex>
@@ -70,6 +71,17 @@ QString address(const QString& s) {
 
 }  // namespace
 
+QByteArray newMessageId(const QString& senderAddress) {
+    // The sender's own domain, as receiving servers expect; a sender without one gets the host's name.
+    const qsizetype at = senderAddress.lastIndexOf(QLatin1Char('@'));
+    QString domain = at >= 0 ? senderAddress.mid(at + 1).trimmed() : QString();
+    static const QRegularExpression domainRe(QStringLiteral("^[A-Za-z0-9.\\-]+$"));
+    if (domain.isEmpty() || !domainRe.match(domain).hasMatch())
+        domain = QStringLiteral("sorvel.localdomain");
+    return '<' + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1() + '.' +
+           QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + '@' + domain.toLatin1() + '>';
+}
+
 struct MailSender::Impl {
     QString host;
     int port = 25;
@@ -122,6 +134,19 @@ int MailSender::send(const QString& sender, const QStringList& recipients, const
         }
     }
 
+    // A mail server whose certificate the outlet's own authority signed: sorvel.ini names that
+    // authority's certificate, and the server's is checked against it.
+    const QString authority = settings::value(QStringLiteral("posta/certificato_ca")).toString().trimmed();
+    QString authorityFile;
+    if (!authority.isEmpty()) {
+        authorityFile = drive::realPath(authority);
+        if (!QFileInfo(authorityFile).isFile()) {
+            d->lastError = QStringLiteral("Il certificato dell'autorità indicato in sorvel.ini ([posta] certificato_ca) "
+                                          "non esiste: ") + authority;
+            return 1;
+        }
+    }
+
     CURL* curl = curl_easy_init();
     const QByteArray url = connectionUrl(d->host, d->port);
     // The password never travels in clear: TLS is required and the server's certificate checked, unless
@@ -138,6 +163,9 @@ int MailSender::send(const QString& sender, const QStringList& recipients, const
     curl_easy_setopt(curl, CURLOPT_USE_SSL, long(plainAllowed ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray authorityPath = QFile::encodeName(authorityFile);
+    if (!authorityFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, authorityPath.constData());
     if (!d->user.isEmpty()) {
         curl_easy_setopt(curl, CURLOPT_USERNAME, d->user.toUtf8().constData());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, d->password.toUtf8().constData());
@@ -149,11 +177,13 @@ int MailSender::send(const QString& sender, const QStringList& recipients, const
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, rcpt);
 
     curl_slist* headers = nullptr;
+    // Receiving servers penalise or refuse a message without its date and its own identifier.
     const QByteArray date = "Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1();
+    const QByteArray messageId = "Message-ID: " + newMessageId(address(sender));
     const QByteArray fromHeader = "From: " + oneLine(sender).toUtf8();
     const QByteArray toHeader = "To: " + to.join(QStringLiteral(", ")).toUtf8();
     const QByteArray subjectLine = subjectHeader(oneLine(subject));
-    for (const QByteArray* h : {&date, &fromHeader, &toHeader, &subjectLine})
+    for (const QByteArray* h : {&date, &messageId, &fromHeader, &toHeader, &subjectLine})
         headers = curl_slist_append(headers, h->constData());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
 

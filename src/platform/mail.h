@@ -2,8 +2,10 @@
 // The mail-sending component: an SMTP account and one send call with a file attached.
 // The password never travels in clear: the connection is TLS from the start on port 465 and turns to TLS
 // (STARTTLS, required) on any other port, with the server's certificate checked against the system's
-// authorities. Only "posta/smtp_in_chiaro=1" in sorvel.ini lets a server that offers no TLS be used.
-// The password is never part of a log line or of the error text.
+// authorities, or against the outlet's own authority when "posta/certificato_ca" in sorvel.ini names its
+// certificate (a PEM file). Only "posta/smtp_in_chiaro=1" in sorvel.ini lets a server that offers no TLS
+// be used. The password is never part of a log line or of the error text. Every message carries its
+// Date and a Message-ID of its own.
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -37,5 +39,8 @@ private:
 
 // The server's address as the connection uses it: "smtps://host:465" for port 465, else "smtp://host:port".
 QByteArray connectionUrl(const QString& host, int port);
+
+// A Message-ID of its own for every message, in the sender's domain: "<uuid.millis@domain>".
+QByteArray newMessageId(const QString& senderAddress);
 
 }  // namespace mail

@@ -113,6 +113,14 @@ bool sameValue(const QVariant& a, const QVariant& b)
 
 }  // namespace
 
+QString textKey(const QString& text)
+{
+    QString t = text;
+    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
+        t.chop(1);
+    return t.toLower();
+}
+
 int Table::columnIndex(const QString& column) const
 {
     for (int i = 0; i < columns.size(); ++i)
@@ -194,13 +202,6 @@ QStringList Database::tables() const
 
 namespace {
 
-QString textKey(const QString& s)
-{
-    QString t = s;
-    while (!t.isEmpty() && t.back() == QLatin1Char(' '))
-        t.chop(1);
-    return t.toLower();
-}
 
 bool isNumeric(const QVariant& v)
 {

@@ -14,6 +14,9 @@ namespace mdb {
 
 // A table's rows as read. Values: qlonglong (integers, yes/no as 0/1), double (single, double, currency,
 // decimal), QDateTime, QString (text, memo), QByteArray (binary, OLE); a Null field is a null QVariant.
+// A text as the engine compares it: without regard to case or trailing blanks.
+QString textKey(const QString& text);
+
 class Table {
 public:
     QString name;
@@ -31,9 +34,20 @@ public:
     QList<int> find(const QString& column, const QVariant& value) const;
 };
 
-class Database {
+// Where a table's rows come from: the database file (Database), or tables a caller builds, so that the
+// readers of the other program's tables can be fed without a file of that format (none can be written
+// here).
+class Source {
 public:
-    ~Database();
+    virtual ~Source() = default;
+    // Every row of a table (name matched without regard to case); nullopt with the error text when the
+    // table is missing or cannot be read.
+    virtual std::optional<Table> read(const QString& table, QString* error = nullptr) const = 0;
+};
+
+class Database : public Source {
+public:
+    ~Database() override;
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
@@ -43,9 +57,7 @@ public:
 
     // The user tables (no system tables), in the catalog's order.
     QStringList tables() const;
-    // Every row of a table (name matched without regard to case); nullopt with the error text when the
-    // table is missing or cannot be read.
-    std::optional<Table> read(const QString& table, QString* error = nullptr) const;
+    std::optional<Table> read(const QString& table, QString* error = nullptr) const override;
     // Only the rows whose column holds the value (compared as Table::find does). The table is read on
     // the first find and kept, with an index per column searched, so later finds read nothing.
     std::optional<Table> find(const QString& table, const QString& column, const QVariant& value,

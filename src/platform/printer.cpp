@@ -289,6 +289,13 @@ Printer& current() {
     return p;
 }
 
+void rule(Printer& p, double right) {
+    const double y = p.currentY() + 1;
+    p.line(0, y, right, y);
+    p.setCurrentX(0);
+    p.setCurrentY(y);
+}
+
 // ---------------------------------------------------------------------------------------------------
 
 Printer::Printer() : docName_(QStringLiteral("stampa")), fontName_(QStringLiteral("Arial")) { scaleTwips(); }
@@ -599,10 +606,13 @@ EndResult Printer::deliver(const Document& doc) {
         r.error = sendToSystemPrinter(doc, target, progress_);
         r.ok = r.error.isEmpty();
     } else if (viewerWanted()) {
+        // A print nobody sees must say where it went.
         const processes::Started s =
-            processes::startDetached(QStringLiteral("xdg-open"), {QFileInfo(path).absoluteFilePath()});
+            processes::startHandOver(QStringLiteral("xdg-open"), {QFileInfo(path).absoluteFilePath()});
         r.ok = s.ok;
-        r.error = s.error;
+        if (!s.ok)
+            r.error = QStringLiteral("La stampa non si è aperta nel visualizzatore PDF (%1).\nLa stampa è nel file %2")
+                          .arg(s.error, QFileInfo(path).absoluteFilePath());
     }
     return r;
 }

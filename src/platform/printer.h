@@ -282,6 +282,10 @@ private:
 // The program's current printer (the one the prints draw on).
 Printer& current();
 
+// The rule of the fixed-pitch reports: a line across the page from x = 0 to x = right, one unit below the
+// current position; the next text starts at the left edge, on the line's height.
+void rule(Printer& p, double right = 16000);
+
 // Draws a document on a paged device (a PDF writer or a system printer), page by page, its twips mapped
 // onto the device's printable area. progress(pages drawn, pages, "") follows each page drawn, the last
 // call at the total; false from it stops the drawing. Returns false when the device could not be painted

@@ -2,6 +2,9 @@
 
 #include "platform/drive.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,6 +118,65 @@ Started startDetached(const QString& logicalProgram, const QStringList& args, co
     }
     r.ok = true;
     r.pid = pid;
+    return r;
+}
+
+Started startHandOver(const QString& logicalProgram, const QStringList& args, int waitMsecs) {
+    Started r;
+    const QString program = resolveProgram(logicalProgram);
+    if (program.isEmpty()) {
+        r.error = QStringLiteral("Programma non trovato: ") + logicalProgram;
+        return r;
+    }
+    // Its error output goes to a file, not a pipe: a launcher still running when this program ends
+    // must not die writing to a pipe nobody reads.
+    const QString errors = QDir(QDir::tempPath())
+                               .filePath(QStringLiteral("sorvel-avvio-%1-%2.txt")
+                                             .arg(QCoreApplication::applicationPid())
+                                             .arg(QDateTime::currentMSecsSinceEpoch()));
+    auto* p = new QProcess;
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(errors);
+    p->start(program, args);
+    if (!p->waitForStarted(5000)) {
+        delete p;
+        QFile::remove(errors);
+        r.error = QStringLiteral("Impossibile avviare il programma: ") + logicalProgram;
+        return r;
+    }
+    r.pid = p->processId();
+    QDeadlineTimer deadline(waitMsecs);
+    while (p->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        p->waitForFinished(50);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (p->state() != QProcess::NotRunning) {
+        // Still at work: the hand-over is under way. The process object lives until it ends, and is
+        // never destroyed with the program, which would end it.
+        QObject::connect(p, &QProcess::finished, p, [p, errors] {
+            QFile::remove(errors);
+            p->deleteLater();
+        });
+        r.ok = true;
+        return r;
+    }
+    const bool clean = p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+    const int code = p->exitCode();
+    delete p;
+    QFile f(errors);
+    QString said;
+    if (f.open(QIODevice::ReadOnly))
+        said = QString::fromLocal8Bit(f.read(2000)).simplified();
+    f.close();
+    QFile::remove(errors);
+    if (clean) {
+        r.ok = true;
+        return r;
+    }
+    r.error = QStringLiteral("Il programma %1 non è riuscito ad avviarsi (codice %2)").arg(QFileInfo(program).fileName()).arg(code);
+    if (!said.isEmpty())
+        r.error += QStringLiteral(": ") + said;
     return r;
 }
 

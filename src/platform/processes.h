@@ -19,6 +19,13 @@ QString resolveProgram(const QString& logicalProgram);
 Started startDetached(const QString& logicalProgram, const QStringList& args = {},
                       const QString& logicalWorkDir = {});
 
+// Starts a program that hands the work on to another one (a desktop launcher such as xdg-email or
+// xdg-open), never through a shell, and watches it for up to waitMsecs, keeping the windows painted.
+// A launcher that ends with an error within that time did not hand over: ok is false and error says
+// why, with what it wrote on its error output. One that ends well, or still runs when the time is up,
+// did; it is left running. Its output goes nowhere the program would have to keep open for it.
+Started startHandOver(const QString& logicalProgram, const QStringList& args = {}, int waitMsecs = 3000);
+
 // Ends every process of this user whose executable name is the given name (the whole name, case-blind,
 // ".exe" ignored); never this process itself. Returns how many were signalled. An empty name ends nothing.
 int endByName(const QString& exeName);

@@ -1268,6 +1268,12 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         return wb;
     }
     if (info.suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+        // Text is bounded by its own size, before a byte of it is read: every field becomes a cell.
+        const qint64 cap = maxWorkbookBytes();
+        if (file.size() > cap)
+            return fail(QStringLiteral("Il file %1 è troppo grande: supera il limite di %2 byte (limiti/cartella_byte in sorvel.ini)")
+                            .arg(realPath)
+                            .arg(cap));
         const QByteArray bytes = file.readAll();
         file.close();
         if (bytes.contains('\0'))

@@ -11,16 +11,130 @@ namespace promozioni {
 
 namespace {
 
-const QString kNessunEan = QStringLiteral("0000000000000");
-const QString kNuovoEan = QStringLiteral("* NUOVO EAN *");
 const QDate kDataZero(1899, 12, 30);
 
-QDate data(const QString& testo) {
+QDate dataOZero(const QString& testo) {
     const QDate d = conv::parseDate(testo);
     return d.isValid() ? d : kDataZero;
 }
 
 int32_t lungo(double v) { return int32_t(qBound(double(INT32_MIN), v, double(INT32_MAX))); }
+
+// The fields of the promotion layout, found by name once.
+struct Colonne {
+    imports::Col anno, numero, data, codice, ean, descrizione, pezzi, unita, iva, costo, inizio, fine, tipo, pubblico,
+        descrizionePromo, nota, rifatturazione, descrizioneLunga, reparto;
+};
+
+const Colonne& colonne();
+
+// A promotion record as views into the reader's text: reading one costs no allocation, so the import can
+// go over its file twice (check, then write) without keeping a copy of every record.
+struct Vista {
+    int32_t anno = 0;
+    int32_t numero = 0;
+    QStringView data;
+    QStringView codiceTesto;
+    int32_t codice = 0;
+    QStringView ean;
+    QStringView descrizione;
+    QStringView pezzi;
+    QStringView unita;
+    QStringView iva;
+    double costo = 0;
+    QStringView inizio;
+    QStringView fine;
+    QStringView tipo;
+    double pubblico = 0;
+    QStringView descrizionePromo;
+    QStringView nota;  // "." when the line ends before column 203
+    QStringView rifatturazione;
+    QStringView descrizioneLunga;
+    double reparto = 0;
+};
+
+// The view of a readable record; a record whose article code, cost or public price is not a number gives
+// nullopt and, with a report, a rejected line naming the field.
+std::optional<Vista> vista(const imports::Record& r, imports::ImportReport* report) {
+    const Colonne& c = colonne();
+    const auto reject = [&](const char* field, const QString& reason) -> std::optional<Vista> {
+        if (report)
+            report->reject(r, QString::fromLatin1(field), reason);
+        return std::nullopt;
+    };
+    const imports::Got<qint64> codice = r.whole(c.codice);
+    if (!codice)
+        return reject("codice", codice.problem);
+    if (codice.value > INT32_MAX || codice.value < INT32_MIN)
+        return reject("codice", QStringLiteral("codice fuori dai limiti"));
+    const imports::Got<double> costo = r.number(c.costo);
+    if (!costo)
+        return reject("costo", costo.problem);
+    const imports::Got<double> pubblico = r.number(c.pubblico);
+    if (!pubblico)
+        return reject("pubblico", pubblico.problem);
+    Vista v;
+    v.anno = lungo(imports::numericValue(r.fieldView(c.anno)));
+    v.numero = lungo(imports::numericValue(r.fieldView(c.numero)));
+    v.data = r.fieldView(c.data);
+    v.codiceTesto = r.fieldView(c.codice);
+    v.codice = int32_t(codice.value);
+    v.ean = r.fieldView(c.ean);
+    v.descrizione = r.fieldView(c.descrizione);
+    v.pezzi = r.fieldView(c.pezzi);
+    v.unita = r.fieldView(c.unita);
+    v.iva = r.fieldView(c.iva);
+    v.costo = costo.value / 1000.0;
+    v.inizio = r.fieldView(c.inizio);
+    v.fine = r.fieldView(c.fine);
+    v.tipo = r.fieldView(c.tipo);
+    v.pubblico = pubblico.value / 1000.0;
+    v.descrizionePromo = r.fieldView(c.descrizionePromo);
+    v.nota = r.length() < 203 ? QStringView(u".") : r.fieldView(c.nota);
+    v.rifatturazione = r.fieldView(c.rifatturazione);
+    v.descrizioneLunga = r.fieldView(c.descrizioneLunga);
+    v.reparto = imports::numericValue(r.fieldView(c.reparto));
+    return v;
+}
+
+// Sell-out dates repeat from line to line: a text is turned into a date, and its stored form, only when
+// it differs from the one before.
+class UltimaData {
+public:
+    const UltimaData& per(QStringView testo) {
+        if (testo != testo_ || !letta_) {
+            testo_ = testo.toString();
+            data_ = dataOZero(testo_);
+            iso_ = conv::toIso(data_);
+            letta_ = true;
+        }
+        return *this;
+    }
+    const QDate& data() const { return data_; }
+    const QString& iso() const { return iso_; }
+
+private:
+    QString testo_;
+    QDate data_;
+    QString iso_;
+    bool letta_ = false;
+};
+
+}  // namespace
+
+namespace {
+
+const Colonne& colonne() {
+    static const Colonne c = [] {
+        const imports::Layout& l = layoutPromozioni();
+        return Colonne{l.col("anno"),   l.col("numero"), l.col("data"),   l.col("codice"), l.col("ean"),
+                       l.col("descrizione"), l.col("pezzi"), l.col("unita"), l.col("iva"), l.col("costo"),
+                       l.col("inizio"), l.col("fine"), l.col("tipo"), l.col("pubblico"),
+                       l.col("descrizione promozione"), l.col("nota"), l.col("rifatturazione"),
+                       l.col("descrizione lunga"), l.col("reparto")};
+    }();
+    return c;
+}
 
 }  // namespace
 
@@ -63,43 +177,30 @@ const imports::Layout& layoutAssegnazioni() {
 }
 
 std::optional<Record> record(const imports::Record& r, imports::ImportReport* report) {
-    const auto reject = [&](const char* field, const QString& reason) -> std::optional<Record> {
-        if (report)
-            report->reject(r, QString::fromLatin1(field), reason);
+    const std::optional<Vista> v = vista(r, report);
+    if (!v)
         return std::nullopt;
-    };
-    const imports::Got<qint64> codice = r.whole("codice");
-    if (!codice)
-        return reject("codice", codice.problem);
-    if (codice.value > INT32_MAX || codice.value < INT32_MIN)
-        return reject("codice", QStringLiteral("codice fuori dai limiti"));
-    const imports::Got<double> costo = r.number("costo");
-    if (!costo)
-        return reject("costo", costo.problem);
-    const imports::Got<double> pubblico = r.number("pubblico");
-    if (!pubblico)
-        return reject("pubblico", pubblico.problem);
     Record out;
-    out.anno = lungo(imports::numericValue(r.fieldView(r.layout().col("anno"))));
-    out.numero = lungo(imports::numericValue(r.fieldView(r.layout().col("numero"))));
-    out.data = r.text("data");
-    out.codiceTesto = r.text("codice");
-    out.codice = int32_t(codice.value);
-    out.ean = r.text("ean");
-    out.descrizione = r.text("descrizione");
-    out.pezzi = r.text("pezzi");
-    out.unita = r.text("unita");
-    out.iva = r.text("iva");
-    out.costo = costo.value / 1000.0;
-    out.inizio = r.text("inizio");
-    out.fine = r.text("fine");
-    out.tipo = r.text("tipo");
-    out.pubblico = pubblico.value / 1000.0;
-    out.descrizionePromo = r.text("descrizione promozione");
-    out.nota = r.length() < 203 ? QStringLiteral(".") : r.text("nota");
-    out.rifatturazione = r.text("rifatturazione");
-    out.descrizioneLunga = r.text("descrizione lunga");
-    out.reparto = imports::numericValue(r.fieldView(r.layout().col("reparto")));
+    out.anno = v->anno;
+    out.numero = v->numero;
+    out.data = v->data.toString();
+    out.codiceTesto = v->codiceTesto.toString();
+    out.codice = v->codice;
+    out.ean = v->ean.toString();
+    out.descrizione = v->descrizione.toString();
+    out.pezzi = v->pezzi.toString();
+    out.unita = v->unita.toString();
+    out.iva = v->iva.toString();
+    out.costo = v->costo;
+    out.inizio = v->inizio.toString();
+    out.fine = v->fine.toString();
+    out.tipo = v->tipo.toString();
+    out.pubblico = v->pubblico;
+    out.descrizionePromo = v->descrizionePromo.toString();
+    out.nota = v->nota.toString();
+    out.rifatturazione = v->rifatturazione.toString();
+    out.descrizioneLunga = v->descrizioneLunga.toString();
+    out.reparto = v->reparto;
     return out;
 }
 
@@ -122,6 +223,22 @@ Assegnazione assegnazione(const imports::Record& r) {
     return a;
 }
 
+Assegnate promozioniAssegnate(imports::RecordReader& reader, int64_t cliente, bool regolaFlag) {
+    Assegnate out;
+    imports::Record r;
+    while (reader.next(r)) {
+        const Assegnazione a = assegnazione(r);
+        if (a.cliente && *a.cliente == cliente && (!regolaFlag || a.numero >= 30 || a.flagS))
+            out.insert({a.anno, a.numero});
+    }
+    return out;
+}
+
+int64_t codiceCedi(QSqlDatabase db) {
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT codfat FROM clienti WHERE codcliente = 1"));
+    return q.next() ? int64_t(imports::numericValue(q.value(0).toString())) : 0;
+}
+
 Assegnazione parseAssegnazione(const QString& line) {
     imports::RecordReader reader(layoutAssegnazioni());
     reader.setData(codec::encode(line), kAssegnazioni);
@@ -129,10 +246,47 @@ Assegnazione parseAssegnazione(const QString& line) {
     return reader.next(r) ? assegnazione(r) : Assegnazione{};
 }
 
-double margine(double costo, const QString& iva, double pubblico) {
+QString queryLista() {
+    return QStringLiteral("SELECT [Anno],[Numero] ,[Data1] as Sell_OutI,[Data2] as Sell_outF,[dsccliente] as Descrizione,"
+                          "[codutente],[dataor],[cliente],[tipo] FROM locte ORDER BY [numero] ");
+}
+
+bool nessunaLeggibile(imports::ImportReport& report, int lette, int illeggibili, const QString& file) {
+    // A file of lines none of which reads as a promotion is not a promotion file: the promotions the
+    // outlet has are kept.
+    if (lette == 0 || illeggibili < lette)
+        return false;
+    report.fail(QStringLiteral("Il file delle promozioni %1 non contiene promozioni leggibili: le promozioni non sono state modificate")
+                    .arg(file),
+                imports::ErrorKind::Input);
+    return true;
+}
+
+bool leggo(imports::RecordReader& reader, Result& res, const QString& file,
+           const std::function<bool(const imports::Record&)>& tiene,
+           const std::function<void(const imports::Record&)>& prendi) {
+    int illeggibili = 0;
+    imports::Record r;
+    while (reader.next(r)) {
+        ++res.lette;
+        if (!tiene(r)) {
+            ++res.escluse;
+            res.report.skip();
+            continue;
+        }
+        if (!imports::checked(r, &res.report, true)) {
+            ++illeggibili;
+            continue;
+        }
+        prendi(r);
+    }
+    return !nessunaLeggibile(res.report, res.lette - res.escluse, illeggibili, file);
+}
+
+double margine(double costo, QStringView iva, double pubblico) {
     if (pubblico == 0)
         return 0;
-    const double conIva = costo + costo * conv::val(iva) / 100.0;
+    const double conIva = costo + costo * imports::numericValue(iva) / 100.0;
     return double(conv::roundHalfEven((pubblico - conIva) / pubblico * 100.0 * 100.0)) / 100.0;
 }
 
@@ -153,51 +307,38 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     if (!ass.open(assPath) || !promo.open(promoPath))
         return res;
 
-    int64_t cliente = 0;
-    {
-        QSqlQuery q = database::select(db, QStringLiteral("SELECT codfat FROM clienti WHERE codcliente = 1"));
-        if (q.next())
-            cliente = int64_t(imports::numericValue(q.value(0).toString()));
-    }
-
+    const int64_t cliente = codiceCedi(db);
     // The promotions given to this outlet: by number 30 and above, or with the flag "S".
-    QHash<QPair<int32_t, int32_t>, bool> assegnate;
-    imports::Record r;
-    while (ass.next(r)) {
-        const Assegnazione a = assegnazione(r);
-        if (a.cliente && *a.cliente == cliente && (a.numero >= 30 || a.flagS))
-            assegnate.insert({a.anno, a.numero}, true);
-    }
+    const Assegnate assegnate = promozioniAssegnate(ass, cliente, true);
 
-    QList<Record> accettati;
+    // First the whole file is checked: the records to write are kept by their place in it, and read
+    // again from the reader's text when they are written.
+    std::vector<int> accettati;
     const int righe = promo.lineCount();
     int32_t annoLetto = 0;
     bool ultimoAccettato = false;
     int illeggibili = 0;
+    int indice = -1;
+    imports::Record r;
     while (promo.next(r)) {
+        ++indice;
         ++res.lette;
-        annoLetto = lungo(imports::numericValue(r.fieldView(r.layout().col("anno"))));
+        annoLetto = lungo(imports::numericValue(r.fieldView(colonne().anno)));
         ultimoAccettato = false;
-        std::optional<Record> rec = record(r, &rep);
-        if (!rec) {
+        const std::optional<Vista> v = vista(r, &rep);
+        if (!v) {
             ++illeggibili;
             continue;
         }
-        if (cliente != 0 && !assegnate.contains({rec->anno, rec->numero})) {
+        if (cliente != 0 && !assegnate.contains({v->anno, v->numero})) {
             ++res.escluse;
             continue;
         }
-        accettati.append(std::move(*rec));
+        accettati.push_back(indice);
         ultimoAccettato = true;
     }
-    // A file of lines none of which reads as a promotion is not the wholesaler's promotions: the
-    // promotions the outlet has are kept.
-    if (res.lette > 0 && illeggibili == res.lette) {
-        rep.fail(QStringLiteral("Il file delle promozioni %1 non contiene promozioni leggibili: le promozioni non sono state modificate")
-                     .arg(kPromozioni),
-                 imports::ErrorKind::Input);
+    if (nessunaLeggibile(rep, res.lette, illeggibili, kPromozioni))
         return res;
-    }
     const int passo = righe > 0 ? int(conv::roundHalfEven(20000.0 / righe)) : 0;
     const int ric = ricarico == 0 ? 25 : ricarico;
 
@@ -233,48 +374,60 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     // Each promotion numbers its lines from its own highest bns, whatever the order of the file.
     QHash<QPair<int32_t, int32_t>, int> ultimaRiga;
     int totaleBarra = 0;
-    for (const Record& p : accettati) {
-        const QDate dal = data(p.inizio);
-        const QDate al = data(p.fine);
-        QVariant imballo = conv::val(p.pezzi);
-        QString unita = p.unita;
-        QString marcatore;
-        if (p.ean != kNessunEan) {
+    UltimaData dal, al;
+    QString descrizione;  // the line's description filled to 35, one buffer for every line
+    QString unitaArticolo;
+    std::optional<Vista> ultima;
+    promo.rewind();
+    indice = -1;
+    for (const int prossimo : accettati) {
+        while (indice < prossimo && promo.next(r))
+            ++indice;
+        const std::optional<Vista> p = vista(r, nullptr);
+        if (indice != prossimo || !p)
+            return run.fail(QStringLiteral("il file %1 è cambiato durante la lettura").arg(kPromozioni)), res;
+        dal.per(p->inizio);
+        al.per(p->fine);
+        QVariant imballo = imports::numericValue(p->pezzi);
+        QStringView unita = p->unita;
+        QStringView marcatore;
+        if (p->ean != kNessunEan) {
             bool eanNoto = false;
-            if (!run.seek(eanSeek, &eanNoto, p.ean))
+            if (!run.seek(eanSeek, &eanNoto, p->ean))
                 return res;
             eanSeek.reset();
             bool art = false;
-            if (!run.seek(artSeek, &art, p.codice))
+            if (!run.seek(artSeek, &art, p->codice))
                 return res;
             const QVariant pack = art && !artSeek.isNull(0) ? QVariant(artSeek.real(0)) : QVariant();
-            const QString umart = art ? artSeek.text(1) : QString();
+            if (art)
+                unitaArticolo = artSeek.text(1);
             artSeek.reset();
             if (!eanNoto) {
-                if (!run.exec(eanAdd, p.ean, p.codice))
+                if (!run.exec(eanAdd, p->ean, p->codice))
                     return res;
                 ++res.nuoviEan;
                 marcatore = kNuovoEan;
                 if (!art) {
-                    const QString tipges = p.rifatturazione == QStringLiteral("Rifatturazione") ? QStringLiteral("D") : QStringLiteral("M");
-                    if (!run.exec(artAdd, p.codice, p.descrizione, p.unita, conv::val(p.pezzi), conv::roundHalfEven(conv::val(p.iva)),
-                                  p.costo, p.ean, conv::toIso(dal), conv::toIso(al), tipges))
+                    const QString tipges = p->rifatturazione == u"Rifatturazione" ? QStringLiteral("D") : QStringLiteral("M");
+                    if (!run.exec(artAdd, p->codice, p->descrizione, p->unita, imports::numericValue(p->pezzi),
+                                  conv::roundHalfEven(imports::numericValue(p->iva)), p->costo, p->ean, dal.iso(), al.iso(), tipges))
                         return res;
                     ++res.nuoviArticoli;
                 }
             } else if (art) {
                 imballo = pack;
-                unita = umart;
-                if (!run.exec(artOffer, p.codice, p.costo, conv::toIso(dal), conv::toIso(al)))
+                unita = unitaArticolo;
+                if (!run.exec(artOffer, p->codice, p->costo, dal.iso(), al.iso()))
                     return res;
                 ++res.offerte;
             }
         }
 
-        const QPair<int32_t, int32_t> chiave{p.anno, p.numero};
+        const QPair<int32_t, int32_t> chiave{p->anno, p->numero};
         auto it = ultimaRiga.find(chiave);
         if (it == ultimaRiga.end()) {
-            if (!run.exec(headAdd, p.numero, p.anno, p.data, p.descrizionePromo.left(45), p.inizio, p.fine, p.tipo))
+            if (!run.exec(headAdd, p->numero, p->anno, p->data, p->descrizionePromo.left(45), p->inizio, p->fine, p->tipo))
                 return res;
             ++res.testate;
             it = ultimaRiga.insert(chiave, 0);
@@ -288,13 +441,18 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
 
         const int bns = ++it.value();
         if (bns > 32767)
-            return run.fail(QStringLiteral("la promozione %1/%2 ha più di 32767 righe").arg(p.anno).arg(p.numero)), res;
-        if (!run.exec(lineAdd, p.numero, p.anno, p.data, bns, p.codice, imballo, p.costo, p.iva, p.pubblico, unita, p.ean,
-                      p.codiceTesto, p.descrizione.leftJustified(35, QLatin1Char(' ')), p.nota, descFornitore, ric,
-                      margine(p.costo, p.iva, p.pubblico), p.reparto, marcatore, p.descrizioneLunga))
+            return run.fail(QStringLiteral("la promozione %1/%2 ha più di 32767 righe").arg(p->anno).arg(p->numero)), res;
+        descrizione.resize(0);
+        descrizione.append(p->descrizione);
+        if (descrizione.size() < 35)
+            descrizione.resize(35, QLatin1Char(' '));
+        if (!run.exec(lineAdd, p->numero, p->anno, p->data, bns, p->codice, imballo, p->costo, p->iva, p->pubblico, unita, p->ean,
+                      p->codiceTesto, descrizione, p->nota, descFornitore, ric, margine(p->costo, p->iva, p->pubblico),
+                      p->reparto, marcatore, p->descrizioneLunga))
             return res;
         ++res.accettate;
         ++rep.rowsWritten;
+        ultima = p;
     }
     if (!run.commit())
         return res;
@@ -303,15 +461,14 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     Modulo1& m = M();
     if (res.lette > 0) {
         m.anno_promo = annoLetto;
-        m.codart_lavoro = ultimoAccettato ? accettati.constLast().codice : 0;
+        m.codart_lavoro = ultimoAccettato && ultima ? ultima->codice : 0;
     }
-    if (!accettati.isEmpty()) {
-        const Record& p = accettati.constLast();
+    if (ultima) {
         m.indicatore_promo = 1;
-        m.ean_lavoro = p.ean;
-        m.iva_lavoro = p.iva;
-        m.offerta_dal = QDateTime(data(p.inizio), QTime(0, 0));
-        m.offerta_al = QDateTime(data(p.fine), QTime(0, 0));
+        m.ean_lavoro = ultima->ean.toString();
+        m.iva_lavoro = ultima->iva.toString();
+        m.offerta_dal = QDateTime(dal.data(), QTime(0, 0));
+        m.offerta_al = QDateTime(al.data(), QTime(0, 0));
     }
     return res;
 }

@@ -10,9 +10,12 @@
 #include "platform/convert.h"
 
 #include <QDate>
+#include <QPair>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,14 +64,38 @@ struct Assegnazione {
 Assegnazione assegnazione(const imports::Record& r);
 Assegnazione parseAssegnazione(const QString& line);
 
+// The promotions (year, number) the assignment file gives the outlet of this customer code; with
+// regolaFlag a promotion numbered under 30 needs the flag "S".
+using Assegnate = QSet<QPair<int32_t, int32_t>>;
+Assegnate promozioniAssegnate(imports::RecordReader& reader, int64_t cliente, bool regolaFlag);
+
+// The outlet's customer code at the wholesaler (codfat of its clienti row); 0 when there is no row.
+int64_t codiceCedi(QSqlDatabase db);
+
+// True, and the report failed (an input error), when the file had lines but not one readable record.
+bool nessunaLeggibile(imports::ImportReport& report, int lette, int illeggibili, const QString& file);
+
+struct Result;
+// Reads every record of a file for one of the other promotion imports: a record tiene() refuses is
+// skipped and counted (escluse), one that fails its layout's check is rejected (the report lists it),
+// every other goes to prendi(). False, the report failed, when the file had records to take but none of
+// them readable.
+bool leggo(imports::RecordReader& reader, Result& res, const QString& file,
+           const std::function<bool(const imports::Record&)>& tiene,
+           const std::function<void(const imports::Record&)>& prendi);
+
 // Margin of a promotion line, in percent of the public price over the cost with VAT.
-double margine(double costo, const QString& iva, double pubblico);
+double margine(double costo, QStringView iva, double pubblico);
 
 // File names in the data folder.
 inline const QString kPromozioni = QStringLiteral("promorusel.txt");
 inline const QString kAssegnazioni = QStringLiteral("abiprorusel.txt");
 inline const QString kMancanti = QStringLiteral(
     "ATTENZIONE !!! Le offerte non sono state scaricate.Occorre prima scaricare le offerte dal sito");
+
+// The EAN of a line that has none, and the mark of a line whose EAN an import added to codean.
+inline const QString kNessunEan = QStringLiteral("0000000000000");
+inline const QString kNuovoEan = QStringLiteral("* NUOVO EAN *");
 
 struct Result {
     // The outcome: an error or a stop changed nothing. An error of kind Input is one the price-list
@@ -83,6 +110,9 @@ struct Result {
     int nuoviArticoli = 0;
     int offerte = 0;    // articles given an offer
 };
+
+// The promotion list's query over the headers, after this import.
+QString queryLista();
 
 // dataFolder: the data folder (logical, ending in "\\"). ricarico: the markup the lines carry (25 when
 // it is 0). descFornitore: supplier text written into the lines. Progress goes from 0 to 20000 (on a

@@ -19,11 +19,11 @@ namespace backup {
 
 namespace {
 
-QString sqliteText(sqlite3* db) { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("memoria insufficiente"); }
-
 Result failure(const QString& reason) {
     return {false, QStringLiteral("Copia di Backup non riuscita: %1").arg(reason)};
 }
+
+constexpr int kLongestName = 255 - 38;
 
 // The engine's own files beside a database: removing or replacing one under a live database corrupts it.
 const char* const kCompanions[] = {"-journal", "-wal", "-shm"};
@@ -77,6 +77,11 @@ QString checkTargetPath(const QString& logical) {
         return QStringLiteral("Percorso non valido: manca il nome del File di Backup");
     if (drive::isPattern(p))
         return QStringLiteral("Percorso non valido: il nome del file non può contenere * o ?");
+    // The copy is written under a work name beside the file (the name, a dot and 37 more characters) and
+    // renamed when whole: the file system's 255 bytes must hold that name too.
+    for (const QString& part : parts)
+        if (QFile::encodeName(part).size() > kLongestName)
+            return QStringLiteral("Percorso non valido: il nome %1 è troppo lungo (al massimo %2 caratteri)").arg(part).arg(kLongestName);
     return {};
 }
 
@@ -113,14 +118,14 @@ Result copyDatabase(const QString& sourceLogical, const QString& targetLogical) 
     sqlite3* dst = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(temp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        const QString why = sqliteText(dst);
+        const QString why = database::engineReason(dst, rc);
         sqlite3_close(dst);
         removeWorkCopy(temp);
         return failure(why);
     }
     sqlite3_backup* job = sqlite3_backup_init(dst, "main", src, "main");
     if (!job) {
-        const QString why = sqliteText(dst);
+        const QString why = database::engineReason(dst, sqlite3_errcode(dst));
         sqlite3_close(dst);
         removeWorkCopy(temp);
         return failure(why);
@@ -141,7 +146,7 @@ Result copyDatabase(const QString& sourceLogical, const QString& targetLogical) 
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(job);
     const int finalRc = rc == SQLITE_DONE ? sqlite3_errcode(dst) : rc;
-    const QString why = sqliteText(dst);
+    const QString why = database::engineReason(dst, finalRc != SQLITE_OK ? finalRc : rc);
     const int closeRc = sqlite3_close(dst);
     if (busy) {
         removeWorkCopy(temp);

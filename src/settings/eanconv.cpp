@@ -1,5 +1,6 @@
 #include "settings/eanconv.h"
 
+#include "platform/convert.h"
 #include "platform/database.h"
 
 #include <QLocale>
@@ -103,7 +104,9 @@ QVariant EanConvModel::data(const QModelIndex& index, int role) const {
         return {};
     if (index.row() >= int(rows_.size()))
         return {};
-    return rows_[size_t(index.row())].values.value(index.column());
+    const QVariant v = rows_[size_t(index.row())].values.value(index.column());
+    // The view would cut a factor to six significant digits; the user reads every one.
+    return role == Qt::DisplayRole ? QVariant(conv::display(v, conv::Figure::Plain)) : v;
 }
 
 bool EanConvModel::isNumericColumn(int column) const {

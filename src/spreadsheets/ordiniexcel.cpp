@@ -156,6 +156,8 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
         run.fail(unione.error());
         return e;
     }
+    // Lines of no article (written for codes not found) never take a row's quantities.
+    unione.keepBlankKeysApart();
     imports::ArticleLookup cerca(db);
     cerca.setWholeRow(false);
     const QString campoEan = ric.tracciato == Tracciato::Ordine ? kEan : kCodice;

@@ -34,10 +34,13 @@ QString programmaScarico(const QString& tipoTerminale, const QString& unitaDisco
 }
 
 Avvio avvioScarico(const QString& tipoTerminale, const QString& unitaDisco) {
+    const QString programma = programmaScarico(tipoTerminale, unitaDisco);
+    return programma.isEmpty() ? Avvio{} : avvio(programma);
+}
+
+Avvio avvio(const QString& programma) {
     Avvio a;
-    a.programma = programmaScarico(tipoTerminale, unitaDisco);
-    if (a.programma.isEmpty())
-        return a;
+    a.programma = programma;
     const processes::Started s = processes::startDetached(a.programma);
     a.avviato = s.ok;
     if (!s.ok)

@@ -16,5 +16,7 @@ struct Avvio {
 
 // Starts the download program of the type, detached and without waiting for it.
 Avvio avvioScarico(const QString& tipoTerminale, const QString& unitaDisco);
+// Starts a download program given by its logical path, detached and without waiting for it.
+Avvio avvio(const QString& programma);
 
 }  // namespace launcher

@@ -5,13 +5,51 @@
 #include "import/records.h"
 #include "import/run.h"
 #include "orders/articleline.h"
+#include "platform/codec.h"
 #include "platform/convert.h"
 #include "platform/database.h"
+#include "platform/drive.h"
 
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <optional>
 
 namespace terminali {
+
+namespace {
+
+// Another database file attached to the run's connection while it lives: its tables are found by name
+// after the connection's own.
+class Consultato {
+public:
+    explicit Consultato(QSqlDatabase db) : db_(db) {}
+    ~Consultato() {
+        if (attivo_)
+            database::exec(db_, QStringLiteral("DETACH DATABASE consultato"));
+    }
+    Consultato(const Consultato&) = delete;
+    Consultato& operator=(const Consultato&) = delete;
+
+    bool apri(const QString& logico, QString* errore) {
+        const QString reale = drive::realPath(logico);
+        // The engine would make an empty file of a missing one, and every look-up would miss.
+        if (!QFileInfo(reale).isFile()) {
+            *errore = QStringLiteral("Impossibile aprire il database %1: il file non esiste").arg(logico);
+            return false;
+        }
+        QString motivo;
+        attivo_ = database::exec(db_, QStringLiteral("ATTACH DATABASE ? AS consultato"), {reale}, &motivo);
+        if (!attivo_)
+            *errore = QStringLiteral("Impossibile aprire il database %1: %2").arg(logico, motivo);
+        return attivo_;
+    }
+
+private:
+    QSqlDatabase db_;
+    bool attivo_ = false;
+};
+
+}  // namespace
 
 Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progresso) {
     Esito e;
@@ -32,8 +70,14 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
 
     // Apply: one transaction for every look-up and write.
     QString errore;
-    QSqlDatabase db = database::open(M().percorso_dao, &errore);
+    QSqlDatabase db = database::open(f.archivio.isEmpty() ? M().percorso_dao : f.archivio, &errore);
     if (!db.isOpen()) {
+        report.error = errore;
+        return e;
+    }
+    // Attached before the transaction opens (the engine allows no other way) and detached after it ends.
+    Consultato consultato(db);
+    if (!f.consultato.isEmpty() && !consultato.apri(f.consultato, &errore)) {
         report.error = errore;
         return e;
     }
@@ -60,7 +104,7 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
             run.fail(cerca.error());
             return e;
         }
-        const qint64 passo = f.avanzamento == Avanzamento::Conteggio ? fatti - report.skipped : fatti;
+        const qint64 passo = f.avanzamento == Avanzamento::Conteggio || f.avanzaSoloPresi ? fatti - report.skipped : fatti;
         if (!run.progress().moveTo(posizione(f.avanzamento, passo, totale))) {
             report.cancelled = true;
             return e;
@@ -92,6 +136,15 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
     if (!run.commit())
         return e;
     e.cancellazioneFallita = report.warnings.size() > avvisi;
+    if (!f.registro.isEmpty()) {
+        // The order is kept whatever becomes of the log: a log that cannot be written is only told.
+        QStringList righe;
+        for (const NonTrovato& n : std::as_const(e.nonTrovati))
+            righe << n.record;
+        const QString errore = codec::writeLines(drive::realPath(f.registro), righe);
+        if (!errore.isEmpty())
+            report.warn(QStringLiteral("L'elenco degli articoli non trovati non è stato scritto: ") + errore);
+    }
     return e;
 }
 
@@ -129,8 +182,10 @@ bool entroLimite(imports::ImportRun& run, const orders::OrderKey& ordine, qsizet
 
 }  // namespace
 
+PrezzoRiga prezziDi(const Profilo& p, QSqlDatabase db) { return p.prezzi ? p.prezzi(db) : p.prezzo; }
+
 std::optional<orders::OrderLine> rigaOrdine(const Profilo& p, QSqlDatabase db, const Elemento& el, const QDate& dataRiga,
-                                            const QDate& dataOrdine, RigaNonTrovato nonTrovato) {
+                                            const QDate& dataOrdine, RigaNonTrovato nonTrovato, const PrezzoRiga& prezzo) {
     const imports::Resolved& r = el.risolto;
     const double quantita = el.voce.quantita;
     orders::OrderLine l;
@@ -139,7 +194,8 @@ std::optional<orders::OrderLine> rigaOrdine(const Profilo& p, QSqlDatabase db, c
     l.eanrig = fisso(r.lineEan, 13);
     if (r.article) {
         const imports::Article& a = *r.article;
-        const Currency prezzo = p.prezzo ? p.prezzo(db, a, r.lineEan, dataOrdine) : a.przart;
+        const PrezzoRiga& aggancio = prezzo ? prezzo : p.prezzo;
+        const Currency prezzo = aggancio ? aggancio(db, a, r.lineEan, dataOrdine) : a.przart;
         l.articoli = a.codart;
         l.unitam = fisso(a.umart, 2);
         l.imballo = a.imbart;
@@ -190,6 +246,7 @@ bool NuovoOrdine::apri(imports::ImportRun& run, Esito& e) {
             return run.fail(errore);
     }
     e.ordini.append(chiave);
+    prezzo_ = prezziDi(p_, db);
     return true;
 }
 
@@ -197,7 +254,7 @@ bool NuovoOrdine::accogli(imports::ImportRun& run, const Elemento& el, Esito& e)
     // Today is read once: the lines of one import carry one date.
     if (!dataRiga_.isValid())
         dataRiga_ = p_.dataRiga == DataRiga::Oggi ? QDate::currentDate() : r_.data;
-    const std::optional<orders::OrderLine> l = rigaOrdine(p_, run.database(), el, dataRiga_, r_.data, p_.nonTrovati.riga);
+    const std::optional<orders::OrderLine> l = rigaOrdine(p_, run.database(), el, dataRiga_, r_.data, p_.nonTrovati.riga, prezzo_);
     if (!l)
         return true;
     int dove = 0;
@@ -257,7 +314,7 @@ bool AggiuntaOrdine::apri(imports::ImportRun& run, Esito& e) {
             return run.fail(QStringLiteral("ATTENZIONE !!!! L'ordine Nr. %1 del %2 non è aperto: non si possono aggiungere righe.")
                                 .arg(ordine_.numero)
                                 .arg(ordine_.anno));
-        const QDate dataOrdine = conv::parseDate(stato.value(1).toString());
+        const QDate dataOrdine = conv::dateOf(stato.value(1));
         if (dataOrdine.isValid())
             data_ = dataOrdine;
     } else if (!orders::ensureHeader(db, ordine_, testata(p_, data_), nullptr, &errore)) {
@@ -267,12 +324,15 @@ bool AggiuntaOrdine::apri(imports::ImportRun& run, Esito& e) {
     unione_ = std::make_unique<orders::OrderMerge>(db, ordine_, orders::OrderMerge::Key::Ean);
     if (!unione_->isValid())
         return run.fail(unione_->error());
+    if (senzaEan_)
+        unione_->keepBlankKeysApart();
     e.ordini.append(ordine_);
+    prezzo_ = prezziDi(p_, db);
     return true;
 }
 
 bool AggiuntaOrdine::accogli(imports::ImportRun& run, const Elemento& el, Esito&) {
-    const std::optional<orders::OrderLine> l = rigaOrdine(p_, run.database(), el, data_, data_, riga_);
+    const std::optional<orders::OrderLine> l = rigaOrdine(p_, run.database(), el, data_, data_, riga_, prezzo_);
     if (l && !unione_->add(*l))
         return run.fail(unione_->error());
     return true;
@@ -289,15 +349,26 @@ bool AggiuntaOrdine::chiudi(imports::ImportRun& run, Esito& e) {
 
 // ---- the two order imports -------------------------------------------------------------------------
 
+namespace {
+
+// The profile's record rule the request chose (the first one when it names none of them).
+const RegolaRecord* regolaScelta(const Profilo& p, const Richiesta& r) {
+    return &p.regole.at(r.regola >= 0 && r.regola < p.regole.size() ? r.regola : 0);
+}
+
+}  // namespace
+
 Esito creaOrdine(const Profilo& p, const Richiesta& r, const progress::Callback& progresso) {
     Fonte f;
     f.file = r.file;
-    f.regola = &p.regole.at(r.regola >= 0 && r.regola < p.regole.size() ? r.regola : 0);
+    f.regola = regolaScelta(p, r);
     f.codice = p.codice;
     f.saltaQuantitaZero = p.saltaQuantitaZero;
     f.avanzamento = p.avanzamento;
-    f.descrizioneNonTrovato = p.nonTrovati.descrizione;
+    f.descrizioneNonTrovato = p.nonTrovati.descrizioni ? p.nonTrovati.descrizioni() : p.nonTrovati.descrizione;
     f.cancella = p.cancella ? p.cancella(r.file) : QStringList{r.file};
+    if (p.registro)
+        f.registro = fileNonTrovati();
     NuovoOrdine d(p, r);
     return importa(f, d, progresso);
 }
@@ -306,11 +377,15 @@ Esito aggiungoOrdine(const Profilo& p, const orders::OrderKey& ordine, const Ric
     const Aggiunta a = p.aggiunta.value_or(aggiuntaComune());
     Fonte f;
     f.file = r.file;
-    f.regola = &a.regola;
+    f.regola = a.regolaDelProfilo ? regolaScelta(p, r) : &a.regola;
     f.codice = a.codice;
     f.avanzamento = a.avanzamento;
     f.cancella = a.cancella ? a.cancella(r.file) : QStringList{r.file};
+    if (a.registro)
+        f.registro = fileNonTrovati();
     AggiuntaOrdine d(p, ordine, r.data, a.riga);
+    if (a.senzaEanApart)
+        d.senzaEanApart();
     return importa(f, d, progresso);
 }
 

@@ -38,7 +38,15 @@ struct Fonte {
     bool saltaQuantitaZero = false;
     Avanzamento avanzamento = Avanzamento::Proporzionale;
     std::function<QString(const Voce& v)> descrizioneNonTrovato;
+    QString registro;                   // the not-found log written once the change is committed (empty: none)
     QStringList cancella;               // deleted once the change is committed
+    // The database the run is on (logical path; empty: percorso_dao's), and another database file whose
+    // tables the look-ups find by name, attached to that connection for the run (empty: none). An
+    // inventory count writes datinv.db and finds its articles in dati.db, all in one transaction.
+    QString archivio;
+    QString consultato;
+    // Records left out for their quantity 0 do not move the bar: positions count the records taken.
+    bool avanzaSoloPresi = false;
 };
 
 // What an import did. The report is its one success or failure state.
@@ -66,7 +74,8 @@ public:
     virtual bool chiudi(imports::ImportRun& run, Esito& e) = 0;
 };
 
-// The reading half with a destination. The database written to is percorso_dao's.
+// The reading half with a destination. The database written to is the source's archivio (percorso_dao's
+// unless it names another).
 Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progresso = {});
 
 // A request of an order import.
@@ -93,6 +102,7 @@ private:
     // Lines by their destination: the new order, then article types 2 and 3 when the profile splits.
     QList<orders::OrderLine> righe_[3];
     QDate dataRiga_;
+    PrezzoRiga prezzo_;
 };
 
 // The records merged into an existing open order by EAN (the order document's merge).
@@ -100,6 +110,8 @@ class AggiuntaOrdine : public Destinazione {
 public:
     AggiuntaOrdine(const Profilo& p, const orders::OrderKey& ordine, const QDate& data, RigaNonTrovato riga);
     ~AggiuntaOrdine() override;
+    // Lines without an EAN stay lines of their own (orders::OrderMerge::keepBlankKeysApart).
+    void senzaEanApart() { senzaEan_ = true; }
     bool apri(imports::ImportRun& run, Esito& e) override;
     bool accogli(imports::ImportRun& run, const Elemento& el, Esito& e) override;
     bool chiudi(imports::ImportRun& run, Esito& e) override;
@@ -110,13 +122,19 @@ private:
     QDate data_;
     RigaNonTrovato riga_;
     std::unique_ptr<orders::OrderMerge> unione_;
+    bool senzaEan_ = false;
+    PrezzoRiga prezzo_;
 };
 
 // The line an order gets for a record, under the profile's choices: the article's line, or the line of a
 // record not found (none when the profile writes none).
-// dataRiga is the line's bdator, dataOrdine the order date the profile's price hook prices at.
+// dataRiga is the line's bdator, dataOrdine the order date the profile's price hook prices at; prezzo is
+// the hook the import made (prezziDi), the profile's prezzo when empty.
 std::optional<orders::OrderLine> rigaOrdine(const Profilo& p, QSqlDatabase db, const Elemento& el, const QDate& dataRiga,
-                                            const QDate& dataOrdine, RigaNonTrovato nonTrovato);
+                                            const QDate& dataOrdine, RigaNonTrovato nonTrovato,
+                                            const PrezzoRiga& prezzo = {});
+// The price hook of one import on its connection: the profile's prezzi made for it, else its prezzo.
+PrezzoRiga prezziDi(const Profilo& p, QSqlDatabase db);
 
 // "Crea nuovo Ordine" under the profile.
 Esito creaOrdine(const Profilo& p, const Richiesta& r, const progress::Callback& progresso = {});

@@ -149,6 +149,26 @@ RegolaCodice codiceCondiviso(const imports::codes::ArticleCodeRules& regole) {
     return [regole](imports::ArticleLookup& cerca, const Voce& v) { return cerca.resolve(v.codice, true, regole); };
 }
 
+RegolaCodice codiceContenuto(int caratteri) {
+    return [caratteri](imports::ArticleLookup& cerca, const Voce& v) {
+        imports::Resolved r;
+        r.code.key = v.codice;
+        r.key = v.codice;
+        r.lineEan = QString(13, QLatin1Char(' '));
+        const QString testo = caratteri > 0 ? v.codice.left(caratteri) : v.codice;
+        // Every EAN holds the empty text: a record without a code would take the first article of all.
+        if (testo.isEmpty())
+            return r;
+        if (const auto trovato = cerca.firstEanContaining(testo)) {
+            r.key = trovato->first;
+            r.lineEan = trovato->first.leftJustified(13, QLatin1Char(' '), true);
+            r.articleCode = trovato->second;
+            r.article = cerca.article(trovato->second);
+        }
+        return r;
+    };
+}
+
 RegolaCodice codiceEsatto() {
     return [](imports::ArticleLookup& cerca, const Voce& v) { return cerca.resolve(v.codice, false); };
 }
@@ -162,14 +182,19 @@ RegolaCodice codiceEacq() {
     };
 }
 
+QString tredici(QStringView codice) {
+    const QStringView numero = codice.trimmed();
+    const bool cifre = !numero.isEmpty() && std::all_of(numero.cbegin(), numero.cend(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    return cifre ? numero.toString().rightJustified(13, QLatin1Char('0')) : QString();
+}
+
 RegolaCodice codiceNumerico() {
     return [](imports::ArticleLookup& cerca, const Voce& v) {
-        const QString numero = v.codice.trimmed();
-        const bool cifre = !numero.isEmpty() && std::all_of(numero.cbegin(), numero.cend(), [](QChar c) {
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        });
-        if (cifre)
-            return cerca.resolve(numero.rightJustified(13, QLatin1Char('0')), false);
+        const QString numero = tredici(v.codice);
+        if (!numero.isEmpty())
+            return cerca.resolve(numero, false);
         // Nothing to look up: the record is not found, and its print shows the code as it stood.
         imports::Resolved r;
         r.code.key = v.codice;
@@ -190,6 +215,10 @@ Aggiunta aggiuntaComune() {
     };
     return a;
 }
+
+QString fileNonTrovati() { return M().unita_disco + M().cartella_dati + QStringLiteral("nontrovati.txt"); }
+
+QString rigaNonTrovato(const QString& codice) { return QStringLiteral("Articolo non Trovato !!!!!!!  ->>") + codice; }
 
 QString messaggioTerminalino(const QString&) { return QStringLiteral("File Dati Terminalino non esiste ..."); }
 

@@ -58,6 +58,9 @@ using RegolaCodice = std::function<imports::Resolved(imports::ArticleLookup& cer
 // The shared chain of the terminal files: zero fill, short codes and in-store codes under the rules, then
 // codean and articolo.
 RegolaCodice codiceCondiviso(const imports::codes::ArticleCodeRules& regole = {});
+// The first EAN of codean (in table order) that holds the record's code (its first `caratteri` characters,
+// when given) as literal text; the line keeps that EAN. A record without a code is not found.
+RegolaCodice codiceContenuto(int caratteri = 0);
 // The code looked up in codean exactly as read; the line keeps it as its EAN.
 RegolaCodice codiceEsatto();
 // The EACQ record's code: zero-filled (imports::codes::zeroFill), looked up in codean; the line keeps the
@@ -67,6 +70,9 @@ RegolaCodice codiceEacq();
 // looked up in codean as that, never an article code. A code that is no number (blank, letters, signs,
 // blanks between digits) is a record not found, its text as read its key.
 RegolaCodice codiceNumerico();
+// A code read as a number (digits, blanks around them) written as 13 digits with zeros in front; empty
+// when it is no number.
+QString tredici(QStringView codice);
 
 // How the progress bar (0 to 1200) moves.
 enum class Avanzamento {
@@ -125,6 +131,12 @@ struct NonTrovati {
     RigaNonTrovato riga = RigaNonTrovato::Nessuna;
     // The print job is ended only when the outlet asks for prints.
     bool chiudoSuRichiesta = false;
+    // The profile's own line for a record not found, printed as text without a barcode (an empty text
+    // prints nothing for that record). Empty: the line with the quantity and the barcode.
+    std::function<QString(const NonTrovato& n)> testo;
+    // A description look-up that holds a source open for one import (another program's database): made
+    // when the import starts; it takes the place of descrizione.
+    std::function<std::function<QString(const Voce& v)>()> descrizioni;
     // A description for the print of a record not found (another program's articles, say).
     std::function<QString(const Voce& v)> descrizione;
     // When they are not printed, the user is told how many records were left out of the order.
@@ -143,6 +155,8 @@ enum class Cancellazione {
 // The price of a found article's line, when it is not the list price (promotions).
 using PrezzoRiga = std::function<Currency(QSqlDatabase db, const imports::Article& a, const QString& lineEan,
                                           const QDate& dataOrdine)>;
+// A price hook made for one import on its connection, so that it prepares its look-up once.
+using PrezziRighe = std::function<PrezzoRiga(QSqlDatabase db)>;
 
 // How "Aggiunge a Ordine" reads the file and finds its articles; the merge into the order is the order
 // document's, by EAN.
@@ -153,6 +167,20 @@ struct Aggiunta {
     Avanzamento avanzamento = Avanzamento::Passo;
     // The files deleted once the lines are kept, from the file read.
     std::function<QStringList(const QString& file)> cancella;
+    // The file is read under the profile's record rule the creation would read it with, not regola.
+    bool regolaDelProfilo = false;
+    // What is printed for the records not found (nothing by default).
+    NonTrovati nonTrovati = [] {
+        NonTrovati n;
+        n.quando = QuandoStampa::Mai;
+        return n;
+    }();
+    // The records not found go to the not-found log (fileNonTrovati()).
+    bool registro = false;
+    // A line without an EAN (blanks) is always a line of its own: it takes no quantities and gives none.
+    bool senzaEanApart = false;
+    // Only an order that already has lines takes the file; with none the command does nothing.
+    bool soloConRighe = false;
 };
 
 struct Profilo {
@@ -172,6 +200,11 @@ struct Profilo {
     Avanzamento avanzamento = Avanzamento::Proporzionale;
     NonTrovati nonTrovati;
     PrezzoRiga prezzo;               // empty: the article's list price
+    PrezziRighe prezzi;              // made per import; takes the place of prezzo
+    // Which of the record rules the outlet's settings choose (empty: the window's choice).
+    std::function<int()> regolaScelta;
+    // The records not found of "Crea nuovo Ordine" go to the not-found log (fileNonTrovati()).
+    bool registro = false;
 
     // The new order.
     bool scriveFl1ts = true;         // the header's order type, 1
@@ -184,6 +217,11 @@ struct Profilo {
     // The files deleted once the order is kept, from the file read (default: that file).
     std::function<QStringList(const QString& file)> cancella;
     Cancellazione cancellazione = Cancellazione::Prosegue;
+    // The order number is the one the window's boxes chose (numerow can be typed into): an order that
+    // already has it is refused. Otherwise the first free number when the order is written.
+    bool numeroScelto = false;
+    // With its file missing the window stays open with only its exit button.
+    bool restaSeManca = false;
 
     // "Ultimo ordine" can be ticked, offering "Aggiunge a Ordine" with this append.
     std::optional<Aggiunta> aggiunta;
@@ -210,9 +248,23 @@ RegolaRecord regolaMeteor(Meteor tracciato);
 // The Telxon record: code 1-13, quantity 14-17, 17 characters, every line a record.
 RegolaRecord regolaTelxon();
 
+// The not-found log: the records (as read) whose article an import could not find, one a line, the
+// last import's that keeps one; in the data folder.
+QString fileNonTrovati();
+// "Articolo non Trovato !!!!!!!  ->>" and the code, the printed line of several models.
+QString rigaNonTrovato(const QString& codice);
+
 // The common append: EACQ records, zero-filled codes, lines of article 999999 for codes not found; the
 // file read and the EACQ files of the data folder are deleted.
 Aggiunta aggiuntaComune();
+
+// A model's profile, built by fai on first use and kept: `return unaVolta([] { Profilo p = ...; return p; });`
+// (each lambda is a type of its own, so each model keeps its own).
+template <class Fai>
+const Profilo& unaVolta(Fai fai) {
+    static const Profilo p = fai();
+    return p;
+}
 
 // "File Dati Terminalino non esiste ..." whatever the file.
 QString messaggioTerminalino(const QString& file);

@@ -79,6 +79,15 @@ const QList<Finestra>& finestre() {
         {QStringLiteral("tervallio"), tervallio},
         {QStringLiteral("trxallegro"), allegro},
         {QStringLiteral("trxfalcon"), falcon},
+        {QStringLiteral("trxmetex"), meteorEacq},
+        {QStringLiteral("trxmete2"), meteorDati1},
+        {QStringLiteral("trxc8000"), cipherlab8000},
+        {QStringLiteral("trxc8001"), cipherlab8001},
+        {QStringLiteral("velira"), velira},
+        {QStringLiteral("trxdl764"), datalogic764},
+        {QStringLiteral("trxwce"), datalogicWce},
+        // Opened by its menu entry, in a window of its own.
+        {QStringLiteral("Trxtelex"), telxon},
     };
     return tutte;
 }

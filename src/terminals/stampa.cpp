@@ -45,6 +45,16 @@ int stampoNonTrovati(printer::Printer& s, const NonTrovati& scelte, const QList<
         return 0;
     int stampati = 0;
     for (const NonTrovato& n : nonTrovati) {
+        if (scelte.testo) {
+            const QString riga = scelte.testo(n);
+            if (riga.isEmpty())
+                continue;
+            s.setFontName(kTesto);
+            s.setFontSize(12);
+            s.print(riga);
+            ++stampati;
+            continue;
+        }
         // A code that no rule could place is worth a line only when something was ordered.
         if (scelte.soloConQuantita && !n.codiceArticolo && n.quantita == 0)
             continue;

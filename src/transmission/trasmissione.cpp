@@ -102,6 +102,28 @@ QList<Ordine> ordiniDi(const QList<Riga>& righe) {
     return out;
 }
 
+namespace {
+
+QString elenco(const QList<Ordine>& ordini) {
+    QStringList nomi;
+    for (const Ordine& o : ordini)
+        nomi << QStringLiteral("Nr. %1/%2").arg(o.numero).arg(o.anno);
+    return nomi.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+QString lineaContenuto(const QList<Ordine>& ordini) {
+    return (ordini.size() == 1 ? QStringLiteral("Il file contiene l'ordine ") : QStringLiteral("Il file contiene gli ordini "))
+           + elenco(ordini);
+}
+
+QString lineaInviati(const QList<Ordine>& ordini) {
+    return (ordini.size() == 1 ? QStringLiteral("È stato inviato e segnato come trasmesso l'ordine ")
+                               : QStringLiteral("Sono stati inviati e segnati come trasmessi gli ordini "))
+           + elenco(ordini);
+}
+
 QString totaleOrdini(QSqlDatabase db, const QList<Ordine>& ordini) {
     double totale = 0;
     for (const Ordine& o : ordini)
@@ -234,6 +256,8 @@ bool invioOrdine(QSqlDatabase db, const Invio& invio, const Log& log, const std:
         if (!marca(&motivo))
             log(QStringLiteral("ATTENZIONE.... L'ordine è stato inviato ma non è stato possibile segnarlo come inviato: ")
                 + motivo);
+        else if (!invio.ordini.isEmpty())
+            log(lineaInviati(invio.ordini));
     }
     if (!p.extra1.isEmpty()) {
         if (spedisco(p, p.extra1, ogg, testoMail, invio.allegato, &errore) == 0) {
@@ -298,9 +322,13 @@ Consegna consegnoAlClient(const QString& logicalFile) {
         return esito;
     }
     parti.append(QFileInfo(real).absoluteFilePath());
-    const processes::Started s = processes::startDetached(programma, parti);
+    // A launcher such as xdg-email starts and then may find no mail client to hand the file to: only a
+    // hand-over that got under way counts.
+    const processes::Started s = processes::startHandOver(programma, parti);
     esito.ok = s.ok;
-    esito.messaggio = s.error;
+    if (!s.ok)
+        esito.messaggio = QStringLiteral("ATTENZIONE.... Il programma di posta non si è aperto, l'ordine non è stato "
+                                         "consegnato: ") + s.error;
     return esito;
 }
 

@@ -67,6 +67,11 @@ struct EsitoFoglio {
 // The orders the lines belong to, in order of first appearance.
 QList<Ordine> ordiniDi(const QList<Riga>& righe);
 
+// The log lines that name the orders a file carries, and the orders a mail marked sent:
+// "Il file contiene gli ordini Nr. 3/2026, Nr. 7/2026" (or "l'ordine Nr. 7/2026" for one).
+QString lineaContenuto(const QList<Ordine>& ordini);
+QString lineaInviati(const QList<Ordine>& ordini);
+
 // The total of the orders carried, each totalled as the order editor totals it (taxable amount plus
 // VAT), formatted "###,###,##0.00".
 QString totaleOrdini(QSqlDatabase db, const QList<Ordine>& ordini);
@@ -110,11 +115,12 @@ struct Invio {
     QString allegato;        // logical path of the file to attach
     int32_t numero = 0;      // the order named in the subject
     bool ortofrutta = false; // tipo_ord is "O": the main recipient may be redirected
+    QList<Ordine> ordini;    // every order the file carries, named in the log once they are marked sent
 };
 
 // The whole order mail with its log lines: the main recipient first; only when it accepted the mail
-// does marca() run and the extra recipients get the mail (a marking that fails is logged). Returns true
-// when the main recipient accepted the mail.
+// does marca() run (the orders it marked are named, a marking that fails is logged) and the extra
+// recipients get the mail. Returns true when the main recipient accepted the mail.
 bool invioOrdine(QSqlDatabase db, const Invio& invio, const Log& log, const std::function<bool(QString*)>& marca);
 
 // Marks the orders sent, all or none: state "T" on their headers and, with righe, bflag3 on their
@@ -132,7 +138,8 @@ struct Consegna {
     QString messaggio;  // the log line when not ok
 };
 
-// Starts the desktop mail client with the file attached, not waiting for it; never through a shell.
+// Starts the desktop mail client with the file attached, never through a shell, and gives it a few
+// seconds to fail (processes::startHandOver): ok only when the hand-over got under way.
 Consegna consegnoAlClient(const QString& logicalFile);
 
 // Waits for a file to appear, at most the given seconds on a steady clock, keeping the windows painted;

@@ -142,6 +142,35 @@ TEST(MainWindow, OrderFileListShowsOrdFilesOfTheDataFolder) {
     EXPECT_EQ(lista->item(0)->text(), QStringLiteral("ord000123.txt"));
 }
 
+// The pointer file names a folder that is not there: the start asks before making an empty database
+// there, and without a yes makes nothing and ends.
+TEST(MainWindow, AMissingDataFolderIsAskedForBeforeAnEmptyDatabaseIsMade) {
+    for (const dialogs::Answer risposta : {dialogs::Answer::No, dialogs::Answer::Yes}) {
+        for (const char* riga : {"altro", "C:\\altro"}) {
+            SCOPED_TRACE(std::string(riga) + (risposta == dialogs::Answer::Yes ? " yes" : " no"));
+            TestRoot t;
+            t.writeFile(QStringLiteral("c:\\windows\\sorvel.txt"), QByteArray(riga) + "\r\n");
+            t.dialogs().answers = {risposta};
+            Main* w = avvio();
+            ASSERT_EQ(t.dialogs().messages.size(), 1);
+            const dialogs::Message& m = t.dialogs().messages[0];
+            EXPECT_EQ(m.buttons, dialogs::Buttons::YesNo);
+            EXPECT_EQ(m.defaultButton, dialogs::Answer::No);
+            EXPECT_TRUE(m.text.contains(QStringLiteral("non esiste"))) << m.text.toStdString();
+            EXPECT_TRUE(m.text.contains(QStringLiteral("c:\\windows\\sorvel.txt"))) << m.text.toStdString();
+            const bool creato = QFileInfo::exists(t.real(M().percorso_dati));
+            if (risposta == dialogs::Answer::Yes) {
+                EXPECT_NE(w, nullptr);
+                EXPECT_TRUE(creato);
+            } else {
+                EXPECT_EQ(w, nullptr);
+                EXPECT_FALSE(creato);
+                EXPECT_FALSE(forms::isLoaded(QStringLiteral("Main")));
+            }
+        }
+    }
+}
+
 TEST(MainWindow, UnreadableDatabaseEndsInOrderWithAMessage) {
     TestRoot t;
     t.writeFile(QStringLiteral("c:\\sorvel\\dati.db"), QByteArray("this is not a database at all, just text").repeated(200));

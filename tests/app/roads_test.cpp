@@ -20,6 +20,7 @@
 #include "transmission/forms/trxord.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -609,11 +610,118 @@ TEST(Roads, ASplitTerminalFileTravelsAsOneTransmission) {
     const QString testo = celle(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV")));
     for (const char* ean : {"8001234567890", "8000000000200", "8000000000300"})
         EXPECT_TRUE(testo.contains(QString::fromLatin1(ean))) << ean << " " << testo.toStdString();
+    // The window shows order 1; its log names the three that travel and are marked sent.
+    const QString tre = QStringLiteral("Nr. 1/%1, Nr. 2/%1, Nr. 3/%1").arg(anno);
+    EXPECT_TRUE(logTrx(trx).contains(QStringLiteral("Il file contiene gli ordini ") + tre)) << logTrx(trx).join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(logTrx(trx).contains(QStringLiteral("Sono stati inviati e segnati come trasmessi gli ordini ") + tre));
     for (int numero : {1, 2, 3}) {
         EXPECT_EQ(value(QStringLiteral("SELECT fl3ts FROM testa WHERE Anno = ? AND Numero = ?"), {anno, numero}).toString(),
                   QStringLiteral("T"))
             << numero;
         EXPECT_EQ(inviate(anno, numero), QList<int>{1}) << numero;
     }
+    chiudo();
+}
+
+// A fresh install, as a new agent outlet sets it up: the database holds no outlet row and no price list.
+// The outlet window takes the typed list code "33"; the update says where the FTP account goes until it
+// is written, then fetches the agent's list, adds the outlet's listini row with its dates, and the
+// picker, the article card and the outlet window show them.
+TEST(Roads, AFreshInstallSetsUpItsOutletAndPriceListAndShowsTheDates) {
+    TestRoot t;
+    t.makeDataFolder();
+    FtpTestServer ftpServer;
+    ASSERT_TRUE(ftpServer.start()) << ftpServer.error().toStdString();
+    fixture::Articolo zucchero = voce("000000001", "ZUCCHERO 1KG", "8000000000001", "0012500");
+    fixture::Articolo caffe = voce("000000002", "CAFFE MACINATO MOKA 250G", "8000000000002", "0030045");
+    for (fixture::Articolo* a : {&zucchero, &caffe}) {
+        a->dal = QStringLiteral("01/03/2026");
+        a->al = QStringLiteral("31/03/2026");
+    }
+    ftpServer.put(QStringLiteral("listini/agelisrusel.txt"), fixture::file({fixture::riga(zucchero), fixture::riga(caffe)}));
+    ftpServer.put(QStringLiteral("listini/abiprorusel.txt"),
+                  fixture::file({promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("123"))}));
+    ftpServer.put(QStringLiteral("listini/promorusel.txt"), fixture::file({promofix::riga(promofix::Riga{})}));
+    TrxLis::attesaFile = 0;
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM clienti")).toInt(), 0);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM listini")).toInt(), 0);
+
+    // The outlet is set up in "Dati Punto vendita": no list to choose, so its code is typed.
+    Main* m = avvioMain();
+    ASSERT_NE(m, nullptr);
+    m->findChild<QAction*>(QStringLiteral("datiazi"))->trigger();
+    QWidget* cli = forms::find(QStringLiteral("cli01"));
+    ASSERT_NE(cli, nullptr);
+    box(cli, "desclw")->setText(QStringLiteral("Bottega Né Però S.n.c."));
+    box(cli, "codclw")->setText(QStringLiteral("123"));
+    auto* listino = cli->findChild<QComboBox*>(QStringLiteral("DBCombo3"));
+    ASSERT_TRUE(listino->isEditable());
+    QTest::keyClicks(listino->lineEdit(), QStringLiteral("33"));
+    click(cli, "Command4");  // Aggiorna dati Cliente
+    settle();
+    EXPECT_TRUE(t.dialogs().messages.isEmpty()) << t.dialogs().lastText().toStdString();
+    m = forms::find<Main>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(M().cod_listino.str(), QStringLiteral("33"));
+    EXPECT_EQ(M().desc_cliente.trimmed(), QStringLiteral("Bottega Né Però S.n.c."));
+
+    // The first update, before the FTP account is written, says where it goes, and changes nothing.
+    aggiornoListino(m);
+    ASSERT_FALSE(t.dialogs().messages.isEmpty());
+    const QString dove = t.dialogs().lastText();
+    EXPECT_TRUE(dove.startsWith(QStringLiteral("Server FTP non impostato"))) << dove.toStdString();
+    EXPECT_TRUE(dove.contains(QStringLiteral("[distribuzione]")));
+    EXPECT_TRUE(dove.endsWith(settings::iniPath())) << dove.toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo")).toInt(), 0);
+
+    // With the account as the README shows it, the agent's list comes in with its validity.
+    contoFtp(QStringLiteral("distribuzione"), ftpServer, QStringLiteral("listini"));
+    t.dialogs().messages.clear();
+    aggiornoListino(m);
+    EXPECT_TRUE(t.dialogs().messages.isEmpty()) << t.dialogs().lastText().toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart IN (1, 2)")).toInt(), 2);
+    EXPECT_EQ(value(QStringLiteral("SELECT dsclistino || '|' || note || '|' || datafine FROM listini WHERE codlis = '33'")).toString(),
+              QStringLiteral("Listino 33|01/03/2026|31/03/2026"));
+
+    // The picker names the list and its dates, and shows the prices as prices.
+    click(m, "Command9");  // Listino
+    auto* p = forms::find<art06b>();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->windowTitle(), QStringLiteral("Listino 33 Magazzino Consultazione Listino valido  dal 01/03/2026 al 31/03/2026"));
+    ASSERT_GE(p->righe(), 2);
+    QStringList prezzi;
+    for (int r = 1; r <= p->righe(); ++r)
+        prezzi << p->cella(r, 2) + QLatin1Char('=') + p->cella(r, 8);
+    EXPECT_TRUE(prezzi.contains(QStringLiteral("CAFFE MACINATO MOKA 250G      =3,0045"))) << prezzi.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(prezzi.contains(QStringLiteral("ZUCCHERO 1KG                  =1,250"))) << prezzi.join(QLatin1Char(' ')).toStdString();
+    forms::unload(QStringLiteral("art06b"));
+    settle();
+
+    // The article the promotion put on offer shows its offer's dates on its card; one the update left
+    // without an offer shows none.
+    struct Scheda {
+        int codart;
+        const char *prezzo, *dal, *al;
+    };
+    for (const Scheda& c : {Scheda{1, "1,250", "05/12/2026", "20/12/2026"}, Scheda{2, "3,0045", "", ""}}) {
+        SCOPED_TRACE(c.codart);
+        M().articolo_scelto = c.codart;
+        QWidget* card = forms::show(QStringLiteral("art03"));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(box(card, "przart")->text(), QString::fromLatin1(c.prezzo));
+        EXPECT_EQ(box(card, "data1")->text(), QString::fromLatin1(c.dal));
+        EXPECT_EQ(box(card, "data2")->text(), QString::fromLatin1(c.al));
+        forms::unload(QStringLiteral("art03"));
+        settle();
+    }
+
+    // The outlet window now chooses the list by its name.
+    m->findChild<QAction*>(QStringLiteral("datiazi"))->trigger();
+    cli = forms::find(QStringLiteral("cli01"));
+    ASSERT_NE(cli, nullptr);
+    listino = cli->findChild<QComboBox*>(QStringLiteral("DBCombo3"));
+    EXPECT_FALSE(listino->isEditable());
+    EXPECT_EQ(listino->currentText(), QStringLiteral("Listino 33"));
+    forms::unload(QStringLiteral("cli01"));
     chiudo();
 }

@@ -1,9 +1,13 @@
 #include "app/modulo1.h"
 #include "app/startup.h"
 #include "platform/database.h"
+#include "platform/dialogs.h"
+#include "platform/drive.h"
+#include "platform/forms/forms.h"
 #include "support/testenv.h"
 
 #include <QFile>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 TEST(Puntatore, LastLineDecides) {
@@ -172,4 +176,48 @@ TEST(Sede, OutletSiteRowOrReset) {
                                {QString(40, QLatin1Char('S'))}));
     startup::leggoSede();
     EXPECT_EQ(m.desc_sede.str(), QString(35, QLatin1Char('S')));
+}
+
+namespace {
+
+// Overwrites with zeros the first page of the named index of dati.db, as a damaged disk would.
+void azzeroIndice(const QString& indice) {
+    QSqlDatabase db = database::open(M().percorso_dati);
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?"), {indice});
+    ASSERT_TRUE(q.next());
+    const int pagina = q.value(0).toInt();
+    q = database::select(db, QStringLiteral("PRAGMA page_size"));
+    ASSERT_TRUE(q.next());
+    const int dimensione = q.value(0).toInt();
+    q.finish();
+    database::closeAll();
+    QFile f(drive::realPath(M().percorso_dati));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek(qint64(pagina - 1) * dimensione));
+    f.write(QByteArray(dimensione, '\0'));
+}
+
+}  // namespace
+
+// A damaged index of the outlet's tables is said, never taken for a missing row; the main window's start
+// ends with the reason.
+TEST(Impostazioni, ADamagedIndexIsReportedNotTakenForAMissingRow) {
+    for (const char* indice : {"clienti_primary", "sedi_primary"}) {
+        SCOPED_TRACE(indice);
+        TestRoot t;
+        t.makeDataFolder();
+        scrivoCliente({{"dsccliente", "BOTTEGA"}, {"codfat", "123"}});
+        ASSERT_TRUE(database::exec(database::open(M().percorso_dati),
+                                   QStringLiteral("INSERT INTO sedi (codcliente, codsede, dscsede) VALUES (1, 0, 'SEDE')")));
+        azzeroIndice(QString::fromLatin1(indice));
+        const startup::Impostazioni imp = startup::leggoCliente();
+        const QString errore = imp.errore.isEmpty() ? startup::leggoSede() : imp.errore;
+        EXPECT_TRUE(errore.contains(QStringLiteral("danneggiato"))) << errore.toStdString();
+
+        forms::show(QStringLiteral("Main"));
+        EXPECT_FALSE(forms::isLoaded(QStringLiteral("Main")));
+        ASSERT_FALSE(t.dialogs().messages.isEmpty());
+        EXPECT_TRUE(t.dialogs().lastText().contains(QStringLiteral("danneggiato"))) << t.dialogs().lastText().toStdString();
+        EXPECT_EQ(t.dialogs().messages.last().icon, dialogs::Icon::Critical);
+    }
 }

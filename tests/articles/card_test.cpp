@@ -5,6 +5,7 @@
 #include "articles/forms/art03.h"
 #include "platform/database.h"
 #include "platform/printer.h"
+#include "support/layout.h"
 #include "support/testenv.h"
 #include "fixture.h"
 
@@ -140,6 +141,20 @@ TEST_F(ArticleTest, EmptyFieldsKeepTheCardsInitialTexts) {
     EXPECT_EQ(box(w, "umart"), QString());
     EXPECT_EQ(box(w, "data1"), QString());
     EXPECT_TRUE(w->findChild<QRadioButton*>(QStringLiteral("delivery"))->isChecked());
+}
+
+// The price-list update withdraws every offer with the zero date; an article left so has no offer
+// dates to show, not 30/12/1899. A price with a fourth decimal keeps it.
+TEST_F(ArticleTest, AnArticleWithoutAnOfferShowsNoOfferDates) {
+    article({{"codart", 8}, {"desart", "FARINA"}, {"przart", 8.5045}, {"przoff", 0}, {"data1", "1899-12-30"},
+             {"data2", "1899-12-30"}, {"ivart", 4}});
+    M().articolo_scelto = 8;
+    art03* w = forms::show<art03>();
+    EXPECT_EQ(box(w, "data1"), QString());
+    EXPECT_EQ(box(w, "data2"), QString());
+    EXPECT_EQ(box(w, "przoff"), QStringLiteral("0,000"));
+    EXPECT_EQ(box(w, "przart"), QStringLiteral("8,5045"));
+    EXPECT_EQ(box(w, "przivato"), QStringLiteral("8,8447"));
 }
 
 TEST_F(ArticleTest, AMissingArticleIsSaidAndAltriEanOnAnEmptyCardDoesNothing) {
@@ -296,4 +311,16 @@ TEST_F(ArticleTest, ManyCodesGoOnToFurtherPagesWithEveryBarcodeWhole) {
             EXPECT_LE(op.ty2, printer::Printer::printableTwips().height() + 1e-6);
         }
     EXPECT_EQ(barcodes, 40);
+}
+
+// The card's boxes show their fields whole: the price list's 30-character description was shown as
+// its tail ("IERALE 10010"), the supplier and the group likewise.
+TEST_F(ArticleTest, TheCardShowsItsTextsWhole) {
+    article({{"codart", 123456789}, {"desart", "BISCOTTI FROLLINI AI CEREALI 1"}, {"desfor", "FORNITORE DISTRIBUZIONE ALIMENTARE"},
+             {"desgru", "ALIMENTARI SECCHI VA"}, {"ea1art", "8012345678901"}, {"przart", 1234.5678}, {"ivart", 22}});
+    M().articolo_scelto = 123456789;
+    art03* w = forms::show<art03>();
+    QApplication::processEvents();
+    for (const char* name : {"codart", "desart", "desfor", "desgru", "ea1art", "przart", "przivato"})
+        EXPECT_TRUE(showsWhole(w->findChild<QLineEdit*>(QString::fromLatin1(name)))) << name;
 }

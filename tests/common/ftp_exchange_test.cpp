@@ -66,17 +66,33 @@ TEST(FtpExchangeAccounts, RemoteFoldersHangBelowTheDownloadFolder) {
         EXPECT_EQ(int(ftpx::callerInfo(Caller(c)).caller), c);
 }
 
-TEST(FtpExchangeConnect, AnUnsetAccountFailsWithTheCallersMessage) {
+// An account nobody has written is not tried: every caller keeps its own status and exit button, and
+// its message says which section of which file to write.
+TEST(FtpExchangeConnect, AnUnsetAccountSaysWhereToSetIt) {
     TestRoot root;
-    ftp::FtpClient ftp;
-    M().esito_ftp = 9;
-    const Outcome out = ftpx::run(ftp, Caller::AggSoftware, {Step::get(QStringLiteral("sorvel.rar"), QStringLiteral("c:\\x"))}, {});
-    EXPECT_FALSE(out.ok);
-    EXPECT_EQ(out.stage, Outcome::Stage::Connect);
-    ASSERT_TRUE(out.reaction.message.has_value());
-    EXPECT_EQ(out.reaction.message->text, QStringLiteral("Impossibile connettersi al server . Riprovare più tardi0"));
-    EXPECT_EQ(out.reaction.message->buttons, dialogs::Buttons::Ok);
-    EXPECT_EQ(M().esito_ftp, 9);  // this caller does not record
+    const QString ini = settings::iniPath();
+    for (const ftpx::CallerInfo& info : ftpx::callers()) {
+        SCOPED_TRACE(info.procedure.toStdString());
+        ftp::FtpClient ftp;
+        QStringList statuses;
+        M().esito_ftp = 9;
+        const Outcome out = ftpx::run(ftp, info.caller, {Step::get(QStringLiteral("sorvel.rar"), QStringLiteral("c:\\x"))},
+                                      [&](const QString& st) { statuses << st; });
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.stage, Outcome::Stage::Connect);
+        EXPECT_EQ(out.reaction.enableExit, info.connectFailure.enableExit);
+        if (!info.connectFailure.status.isEmpty()) {
+            EXPECT_EQ(statuses.value(statuses.size() - 1), info.connectFailure.status);
+        }
+        ASSERT_TRUE(out.reaction.message.has_value());
+        const QString section = info.server == ftpx::Server::Distribuzione ? QStringLiteral("[distribuzione]")
+                                                                           : QStringLiteral("[cooperativa]");
+        EXPECT_TRUE(out.reaction.message->text.startsWith(QStringLiteral("Server FTP non impostato"))) << out.reaction.message->text.toStdString();
+        EXPECT_TRUE(out.reaction.message->text.contains(section));
+        EXPECT_TRUE(out.reaction.message->text.endsWith(ini));
+        EXPECT_EQ(out.reaction.message->icon, dialogs::Icon::Critical);
+        EXPECT_EQ(M().esito_ftp, info.recordsConnect ? 0 : 9);
+    }
 }
 
 TEST(FtpExchangeConnect, RefusedConnectionGivesEachCallersReaction) {

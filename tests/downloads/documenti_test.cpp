@@ -52,23 +52,47 @@ TEST(InvoiceExport, AnEanLookUpThatFailsWritesNothing) {
     EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\programmi\\calve\\F00017.txt"))));
 }
 
-TEST(InvoiceExport, NoInvoiceRecordGivesAnEmptyFileAndTheLineRulesHold) {
-    TestRoot root;
-    root.makeDataFolder();
-    QSqlDatabase db = database::open(M().percorso_dati);
-    root.writeFile(QStringLiteral("c:\\sorvel\\totfatture.txt"), "T solo testata\r\n");
-    const documenti::Conversione c = documenti::converti(db, root.real(QStringLiteral("c:\\sorvel")), QStringLiteral("c:"));
-    ASSERT_FALSE(c.report.failed());
-    EXPECT_EQ(c.file, QStringLiteral("c:\\programmi\\calve\\F.txt"));
-    EXPECT_EQ(root.readFile(c.file), QByteArray());
-    EXPECT_EQ(documenti::scartate(c), QString());
+// Documents that give no invoice record, or no document number, write no export file: the conversion is
+// refused, so the documents stay on the server.
+TEST(InvoiceExport, NoInvoiceRecordOrNoDocumentNumberWritesNothing) {
+    const struct {
+        const char* caso;
+        QByteArray documento;
+        const char* motivo;
+    } casi[] = {
+        {"testata sola", "T solo testata\r\n", "non contengono righe di fattura"},
+        {"vuoto", "", "non contengono righe di fattura"},
+        {"numero vuoto", QByteArray("C00001202612100     12345    000777").leftJustified(139, ' ') + "\r\n", "numero del documento è vuoto"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        TestRoot root;
+        root.makeDataFolder();
+        QSqlDatabase db = database::open(M().percorso_dati);
+        root.writeFile(QStringLiteral("c:\\sorvel\\totfatture.txt"), c.documento);
+        const documenti::Conversione conv = documenti::converti(db, root.real(QStringLiteral("c:\\sorvel")), QStringLiteral("c:"));
+        EXPECT_TRUE(conv.report.failed());
+        EXPECT_TRUE(conv.report.error.contains(QString::fromUtf8(c.motivo))) << conv.report.error.toStdString();
+        EXPECT_TRUE(conv.report.error.contains(QStringLiteral("restano sul server"))) << conv.report.error.toStdString();
+        EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\programmi\\calve\\F.txt"))));
+    }
+}
 
+TEST(InvoiceExport, TheLineRulesHold) {
     EXPECT_EQ(documenti::code6(123), QStringLiteral("000123"));
     // A record cut short reads blanks past its end: no quantity gives the unit value 0000.
     const QString corto = QStringLiteral("C00001202612100000012345    000777");
     const QString riga = documenti::rigaExport(corto.leftJustified(83, QLatin1Char(' ')).replace(77, 6, QStringLiteral("000500")), QString());
     EXPECT_EQ(riga.split(QLatin1Char(';')).at(7), QStringLiteral("0000"));
     EXPECT_EQ(riga.split(QLatin1Char(';')).at(5), QString(13, QLatin1Char(' ')));
+    // A ";" inside the description does not shift the fields after it.
+    QString record = corto.leftJustified(139, QLatin1Char(' '));
+    record.replace(37, 30, QStringLiteral("BISCOTTI; FROLLINI").leftJustified(30, QLatin1Char(' ')));
+    record.replace(77, 6, QStringLiteral("000500"));
+    const QStringList campi = documenti::rigaExport(record, QStringLiteral("8001234567890")).split(QLatin1Char(';'));
+    ASSERT_EQ(campi.size(), riga.split(QLatin1Char(';')).size());
+    EXPECT_EQ(campi.at(6), QStringLiteral("BISCOTTI, FROLLINI").leftJustified(30, QLatin1Char(' ')));
+    EXPECT_EQ(campi.at(5), QStringLiteral("8001234567890"));
 }
 
 }  // namespace

@@ -328,10 +328,18 @@ TEST_F(PriceListUpdate, ASecondRunOfTheSameListChangesOnlyWhatDiffers) {
     EXPECT_EQ(value(QStringLiteral("SELECT desart FROM articolo WHERE codart = 3")).toString(), QStringLiteral("articolo").leftJustified(30));
 }
 
-TEST_F(PriceListUpdate, NoListiniRowForTheOutletStoresNoDates) {
+// A fresh database holds no listini row: the update adds the outlet's list with its dates, and leaves
+// the other lists as they are.
+TEST_F(PriceListUpdate, TheOutletsListIsAddedWhenMissingWithItsDates) {
     ASSERT_TRUE(database::exec(db, QStringLiteral("UPDATE listini SET codlis = '02'")));
     ASSERT_FALSE(run(write(standardFile())).report.failed());
-    EXPECT_TRUE(value(QStringLiteral("SELECT note FROM listini")).isNull());
+    EXPECT_TRUE(value(QStringLiteral("SELECT note FROM listini WHERE codlis = '02'")).isNull());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM listini WHERE codlis = '01'")).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT dsclistino FROM listini WHERE codlis = '01'")).toString(), QStringLiteral("Listino 01"));
+    EXPECT_FALSE(value(QStringLiteral("SELECT note FROM listini WHERE codlis = '01'")).toString().trimmed().isEmpty());
+    // A second run finds it and only stores the dates again.
+    ASSERT_FALSE(run(write(standardFile())).report.failed());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM listini")).toInt(), 2);
 }
 
 TEST_F(PriceListUpdate, PromotionArticlesSurviveTheSweep) {

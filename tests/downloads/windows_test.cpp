@@ -409,6 +409,16 @@ TEST_F(Windows, WithoutDocumentFilesNothingIsWrittenNorDeleted) {
     EXPECT_TRUE(root.dialogs().lastText().startsWith(QStringLiteral("Nessun documento da convertire")));
     EXPECT_TRUE(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).isEmpty());
     EXPECT_TRUE(server.exists(QStringLiteral("000123doc1.zip")));
+
+    // A document file without one invoice record: refused, said, and kept on the server.
+    server.put(QStringLiteral("000123doc1.zip"), zipOf({{"ibbe0001.000123", "T solo testata\r\n"}}));
+    forms::unload(QStringLiteral("TrxLis"));
+    f = forms::show<TrxLis>();
+    child<QCheckBox>(f, "doc")->setChecked(true);
+    click(f, "Cmd_ric");
+    EXPECT_TRUE(root.dialogs().lastText().contains(QStringLiteral("restano sul server"))) << root.dialogs().lastText().toStdString();
+    EXPECT_TRUE(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).isEmpty());
+    EXPECT_TRUE(server.exists(QStringLiteral("000123doc1.zip")));
 }
 
 TEST_F(Windows, RecordsLeftOutOfTheExportAreShown) {
@@ -521,6 +531,20 @@ TEST_F(Windows, PromotionImportOnItsOwn) {
     f->elabora();
     EXPECT_EQ(root.dialogs().messages.size(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 1);
+    EXPECT_FALSE(child<QProgressBar>(f, "ProgressBar1")->isVisibleTo(f));
+}
+
+TEST_F(Windows, PromotionArticlesImportOnItsOwn) {
+    auto* f = forms::load<TrxLis>();
+    // Without the promotion files there is nothing to bring, and nothing to say.
+    f->aggiorna_loc();
+    EXPECT_TRUE(root.dialogs().messages.isEmpty()) << root.dialogs().lastText().toStdString();
+    root.writeFile(QStringLiteral("c:\\sorvel\\promorusel.txt"), fixture::file({promofix::breve({})}));
+    root.writeFile(QStringLiteral("c:\\sorvel\\abiprorusel.txt"), ass());
+    f->aggiorna_loc();
+    EXPECT_TRUE(root.dialogs().messages.isEmpty()) << root.dialogs().lastText().toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT stato FROM articolo WHERE codart = 777")).toString(), QStringLiteral("PROM"));
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 0);
     EXPECT_FALSE(child<QProgressBar>(f, "ProgressBar1")->isVisibleTo(f));
 }
 

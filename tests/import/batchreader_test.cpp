@@ -51,4 +51,37 @@ TEST(BatchReaderTest, LinesAcrossBatchesKeepTheirNumbers) {
     }
 }
 
+// A file of nothing but bad lines: the report keeps the first ones whole enough to read (their text cut
+// short) and counts all of them, read in one go or in batches.
+TEST(BatchReaderTest, TheReportKeepsTheFirstRejectedLinesAndCountsThemAll) {
+    TestRoot root;
+    const int n = imports::BatchReader::kLines * 3 + 11;
+    QByteArray data;
+    for (int i = 1; i <= n; ++i)
+        data += (i == 2 ? QByteArray(5000, 'X') : QByteArray("ABCDE")) + "\r\n";
+    root.writeFile(QStringLiteral("c:\\dati\\f.txt"), data);
+    for (const bool batches : {false, true}) {
+        SCOPED_TRACE(batches ? "batches" : "one go");
+        imports::ImportReport report;
+        imports::Record r;
+        if (batches) {
+            imports::BatchReader reader(layout(), &report);
+            ASSERT_TRUE(reader.open(QStringLiteral("c:\\dati\\f.txt")));
+            while (reader.nextValid(r)) {
+            }
+        } else {
+            imports::RecordReader reader(layout(), &report);
+            ASSERT_TRUE(reader.open(QStringLiteral("c:\\dati\\f.txt")));
+            while (reader.nextValid(r)) {
+            }
+        }
+        EXPECT_EQ(report.rejected, n);
+        EXPECT_EQ(report.skipped, n);
+        ASSERT_EQ(report.rejections.size(), imports::ImportReport::kKept);
+        EXPECT_EQ(report.rejections.last().line, imports::ImportReport::kKept);
+        EXPECT_EQ(report.rejections.at(1).text.size(), imports::ImportReport::kKeptText);
+        EXPECT_TRUE(report.text(20).contains(QStringLiteral("e altre %1 righe scartate").arg(n - 20))) << report.text(20).toStdString();
+    }
+}
+
 }  // namespace

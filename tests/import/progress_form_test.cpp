@@ -52,3 +52,19 @@ TEST(ProgressForm, OtherWindowsAreDisabledWhileTheGuardLives) {
     EXPECT_TRUE(other.isEnabled());
     EXPECT_FALSE(alreadyOff.isEnabled());  // left as it was
 }
+
+TEST(ProgressForm, AGuardCanHoldTheImportingWindowOpen) {
+    QWidget importing;
+    importing.show();
+    {
+        forms::ImportGuard guard(&importing, forms::Closing::Refused);
+        EXPECT_FALSE(importing.close());
+        EXPECT_TRUE(importing.isVisible());
+    }
+    {
+        forms::ImportGuard guard(&importing);
+        EXPECT_TRUE(importing.close());
+    }
+    importing.show();
+    EXPECT_TRUE(importing.close());  // once the guard is gone the window closes as usual
+}

@@ -2,10 +2,13 @@
 #include "orders/forms/Ord03.h"
 #include "orders/forms/ord02.h"
 #include "platform/forms/forms.h"
+#include "support/layout.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
 
@@ -136,6 +139,40 @@ TEST(OrderList, ChoosingOpeningAndReactivating) {
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("ord02")));
 }
 
+// The list hands the view text, never raw numbers: the view's own display would show 1,74864E+06 and
+// 35033,7 for what the header holds.
+TEST(OrderList, AmountsShowAsMoneyAndNumbersWhole) {
+    Env s;
+    header(thisYear(), 1234, QStringLiteral("I"), QStringLiteral("2026-03-04"));
+    exec(QStringLiteral("UPDATE testa SET Impon = 1748640, Iva = 198565, Totale = 35033.68"));
+    Ord03* list = forms::show<Ord03>();
+    ASSERT_EQ(grid(list)->model()->rowCount(), 1);
+    QAbstractItemModel* m = grid(list)->model();
+    const auto shown = [&](const char* column) {
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString().compare(QLatin1String(column), Qt::CaseInsensitive) == 0)
+                return m->data(m->index(0, c)).toString();
+        return QStringLiteral("<no column>");
+    };
+    EXPECT_EQ(shown("DataOrdine"), QStringLiteral("04/03/2026"));
+    EXPECT_EQ(shown("Numero"), QStringLiteral("1234"));
+    EXPECT_EQ(shown("Impon"), QStringLiteral("1.748.640,00"));
+    EXPECT_EQ(shown("Iva"), QStringLiteral("198.565,00"));
+    EXPECT_EQ(shown("Totale"), QStringLiteral("35.033,68"));
+    // The amounts close the row; the window shows them without scrolling across.
+    QApplication::processEvents();
+    EXPECT_TRUE(showsColumns(grid(list)));
+    // What the view paints is that text.
+    const QModelIndex total = m->index(0, m->columnCount() - 1);
+    EXPECT_EQ(grid(list)->itemDelegate()->metaObject()->className(), QByteArray("QStyledItemDelegate"));
+    EXPECT_EQ(static_cast<QStyledItemDelegate*>(grid(list)->itemDelegate())->displayText(m->data(total), QLocale()),
+              QStringLiteral("35.033,68"));
+    // The choice still reads the number and the date.
+    clickCell(list, 1, 2);
+    EXPECT_EQ(M().numero_ord, 1234);
+    EXPECT_EQ(M().data_sel.str(), QStringLiteral("04/03/2026"));
+}
+
 TEST(OrderEditor, TotalsFillTheBoxesAndTheHeader) {
     Env s;
     header(thisYear(), 3);
@@ -151,8 +188,8 @@ TEST(OrderEditor, TotalsFillTheBoxesAndTheHeader) {
     EXPECT_DOUBLE_EQ(h.value(0).toDouble(), 30);
     EXPECT_DOUBLE_EQ(h.value(1).toDouble(), 4.8);
     EXPECT_DOUBLE_EQ(h.value(2).toDouble(), 34.8);
-    // The grid shows the line totals with three decimals.
-    EXPECT_EQ(ed->cella(1, 9), QStringLiteral("10,000"));
+    // The grid shows the line totals as money.
+    EXPECT_EQ(ed->cella(1, 9), QStringLiteral("10,00"));
 }
 
 TEST(OrderEditor, ViewingAnOrderLeavesItsHeaderAlone) {
@@ -175,8 +212,16 @@ TEST(OrderEditor, QuantityBoxTotals) {
         const char* um;
         const char* typed;
         double quantita, totrig;
-    } cases[] = {{"CT", "2", 2, 18}, {"PZ", "2", 2, 3}, {"BS", "2", 2, 3}, {"CT", "0", 1, 99}, {"CT", "abc", 1, 99}};
+        const char* cella;  // the quantity cell afterwards: what the line holds
+        const char* totale;
+    } cases[] = {{"CT", "2", 2, 18, "2", "18,00"},
+                 {"PZ", "2", 2, 3, "2", "3,00"},
+                 {"BS", "2", 2, 3, "2", "3,00"},
+                 {"CT", "1,5", 1.5, 13.5, "1,5", "13,50"},  // the decimal comma the grid itself shows
+                 {"CT", "0.25", 0.25, 2.25, "0,25", "2,25"},
+                 {"CT", "0", 1, 99, "1", "99,00"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.um) + " " + c.typed);
         Env s;
         header(thisYear(), 1);
         line(thisYear(), 1, {.bns = 1, .um = QString::fromLatin1(c.um), .imballo = 6, .quantita = 1, .colli = 6, .prezzo = 1.5,
@@ -186,10 +231,44 @@ TEST(OrderEditor, QuantityBoxTotals) {
         QTest::keyClicks(box(ed, "quanw"), QString::fromLatin1(c.typed));
         QSqlQuery q = database::select(db(), QStringLiteral("SELECT quantita, totrig, colli FROM movimenti"));
         ASSERT_TRUE(q.next());
-        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), c.quantita) << c.um << c.typed;
-        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), c.totrig) << c.um << c.typed;
+        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), c.quantita);
+        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), c.totrig);
         EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 6) << "pieces never change";
-        EXPECT_EQ(ed->cella(1, 2), QString::fromLatin1(c.typed));
+        EXPECT_EQ(ed->cella(1, 2), QString::fromLatin1(c.cella));
+        EXPECT_EQ(ed->cella(1, 9), QString::fromLatin1(c.totale));
+        EXPECT_TRUE(s.t.dialogs().messages.isEmpty()) << s.t.dialogs().lastText().toStdString();
+    }
+}
+
+// A text that is no quantity is refused at once with a message; a zero is refused when the entry ends
+// (it may still become 0,5 while it is typed). Either way the line keeps its quantity, the row shows
+// it, and the box is emptied for a new entry.
+TEST(OrderEditor, AQuantityTheLineCannotTakeIsRefusedAndTheRowShowsWhatIsStored) {
+    struct Case {
+        const char* typed;
+        bool atOnce;  // refused while typing, not only when the entry ends
+    } cases[] = {{"abc", true}, {"4x", true}, {"-2", true}, {"2,5001", true}, {"0", false}, {"0,", false}, {",", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Env s;
+        header(thisYear(), 1);
+        line(thisYear(), 1, {.bns = 1, .um = QStringLiteral("CT"), .imballo = 6, .quantita = 4, .prezzo = 1.5, .totrig = 36});
+        ord02* ed = openEditor(thisYear(), 1);
+        clickCell(ed, 1, 2);
+        box(ed, "quanw")->setText(QString::fromLatin1(c.typed));  // pasted whole
+        if (!c.atOnce) {
+            EXPECT_TRUE(s.t.dialogs().messages.isEmpty());
+            QTest::keyClick(box(ed, "quanw"), Qt::Key_Return);
+        }
+        ASSERT_EQ(s.t.dialogs().messages.size(), 1);
+        EXPECT_EQ(s.t.dialogs().messages.first().icon, dialogs::Icon::Critical);
+        EXPECT_TRUE(s.t.dialogs().lastText().startsWith(QStringLiteral("ATTENZIONE !!!! La quantità \"")))
+            << s.t.dialogs().lastText().toStdString();
+        EXPECT_TRUE(box(ed, "quanw")->text().isEmpty());
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT quantita FROM movimenti")).toDouble(), 4);
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT totrig FROM movimenti")).toDouble(), 36);
+        EXPECT_EQ(ed->cella(1, 2), QStringLiteral("4"));
+        EXPECT_EQ(ed->cella(1, 9), QStringLiteral("36,00"));
     }
 }
 
@@ -381,4 +460,24 @@ TEST(OrderEditor, PriceListChecks) {
     click(ed, "Command5");
     EXPECT_EQ(s.t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!!! Non è stato selezionato il Cliente ..."));
     EXPECT_TRUE(ed->isEnabled());
+}
+
+// The customer's and the site's names show whole in their boxes (the 35 characters of the header's
+// fields), the date box its date, and the grid its columns up to the line total.
+TEST(OrderEditor, AtItsDefaultSizeTheNamesAndTheLineTotalsShowWhole) {
+    Env s;
+    const QString cliente = QStringLiteral("Bottega Né Però S.n.c. di Rossi & C");
+    const QString sede = QStringLiteral("Magazzino Centrale Via dei Mille 12");
+    header(thisYear(), 1, QStringLiteral("I"), {}, cliente);
+    exec(QStringLiteral("UPDATE testa SET dscsede = ?, codsede = 3"), {sede});
+    M().desc_cliente = cliente;
+    line(thisYear(), 1, {.bns = 1, .descr = QStringLiteral("BISCOTTI FROLLINI AI CEREALI 1"), .totrig = 1748640.5});
+    ord02* ed = openEditor(thisYear(), 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(showsWhole(ed->findChild<QComboBox*>(QStringLiteral("DBCombo1")), cliente));
+    EXPECT_TRUE(showsWhole(ed->findChild<QComboBox*>(QStringLiteral("DBCombo2")), sede));
+    EXPECT_TRUE(showsWhole(box(ed, "dataw")));
+    EXPECT_TRUE(showsColumns(grid(ed), 8));
+    EXPECT_EQ(ed->cella(1, 9), QStringLiteral("1.748.640,50"));
+    EXPECT_GT(grid(ed)->horizontalHeader()->sectionSize(8), grid(ed)->fontMetrics().horizontalAdvance(ed->cella(1, 9)));
 }

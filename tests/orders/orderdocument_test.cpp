@@ -222,7 +222,7 @@ TEST(OrderDocument, AmountFormatsAndRounding) {
     struct Case {
         double v;
         const char* amount;
-    } cases[] = {{0.5, ",50"}, {1234.5, "1.234,50"}, {0, ",00"}, {1234567.891, "1.234.567,89"}};
+    } cases[] = {{0.5, "0,50"}, {1234.5, "1.234,50"}, {0, "0,00"}, {1234567.891, "1.234.567,89"}};
     for (const Case& c : cases)
         EXPECT_EQ(orders::formatAmount(c.v), QString::fromLatin1(c.amount)) << c.v;
     EXPECT_EQ(orders::formatPackages(1234), QStringLiteral("1.234"));

@@ -3,6 +3,7 @@
 #include "orders/forms/ord02.h"
 #include "orders/picker.h"
 #include "platform/forms/forms.h"
+#include "support/layout.h"
 #include "support/testenv.h"
 
 #include <QHeaderView>
@@ -83,7 +84,25 @@ TEST(PriceListPicker, OpensWithTitleOnOrderFiguresTreeAndGrid) {
 TEST(PriceListPicker, TitleWithoutAPriceList) {
     Env s;
     art06b* p = openPicker();
-    EXPECT_EQ(p->windowTitle(), QStringLiteral(" Magazzino Consultazione Listino valido  dal "));
+    // No validity to tell: the title does not end in a dangling "valido  dal ".
+    EXPECT_EQ(p->windowTitle(), QStringLiteral(" Magazzino Consultazione Listino"));
+}
+
+// One way of writing each kind of value down the grid: prices with three decimals (a fourth only when
+// the price has one), quantities whole or with their decimals, never the mix "8,504" beside "13,28".
+TEST(PriceListPicker, PricesAndQuantitiesShowAsTheUserReadsThem) {
+    Env s;
+    exec(QStringLiteral("UPDATE articolo SET przart = 8.504, przoff = 0 WHERE codart = 200"));
+    exec(QStringLiteral("UPDATE articolo SET przart = 13.28, przoff = 12.0055, Colli = 1.5 WHERE codart = 50"));
+    exec(QStringLiteral("UPDATE articolo SET przart = 1234.5, Colli = 1200, imbart = 24 WHERE codart = 100"));
+    art06b* p = openPicker();
+    // ACETO, L'OLIO DI OLIVA, ZUCCHERO
+    EXPECT_EQ(column(p, 8), (QStringList{QStringLiteral("8,504"), QStringLiteral("13,280"), QStringLiteral("1.234,500")}));
+    EXPECT_EQ(column(p, 14), (QStringList{QStringLiteral("0,000"), QStringLiteral("12,0055"), QStringLiteral("0,000")}));
+    EXPECT_EQ(column(p, 11), (QStringList{QString(), QStringLiteral("1,5"), QStringLiteral("1.200")}));
+    EXPECT_EQ(column(p, 7), (QStringList{QStringLiteral("6"), QStringLiteral("12"), QStringLiteral("24")}));
+    const QModelIndex price = grid(p)->model()->index(0, 7);
+    EXPECT_EQ(grid(p)->model()->data(price, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
 }
 
 TEST(PriceListPicker, SearchesTreeAndPriceSort) {
@@ -126,11 +145,11 @@ TEST(PriceListPicker, SearchesTreeAndPriceSort) {
     // Price sort keeps the filter; the first is descending.
     emit tree->itemClicked(food, 0);
     emit grid(p)->horizontalHeader()->sectionClicked(7);
-    EXPECT_EQ(column(p, 8), (QStringList{QStringLiteral("4"), QStringLiteral("2,5")}));
+    EXPECT_EQ(column(p, 8), (QStringList{QStringLiteral("4,000"), QStringLiteral("2,500")}));
     emit grid(p)->horizontalHeader()->sectionClicked(7);
-    EXPECT_EQ(column(p, 8), (QStringList{QStringLiteral("2,5"), QStringLiteral("4")}));
+    EXPECT_EQ(column(p, 8), (QStringList{QStringLiteral("2,500"), QStringLiteral("4,000")}));
     emit grid(p)->horizontalHeader()->sectionClicked(3);
-    EXPECT_EQ(column(p, 8), (QStringList{QStringLiteral("2,5"), QStringLiteral("4")}));
+    EXPECT_EQ(column(p, 8), (QStringList{QStringLiteral("2,500"), QStringLiteral("4,000")}));
 }
 
 TEST(PriceListPicker, ALongGroupNameIsFilteredWhole) {
@@ -309,4 +328,18 @@ TEST(PriceListPicker, BoxColoursAndTheArticleCard) {
     if (forms::isRegistered(QStringLiteral("art03"))) {
         EXPECT_TRUE(forms::isLoaded(QStringLiteral("art03")));
     }
+}
+
+// At its default size the picker shows its whole row: Colli, the column typed into, is in view, and
+// nothing needs scrolling across, so the description is never scrolled away either.
+TEST(PriceListPicker, AtItsDefaultSizeEveryColumnIsInView) {
+    Env s;
+    const QString longest = QStringLiteral("BISCOTTI FROLLINI AI CEREALI 1");  // the whole 30 characters
+    exec(QStringLiteral("UPDATE articolo SET desart = ?, przart = 1234.5678, przoff = 1111.1111 WHERE codart = 100"), {longest});
+    art06b* p = openPicker();
+    QApplication::processEvents();
+    EXPECT_TRUE(showsColumns(grid(p)));
+    QHeaderView* h = grid(p)->horizontalHeader();
+    EXPECT_GT(h->sectionSize(1), grid(p)->fontMetrics().horizontalAdvance(longest));
+    EXPECT_GT(h->sectionSize(7), grid(p)->fontMetrics().horizontalAdvance(QStringLiteral("1.234,5678")));
 }

@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QTest>
 
@@ -265,4 +267,40 @@ TEST_F(OrderUpload, RefusedConnectionAndFailedPutKeepTheEditorOpen) {
     click(ed, "Command9");
     EXPECT_EQ(env.t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!! Invio file non riuscito ...."));
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("ord02")));
+}
+
+// The desktop may have no PDF viewer: xdg-open starts and gives up. The print is still written under
+// stampe; the user is told it did not open and where the file is.
+TEST(OrderPrint, APrintTheViewerCannotOpenSaysWhereItIs) {
+    Env s;
+    header(thisYear(), 1);
+    line(thisYear(), 1, {.bns = 1, .descr = QStringLiteral("PASTA")});
+    QTemporaryDir bin;
+    {
+        QFile viewer(bin.path() + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(viewer.open(QIODevice::WriteOnly));
+        viewer.write("#!/bin/sh\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+        viewer.close();
+        viewer.setPermissions(viewer.permissions() | QFileDevice::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + oldPath);
+    qunsetenv("SORVEL_NO_VIEWER");
+    printer::current().setMode(printer::Printer::Mode::Pdf);
+
+    ord02* ed = openEditor(thisYear(), 1);
+    click(ed, "Command4");  // Stampa
+    qputenv("PATH", oldPath);
+    qputenv("SORVEL_NO_VIEWER", "1");
+
+    const QString pdf = printer::current().lastPdfPath();
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_TRUE(pdf.startsWith(s.t.real(QStringLiteral("c:\\sorvel\\stampe")))) << pdf.toStdString();
+    ASSERT_EQ(s.t.dialogs().messages.size(), 1);
+    EXPECT_EQ(s.t.dialogs().messages.first().icon, dialogs::Icon::Critical);
+    const QString said = s.t.dialogs().lastText();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("La stampa non si è aperta nel visualizzatore PDF"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("no method available")));
+    EXPECT_TRUE(said.endsWith(QStringLiteral("La stampa è nel file ") + pdf)) << said.toStdString();
 }

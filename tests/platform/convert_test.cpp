@@ -146,6 +146,72 @@ TEST(Convert, StrOfDatabaseValues) {
     EXPECT_EQ(conv::str(QDate(2026, 12, 12)), QStringLiteral("12/12/2026"));
 }
 
+// What the grids and boxes show: Qt's own display of a number keeps six significant digits
+// ("1,74864E+06"); these figures never cut a value short.
+TEST(Convert, DisplayFiguresWriteEveryDigitWithItalianSeparators) {
+    using conv::Figure;
+    struct Case {
+        QVariant v;
+        Figure figure;
+        const char* text;
+    } cases[] = {
+        {1748640.0, Figure::Money, "1.748.640,00"},
+        {198565.0, Figure::Money, "198.565,00"},
+        {22739.8, Figure::Money, "22.739,80"},
+        {35033.68, Figure::Money, "35.033,68"},
+        {0.5, Figure::Money, "0,50"},
+        {27.1008, Figure::Money, "27,10"},
+        {-12.5, Figure::Money, "-12,50"},
+        {qlonglong(1200), Figure::Money, "1.200,00"},
+        {QStringLiteral("35033.68"), Figure::Money, "35.033,68"},  // a number stored as text
+        {8.504, Figure::Price, "8,504"},
+        {13.28, Figure::Price, "13,280"},
+        {8.5045, Figure::Price, "8,5045"},
+        {1234.5, Figure::Price, "1.234,500"},
+        {4.0, Figure::Quantity, "4"},
+        {1.5, Figure::Quantity, "1,5"},
+        {0.125, Figure::Quantity, "0,125"},
+        {1200.0, Figure::Quantity, "1.200"},
+        {1.0001, Figure::Quantity, "1"},
+        {1748640.0, Figure::Plain, "1748640"},
+        {8.504, Figure::Plain, "8,504"},
+        {QVariant(), Figure::Money, ""},
+        {QStringLiteral("abc"), Figure::Money, "abc"},
+        {QStringLiteral("2026-03-04"), Figure::Date, "04/03/2026"},
+        {QStringLiteral("1899-12-30"), Figure::Date, ""},
+        {QVariant(QDate(1899, 12, 30)), Figure::Date, ""},
+        {QVariant(QDate(2026, 12, 12)), Figure::Date, "12/12/2026"},
+        {QVariant(), Figure::Date, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(conv::display(c.v, c.figure), QString::fromUtf8(c.text)) << c.v.toString().toStdString();
+}
+
+TEST(Convert, TypedNumbersTakeEitherDecimalMark) {
+    using conv::Typed;
+    struct Case {
+        const char* text;
+        Typed::State state;
+        double value;
+        int decimals;
+    } cases[] = {
+        {"4", Typed::Number, 4, 0},         {" 12 ", Typed::Number, 12, 0},   {"1,5", Typed::Number, 1.5, 1},
+        {"1.5", Typed::Number, 1.5, 1},     {"0,125", Typed::Number, 0.125, 3}, {",5", Typed::Number, 0.5, 1},
+        {"2,", Typed::Number, 2, 0},        {"0", Typed::Number, 0, 0},       {"", Typed::Partial, 0, 0},
+        {",", Typed::Partial, 0, 0},        {"abc", Typed::NotANumber, 0, 0}, {"1a", Typed::NotANumber, 0, 0},
+        {"-2", Typed::NotANumber, 0, 0},    {"1,2,3", Typed::NotANumber, 0, 0}, {"1e5", Typed::NotANumber, 0, 0},
+        {"1 000", Typed::NotANumber, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Typed t = conv::readTyped(QString::fromUtf8(c.text));
+        EXPECT_EQ(t.state, c.state) << c.text;
+        if (t.state == Typed::Number) {
+            EXPECT_DOUBLE_EQ(t.value, c.value) << c.text;
+            EXPECT_EQ(t.decimals, c.decimals) << c.text;
+        }
+    }
+}
+
 TEST(Convert, FixedTextPadsCutsAndStartsAsNuls) {
     FixedText<5> f;
     EXPECT_EQ(f.str(), QString(5, QChar(0)));

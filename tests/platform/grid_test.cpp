@@ -130,3 +130,41 @@ TEST(Grid, FiltersCarryTheirValuesBoundOneWay) {
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "null");
 }
+
+// Both grid models hand the view the text the user reads, column by column, so the view never writes a
+// number its own way (six significant digits: 1,74864E+06); the stored value stays one role away.
+TEST(Grid, ColumnsShowTheirFiguresWhateverTheModel) {
+    TestRoot root;
+    QSqlDatabase db = prepare(root, 3);
+    ASSERT_TRUE(database::exec(db, "UPDATE articolo SET Colli = 1748640 WHERE codart = 1"));
+    ASSERT_TRUE(database::exec(db, "UPDATE articolo SET Colli = 35033.68 WHERE codart = 2"));
+    ASSERT_TRUE(database::exec(db, "UPDATE articolo SET Colli = 8.504 WHERE codart = 3"));
+    const QString sql = QStringLiteral("SELECT codart AS Codice, Colli AS Totale, Colli AS Prezzo, Colli, data1 FROM articolo "
+                                       "ORDER BY codart");
+    const grid::Figures figures{{"totale", conv::Figure::Money},
+                                {"PREZZO", conv::Figure::Price},
+                                {"Colli", conv::Figure::Quantity},
+                                {"data1", conv::Figure::Date}};
+    grid::QueryModel lazy;
+    lazy.setFigures(figures);
+    ASSERT_TRUE(lazy.setQuery(db, sql));
+    grid::SqlModel qt(figures);
+    ASSERT_TRUE(grid::setBoundQuery(&qt, db, sql, {}));
+    const QStringList expected[] = {
+        {"1", "1.748.640,00", "1.748.640,000", "1.748.640", "12/12/2026"},
+        {"2", "35.033,68", "35.033,680", "35.033,68", ""},
+        {"3", "8,50", "8,504", "8,504", "12/12/2026"},
+    };
+    for (QAbstractItemModel* m : {static_cast<QAbstractItemModel*>(&lazy), static_cast<QAbstractItemModel*>(&qt)}) {
+        for (int r = 0; r < 3; ++r) {
+            QStringList row;
+            for (int c = 0; c < 5; ++c)
+                row << m->data(m->index(r, c)).toString();
+            EXPECT_EQ(row, expected[r]) << m->metaObject()->className();
+        }
+        EXPECT_EQ(m->data(m->index(0, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+        EXPECT_FALSE(m->data(m->index(0, 0), Qt::TextAlignmentRole).isValid());
+    }
+    EXPECT_DOUBLE_EQ(lazy.data(lazy.index(1, 1), Qt::EditRole).toDouble(), 35033.68);
+    EXPECT_DOUBLE_EQ(qt.raw(qt.index(1, 1)).toDouble(), 35033.68);
+}

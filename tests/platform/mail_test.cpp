@@ -4,7 +4,9 @@
 #include "support/servers.h"
 #include "support/testenv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -127,6 +129,14 @@ mail::MailSender& account(mail::MailSender& m, int port) {
     return m;
 }
 
+// The account of a test server that asks for the login.
+mail::MailSender& login(mail::MailSender& m, int port) {
+    account(m, port);
+    m.setUser(QStringLiteral("negozio"));
+    m.setPassword(QStringLiteral("Posta-Segreta1"));
+    return m;
+}
+
 int sendSimple(mail::MailSender& m, const QString& subject = QStringLiteral("s"), const QString& attachment = {}) {
     return m.send(QStringLiteral("a@b.it"), {QStringLiteral("c@d.it")}, subject, QStringLiteral("b"), attachment);
 }
@@ -136,9 +146,7 @@ TEST(MailSender, AServerWithoutEncryptionGetsNoPasswordUnlessTheSettingsAllowIt)
     SmtpTestServer server(QStringLiteral("negozio"), QStringLiteral("Posta-Segreta1"));
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     mail::MailSender m;
-    account(m, server.port());
-    m.setUser(QStringLiteral("negozio"));
-    m.setPassword(QStringLiteral("Posta-Segreta1"));
+    login(m, server.port());
     EXPECT_NE(sendSimple(m), 0);
     EXPECT_TRUE(m.lastErrorText().contains(QStringLiteral("STARTTLS"))) << m.lastErrorText().toStdString();
     EXPECT_TRUE(m.lastErrorText().contains(QStringLiteral("posta/smtp_in_chiaro")));
@@ -156,9 +164,7 @@ TEST(MailSender, AServerCertificateThatCannotBeCheckedIsRefused) {
     server.setStartTls(true);
     ASSERT_TRUE(server.start()) << server.error().toStdString();
     mail::MailSender m;
-    account(m, server.port());
-    m.setUser(QStringLiteral("negozio"));
-    m.setPassword(QStringLiteral("Posta-Segreta1"));
+    login(m, server.port());
     EXPECT_NE(sendSimple(m), 0);
     EXPECT_TRUE(m.lastErrorText().contains(QStringLiteral("certificato"))) << m.lastErrorText().toStdString();
     EXPECT_TRUE(server.waitMessage(1, 300).isEmpty());
@@ -221,3 +227,56 @@ TEST(MailSender, LongSubjectsAreFoldedAndFileNamesKeepToOneLine) {
 }
 
 }  // namespace
+
+// A mail server whose certificate the outlet's own authority signed is refused like any unknown one,
+// until sorvel.ini names that authority's certificate; a name that is no file is told.
+TEST(MailSender, TheOutletsOwnAuthorityCanBeNamed) {
+    TestRoot root;
+    const QString folder = root.real(QStringLiteral("c:\\certificati"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QString err;
+    ASSERT_TRUE(makeCaSignedCertificate(folder, &err)) << err.toStdString();
+    SmtpTestServer server(QStringLiteral("negozio"), QStringLiteral("Posta-Segreta1"));
+    server.setCertificate(folder + QStringLiteral("/server.pem"), folder + QStringLiteral("/server.key"));
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    mail::MailSender m;
+    login(m, server.port());
+    EXPECT_NE(sendSimple(m), 0);
+    EXPECT_TRUE(m.lastErrorText().contains(QStringLiteral("certificato"))) << m.lastErrorText().toStdString();
+
+    ASSERT_TRUE(settings::setValue(QStringLiteral("posta/certificato_ca"), QStringLiteral("c:\\certificati\\manca.pem")));
+    EXPECT_NE(sendSimple(m), 0);
+    EXPECT_EQ(m.lastErrorText(), QStringLiteral("Il certificato dell'autorità indicato in sorvel.ini ([posta] certificato_ca) "
+                                                 "non esiste: c:\\certificati\\manca.pem"));
+    EXPECT_TRUE(server.waitMessage(1, 300).isEmpty());
+
+    // A logical path, as the other paths of the program, or a real one.
+    for (const QString& named : {QStringLiteral("c:\\certificati\\ca.pem"), folder + QStringLiteral("/ca.pem")}) {
+        ASSERT_TRUE(settings::setValue(QStringLiteral("posta/certificato_ca"), named));
+        EXPECT_EQ(sendSimple(m), 0) << m.lastErrorText().toStdString();
+    }
+    EXPECT_FALSE(server.waitMessage(2).isEmpty());
+}
+
+// The mail format asks for a date and an identifier on every message; receiving servers penalise or
+// refuse mail without them. Each message gets an identifier of its own, in the sender's domain.
+TEST(MailSender, EveryMessageCarriesItsDateAndAnIdentifierOfItsOwn) {
+    TestRoot root;
+    SmtpTestServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    allowPlain();
+    mail::MailSender m;
+    account(m, server.port());
+    ASSERT_EQ(sendSimple(m), 0) << m.lastErrorText().toStdString();
+    ASSERT_EQ(sendSimple(m), 0) << m.lastErrorText().toStdString();
+    const QJsonObject first = QJsonDocument::fromJson(server.waitMessage(1)).object();
+    const QJsonObject second = QJsonDocument::fromJson(server.waitMessage(2)).object();
+    const QString id = first.value(QStringLiteral("message_id")).toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^<[0-9a-f-]{36}\\.\\d+@b\\.it>$")).match(id).hasMatch()) << id.toStdString();
+    EXPECT_NE(second.value(QStringLiteral("message_id")).toString(), id);
+    // Python's mail parser reads the date back to the minute it was sent.
+    const QDateTime date = QDateTime::fromString(first.value(QStringLiteral("date")).toString(), Qt::RFC2822Date);
+    ASSERT_TRUE(date.isValid()) << first.value(QStringLiteral("date")).toString().toStdString();
+    EXPECT_LT(qAbs(date.secsTo(QDateTime::currentDateTime())), 120);
+    EXPECT_EQ(mail::newMessageId(QStringLiteral("senza dominio")).right(20), QByteArray("@sorvel.localdomain>"));
+}

@@ -1,4 +1,5 @@
 #include "platform/mdb.h"
+#include "platform/mdbsource.h"
 #include "support/testenv.h"
 
 #include <QCryptographicHash>
@@ -150,4 +151,45 @@ TEST(Mdb, FilesThatAreNotDatabasesGiveAnError)
     EXPECT_EQ(error, QStringLiteral("Il file %1 non è un database leggibile").arg(fake));
     EXPECT_EQ(mdb::Database::open(dir.filePath(QStringLiteral("manca.mdb")), &error), nullptr);
     EXPECT_EQ(error, QStringLiteral("Il file %1 non esiste").arg(dir.filePath(QStringLiteral("manca.mdb"))));
+}
+
+// The other program's database opened by its logical path: the file's tables, or tables put in its place
+// (none can be written in that format here), and the file again once the opener is taken away.
+TEST(MdbSource, OpensTheFileOrTheTablesPutInItsPlace)
+{
+    ASSERT_TRUE(fixtureExists(QStringLiteral("nwind.mdb")));
+    TestRoot t;
+    const QString logico = QStringLiteral("C:\\programmi\\calve\\dati.mdb");
+    QString error;
+    EXPECT_EQ(mdb::openSource(logico, &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("non esiste"))) << error.toStdString();
+
+    QFile fixture(fixturePath(QStringLiteral("nwind.mdb")));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    t.writeFile(logico, fixture.readAll());
+    const std::shared_ptr<const mdb::Source> file = mdb::openSource(QStringLiteral("c:\\PROGRAMMI\\calve\\DATI.MDB"), &error);
+    ASSERT_NE(file, nullptr) << error.toStdString();
+    const std::optional<mdb::Table> prodotti = file->read(QStringLiteral("products"));
+    ASSERT_TRUE(prodotti);
+    EXPECT_EQ(prodotti->rowCount(), 77);
+
+    mdb::Table codean;
+    codean.name = QStringLiteral("codean");
+    codean.columns = {QStringLiteral("eanare"), QStringLiteral("desart")};
+    codean.rows.push_back({QStringLiteral("8001234567890"), QStringLiteral("PASTA")});
+    auto tabelle = std::make_shared<mdb::Tables>();
+    tabelle->add(codean);
+    mdb::setOpener([tabelle](const QString&, QString*) { return tabelle; });
+    const std::shared_ptr<const mdb::Source> finta = mdb::openSource(logico);
+    ASSERT_NE(finta, nullptr);
+    const std::optional<mdb::Table> letta = finta->read(QStringLiteral("CODEAN"));
+    ASSERT_TRUE(letta);
+    EXPECT_EQ(letta->value(0, QStringLiteral("DESART")), QVariant(QStringLiteral("PASTA")));
+    EXPECT_FALSE(finta->read(QStringLiteral("articoli"), &error));
+    EXPECT_EQ(error, QStringLiteral("Tabella articoli non trovata"));
+
+    mdb::setOpener({});
+    const std::shared_ptr<const mdb::Source> diNuovo = mdb::openSource(logico);
+    ASSERT_NE(diNuovo, nullptr);
+    EXPECT_FALSE(diNuovo->read(QStringLiteral("codean")));
 }

@@ -136,3 +136,36 @@ TEST(Processes, EndByNameLeavesAProgramWhoseNameOnlyEndsTheSame) {
     a.kill();
     a.waitForFinished(3000);
 }
+
+// A desktop launcher (xdg-email, xdg-open) starts fine and then may find nothing to hand the file to:
+// only one that gets under way counts, and one that fails says why with what it wrote.
+TEST(Processes, AHandOverCountsOnlyWhenTheLauncherGetsUnderWay) {
+    TestRoot root;
+    struct Case {
+        const char* body;
+        bool ok;
+        const char* said;  // in the error text
+    } cases[] = {
+        {"#!/bin/sh\nexit 0\n", true, ""},
+        {"#!/bin/sh\necho \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n", false,
+         "(codice 3): xdg-email: no method available for opening 'mailto:'"},
+        {"#!/bin/sh\nexit 4\n", false, "(codice 4)"},
+        {"#!/bin/sh\nsleep 5\n", true, ""},  // still at work when the wait ends: under way
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const QString script = root.real(QStringLiteral("c:\\avvio%1.sh").arg(++n));
+        writeScript(script, c.body);
+        const processes::Started s = processes::startHandOver(script, {QStringLiteral("file con spazi.pdf")}, 500);
+        EXPECT_EQ(s.ok, c.ok) << s.error.toStdString();
+        if (c.ok) {
+            EXPECT_TRUE(s.error.isEmpty());
+        } else {
+            EXPECT_TRUE(s.error.startsWith(QStringLiteral("Il programma avvio%1.sh non è riuscito ad avviarsi").arg(n)))
+                << s.error.toStdString();
+            EXPECT_TRUE(s.error.endsWith(QString::fromUtf8(c.said))) << s.error.toStdString();
+        }
+    }
+    EXPECT_FALSE(processes::startHandOver(root.real(QStringLiteral("c:\\manca.sh"))).ok);
+}

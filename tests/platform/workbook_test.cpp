@@ -600,3 +600,24 @@ TEST(Workbook, TheWholeWorkbookIsBoundedAndSheetsAreReadOneAtATime)
     EXPECT_EQ(back->sheet(1)->value(500, 1).toDouble(), 200500.0);
     EXPECT_EQ(back->sheet(2)->value(500, 1).toDouble(), 300500.0);
 }
+
+// A ".csv" is text: bounded by its own size, refused before a byte is read when it is larger.
+TEST(Workbook, ATextFileLargerThanTheLimitIsRefusedBeforeItIsRead)
+{
+    TestRoot root;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grande.csv"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    const QByteArray riga = "8001234567890;ARTICOLO;12,50\r\n";
+    f.write(riga.repeated(1000));
+    f.close();
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), riga.size() * 1000 - 1));
+    QString error;
+    EXPECT_EQ(Workbook::open(path, &error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("troppo grande"))) << error.toStdString();
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), riga.size() * 1000));
+    auto wb = Workbook::open(path, &error);
+    ASSERT_TRUE(wb) << error.toStdString();
+    EXPECT_EQ(wb->sheet(0)->lastRow(), 1000);
+}

@@ -133,13 +133,32 @@ TEST(Backup, FailuresAreReportedWithTheReason) {
         {"C:\\SORVEL\\DATI.DB-WAL", "file di lavoro del database in uso"},
         {"c:\\sorvel\\dati.db-shm", "file di lavoro del database in uso"},
     };
+    const QString lungo = QStringLiteral("c:\\sorvel\\") + QString(230, QLatin1Char('x')) + QStringLiteral(".db");
     for (const auto& c : cases) {
         const backup::Result r = backup::copyDatabase(M().percorso_dati, QString::fromLatin1(c.path));
         EXPECT_FALSE(r.ok) << c.path;
         EXPECT_TRUE(r.message.contains(QString::fromUtf8(c.contains))) << c.path << ": " << r.message.toStdString();
     }
+    // A name too long for the file system is said in Italian before the engine is asked.
+    const backup::Result r = backup::copyDatabase(M().percorso_dati, lungo);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains(QStringLiteral("troppo lungo"))) << r.message.toStdString();
     // The live database is untouched by the refused copy onto itself.
     EXPECT_TRUE(database::tableExists(database::open(M().percorso_dati), QStringLiteral("clienti")));
+}
+
+// What the engine says of a failure reaches the user in Italian, the engine's words after it.
+TEST(Backup, EngineFailuresAreSaidInItalianWithTheEnginesWords) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(":memory:", &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const QString pieno = database::engineReason(h, SQLITE_FULL);
+    EXPECT_EQ(pieno, QStringLiteral("il disco è pieno"));
+    sqlite3_close(h);
+    // A file that cannot be opened: Italian first, then the engine's own words.
+    ASSERT_NE(sqlite3_open_v2("/nonexistent-folder/x.db", &h, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const QString aperto = database::engineReason(h, sqlite3_errcode(h));
+    EXPECT_EQ(aperto, QStringLiteral("impossibile accedere al file (unable to open database file)"));
+    sqlite3_close(h);
 }
 
 TEST(Backup, WorkCopiesOfFailedBackupsAreRemoved) {

@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "platform/settings.h"
 #include "settings/forms/cli01.h"
+#include "support/layout.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -238,6 +240,39 @@ TEST(OutletEditor, PriceListChosenInTheComboIsSaved) {
     EXPECT_EQ(M().cod_listino.str(), QStringLiteral("01"));
 }
 
+// A fresh database has no price lists: the code is typed (an agent's "33"), saved, and shown again.
+TEST(OutletEditor, WithNoPriceListsTheCodeIsTyped) {
+    TestRoot t;
+    t.makeDataFolder();
+    writeOutlet();
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("UPDATE clienti SET listino = NULL")));
+    cli01* w = forms::show<cli01>();
+    auto* combo = child<QComboBox>(w, "DBCombo3");
+    ASSERT_EQ(combo->count(), 0);
+    ASSERT_TRUE(combo->isEditable());
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("3x3"));  // letters and digits, two at most
+    EXPECT_EQ(combo->currentText(), QStringLiteral("3x"));
+    combo->lineEdit()->clear();
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("33"));
+    click(w, "Command4");
+    QApplication::processEvents();
+    EXPECT_EQ(stored("listino").toString(), QStringLiteral("33"));
+    EXPECT_EQ(M().cod_listino.str(), QStringLiteral("33"));
+
+    forms::unload(QStringLiteral("cli01"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w = forms::show<cli01>();
+    EXPECT_EQ(child<QComboBox>(w, "DBCombo3")->currentText(), QStringLiteral("33"));
+    // Once a price list is in the table, the code is chosen from the list again.
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("INSERT INTO listini (codlis, dsclistino) VALUES ('33', 'Listino 33')")));
+    forms::unload(QStringLiteral("cli01"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w = forms::show<cli01>();
+    combo = child<QComboBox>(w, "DBCombo3");
+    EXPECT_FALSE(combo->isEditable());
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Listino 33"));
+}
+
 TEST(OutletEditor, FirstSaveOnAnEmptyTableCreatesTheOutletRow) {
     TestRoot t;
     t.makeDataFolder();
@@ -328,4 +363,18 @@ TEST(OutletEditor, MainWindowEntriesOpenTheSettingsWindows) {
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("ali01")));
     for (const char* name : {"cli01", "sed01", "sed02", "sed03", "back01", "back02", "ali01"})
         EXPECT_TRUE(forms::isRegistered(QString::fromLatin1(name))) << name;
+}
+
+// The mail boxes show an address of their field's width whole, as the server's name.
+TEST(OutletEditor, TheMailAddressesShowWhole) {
+    TestRoot t;
+    t.makeDataFolder();
+    writeOutlet();
+    const QString lungo = QStringLiteral("ordini.puntovendita@cedi-distribuzione.example.it");
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("UPDATE clienti SET postad = ?, telefono1 = ?, telefono2 = ?, postam = ?, server = ?"),
+                               {lungo, lungo, lungo, lungo, QStringLiteral("smtp.posta-certificata.cedi-distribuzione.it")}));
+    cli01* w = forms::show<cli01>();
+    QApplication::processEvents();
+    for (const char* name : {"postadw", "tel1w", "tel2w", "postamw", "serverw"})
+        EXPECT_TRUE(showsWhole(box(w, name))) << name;
 }

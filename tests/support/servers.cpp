@@ -89,7 +89,9 @@ SmtpTestServer::SmtpTestServer(const QString& user, const QString& password) : u
 
 bool SmtpTestServer::start() {
     QStringList args;
-    if (startTls_)
+    if (!cert_.isEmpty())
+        args << QStringLiteral("--cert") << cert_ << key_;
+    else if (startTls_)
         args << QStringLiteral("--starttls");
     args << dir_.path();
     if (!user_.isEmpty())
@@ -107,6 +109,34 @@ QByteArray SmtpTestServer::waitMessage(int n, int msecs) const {
         QThread::msleep(20);
     }
     return {};
+}
+
+bool makeCaSignedCertificate(const QString& folder, QString* error) {
+    const auto openssl = [&](const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(folder);
+        p.start(QStringLiteral("openssl"), args);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            if (error)
+                *error = QStringLiteral("openssl %1: %2").arg(args.join(QLatin1Char(' ')),
+                                                              QString::fromLocal8Bit(p.readAllStandardError()));
+            return false;
+        }
+        return true;
+    };
+    QFile ext(folder + QStringLiteral("/server.ext"));
+    if (!ext.open(QIODevice::WriteOnly))
+        return false;
+    ext.write("basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n"
+              "subjectAltName=IP:127.0.0.1\n");
+    ext.close();
+    return openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem", "-days", "1",
+                    "-subj", "/CN=Autorita del negozio", "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
+                    "keyUsage=critical,keyCertSign,cRLSign"}) &&
+           openssl({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr", "-subj",
+                    "/CN=127.0.0.1"}) &&
+           openssl({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial", "-out",
+                    "server.pem", "-days", "1", "-extfile", "server.ext"});
 }
 
 int unusedPort() {

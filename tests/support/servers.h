@@ -48,6 +48,11 @@ public:
     explicit SmtpTestServer(const QString& user = {}, const QString& password = {});
     // Before start(): offer STARTTLS with a self-signed certificate (one no client should trust).
     void setStartTls(bool on) { startTls_ = on; }
+    // Before start(): offer STARTTLS with this certificate and key (PEM files, real paths).
+    void setCertificate(const QString& certPem, const QString& keyPem) {
+        cert_ = certPem;
+        key_ = keyPem;
+    }
     bool start();
     // Waits for message n (from 1) and returns its JSON summary (see smtpserver.py); "" on time-out.
     QByteArray waitMessage(int n, int msecs = 5000) const;
@@ -57,7 +62,12 @@ private:
     QTemporaryDir dir_;
     QString user_, password_;
     bool startTls_ = false;
+    QString cert_, key_;
 };
+
+// An authority of the outlet's own and a server certificate for 127.0.0.1 signed by it, made with
+// openssl in a folder: ca.pem, server.pem and server.key there. False with the reason when openssl fails.
+bool makeCaSignedCertificate(const QString& folder, QString* error = nullptr);
 
 // A port on 127.0.0.1 where nothing listens (bound and released).
 int unusedPort();

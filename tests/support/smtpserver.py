@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """SMTP server for tests: 127.0.0.1 on a free port, every message received written to a folder.
 
-    smtpserver.py [--starttls] FOLDER [USER PASSWORD]
-With --starttls the server offers STARTTLS with a self-signed certificate made for the run. With a user, AUTH (PLAIN/LOGIN, no TLS needed) is offered and required. Prints "PORT <n>" once it
+    smtpserver.py [--starttls | --cert CERT KEY] FOLDER [USER PASSWORD]
+With --starttls the server offers STARTTLS with a self-signed certificate made for the run; with --cert
+it offers STARTTLS with that certificate (PEM) and key. With a user, AUTH (PLAIN/LOGIN, no TLS needed) is offered and required. Prints "PORT <n>" once it
 listens. For message n it writes msg-n.eml (the message as received) and msg-n.json (envelope, subject,
 plain-text body and attachments, their bytes in base64), the .json last.
 """
@@ -44,6 +45,8 @@ class Handler:
             "from": str(msg.get("From", "")),
             "to": str(msg.get("To", "")),
             "subject": str(msg.get("Subject", "")),
+            "message_id": str(msg.get("Message-ID", "")),
+            "date": str(msg.get("Date", "")),
             "body": body.get_content() if body is not None else "",
             "attachments": attachments,
         }
@@ -66,15 +69,27 @@ def self_signed_context(folder):
     return context
 
 
+def given_context(cert, key):
+    import ssl
+    context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    context.load_cert_chain(cert, key)
+    return context
+
+
 def main():
     args = sys.argv[1:]
-    starttls = bool(args) and args[0] == "--starttls"
-    if starttls:
+    tls_context = None
+    if args and args[0] == "--starttls":
         args = args[1:]
+        tls_context = "self-signed"
+    elif args and args[0] == "--cert":
+        tls_context = given_context(args[1], args[2])
+        args = args[3:]
     folder = args[0]
     user = args[1] if len(args) > 2 else None
     password = args[2] if len(args) > 2 else None
-    tls_context = self_signed_context(folder) if starttls else None
+    if tls_context == "self-signed":
+        tls_context = self_signed_context(folder)
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (auth_data.login.decode() == user and auth_data.password.decode() == password)

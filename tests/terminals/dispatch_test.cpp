@@ -26,6 +26,12 @@ TEST(Dispatch, AcquisizioneOpensEachTerminalWindow) {
         {"TERVA", "c:\\pv\\batch\\dolphin7600\\salva\\0001", "tervallio"},
         {"ALLEGRO", "c:\\MC3000\\dati\\ordine.TXT", "trxallegro"},
         {"FALCON", "c:\\KVTerminal\\ordini.txt", "trxfalcon"},
+        {"ECO486", "c:\\meteor\\dati1.dat", "trxmete2"},
+        {"C8000", "c:\\cipherlab\\dati.txt", "trxc8000"},
+        {"C8001", "c:\\cipherlab\\8001\\prova.txt", "trxc8001"},
+        {"VELIRA", "c:\\ordini\\ordine.txt", "velira"},
+        {"DL764", "c:\\zidozoza\\dati.dat", "trxdl764"},
+        {"DLWCE", "c:\\term\\movim.txt", "trxwce"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.tipo);
@@ -86,4 +92,21 @@ TEST(Dispatch, RicezioneAndMeteorEntriesOpenTheirWindows) {
     m->creamet_Click();
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("Ord06b")));
     EXPECT_TRUE(forms::isRegistered(QStringLiteral("Ord06c")));
+}
+
+// The "Ordini" menu's "Acquisizione " opens the Telxon import on the outlet's data file, or tells that the
+// file is missing.
+TEST(Dispatch, TheOrdersMenuOpensTheTelxonImport) {
+    for (const bool presente : {true, false}) {
+        SCOPED_TRACE(presente ? "file" : "no file");
+        tt::Ambiente a;
+        ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO clienti (codcliente, dsccliente, codfat) VALUES (1, 'BOTTEGA', '809')")));
+        if (presente)
+            a.t.writeFile(QStringLiteral("c:\\00809.DAT"), "");
+        Main* m = forms::show<Main>();
+        ASSERT_NE(m, nullptr);
+        m->findChild<QAction*>(QStringLiteral("trxtlx"))->trigger();
+        EXPECT_EQ(forms::isLoaded(QStringLiteral("Trxtelex")), presente);
+        EXPECT_EQ(a.t.dialogs().texts(), presente ? QStringList{} : QStringList{QStringLiteral("File Dati Terminalino non esiste ...")});
+    }
 }

@@ -4,11 +4,14 @@
 #include "terminals/forms/trxpdtxxx.h"
 #include "terminals_support.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <functional>
+#include <optional>
 
 using tt::Ambiente;
 using tt::barcodes;
@@ -65,9 +68,57 @@ struct Modello {
     QStringList testi;
     QStringList barre;
     QStringList messaggi{};                // what the window tells the user
+    std::function<void()> prima = {};  // settings and tables before the window opens
+    bool cancellato = true;            // the file read is gone afterwards
+    std::optional<QStringList> registro = {};  // the not-found log, for the models that keep one
 };
 
 const QByteArray kTesta6100(104, 'H');
+
+// A line of a terminal file: each text at its 1-based column, blanks between.
+QByteArray riga(std::initializer_list<std::pair<int, const char*>> pezzi) {
+    QByteArray r;
+    for (const auto& [colonna, testo] : pezzi) {
+        const QByteArray t(testo);
+        if (r.size() < colonna - 1 + t.size())
+            r.resize(colonna - 1 + t.size(), ' ');
+        r.replace(colonna - 1, t.size(), t);
+    }
+    return r + "\r\n";
+}
+
+QString freccia(const char* codice) { return QStringLiteral("Articolo non Trovato !!!!!!!  ->>") + QString::fromLatin1(codice); }
+
+// The METEOR windows read the file the main window chose.
+std::function<void()> meteor(const char* file, int32_t codiceFat = 0) {
+    return [file, codiceFat] {
+        M().file_meteor = QString::fromLatin1(file);
+        M().codice_fat = codiceFat;
+        tt::articolo(123, QStringLiteral("CODICE METEOR"), 2, 3.0, 10);
+        tt::ean(QStringLiteral("8000000001230"), 123);
+        tt::articolo(1234567891, QStringLiteral("CODICE INTERNO"), 4, 1.0, 10);
+        tt::ean(QStringLiteral("8005555555550"), 1234567891);
+        tt::ean(QStringLiteral("0000007654321"), 456);
+    };
+}
+
+// The other store program's codean, with the description of a code the outlet's codean lacks.
+void calve() {
+    mdb::Table codean;
+    codean.name = QStringLiteral("CODEAN");
+    codean.columns = {QStringLiteral("eanare"), QStringLiteral("desart")};
+    codean.rows.push_back({QStringLiteral("8007777777777"), QStringLiteral("BISCOTTI ALTRO")});
+    tt::altroProgramma(QStringLiteral("C:\\programmi\\calve\\dati.mdb"), {codean});
+}
+
+// EAN-8 and short codes the Cipherlab and Datalogic rows find, and the outlet the Telxon file is named by.
+void eanOtto() { tt::ean(QStringLiteral("0000080012345"), 456); }
+void telxon() {
+    ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO clienti (codcliente, dsccliente, codfat) VALUES (1, 'BOTTEGA', '809')")));
+    ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("UPDATE articolo SET ea1art = '8000000004562' WHERE codart = 456")));
+    // An article 99999 must not take the codes nobody knows.
+    tt::articolo(99999, QStringLiteral("NOVE NOVE"), 1, 9.0, 22);
+}
 
 const QList<Modello>& modelli() {
     static const QList<Modello> righe = {
@@ -173,6 +224,87 @@ const QList<Modello>& modelli() {
          falcon("8001234567890", "      12") + falcon("456", "00000003") + falcon("80012345", "00000002") + falcon("4444", "00000001"), 1,
          {}, {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 456 3 36 36 [8000000004562]")}, true,
          {nonTrovato("000002"), nonTrovato("000001")}, {barre13(QStringLiteral("000008001234")), barre13(QStringLiteral("000000000444"))}},
+        // METEOR EACQ: a code beginning with "1" is an article code with its first EAN (one without an EAN
+        // is read as an EAN); an article not found still makes a line; only an EAN that codean lacks is
+        // printed. The METEOR folder's EACQ files go.
+        {"METEOR EACQ", "trxmetex", "c:\\meteor\\eacq.dat",
+         riga({{1, "8001234567890"}, {36, "   12"}}) + riga({{1, "1234567891"}, {36, "    5"}}) + riga({{1, "1999999999"}, {36, "    2"}})
+             + riga({{1, "8009999999991"}, {36, "    1"}}) + riga({{1, "7654321"}, {36, "00003"}}),
+         0, {},
+         {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 1234567891 5 20 20 [8005555555550]"),
+          QStringLiteral("3 999999 2 0 0 [0001999999999]"), QStringLiteral("4 999999 1 0 0 [8009999999991]"),
+          QStringLiteral("5 456 3 36 36 [0000007654321]")},
+         true, {QStringLiteral("Articolo non trovato:  0001999999999")}, {}, {}, meteor("c:\\meteor\\eacq.dat")},
+        // The outlet whose file belongs to another program reads it from drive C and leaves it there.
+        {"METEOR EACQ, outlet 110917", "trxmetex", "C:\\acuclient\\eia\\dati.dat", riga({{1, "8001234567890"}, {36, "1"}}), 0, {},
+         {QStringLiteral("1 777 1 6 12 [8001234567890]")}, false, {}, {}, {}, meteor("c:\\acuclient\\eia\\dati.dat", 110917), false},
+        // METEOR dati1, code first: the article code, or the article of the EAN beside it; a short code is
+        // zero-filled; a line whose article is missing keeps the code it carried.
+        {"METEOR dati1", "trxmete2", "c:\\meteor\\dati1.dat",
+         riga({{1, "000123"}, {7, "00003"}}) + riga({{1, "000456"}, {7, "00002"}, {12, "8001234567890"}})
+             + riga({{1, "000999"}, {7, "00001"}, {12, "4321"}}) + riga({}),
+         0, {},
+         {QStringLiteral("1 123 3 6 18 [8000000001230]"), QStringLiteral("2 777 2 12 24 [8001234567890]"),
+          QStringLiteral("3 999 1 0 0 [0000000004321]"), QStringLiteral("4 0 0 0 0 [             ]")},
+         false, {}, {}, {}, meteor("c:\\meteor\\dati1.dat")},
+        // Outlet 809 has the article layout: EAN first, quantity in 47-51, article code in 52-57.
+        {"METEOR dati1, outlet 809", "trxmete2", "c:\\meteor\\dati1.dat",
+         riga({{1, "8001234567890"}, {47, "00012"}, {52, "000123"}}) + riga({{47, "00003"}, {52, "000123"}})
+             + riga({{1, "8007777777777"}, {47, "00001"}, {52, "000123"}}),
+         0, {},
+         {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 123 3 6 18 [8000000001230]"),
+          QStringLiteral("3 123 1 2 6 [8007777777777]")},
+         false, {}, {}, {}, meteor("c:\\meteor\\dati1.dat", 809)},
+        // Cipherlab 8000: code and quantity around a comma, an EAN-8 zero-filled; a code codean lacks is
+        // printed with the other program's description, one whose article is missing without it.
+        {"Cipherlab 8000", "trxc8000", "c:\\cipherlab\\dati.txt",
+         "8001234567890,00012\r\n80012345,3\r\n8007777777777,2\r\n8009999999991,1\r\nsenza virgola\r\n", 0, {},
+         {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 456 3 36 36 [0000080012345]")}, true,
+         {freccia("8007777777777 BISCOTTI ALTRO"), freccia("8009999999991"), freccia(" ")}, {}, {}, [] {
+             eanOtto();
+             calve();
+         }},
+        {"Cipherlab 8000, no other program", "trxc8000", "c:\\cipherlab\\dati.txt", "8007777777777,2\r\n", 0, {}, {}, true,
+         {freccia("8007777777777 ")}, {}},
+        // Cipherlab 8001: "R" lines only; the code's first twelve digits are sought inside codean's EANs; a
+        // code that is no number is not found.
+        {"Cipherlab 8001", "trxc8001", "c:\\cipherlab\\8001\\prova.txt",
+         riga({{1, "R8001234567899"}, {17, "  12"}}) + "HTESTATA\r\n" + riga({{1, "r8001234567890"}, {17, "   1"}})
+             + riga({{1, "R12345678"}, {17, "   3"}}) + riga({{1, "R8007777777777"}, {17, "0001"}}) + riga({{1, "R12AB"}, {17, "   1"}}),
+         0, {}, {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 456 3 36 36 [0000012345670]")}, true,
+         {freccia("8007777777777"), freccia("12AB         ")}, {}, {}, [] { tt::ean(QStringLiteral("0000012345670"), 456); }},
+        // velira: whole EANs, short article codes, in-store codes; a quantity of 0 or blank is 1.
+        {"velira", "velira", "c:\\ordini\\ordine.txt",
+         riga({{1, "8001234567890"}, {14, "   5 "}}) + riga({{1, "456"}}) + riga({{1, "21234565"}, {14, "  2.5"}})
+             + riga({{1, "12345"}, {14, "    2"}}) + riga({{1, "8009999999991"}, {14, "    1"}}),
+         0, {},
+         {QStringLiteral("1 777 5 30 60 [8001234567890]"), QStringLiteral("2 456 1 12 12 [8000000004562]"),
+          QStringLiteral("3 123456 2.5 2.5 12.5 [             ]")},
+         true, {freccia("0000000012345"), freccia("8009999999991")}, {}},
+        // Datalogic 764: fields found by their "|"; an EAN-8 is zero-filled like any short code; a line
+        // without a quantity is one package.
+        {"Datalogic 764", "trxdl764", "c:\\zidozoza\\dati.dat",
+         riga({{16, "8001234567890"}, {30, "12"}, {32, "|"}}) + riga({{16, "80012345"}, {24, "|"}})
+             + riga({{18, "|"}, {19, "8001234567890"}, {51, "|"}, {52, "00004"}})
+             + riga({{16, "00012345"}, {24, "|"}, {30, "0"}, {31, "|"}}),
+         0, {},
+         {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 456 1 12 12 [0000080012345]"),
+          QStringLiteral("3 777 4 24 48 [8001234567890]")},
+         true, {freccia("0000000012345")}, {}, {}, eanOtto},
+        // Datalogic WCE: seven characters (column 8 blank) or twelve, sought literally inside codean's EANs.
+        {"Datalogic WCE", "trxwce", "c:\\term\\movim.txt",
+         riga({{1, "1234567"}, {21, "    12"}}) + riga({{1, "800123456789"}, {21, "3"}}) + riga({{1, "1_34567"}, {21, "1"}}) + riga({}),
+         0, {}, {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 777 3 18 36 [8001234567890]")}, true,
+         {freccia("1_34567"), freccia("       ")}, {}},
+        // Telxon: every record is a line, the ones not found under 999999 and in the not-found log; an
+        // internal code takes its article's main EAN; the file stays.
+        {"Telxon", "Trxtelex", "c:\\00809.DAT",
+         riga({{1, "8001234567890"}, {14, "  12"}}) + riga({{1, "0000000000456"}, {14, "   3"}})
+             + riga({{1, "8009999999991"}, {14, "   1"}}) + riga({{1, "12      00123"}, {14, "   1"}}),
+         0, {},
+         {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 456 3 36 36 [8000000004562]"),
+          QStringLiteral("3 999999 1 0 0 [8009999999991]"), QStringLiteral("4 999999 1 0 0 [12      00123]")},
+         false, {}, {}, {}, telxon, false, QStringList{QStringLiteral("8009999999991   1"), QStringLiteral("12      00123   1")}},
     };
     return righe;
 }
@@ -188,16 +320,21 @@ TEST(TerminalModels, EachModelsFileBecomesItsOrderAndItsPrint) {
         M().stampa_non_trov = int16_t(c.stampaNonTrov);
         const QString file = QString::fromLatin1(c.file);
         a.t.writeFile(file, c.dati);
-        auto* w = qobject_cast<trxpdtxxx*>(forms::show(QString::fromLatin1(c.finestra)));
+        if (c.prima)
+            c.prima();
+        QWidget* w = forms::show(QString::fromLatin1(c.finestra));
         ASSERT_NE(w, nullptr);
         if (c.scelta)
             c.scelta(w);
         w->findChild<QLineEdit*>(QStringLiteral("datorw"))->setText(QStringLiteral("07/03/2026"));
-        w->Command1_Click();
+        w->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
 
         EXPECT_EQ(a.t.dialogs().texts(), c.messaggi);
         EXPECT_EQ(tt::righe(a.anno(), 1), c.righe);
-        EXPECT_FALSE(QFileInfo::exists(a.t.real(file)));
+        EXPECT_NE(QFileInfo::exists(a.t.real(file)), c.cancellato);
+        if (c.registro) {
+            EXPECT_EQ(tt::registro(a.t), *c.registro);
+        }
         EXPECT_TRUE(forms::isLoaded(QStringLiteral("ord02")));
         const QList<printer::Document>& stampe = printer::current().recorded();
         if (!c.stampa) {
@@ -255,4 +392,115 @@ TEST(TerminalModels, CaptionsAndThePdtOrdersChoices) {
     EXPECT_TRUE(q.value(0).isNull());
     EXPECT_EQ(q.value(1).toString().left(10), QStringLiteral("2026-03-07"));
     EXPECT_TRUE(q.value(2).isNull());
+}
+
+namespace {
+
+// The models whose "Ultimo ordine" adds the file to the last order of the year, each with its own append.
+struct Aggiunta {
+    const char* caso;
+    const char* finestra;
+    const char* file;
+    QByteArray dati;
+    std::function<void()> prima;
+    QList<QVariantList> ordine;  // the last order's lines: bns, articoli, eanrig, imballo, prezzo, quantita
+    QStringList righe;           // "bns articoli quantita colli totrig [eanrig]" afterwards
+    QStringList testi;           // printed
+    std::optional<QStringList> registro;
+};
+
+QString record(const QByteArray& riga) { return QString::fromLatin1(riga.chopped(2)); }
+QString record(const QByteArray& riga, int larghezza) { return record(riga).leftJustified(larghezza); }
+
+const QByteArray kEacqTrovato = riga({{1, "8001234567890"}, {36, "    2"}});
+const QByteArray kEacqSconosciuto = riga({{1, "8007777777777"}, {36, "    1"}});
+const QByteArray kEacqSenzaArticolo = riga({{1, "8009999999991"}, {36, "    3"}});
+const QByteArray kDati1Senza1 = riga({{1, "000997"}, {7, "00001"}});
+const QByteArray kDati1Senza2 = riga({{1, "000998"}, {7, "00002"}});
+
+const QList<Aggiunta>& aggiunte() {
+    static const QList<Aggiunta> righe = {
+        // The common append: merged by EAN into the order's line, new lines after the highest; an EAN
+        // that codean lacks is printed; both records not found go to the log.
+        {"METEOR EACQ", "trxmetex", "c:\\meteor\\eacq.dat",
+         kEacqTrovato + kEacqSconosciuto + kEacqSenzaArticolo + riga({{1, "8001234567890"}, {36, "    1"}}),
+         meteor("c:\\meteor\\eacq.dat"), {{7, 777, QStringLiteral("8001234567890"), 4, 1.5, 1}},
+         {QStringLiteral("7 777 4 16 24 [8001234567890]"), QStringLiteral("8 999999 1 0 0 [8007777777777]"),
+          QStringLiteral("9 999999 3 0 0 [8009999999991]")},
+         {QStringLiteral("Articolo non trovato:  8007777777777")},
+         QStringList{record(kEacqSconosciuto, 40), record(kEacqSenzaArticolo, 40)}},
+        // The dati1 append finds articles by their code alone (the EAN field is not read) and merges by
+        // the article's EAN; articles without one stay lines of their own.
+        {"METEOR dati1", "trxmete2", "c:\\meteor\\dati1.dat",
+         riga({{1, "000123"}, {7, "00002"}}) + riga({{1, "000123"}, {7, "00001"}, {12, "8001234567890"}}) + kDati1Senza1 + kDati1Senza2,
+         meteor("c:\\meteor\\dati1.dat"), {{3, 123, QStringLiteral("8000000001230"), 2, 3.0, 1}},
+         {QStringLiteral("3 123 4 8 24 [8000000001230]"), QStringLiteral("4 999999 1 0 0 [             ]"),
+          QStringLiteral("5 999999 2 0 0 [             ]")},
+         {}, QStringList{record(kDati1Senza1, 57), record(kDati1Senza2, 57)}},
+        // The Cipherlab 8000 append looks for the EAN that holds the code, literally; a record without a
+        // code is not found, and lines not found are never merged; each is printed as read.
+        {"Cipherlab 8000", "trxc8000", "c:\\cipherlab\\dati.txt", "1234567890,2\r\nsenza virgola\r\n5555555,1\r\n%,1\r\n", {},
+         {{2, 777, QStringLiteral("8001234567890"), 4, 1.5, 1}},
+         {QStringLiteral("2 777 3 12 18 [8001234567890]"), QStringLiteral("3 999999 0 0 0 [             ]"),
+          QStringLiteral("4 999999 1 0 0 [             ]"), QStringLiteral("5 999999 1 0 0 [             ]")},
+         {QStringLiteral("senza virgola").leftJustified(40) + QStringLiteral(" Articolo non Trovato "),
+          QStringLiteral("5555555,1").leftJustified(40) + QStringLiteral(" Articolo non Trovato "),
+          QStringLiteral("%,1").leftJustified(40) + QStringLiteral(" Articolo non Trovato ")},
+         std::nullopt},
+    };
+    return righe;
+}
+
+}  // namespace
+
+TEST(TerminalModels, EachAppendMergesItsFileIntoTheLastOrder) {
+    for (const Aggiunta& c : aggiunte()) {
+        SCOPED_TRACE(c.caso);
+        Ambiente a;
+        articoli();
+        if (c.prima)
+            c.prima();
+        const int anno = a.anno();
+        ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO testa (Anno, Numero, DataOr, fl3ts) VALUES (?, 5, '2026-02-01', 'I')"),
+                                   {anno}));
+        for (const QVariantList& l : c.ordine) {
+            const double imballo = l[3].toDouble(), prezzo = l[4].toDouble(), quantita = l[5].toDouble();
+            ASSERT_TRUE(database::exec(tt::db(),
+                                       QStringLiteral("INSERT INTO movimenti (bannoc, bnumer, bns, articoli, eanrig, imballo, prezzo, quantita, "
+                                                      "colli, totrig) VALUES (?, 5, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                       {anno, l[0], l[1], l[2], imballo, prezzo, quantita, imballo * quantita, imballo * quantita * prezzo}));
+        }
+        const QString file = QString::fromLatin1(c.file);
+        a.t.writeFile(file, c.dati);
+        // The data folder's EACQ file may hold an inventory count: no append touches it.
+        a.t.writeFile(QStringLiteral("c:\\sorvel\\eacq.dat"), "conteggio");
+
+        QWidget* w = forms::show(QString::fromLatin1(c.finestra));
+        ASSERT_NE(w, nullptr);
+        auto* ultimo = w->findChild<QCheckBox*>(QStringLiteral("Check1"));
+        ASSERT_TRUE(ultimo->isEnabled());
+        ultimo->click();
+        w->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+
+        EXPECT_TRUE(a.t.dialogs().messages.isEmpty()) << a.t.dialogs().lastText().toStdString();
+        EXPECT_EQ(tt::righe(anno, 5), c.righe);
+        // New lines carry the order's date.
+        EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE substr(bdator, 1, 10) = '2026-02-01'")),
+                  c.righe.size() - c.ordine.size());
+        EXPECT_FALSE(QFileInfo::exists(a.t.real(file)));
+        EXPECT_TRUE(QFileInfo::exists(a.t.real(QStringLiteral("c:\\sorvel\\eacq.dat"))));
+        EXPECT_FALSE(forms::isLoaded(QString::fromLatin1(c.finestra)));
+        EXPECT_TRUE(forms::isLoaded(QStringLiteral("ord02")));
+        EXPECT_EQ(M().numero_ord, 5);
+        const QList<printer::Document>& stampe = printer::current().recorded();
+        if (c.testi.isEmpty()) {
+            EXPECT_TRUE(stampe.isEmpty());
+        } else {
+            ASSERT_EQ(stampe.size(), 1);
+            EXPECT_EQ(stampe[0].texts(), c.testi);
+        }
+        if (c.registro) {
+            EXPECT_EQ(tt::registro(a.t), *c.registro);
+        }
+    }
 }

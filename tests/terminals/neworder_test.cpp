@@ -267,6 +267,8 @@ TEST(NewOrder, AFileThatCannotBeDeletedIsReported) {
         // Allegro's window stays open on the file left behind; the PSC Falcon one goes on to the editor.
         {"trxallegro", "c:\\MC3000\\dati\\ordine.txt", QByteArray(23, ' ') + "8001234567890       000001\r\n", false},
         {"trxfalcon", "c:\\KVTerminal\\ordini.txt", "8001234567890 00000001   \r\n", true},
+        // The editor opens on the order written, whatever the file's own window used to do.
+        {"velira", "c:\\ordini\\ordine.txt", "8001234567890    1\r\n", true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.finestra);

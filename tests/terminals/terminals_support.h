@@ -3,7 +3,9 @@
 #include "app/modulo1.h"
 #include "common/ean.h"
 #include "platform/database.h"
+#include "platform/codec.h"
 #include "platform/forms/forms.h"
+#include "platform/mdbsource.h"
 #include "platform/printer.h"
 #include "support/testenv.h"
 
@@ -83,6 +85,25 @@ inline void editore() {
         forms::registerForm(QStringLiteral("ord02"), [] { return new EditorFinto; });
 }
 
+// The lines of the not-found log the last import wrote.
+inline QStringList registro(const TestRoot& t) {
+    return codec::readLines(t.real(QStringLiteral("c:\\sorvel\\nontrovati.txt"))).value_or(QStringList{QStringLiteral("(nessun file)")});
+}
+
+// The other program's database at a logical path: these tables in place of the file (none: no file).
+inline void altroProgramma(const QString& percorso, const QList<mdb::Table>& tabelle) {
+    auto fonte = std::make_shared<mdb::Tables>();
+    for (const mdb::Table& t : tabelle)
+        fonte->add(t);
+    mdb::setOpener([percorso, fonte](const QString& logico, QString* errore) -> std::shared_ptr<const mdb::Source> {
+        if (logico.compare(percorso, Qt::CaseInsensitive) == 0)
+            return fonte;
+        if (errore)
+            *errore = QStringLiteral("Il file %1 non esiste").arg(logico);
+        return nullptr;
+    });
+}
+
 // The root, the data folder, the outlet and a recording printer.
 struct Ambiente {
     TestRoot t;
@@ -97,7 +118,10 @@ struct Ambiente {
         printer::current().setMode(printer::Printer::Mode::Recording);
         printer::current().clearRecorded();
     }
-    ~Ambiente() { printer::current().reset(); }
+    ~Ambiente() {
+        printer::current().reset();
+        mdb::setOpener({});
+    }
     int anno() const { return QDate::currentDate().year(); }
 };
 

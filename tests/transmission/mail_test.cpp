@@ -107,7 +107,10 @@ TEST(OrderMail, SendsTheWorkbookAndMarksEveryOrderItCarries) {
     EXPECT_EQ(QByteArray::fromBase64(att[0].toObject().value(QStringLiteral("data")).toString().toLatin1()),
               t.readFile(QStringLiteral("c:\\sorvel\\ordine.CSV")));
 
-    // Both open orders travelled, so both are sent now; the order sent earlier is left alone.
+    // Both open orders travelled, so both are sent now, and the log names both, from the build on; the
+    // order sent earlier is left alone.
+    EXPECT_TRUE(logHolds(f, QStringLiteral("Il file contiene gli ordini Nr. 3/2026, Nr. 7/2026")));
+    EXPECT_TRUE(logHolds(f, QStringLiteral("Sono stati inviati e segnati come trasmessi gli ordini Nr. 3/2026, Nr. 7/2026")));
     EXPECT_EQ(state(2026, 3), QStringLiteral("T"));
     EXPECT_EQ(state(2026, 7), QStringLiteral("T"));
     EXPECT_EQ(sentMarks(2026, 3), QList<int>{1});
@@ -170,9 +173,10 @@ TEST(OrderMail, ARefusedExtraRecipientIsLoggedAndTheOrdersStaySent) {
     EXPECT_EQ(recipients(message(server, 1)), QStringList{QStringLiteral("ordini@cedi.it")});
     EXPECT_EQ(recipients(message(server, 2)), QStringList{QStringLiteral("secondo@esempio.it")});
     const QStringList log = logLines(f);
-    ASSERT_EQ(log.size(), before + 4);
-    EXPECT_FALSE(log[before].isEmpty());
-    EXPECT_EQ(log.mid(before + 1),
+    ASSERT_EQ(log.size(), before + 5);
+    EXPECT_EQ(log[before], QStringLiteral("Sono stati inviati e segnati come trasmessi gli ordini Nr. 3/2026, Nr. 7/2026"));
+    EXPECT_FALSE(log[before + 1].isEmpty());
+    EXPECT_EQ(log.mid(before + 2),
               (QStringList{QStringLiteral("ATTENZIONE.... L'ORDINE NON E' STATO INVIATO"),
                            QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO secondo@esempio.it"),
                            QStringLiteral("L'ORDINE  E  STATO INVIATO AL SEGUENTE INDIRIZZO ordini@cedi.it")}));
@@ -324,6 +328,49 @@ TEST(MailClient, AMissingClientIsLoggedAndTheWindowStays) {
     settings::setValue(QStringLiteral("posta/client"), client);
     button(f, "Command3")->click();
     EXPECT_EQ(waitArgs(t.root()), QStringList{QFileInfo(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV"))).absoluteFilePath()});
+}
+
+// xdg-email starts, then finds no mail client: nothing was handed over, so the program must not end
+// as if it had been. The windows stay, the log says why, and "Invia ordine" tries again.
+TEST(MailClient, AClientThatCannotStartKeepsTheWindowsAndSaysWhy) {
+    TestRoot t;
+    t.makeDataFolder();
+    outlet();
+    for (const char* other : {"Main", "Ord03"})
+        ASSERT_NE(forms::show(QString::fromLatin1(other)), nullptr) << other;
+    openOrders();
+    M().modo_invio = 1;
+    const QString failing = t.root() + QStringLiteral("/senza-client.sh");
+    {
+        QFile f(failing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    settings::setValue(QStringLiteral("posta/client"), failing + QStringLiteral(" --attach"));
+    trxord* f = forms::show<trxord>();
+    f->Form_Activate();
+    button(f, "Command1")->click();
+
+    for (const char* name : {"trxord", "Ord03", "Main"})
+        EXPECT_TRUE(forms::isLoaded(QString::fromLatin1(name))) << name;
+    const QString last = logLines(f).last();
+    EXPECT_TRUE(last.startsWith(QStringLiteral("ATTENZIONE.... Il programma di posta non si è aperto, l'ordine non è stato "
+                                               "consegnato: Il programma senza-client.sh non è riuscito ad avviarsi (codice 3)")))
+        << last.toStdString();
+    EXPECT_TRUE(last.endsWith(QStringLiteral("no method available for opening 'mailto:'")));
+    EXPECT_TRUE(button(f, "Command3")->isEnabled());
+    EXPECT_TRUE(button(f, "Command2")->isEnabled());
+    EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
+
+    // Once a client is there, "Invia ordine" hands the file over; the press logs nothing more.
+    const QString client = recordingClient(t.root());
+    settings::setValue(QStringLiteral("posta/client"), client);
+    const int before = int(logLines(f).size());
+    button(f, "Command3")->click();
+    EXPECT_EQ(waitArgs(t.root()), QStringList{QFileInfo(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV"))).absoluteFilePath()});
+    EXPECT_EQ(int(logLines(f).size()), before);
 }
 
 TEST(SecondTransmissionForm, MailsThePdfMarksTheHeaderOnlyAndStopsAfterASuccess) {

@@ -118,6 +118,7 @@ TEST(TransmissionWorkbook, CarriesEveryOpenOrderCellByCell) {
     EXPECT_TRUE(button(f, "Command3")->isEnabled());
     const QStringList log = logLines(f);
     EXPECT_EQ(log, (QStringList{QStringLiteral("INIZIO ELABORAZIONI ORDINI  "), QStringLiteral("ho stampato gli articoli  "),
+                                QStringLiteral("Il file contiene gli ordini Nr. 3/2026, Nr. 7/2026"),
                                 QStringLiteral("La stampa è stata terminata.Sto chiudendo il pdf, Attendere prego ..."),
                                 QStringLiteral("File creato   e pronto per essere inviato ...")}));
     EXPECT_TRUE(child<QPlainTextEdit>(f, "txtStatus")->toPlainText().left(10).contains(QRegularExpression(

@@ -227,8 +227,23 @@ void Main::Form_Load() {
     m.unita_disco = Drive1_->currentText().left(2);
 
     QString errore;
+    const QString puntatore = m.unita_disco + QStringLiteral("\\windows\\sorvel.txt");
+    const bool puntatoreScritto = drive::exists(puntatore);
     m.cartella_dati = startup::leggoPuntatore(m.unita_disco, &errore);
     startup::costruiscoPercorsi();
+    // A folder the pointer file names that is not there is a mistyped name or a missing disk far more
+    // often than a wish for a new, empty database: ask before making one. A first start (no pointer file
+    // yet) makes the default folder without asking.
+    const QString cartella = m.unita_disco + m.cartella_dati;
+    if (errore.isEmpty() && puntatoreScritto && !drive::exists(cartella) &&
+        dialogs::msgBox(QStringLiteral("ATTENZIONE !!! La cartella dei dati %1 indicata nel file %2 non esiste.\n"
+                                       "Crearla con un database nuovo e vuoto?")
+                            .arg(cartella, puntatore),
+                        dialogs::Buttons::YesNo, dialogs::Icon::Exclamation, {}, dialogs::Answer::No) != dialogs::Answer::Yes) {
+        fallito_ = true;
+        forms::unload(QStringLiteral("Main"));
+        return;
+    }
     QStringList avvisi;
     if (errore.isEmpty())
         errore = startup::preparoDatabase(&avvisi);
@@ -244,13 +259,16 @@ void Main::Form_Load() {
     for (const QString& avviso : avvisi)
         dialogs::msgBox(avviso, dialogs::Buttons::Ok, dialogs::Icon::Exclamation);
 
-    const startup::Impostazioni cliente = startup::leggoCliente();
-    if (!cliente.errore.isEmpty()) {
+    // A damaged file read as an empty one would start with blank settings and hide the damage until the
+    // first save: the start ends with the reason instead.
+    const auto illeggibile = [this](const QString& errore) {
         fallito_ = true;
-        dialogs::msgBox(cliente.errore, dialogs::Buttons::Ok, dialogs::Icon::Critical);
+        dialogs::msgBox(errore, dialogs::Buttons::Ok, dialogs::Icon::Critical);
         forms::unload(QStringLiteral("Main"));
-        return;
-    }
+    };
+    const startup::Impostazioni cliente = startup::leggoCliente();
+    if (!cliente.errore.isEmpty())
+        return illeggibile(cliente.errore);
     if (cliente.trovato) {
         codazw_->setText(cliente.codfat);
         desazw_->setText(cliente.dsccliente);
@@ -260,7 +278,8 @@ void Main::Form_Load() {
     pelsto_->setVisible(!secondo);
     Picture1_->setVisible(secondo);
 
-    startup::leggoSede();
+    if (const QString errore = startup::leggoSede(); !errore.isEmpty())
+        return illeggibile(errore);
 
     m.codfat_breve = codazw_->text().left(4);
     inventario_->setEnabled(false);

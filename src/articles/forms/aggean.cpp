@@ -4,6 +4,7 @@
 #include "articles/articoli.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
+#include "platform/forms/grid.h"
 #include "platform/printer.h"
 
 #include <QGroupBox>
@@ -19,13 +20,13 @@
 SORVEL_REGISTER_FORM(aggean);
 
 // The codes with their article; the article column is centred.
-class EanGridModel : public QSqlQueryModel {
+class EanGridModel : public grid::SqlModel {
 public:
-    using QSqlQueryModel::QSqlQueryModel;
+    using grid::SqlModel::SqlModel;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override {
         if (role == Qt::TextAlignmentRole && index.column() == 1)
             return int(Qt::AlignCenter);
-        return QSqlQueryModel::data(index, role);
+        return grid::SqlModel::data(index, role);
     }
 };
 

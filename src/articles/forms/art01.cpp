@@ -5,6 +5,7 @@
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
+#include "platform/forms/grid.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -35,7 +36,7 @@ art01::art01() {
     // Sized by the description width, not by measuring every article.
     DBCombo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     DBCombo1->setMinimumContentsLength(35);
-    Data1 = new QSqlQueryModel(this);
+    Data1 = new grid::SqlModel(this);
     Data1->setObjectName(QStringLiteral("Data1"));
     grid->addWidget(DBCombo1, 1, 1);
     outer->addLayout(grid);

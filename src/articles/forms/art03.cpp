@@ -4,6 +4,7 @@
 #include "articles/articoli.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
+#include "platform/forms/grid.h"
 #include "platform/printer.h"
 
 #include <QCheckBox>
@@ -79,6 +80,13 @@ art03::art03() {
     outer->addLayout(buttons);
     connect(altriEan, &QPushButton::clicked, this, &art03::altriEan_Click);
     connect(esci, &QPushButton::clicked, this, &art03::esci_Click);
+
+    // Each box shows its field whole: the price list's upper-case texts, the code and the EAN.
+    grid::fitField(codart, 10);
+    grid::fitField(desart, 30, true);
+    grid::fitField(desfor, 35, true);
+    grid::fitField(desgru, 20, true);
+    grid::fitField(ea1art, 13, true);
 
     // The EAN box stays locked until it is double-clicked.
     ea1art->setReadOnly(true);

@@ -47,7 +47,8 @@ art08::art08() {
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Data1 = new QSqlQueryModel(this);
+    // The old and new prices as prices; the rise is the whole percent the update stored.
+    Data1 = new grid::SqlModel({{"Przvec", conv::Figure::Price}, {"Prezzo", conv::Figure::Price}}, this);
     Data1->setObjectName(QStringLiteral("Data1"));
     DBGrid1->setModel(Data1);
     outer->addWidget(DBGrid1, 1);

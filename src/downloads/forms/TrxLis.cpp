@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/drive.h"
+#include "promotions/nuoviarticoli.h"
 #include "promotions/promozioni.h"
 
 #include <QApplication>
@@ -269,7 +270,7 @@ bool TrxLis::promozioni(QSqlDatabase db, const progress::Callback& progress, QSt
     return !r.report.failed();
 }
 
-void TrxLis::elabora() {
+void TrxLis::inDisparte(const std::function<void(QSqlDatabase)>& lavoro) {
     QString err;
     QSqlDatabase db = database::open(M().percorso_dati, &err);
     if (!db.isOpen()) {
@@ -281,10 +282,27 @@ void TrxLis::elabora() {
     if (!wasRunning)
         fermare_->requested = false;
     inCorso_ = true;
-    const bool ok = promozioni(db, avanzamento(), &err);
+    lavoro(db);
     inCorso_ = wasRunning;
-    if (!ok && !err.isEmpty())
-        dialogs::critical(QStringLiteral("Importazione delle promozioni non riuscita: ") + err);
+}
+
+void TrxLis::elabora() {
+    inDisparte([this](QSqlDatabase db) {
+        QString err;
+        if (!promozioni(db, avanzamento(), &err) && !err.isEmpty())
+            dialogs::critical(QStringLiteral("Importazione delle promozioni non riuscita: ") + err);
+    });
+}
+
+void TrxLis::aggiorna_loc() {
+    inDisparte([this](QSqlDatabase db) {
+        ProgressBar1->setVisible(true);
+        const ::promozioni::Result r = ::promozioni::importaArticoli(db, cartellaDati(), avanzamento());
+        ProgressBar1->setVisible(false);
+        // Files that are not there are no fault here: the import then has nothing to bring.
+        if (r.report.failed() && !r.report.cancelled && r.report.error != ::promozioni::kMancanti)
+            dialogs::critical(QStringLiteral("Importazione degli articoli in promozione non riuscita: ") + r.report.error);
+    });
 }
 
 void TrxLis::importa(const QString& logico, listino::Variante variante) {

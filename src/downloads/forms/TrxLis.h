@@ -7,6 +7,7 @@
 #include "platform/ftp.h"
 
 #include <QSqlDatabase>
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -34,6 +35,8 @@ public:
     void scrivo_fattura();
     // The promotion import on its own (one transaction).
     void elabora();
+    // The promotion articles import: the new EAN codes and articles of the promotion file, nothing else.
+    void aggiorna_loc();
 
     // How long the commands wait for the price-list file to appear, in seconds.
     static int attesaFile;
@@ -49,6 +52,8 @@ private:
     bool attendiFile(const QString& logico);
     void importa(const QString& logico, listino::Variante variante);
     bool promozioni(QSqlDatabase db, const progress::Callback& progress, QString* error);
+    // Runs work of its own (not the update) on the database, with the other windows held.
+    void inDisparte(const std::function<void(QSqlDatabase)>& lavoro);
     progress::Callback avanzamento();
     QString cartellaDati() const;
 

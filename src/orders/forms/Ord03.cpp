@@ -29,19 +29,11 @@ const QString kColumns = QStringLiteral(
 const QString kOrder = QStringLiteral(" ORDER BY Numero DESC");
 const QString kChooseFirst = QStringLiteral("Attenzione!!! Devi prima selezionere un Ordine ...");
 
-// Order dates are kept as ISO text; the list shows them as the user writes them.
-class ListModel : public QSqlQueryModel {
-public:
-    using QSqlQueryModel::QSqlQueryModel;
-    QVariant data(const QModelIndex& index, int role) const override {
-        const QVariant v = QSqlQueryModel::data(index, role);
-        if (role == Qt::DisplayRole && index.column() == 0 && !v.isNull()) {
-            const QDate d = conv::dateOf(v);
-            return d.isValid() ? conv::formatDate(d) : v;
-        }
-        return v;
-    }
-};
+// Dates as the user writes them, the amounts as money.
+grid::Figures listFigures() {
+    using conv::Figure;
+    return {{"DataOrdine", Figure::Date}, {"Impon", Figure::Money}, {"Iva", Figure::Money}, {"Totale", Figure::Money}};
+}
 
 }  // namespace
 
@@ -75,7 +67,7 @@ Ord03::Ord03() {
     flex1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     flex1->setSelectionBehavior(QAbstractItemView::SelectRows);
     flex1->setSelectionMode(QAbstractItemView::SingleSelection);
-    model_ = new ListModel(this);
+    model_ = new grid::SqlModel(listFigures(), this);
     flex1->setModel(model_);
     outer->addWidget(flex1, 1);
 
@@ -124,6 +116,8 @@ void Ord03::Form_Load() {
     loadedLast_ = Text4->text();
     Option3->setChecked(true);
     Option3_Click();
+    // The amounts close the row: the window shows them without scrolling across.
+    grid::showColumns(flex1, this);
 }
 
 void Ord03::filter(const QString& state) {

@@ -66,8 +66,10 @@ art06b::art06b() {
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
+    // The tree keeps the room of a group name; the grid takes the rest of the window.
+    TreeView1->setFixedWidth(grid::twips(2400));
     left->addWidget(TreeView1, 1);
-    outer->addLayout(left, 1);
+    outer->addLayout(left, 0);
 
     auto* right = new QVBoxLayout;
     auto* boxes = new QGridLayout;
@@ -104,7 +106,7 @@ art06b::art06b() {
     model_ = new orders::ArticleGridModel({kCodice, kDescr, kPrezzo, kOrd, kPrzoff}, this);
     flex1->setModel(model_);
     right->addWidget(flex1, 1);
-    outer->addLayout(right, 4);
+    outer->addLayout(right, 1);
 
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* n) { TreeView1_NodeClick(n); });
     connect(codw, &QLineEdit::returnPressed, this, &art06b::codw_KeyPress);
@@ -143,11 +145,14 @@ void art06b::Form_Load() {
     m.sql_tabelle = QStringLiteral("articolo");
     m.sql_campi = orders::picker::articleColumns();
     query(orders::picker::openingQuery(m.tipo_gestione.trimmed()));
-    QString title = list.description + QStringLiteral(" Magazzino ") + QStringLiteral("Consultazione Listino") +
-                    QStringLiteral(" valido  dal ") + list.from;
-    if (!list.to.isEmpty())
+    QString title = list.description + QStringLiteral(" Magazzino ") + QStringLiteral("Consultazione Listino");
+    // A list whose validity is not known yet (no price-list update has stored it) tells none.
+    if (!list.from.trimmed().isEmpty())
+        title += QStringLiteral(" valido  dal ") + list.from;
+    if (!list.to.trimmed().isEmpty())
         title += QStringLiteral(" al ") + list.to;
     setWindowTitle(title);
+    grid::showColumns(flex1, this);
 }
 
 void art06b::Form_Unload() {
@@ -179,8 +184,10 @@ void art06b::vedo() {
 }
 
 void art06b::vedo_articoli(int layout) {
-    const int widths[] = {950, 3500, 1500, 2250, 0, 350, 350, 900, 400, 0, 400, 400};
-    for (int c = 0; c < 12 && c < model_->columnCount(); ++c) {
+    // The offer mark and price close the row at the widths of their like (UM, Prezzo), so the whole row
+    // fits the window and Colli, the column typed into, is never off to the right.
+    const int widths[] = {950, 3500, 1500, 2250, 0, 350, 350, 900, 400, 0, 400, 400, 350, 900};
+    for (int c = 0; c < 14 && c < model_->columnCount(); ++c) {
         flex1->setColumnHidden(c, widths[c] == 0);
         if (widths[c])
             flex1->setColumnWidth(c, grid::twips(widths[c]));

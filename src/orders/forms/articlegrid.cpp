@@ -52,6 +52,12 @@ void fillGroupTree(QTreeWidget* tree, const QList<picker::Group>& groups) {
     tree->collapseAll();
 }
 
+grid::Figures articleFigures() {
+    using conv::Figure;
+    return {{"Prezzo", Figure::Price}, {"przoff", Figure::Price}, {"Imb", Figure::Quantity}, {"Imballo", Figure::Quantity},
+            {"Colli", Figure::Quantity}, {"Ord", Figure::Quantity}};
+}
+
 void ArticleGridModel::setTyped(int row, int col, const QString& text) {
     typed_.insert(qMakePair(row, col), text);
     const QModelIndex i = index(row, col);
@@ -65,13 +71,13 @@ QVariant ArticleGridModel::data(const QModelIndex& idx, int role) const {
         const auto typed = typed_.constFind(qMakePair(idx.row(), idx.column()));
         if (typed != typed_.constEnd())
             return *typed;
-        return conv::str(QSqlQueryModel::data(idx, Qt::DisplayRole));
+        return grid::SqlModel::data(idx, role);
     }
     if (role != Qt::ForegroundRole && role != Qt::BackgroundRole && role != Qt::FontRole)
-        return QSqlQueryModel::data(idx, role);
+        return grid::SqlModel::data(idx, role);
     const int c = idx.column();
-    const bool offer = marks_.offer >= 0 && nonZero(QSqlQueryModel::data(index(idx.row(), marks_.offer), Qt::DisplayRole));
-    const bool onOrder = marks_.ord >= 0 && nonZero(QSqlQueryModel::data(index(idx.row(), marks_.ord), Qt::DisplayRole));
+    const bool offer = marks_.offer >= 0 && nonZero(raw(index(idx.row(), marks_.offer)));
+    const bool onOrder = marks_.ord >= 0 && nonZero(raw(index(idx.row(), marks_.ord)));
     const bool blue = offer && (c == marks_.codice || c == marks_.descr || c == marks_.prezzo);
     const bool red = !blue && onOrder && (c == marks_.ord || c == marks_.descr);
     if (role == Qt::FontRole && (blue || red)) {

@@ -1,8 +1,9 @@
 #pragma once
 // The article grids of the price-list pickers and the article list: rows read as the view scrolls,
-// numbers shown as the user writes them, the marks of articles on order (red on yellow) and on offer
+// numbers shown as money, prices and quantities, the marks of articles on order (red on yellow) and on offer
 // (blue), and quantities typed in the window shown over their cells.
 #include "orders/picker.h"
+#include "platform/forms/grid.h"
 
 #include <QHash>
 #include <QPair>
@@ -44,9 +45,13 @@ struct GridMarks {
     int offer = -1;  // offer mark or price: blue code, description and price when not 0
 };
 
-class ArticleGridModel : public QSqlQueryModel {
+// The article grids' columns as the user reads them: prices and packages.
+grid::Figures articleFigures();
+
+class ArticleGridModel : public grid::SqlModel {
 public:
-    explicit ArticleGridModel(GridMarks marks, QObject* parent = nullptr) : QSqlQueryModel(parent), marks_(marks) {}
+    explicit ArticleGridModel(GridMarks marks, QObject* parent = nullptr)
+        : grid::SqlModel(articleFigures(), parent), marks_(marks) {}
 
     void setTyped(int row, int col, const QString& text);
     bool hasTyped(int row, int col) const { return typed_.contains(qMakePair(row, col)); }

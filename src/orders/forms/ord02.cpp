@@ -47,6 +47,17 @@ constexpr int kColQuantita = 2, kColEan = 3, kColDescr = 4, kColUm = 5, kColTota
 
 const QString kNoPriceList = QStringLiteral("ATTENZIONE !!!! Non è stato selezionato il Listino ...");
 const QString kNoCustomer = QStringLiteral("ATTENZIONE !!!! Non è stato selezionato il Cliente ...");
+const QString kBadQuantity = QStringLiteral("ATTENZIONE !!!! La quantità \"%1\" non è valida: scrivere un numero "
+                                             "maggiore di zero, con al più tre decimali.");
+
+// The line grid's columns as the user reads them: packages and pieces as quantities, the unit price as
+// a price and the line total as money.
+const grid::Figures& figures() {
+    using conv::Figure;
+    static const grid::Figures f{{"Colli", Figure::Quantity}, {"Imb", Figure::Quantity}, {"Prezzo_C", Figure::Price},
+                                 {"Totale", Figure::Money}, {"Pezzi", Figure::Quantity}};
+    return f;
+}
 
 QString nextUnit(const QString& u) {
     static const QStringList cycle = {QStringLiteral("CT"), QStringLiteral("PZ"), QStringLiteral("BS"),
@@ -106,6 +117,15 @@ ord02::ord02() : ftp_(std::make_unique<ftp::FtpClient>()) {
     labelled(QString(), codcliw);
     labelled(QStringLiteral("Sede Consegna"), DBCombo2);
     labelled(QString(), codsedw);
+    // The customer's and the site's names show whole; number, date and codes keep to their size.
+    grid::fitField(DBCombo1, 35);
+    grid::fitField(DBCombo2, 35);
+    for (QLineEdit* e : {numerw, dataw, codcliw, codsedw}) {
+        grid::fitField(e, 10, true);
+        e->setMaximumWidth(e->minimumWidth());
+    }
+    head->setColumnStretch(2, 1);
+    head->setColumnStretch(4, 1);
     outer->addLayout(head);
 
     auto* search = new QHBoxLayout;
@@ -172,6 +192,7 @@ ord02::ord02() : ftp_(std::make_unique<ftp::FtpClient>()) {
     connect(flex1, &QTableView::clicked, this, &ord02::flex1_Click);
     connect(flex1, &QTableView::doubleClicked, this, &ord02::flex1_DblClick);
     connect(quanw, &QLineEdit::textChanged, this, &ord02::quanw_Change);
+    connect(quanw, &QLineEdit::editingFinished, this, &ord02::quanw_Validate);
     quanw->installEventFilter(this);
     resize(1000, 620);
 }
@@ -245,6 +266,7 @@ void ord02::Form_Load() {
     }
     caltot();
     testata();
+    grid::showColumns(flex1, this, kColTotale - 1);
 }
 
 void ord02::Form_Unload() {
@@ -310,7 +332,9 @@ void ord02::showQuery(const orders::LineQuery& q) {
     while (r.next()) {
         QList<QStandardItem*> row;
         for (int c = 0; c < headers.size(); ++c) {
-            auto* it = new QStandardItem(conv::str(r.value(c)));
+            auto* it = new QStandardItem(figures().text(headers[c], r.value(c)));
+            if (grid::Figures::rightAligned(figures().of(headers[c])))
+                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             it->setData(r.value(c), Qt::UserRole);
             row << it;
         }
@@ -336,9 +360,6 @@ void ord02::vedo() {
         showQuery(orders::lineQuery(key_, orders::LineView::Page, from));
     }
     setWidths();
-    for (int r = 1; r <= righe(); ++r)
-        setCella(r, kColTotale,
-                 conv::format(model_->item(r - 1, kColTotale - 1)->data(Qt::UserRole).toDouble(), QStringLiteral("#,###,##0.000")));
 }
 
 QString ord02::cella(int row, int col) const {
@@ -497,7 +518,7 @@ void ord02::flex1_DblClick() {
             flex1->viewport()->update();
             dialogs::critical(err);
         } else if (change.totrig.isValid()) {
-            setCella(row, kColTotale, conv::str(change.totrig.toDouble()));
+            setCella(row, kColTotale, figures().text(QStringLiteral("Totale"), change.totrig));
         }
     }
     caltot();
@@ -535,18 +556,51 @@ void ord02::flex1_KeyDown(int key) {
     }
 }
 
+bool ord02::quantitaAccettabile(const QString& text, bool finita) {
+    const conv::Typed t = conv::readTyped(text);
+    // While the box is being typed in, "0" or "0," may still become 0,5: only a finished entry is
+    // refused for being no quantity yet.
+    const bool rifiutata = t.state == conv::Typed::NotANumber || t.decimals > 3 ||
+                           (finita && (t.state != conv::Typed::Number || t.value <= 0));
+    if (!rifiutata)
+        return t.state == conv::Typed::Number && t.value > 0;
+    quanw->blockSignals(true);
+    quanw->clear();
+    quanw->blockSignals(false);
+    mostroRiga(riga_);
+    dialogs::critical(kBadQuantity.arg(text.trimmed()));
+    return false;
+}
+
+void ord02::mostroRiga(int row) {
+    if (row <= 0 || row > righe())
+        return;
+    const auto stored = leggoRiga(int(conv::val(cella(row, kColBns))));
+    if (!stored)
+        return;
+    setCella(row, kColQuantita, figures().text(QStringLiteral("Colli"), stored->line.quantita));
+    setCella(row, kColTotale, figures().text(QStringLiteral("Totale"), stored->line.totrig));
+    flex1->viewport()->update();
+}
+
+void ord02::quanw_Validate() {
+    const QString text = quanw->text();
+    if (!text.isEmpty() && riga_ > 0 && riga_ <= righe())
+        quantitaAccettabile(text, true);
+}
+
 void ord02::quanw_Change() {
     auto& m = M();
     const QString text = quanw->text();
     if (text.isEmpty() || riga_ <= 0 || riga_ > righe())
         return;
-    setCella(riga_, kColQuantita, text);
-    flex1->viewport()->update();
+    if (!quantitaAccettabile(text, false))
+        return;
     m.riga_ord = int16_t(conv::val(cella(riga_, kColBns)));
     const auto riga = leggoRiga(m.riga_ord);
     if (!riga)
         return;
-    const double qty = conv::val(text);
+    const double qty = conv::readTyped(text).value;
     if (qty != 0) {
         const orders::OrderLine& stored = riga->line;
         // The quantity box prices "CT" per package, with the package size read back through its text,
@@ -559,8 +613,9 @@ void ord02::quanw_Change() {
         QString err;
         if (!orders::rewriteLine(db(), key_, m.riga_ord, change, &err))
             dialogs::critical(err);
-        setCella(riga_, kColTotale, conv::str(change.totrig.toDouble()));
     }
+    // The row shows the line as saved (or as it stayed, when the save failed).
+    mostroRiga(riga_);
     caltot();
 }
 
@@ -570,6 +625,9 @@ void ord02::quanw_KeyDown(int key) {
         quanw->clear();
         quanw->blockSignals(false);
     };
+    // An entry left unfinished is told before the box moves to another line.
+    if ((key == Qt::Key_Down || key == Qt::Key_Up) && !quanw->text().isEmpty())
+        quanw_Validate();
     if (key == Qt::Key_Down && riga_ < righe()) {
         moveTo(riga_ + 1);
         clearBox();

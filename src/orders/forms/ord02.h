@@ -56,6 +56,8 @@ public:
     void flex1_KeyDown(int key);
     void quanw_Change();
     void quanw_KeyDown(int key);
+    // The entry is finished (Enter, the box left, or Up/Down): a text that is no quantity is refused.
+    void quanw_Validate();
 
     // Grid cells as the user sees them: row 1 is the first line, column 1 `Articoli` ... 16 `iva`.
     QString cella(int row, int col) const;
@@ -72,6 +74,12 @@ private:
     bool moveTo(int row);
     void currentCell(int* row, int* col) const;
     void setCella(int row, int col, const QString& text);
+    // Shows the quantity and total of a grid row as the database holds them.
+    void mostroRiga(int row);
+    // True for a quantity the line can take. A text that can never be one (or, once the entry is
+    // finished, one that is not above zero) is refused with a message, the box emptied and the row
+    // shown as stored; a start of a number ("0", "0,") is neither taken nor refused while typing.
+    bool quantitaAccettabile(const QString& text, bool finita);
 
     orders::OrderKey key_;
     orders::LineQuery query_;

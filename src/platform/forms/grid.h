@@ -2,9 +2,11 @@
 // What the program's grids share: a query model that reads only the rows it shows, filters that carry
 // their bound values with their text, the bound query for Qt's own query model, and the small layout
 // helpers of the old screens.
+#include "platform/convert.h"
 #include "platform/database.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
 #include <QString>
@@ -31,9 +33,47 @@ struct Filter {
     }
 };
 
+// How a grid writes the values of its columns, by column name (the query's name or alias, case-blind):
+// money, prices, quantities and dates as conv::display writes them, every other column Plain. Every grid
+// hands its cells to the view as text made here, never as raw numbers, which the view would cut to six
+// significant digits.
+class Figures {
+public:
+    Figures() = default;
+    Figures(std::initializer_list<std::pair<const char*, conv::Figure>> byName);
+    conv::Figure of(const QString& columnName) const;
+    QString text(const QString& columnName, const QVariant& value) const { return conv::display(value, of(columnName)); }
+    // Numbers of a figure stand right-aligned in their column.
+    static bool rightAligned(conv::Figure f);
+
+private:
+    QHash<QString, conv::Figure> byName_;
+};
+
+// Qt's query model (rows fetched as the view scrolls) showing its cells through Figures.
+class SqlModel : public QSqlQueryModel {
+    Q_OBJECT
+public:
+    explicit SqlModel(QObject* parent = nullptr) : QSqlQueryModel(parent) {}
+    explicit SqlModel(Figures figures, QObject* parent = nullptr) : QSqlQueryModel(parent), figures_(std::move(figures)) {}
+    void setFigures(Figures figures);
+
+    // Display and edit roles give the text the user reads; the stored value is raw().
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant raw(const QModelIndex& index) const { return QSqlQueryModel::data(index, Qt::DisplayRole); }
+
+protected:
+    void queryChange() override;
+
+private:
+    Figures figures_;
+    QList<conv::Figure> columns_;
+};
+
 // A grid's rows from a SELECT with bound values. The rows of a selection over one table are read
 // from the table a page at a time as the view asks for them (a grid over 100,000 articles keeps only
-// their row ids); other selections are read at once. Headers are the column names (or aliases). With
+// their row ids); other selections are read at once. Headers are the column names (or aliases); cells
+// show as Figures writes them, while the edit role and value() give the stored values. With
 // setEditable, a value typed into a cell of a table column is written to that row of the table.
 class QueryModel : public QAbstractTableModel {
     Q_OBJECT
@@ -50,6 +90,7 @@ public:
     QString query() const { return sql_; }
 
     void setEditable(bool on) { editable_ = on; }
+    void setFigures(Figures figures);
 
     QStringList fieldNames() const { return rs_.fieldNames(); }
     int fieldIndex(const QString& name) const;
@@ -70,6 +111,7 @@ private:
     QVariantList values_;
     QString error_;
     bool editable_ = false;
+    Figures figures_;
 };
 
 // Runs the SELECT with bound values into one of Qt's query models; the model fetches its rows as the
@@ -86,6 +128,14 @@ int twips(int t);
 
 // The narrow fixed first column of the old grids, drawn blank: a row number would not fit in it.
 void blankRowHeader(QTableView* view);
+
+// The window grows (it never shrinks) until its grid shows every column from the first to lastColumn
+// (every column when -1) without scrolling across. Run once the columns have their widths.
+void showColumns(QTableView* view, QWidget* window, int lastColumn = -1);
+
+// A line edit or combo box wide enough to show a field of `chars` characters whole in its font:
+// capitals for the upper-case texts of the price list, ordinary text otherwise.
+void fitField(QWidget* box, int chars, bool capitals = false);
 
 // The box in use is yellow; the others get the window colour back.
 void paintYellow(QWidget* w);

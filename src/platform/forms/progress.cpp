@@ -1,6 +1,7 @@
 #include "platform/forms/progress.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
@@ -36,8 +37,28 @@ progress::Callback progressOn(QProgressBar* bar, QLabel* label, std::shared_ptr<
     };
 }
 
-ImportGuard::ImportGuard(QWidget* importingWindow) {
+namespace {
+
+// Refuses the user's closing of the window it watches.
+class KeepOpen : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::Close)
+            return false;
+        e->ignore();
+        return true;
+    }
+};
+
+}  // namespace
+
+ImportGuard::ImportGuard(QWidget* importingWindow, Closing closing) {
     QWidget* own = importingWindow ? importingWindow->window() : nullptr;
+    if (own && closing == Closing::Refused) {
+        own_ = own;
+        keepOpen_ = std::make_unique<KeepOpen>();
+        own->installEventFilter(keepOpen_.get());
+    }
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget* w : windows) {
         if (w == own || !w->isEnabled() || !w->isVisible())
@@ -48,6 +69,8 @@ ImportGuard::ImportGuard(QWidget* importingWindow) {
 }
 
 ImportGuard::~ImportGuard() {
+    if (own_)
+        own_->removeEventFilter(keepOpen_.get());
     for (const QPointer<QWidget>& w : disabled_)
         if (w)
             w->setEnabled(true);

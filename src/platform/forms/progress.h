@@ -28,17 +28,21 @@ progress::Callback progressOn(QProgressBar* bar, QLabel* label = nullptr, std::s
 
 // While alive, every other top-level window is disabled, so the user can neither start another change
 // nor edit a record while an import holds its transaction open; the importing window stays usable (its
-// stop button), so it hides or disables its own commands meanwhile as its rules say. The windows it
-// disabled are enabled again when it ends.
+// stop button), so it hides or disables its own commands meanwhile as its rules say. With
+// Closing::Refused the user cannot close it either (for a window without a stop, whose work would go on
+// without the window it reports to). The windows it disabled are enabled again when it ends.
+enum class Closing { Allowed, Refused };
 class ImportGuard {
 public:
-    explicit ImportGuard(QWidget* importingWindow);
+    explicit ImportGuard(QWidget* importingWindow, Closing closing = Closing::Allowed);
     ~ImportGuard();
     ImportGuard(const ImportGuard&) = delete;
     ImportGuard& operator=(const ImportGuard&) = delete;
 
 private:
     QList<QPointer<QWidget>> disabled_;
+    QPointer<QWidget> own_;
+    std::unique_ptr<QObject> keepOpen_;
 };
 
 }  // namespace forms

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -86,6 +87,10 @@ cli01::cli01() {
     DBCombo3->setMinimumContentsLength(20);
     paymentTerms = new QLabel(this);
     paymentTerms->setObjectName(QStringLiteral("paymentTerms"));
+
+    // The mail addresses and the server show whole.
+    for (QLineEdit* e : {postadw, tel1w, tel2w, postamw, serverw})
+        grid::fitField(e, 50);
 
     inputBoxes = {codfiw, pivaw, indirw, capw, cittaw, provw, naziow, faxw, Distriw, codclw, Riferw, tel1w, tel2w};
     for (QLineEdit* e : inputBoxes)
@@ -237,6 +242,18 @@ void cli01::Form_Load() {
             DBCombo3->addItem(conv::str(lists.value(QStringLiteral("dsclistino"))), lists.value(QStringLiteral("codlis")));
     }
     DBCombo3->setCurrentIndex(-1);
+    // A fresh database has no price lists to choose from (the price-list update adds the outlet's): the
+    // code is then typed, two letters or digits, "33" for an agent.
+    if (DBCombo3->count() == 0) {
+        DBCombo3->setEditable(true);
+        DBCombo3->setInsertPolicy(QComboBox::NoInsert);
+        QLineEdit* code = DBCombo3->lineEdit();
+        code->setMaxLength(2);
+        code->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]{0,2}")), code));
+        code->installEventFilter(this);
+        DBCombo3->setToolTip(QStringLiteral("Nessun listino in archivio: scrivere il codice del listino (33 per gli agenti)"));
+        connect(code, &QLineEdit::textEdited, this, [this](const QString& text) { codListino_ = FixedText<2>(text).str(); });
+    }
     Recordset row = Recordset::query(db, QStringLiteral("SELECT * FROM clienti WHERE codcliente = ?"), {m.cod_cliente});
     if (row.isOpen() && !row.isEmpty())
         anagr();
@@ -323,6 +340,8 @@ void cli01::anagr() {
         // A code stored without its padding blank is the same list.
         if (lists.setIndex(QStringLiteral("codlis")) && (lists.seek(codListino_) || lists.seek(codListino_.trimmed())))
             DBCombo3->setCurrentIndex(DBCombo3->findData(lists.value(QStringLiteral("codlis"))));
+        else if (DBCombo3->isEditable())
+            DBCombo3->setEditText(codListino_.trimmed());
     }
     const int16_t pagamento = rounded16(field("codpagamento"));
     if (pagamento != 0) {
@@ -350,7 +369,8 @@ void cli01::chiaro() {
 bool cli01::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         chiaro();
-        grid::paintYellow(qobject_cast<QWidget*>(watched));
+        // The typed price-list code colours its combo, as a choice in the list does.
+        grid::paintYellow(DBCombo3->isEditable() && watched == DBCombo3->lineEdit() ? DBCombo3 : qobject_cast<QWidget*>(watched));
     }
     return forms::Form::eventFilter(watched, event);
 }

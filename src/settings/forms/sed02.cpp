@@ -47,7 +47,7 @@ sed02::sed02() {
     flex1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     flex1->setSelectionBehavior(QAbstractItemView::SelectRows);
     flex1->setSelectionMode(QAbstractItemView::SingleSelection);
-    model = new QSqlQueryModel(this);
+    model = new grid::SqlModel(this);
     flex1->setModel(model);
     outer->addWidget(flex1, 1);
     connect(flex1, &QTableView::clicked, this, &sed02::flex1_Click);

@@ -77,7 +77,7 @@ sed03::sed03() {
     flex2->setEditTriggers(QAbstractItemView::NoEditTriggers);
     flex2->setSelectionBehavior(QAbstractItemView::SelectRows);
     flex2->setSelectionMode(QAbstractItemView::SingleSelection);
-    model = new QSqlQueryModel(this);
+    model = new grid::SqlModel(this);
     flex2->setModel(model);
     pageLayout->addWidget(flex2, 1);
 

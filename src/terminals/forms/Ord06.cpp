@@ -18,18 +18,8 @@ Ord06::Ord06(QWidget* parent) : forms::Form(parent) {
     setWindowTitle(QStringLiteral("Ricezione Ordine "));
     auto* layout = new QVBoxLayout(this);
 
-    auto etichetta = [this, layout](const char* nome, const QString& testo) {
-        auto* l = new QLabel(testo, this);
-        l->setObjectName(QString::fromLatin1(nome));
-        l->setWordWrap(true);
-        layout->addWidget(l);
-        return l;
-    };
-    QLabel* titolo = etichetta("Label1", QStringLiteral("RICEZIONE ORDINE DA TERMINALINO"));
-    QFont f = titolo->font();
-    f.setBold(true);
-    f.setPointSize(f.pointSize() + 4);
-    titolo->setFont(f);
+    using terminali::finestra::testo;
+    terminali::finestra::titolo(testo(this, layout, "Label1", QStringLiteral("RICEZIONE ORDINE DA TERMINALINO")), 4);
 
     auto* cornice = new QGroupBox(QStringLiteral("Terminalino impostato per il  trasferimento dati"), this);
     cornice->setObjectName(QStringLiteral("Frame1"));
@@ -43,8 +33,8 @@ Ord06::Ord06(QWidget* parent) : forms::Form(parent) {
     QLabel* attenzione = terminali::finestra::attenzione(this);
     attenzione->setWordWrap(true);
     layout->addWidget(attenzione);
-    etichetta("Label3", QStringLiteral("Prima di proseguire accertarsi che il Terminalino sia collegato correttamente al computer ..."));
-    etichetta("Label4", QStringLiteral("Premere OK per scaricare l'ordine dal Terminalino  "));
+    testo(this, layout, "Label3", QStringLiteral("Prima di proseguire accertarsi che il Terminalino sia collegato correttamente al computer ..."));
+    testo(this, layout, "Label4", QStringLiteral("Premere OK per scaricare l'ordine dal Terminalino  "));
 
     const auto bottoni = terminali::finestra::pulsanti(this, layout, style()->standardIcon(QStyle::SP_ArrowDown),
                                                        QStringLiteral("OK"));

@@ -9,12 +9,14 @@
 #include "platform/drive.h"
 #include "platform/forms/progress.h"
 #include "platform/printer.h"
+#include "terminals/forms/comune.h"
 #include "terminals/models/models.h"
 #include "terminals/pipeline.h"
 #include "terminals/registry.h"
 #include "terminals/stampa.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -48,18 +50,15 @@ namespace {
 const QString kMsgData = QStringLiteral(" Attenzione !!     Devi Inserire la data dell' Ordine ");
 const QString kMsgNumero = QStringLiteral(" Attenzione !!     Devi Inserire il numero dell' Ordine ");
 
-QLineEdit* casella(QWidget* w, const char* nome, int lunghezza = 0) {
-    auto* e = new QLineEdit(w);
-    e->setObjectName(QString::fromLatin1(nome));
-    if (lunghezza > 0)
-        e->setMaxLength(lunghezza);
-    return e;
-}
+using terminali::finestra::bottone;
+using terminali::finestra::casella;
 
-QPushButton* bottone(QWidget* w, const char* nome, const QString& testo) {
-    auto* b = new QPushButton(testo, w);
-    b->setObjectName(QString::fromLatin1(nome));
-    return b;
+// A file that is there but cannot be read is as good as missing: no import could read it.
+bool illeggibile(const QString& file) {
+    if (drive::isPattern(file))
+        return false;
+    const QFileInfo info(drive::realPath(file));
+    return !info.isFile() || !info.isReadable();
 }
 
 }  // namespace
@@ -94,7 +93,7 @@ trxpdtxxx::trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent) : forms
     Check2 = new QCheckBox(QStringLiteral("Primo Libero"), this);
     Check2->setObjectName(QStringLiteral("Check2"));
     numerow = casella(this, "numerow", 5);
-    numerow->setReadOnly(true);
+    numerow->setReadOnly(!profilo_.numeroScelto);
     Check1 = new QCheckBox(QStringLiteral("Ultimo ordine"), this);
     Check1->setObjectName(QStringLiteral("Check1"));
     // Most models only make new orders.
@@ -107,18 +106,10 @@ trxpdtxxx::trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent) : forms
     griglia->addWidget(numulw, 1, 3);
     layout->addLayout(griglia);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setRange(0, 1200);
-    ProgressBar1->setTextVisible(false);
-    layout->addWidget(ProgressBar1);
-
-    // Working boxes of the import, never shown.
-    Text1 = casella(this, "Text1");
-    Text3 = casella(this, "Text3");
-    for (QLineEdit* nascosta : {Text1, Text3, casella(this, "Text2"), casella(this, "desarw"), casella(this, "prezzw"),
-                                casella(this, "ivaw"), casella(this, "imbalw")})
-        nascosta->setVisible(false);
+    ProgressBar1 = terminali::finestra::barra(this, layout);
+    terminali::finestra::caselleLavoro(this);
+    Text1 = findChild<QLineEdit*>(QStringLiteral("Text1"));
+    Text3 = findChild<QLineEdit*>(QStringLiteral("Text3"));
 
     auto* bottoni = new QHBoxLayout;
     Command1 = bottone(this, "Command1", QStringLiteral("Crea nuovo Ordine"));
@@ -160,12 +151,17 @@ void trxpdtxxx::Form_Load() {
     // profile's listing found none.
     m.file_terminale = profilo_.file();
     m.errore_apertura = !drive::isPattern(m.file_terminale) && drive::exists(m.file_terminale) ? 0 : 53;
+    if (illeggibile(m.file_terminale))
+        m.errore_apertura = 53;
     if (m.errore_apertura == 53) {
         dialogs::critical(profilo_.messaggioManca(m.file_terminale));
         for (QWidget* w : {static_cast<QWidget*>(Command1), static_cast<QWidget*>(Command2), static_cast<QWidget*>(numulw),
                            static_cast<QWidget*>(numerow), static_cast<QWidget*>(Check1), static_cast<QWidget*>(Check2)})
             w->setVisible(false);
-        chiudo();
+        // A window that stays shows its date, its firm and its exit button only.
+        ProgressBar1->setVisible(false);
+        if (!profilo_.restaSeManca)
+            chiudo();
         return;
     }
 
@@ -238,6 +234,8 @@ void trxpdtxxx::Command1_Click() {
     r.data = data;
     r.regola = regola();
     r.file = m.file_terminale;
+    if (profilo_.numeroScelto)
+        r.numero = m.numero_ord;
     const terminali::Esito e = importo([&] { return terminali::creaOrdine(profilo_, r, forms::progressOn(ProgressBar1)); });
     if (!e.ok()) {
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\n") + e.report.error);
@@ -274,6 +272,10 @@ void trxpdtxxx::Command1_Click() {
                           + e.report.warnings.join(QLatin1Char('\n')));
         if (profilo_.cancellazione == terminali::Cancellazione::Ferma)
             return;
+    } else if (!e.report.warnings.isEmpty()) {
+        // The order is kept; what went wrong after it (the not-found log) is told.
+        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine Nr. %1 è stato creato, ma ").arg(nuovo.numero)
+                          + e.report.warnings.join(QLatin1Char('\n')));
     }
 
     if (profilo_.messaggioFinale) {
@@ -295,12 +297,16 @@ void trxpdtxxx::Command2_Click() {
         dialogs::msgBox(kMsgNumero);
         return;
     }
+    const terminali::Aggiunta aggiunta = profilo_.aggiunta.value_or(terminali::aggiuntaComune());
+    if (aggiunta.soloConRighe && !orders::hasLines(database::open(m.percorso_dao), ordine))
+        return;
     ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
     Command1->setVisible(false);
     terminali::Richiesta r;
     r.anno = ordine.anno;
     r.data = conv::parseDate(datorw->text());
+    r.regola = regola();
     r.file = m.file_terminale;
     const terminali::Esito e =
         importo([&] { return terminali::aggiungoOrdine(profilo_, ordine, r, forms::progressOn(ProgressBar1)); });
@@ -309,6 +315,11 @@ void trxpdtxxx::Command2_Click() {
         ProgressBar1->setVisible(false);
         return;
     }
+    printer::Printer& stampante = printer::current();
+    terminali::stampoNonTrovati(stampante, aggiunta.nonTrovati, e.nonTrovati, m.stampa_non_trov);
+    const printer::EndResult fine = stampante.endDoc();
+    if (!fine.ok)
+        dialogs::critical(fine.error);
     Text1->setText(QStringLiteral(" File Terminato....."));
     Command5->setVisible(false);
     if (!e.report.warnings.isEmpty())

@@ -30,8 +30,8 @@ public:
     void Annulla_Click();
 
 protected:
-    // Which of the profile's record rules the import reads with.
-    virtual int regola() const { return 0; }
+    // Which of the profile's record rules the import reads with: the one the outlet's settings choose.
+    virtual int regola() const { return profilo_.regolaScelta ? profilo_.regolaScelta() : 0; }
     // Runs first in the load (before anything else is set).
     virtual void primaDelCaricamento() {}
     void keyPressEvent(QKeyEvent* e) override;

@@ -76,16 +76,15 @@ const Profilo& honey2() {
 }
 
 const Profilo& honey3() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         Profilo p = baseHoneywell([] { return suUnita("\\cloud\\ordini.txt"); }, 18);
         p.codice = codiceNumerico();
         return p;
-    }();
-    return p;
+    });
 }
 
 const Profilo& dolphin() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         Profilo p = base(QStringLiteral("Trasferimento Dati da PDT3100"),
                          QStringLiteral("Programma di acquisizione Dati da terminalino DOLPHIN"),
                          [] { return primoFile(M().unita_disco + M().cartella_dati + QStringLiteral("coe*.*")); },
@@ -94,12 +93,11 @@ const Profilo& dolphin() {
         p.codice = codiceCondiviso();
         p.avanzamento = Avanzamento::PassoSuRighe;
         return p;
-    }();
-    return p;
+    });
 }
 
 const Profilo& tervallio() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         Profilo p = base(QStringLiteral("Trasferimento Dati Darve Tervallio"), kHoneywell,
                          [] { return primoFile(suUnita("\\pv\\batch\\dolphin7600\\salva\\*.*")); }, messaggioFile);
         p.regole = {regolaColonne(kTipoDue)};
@@ -107,12 +105,11 @@ const Profilo& tervallio() {
         p.avanzamento = Avanzamento::PassoSuRighe;
         p.nonTrovati.barre = Barre::Ean8SeNonInCodean;
         return p;
-    }();
-    return p;
+    });
 }
 
 const Profilo& allegro() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         Profilo p = base(QStringLiteral("Trasferimento Dati da Allegro-Quem"),
                          QStringLiteral("Programma di acquisizione Dati da terminalino Allegro-Quem"),
                          [] { return primoFile(suUnita("\\MC3000\\dati\\*.txt")); },
@@ -128,12 +125,11 @@ const Profilo& allegro() {
         p.avanzamento = Avanzamento::Conteggio;
         p.cancellazione = Cancellazione::Ferma;
         return p;
-    }();
-    return p;
+    });
 }
 
 const Profilo& falcon() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         Profilo p = base(QStringLiteral("Trasferimento Dati da PSC"), QStringLiteral("Programma di acquisizione Dati da terminalino PSC"),
                          [] { return suUnita("\\KVTerminal\\ordini.txt"); }, messaggioTerminalino);
         p.regole = {regolaColonne(Colonne{.larghezza = 25, .codice = 1, .lunghezzaCodice = 13, .quantita = 15,
@@ -143,8 +139,7 @@ const Profilo& falcon() {
         p.nonTrovati.chiudoSuRichiesta = true;
         p.nonTrovati.contaScartati = true;
         return p;
-    }();
-    return p;
+    });
 }
 
 }  // namespace terminali

@@ -23,4 +23,27 @@ const Profilo& falcon();
 // The Honeywell terminal's order file, in the folder of its device (the "honey/dispositivo" setting).
 QString fileHoney();
 
+// What the Meteor, Cipherlab, Datalogic and Telxon windows share (models/ordine.cpp): one plain order (no
+// order or article types, no split, no closing message) for the firm "ZORNIA SNC", its lines dated as the
+// order, the bar by whole steps starting again past 1100, a file that cannot be deleted told and the
+// editor opened all the same; with the window's file, record rule and code rule.
+Profilo ordineZornia(const QString& titolo, const QString& etichetta, std::function<QString()> file, RegolaRecord regola,
+                     RegolaCodice codice);
+// A file below the program's drive (unita_disco).
+std::function<QString()> sottoUnita(const char* percorso);
+
+// METEOR: its EACQ file and its dati1 file (models/meteor.cpp).
+const Profilo& meteorEacq();
+const Profilo& meteorDati1();
+// Cipherlab 8000 and 8001 (models/cipherlab.cpp).
+const Profilo& cipherlab8000();
+const Profilo& cipherlab8001();
+// velira, Datalogic 764 and Datalogic WCE (models/datalogic.cpp).
+const Profilo& velira();
+const Profilo& datalogic764();
+const Profilo& datalogicWce();
+// Telxon, priced from the promotions (models/telxon.cpp), and the name of its data file.
+const Profilo& telxon();
+QString fileTelxon();
+
 }  // namespace terminali

@@ -12,7 +12,7 @@ QString suUnita(const char* percorso) { return M().unita_disco + QString::fromLa
 }  // namespace
 
 const Profilo& pdtxxx() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         Profilo p;
         p.titolo = QStringLiteral("Trasferimento Dati ");
         p.etichetta = QStringLiteral("Programma di acquisizione Dati da terminalino");
@@ -22,8 +22,7 @@ const Profilo& pdtxxx() {
         p.regole = {regolaTestoLibero()};
         p.codice = codiceEsatto();
         return p;
-    }();
-    return p;
+    });
 }
 
 namespace {
@@ -62,7 +61,7 @@ const Colonne kQuem{.larghezza = 40, .codice = 20, .lunghezzaCodice = 13, .quant
 }  // namespace
 
 const Profilo& pdt3100() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         Profilo p = basePdt3100();
         p.etichetta = QStringLiteral("Programma di acquisizione Dati da terminalino SYMBOL  PDT3100");
         // First "Tipo Quem", the layout chosen at every load; then "Tipo Vosk".
@@ -70,22 +69,20 @@ const Profilo& pdt3100() {
         p.codice = codiceCondiviso({.tenCharacters = true});
         p.nonTrovati.barre = Barre::TestoSenzaRegola;
         return p;
-    }();
-    return p;
+    });
 }
 
 const Profilo& pdt3100HY() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         Profilo p = basePdt3100();
         p.etichetta = QStringLiteral("Programma di acquisizione Dati da terminalino SYMBOL  PDT3100  con Hyperterminal");
         p.regole = {regolaColonne(kVosk)};
         return p;
-    }();
-    return p;
+    });
 }
 
 const Profilo& pdt6100() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         // The caption is the PDT 3100's, as the users have always seen it.
         Profilo p = basePdt(QStringLiteral("Trasferimento Dati da PDT3100"), "\\sorvel\\filedati.001");
         p.etichetta = QStringLiteral("Programma di acquisizione Dati da terminalino SYMBOL  PDT6100");
@@ -94,12 +91,11 @@ const Profilo& pdt6100() {
         p.avanzamento = Avanzamento::Conteggio;
         p.cancellazione = Cancellazione::Ferma;
         return p;
-    }();
-    return p;
+    });
 }
 
 const Profilo& pdt630() {
-    static const Profilo p = [] {
+    return unaVolta([] {
         Profilo p = basePdt(QStringLiteral("Trasferimento Dati da PDT630"), "\\archivio.txt");
         p.etichetta = QStringLiteral("Programma di acquisizione Dati da terminalino GENERAL CODE  PDT630");
         p.regole = {regolaColonne(
@@ -113,8 +109,7 @@ const Profilo& pdt630() {
         p.nonTrovati.chiudoSuRichiesta = true;
         p.cancellazione = Cancellazione::Prosegue;
         return p;
-    }();
-    return p;
+    });
 }
 
 }  // namespace terminali

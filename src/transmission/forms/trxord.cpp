@@ -299,6 +299,8 @@ void trxord::unico_EXE() {
     nomefile->setText(percorso);
     ordini_ = esito.ordini;
     scrivo_stato(QStringLiteral("ho stampato gli articoli  "));
+    // The other open orders travel with the one on screen: the log names every one of them.
+    scrivo_stato(trasmissione::lineaContenuto(ordini_));
     scrivo_stato(QStringLiteral("La stampa è stata terminata.Sto chiudendo il pdf, Attendere prego ..."));
 
     if (m.modo_invio == 1) {
@@ -332,7 +334,7 @@ void trxord::sendmail2() {
     QList<trasmissione::Ordine> ordini = ordini_;
     if (ordini.isEmpty())
         ordini.append({m.anno_ord, m.numero_ord});
-    trasmissione::invioOrdine(db, {nomefile->text(), m.numero_ord, m.tipo_ord == "O"},
+    trasmissione::invioOrdine(db, {nomefile->text(), m.numero_ord, m.tipo_ord == "O", ordini},
                               [this](const QString& s) { scrivo_stato(s); },
                               [db, ordini](QString* errore) { return trasmissione::segnoInviati(db, ordini, true, errore); });
 }

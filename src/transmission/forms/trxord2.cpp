@@ -88,7 +88,7 @@ void trxord2::sendmail2() {
     QSqlDatabase db = database::open(m.percorso_dati);
     const QList<trasmissione::Ordine> ordini{{m.anno_ord, m.numero_ord}};
     const bool inviato = trasmissione::invioOrdine(
-        db, {nomefile->text(), m.numero_ord, false}, [this](const QString& s) { scrivo_stato(s); },
+        db, {nomefile->text(), m.numero_ord, false, ordini}, [this](const QString& s) { scrivo_stato(s); },
         [db, ordini](QString* errore) { return trasmissione::segnoInviati(db, ordini, false, errore); });
     // Once sent, a second press would send the order again.
     if (inviato)

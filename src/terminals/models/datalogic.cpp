@@ -1,0 +1,107 @@
+// The velira terminal (velira) and the Datalogic 764 (trxdl764), which share the code rules of the
+// terminal files and count a quantity of 0 as one package, and the Datalogic WCE (trxwce), whose codes
+// are sought inside codean's EANs. All three only make new orders.
+#include "app/modulo1.h"
+#include "import/records.h"
+#include "terminals/models/models.h"
+
+namespace terminali {
+
+namespace {
+
+const QString kEtichetta764 = QStringLiteral("Programma di acquisizione Dati da terminalino Datalogic 764");
+
+// A quantity of 0 (also a blank or unreadable one) is one package.
+double almenoUno(double quantita) { return quantita == 0 ? 1 : quantita; }
+
+// The velira line: code in columns 1-13, quantity in 14-18.
+RegolaRecord regolaVelira() {
+    RegolaRecord r = regolaColonne(
+        Colonne{.larghezza = 40, .codice = 1, .lunghezzaCodice = 13, .quantita = 14, .lunghezzaQuantita = 5, .righeVuote = true});
+    r.voci = [leggo = r.voci](const imports::Record& rec, QList<Voce>& voci) {
+        const qsizetype prima = voci.size();
+        leggo(rec, voci);
+        for (qsizetype i = prima; i < voci.size(); ++i)
+            voci[i].quantita = almenoUno(voci[i].quantita);
+    };
+    return r;
+}
+
+// The Datalogic 764 line: fields separated by "|", found by where the separators stand. The code is
+// columns 16-28, or 16-23 with "|" in column 24, or 19-31 with "|" in column 18; the quantity the
+// characters before "|" in column 31, 32 or 33 (from column 30), or columns 52-56 with "|" in column 51,
+// a later rule replacing an earlier one. A line that gives no quantity is one package.
+void rigaDatalogic764(QStringView riga, int numero, QList<Voce>& voci) {
+    const auto colonne = [riga](int da, int quante) { return da <= riga.size() ? riga.mid(da - 1, quante) : QStringView(); };
+    const auto separatore = [riga](int colonna) { return colonna <= riga.size() && riga[colonna - 1] == QLatin1Char('|'); };
+    Voce v;
+    v.riga = numero;
+    v.record = riga.toString();
+    v.codice = (separatore(24) ? colonne(16, 8) : colonne(16, 13)).toString();
+    if (separatore(18))
+        v.codice = colonne(19, 13).toString();
+    QStringView quantita;
+    for (const int colonna : {31, 32, 33})
+        if (separatore(colonna))
+            quantita = colonne(30, colonna - 30);
+    if (separatore(51))
+        quantita = colonne(52, 5);
+    v.quantita = almenoUno(imports::numericValue(quantita));
+    voci.append(v);
+}
+
+RegolaRecord regolaDatalogic764() {
+    RegolaRecord r;
+    r.layout = imports::Layout{{.name = QStringLiteral("riga"), .start = 1, .length = 1 << 20}}.keepBlankLines();
+    r.voci = [](const imports::Record& rec, QList<Voce>& voci) { rigaDatalogic764(rec.view(), rec.line(), voci); };
+    return r;
+}
+
+// The Datalogic WCE line: the code is columns 1-7 when column 8 is blank, else columns 1-12 as they stand;
+// the quantity is the number in columns 21-26.
+RegolaRecord regolaDatalogicWce() {
+    RegolaRecord r;
+    r.layout = imports::Layout{{.name = QStringLiteral("riga"), .start = 1, .length = 40}}.width(40).keepBlankLines();
+    r.voci = [](const imports::Record& rec, QList<Voce>& voci) {
+        Voce v;
+        v.riga = rec.line();
+        v.record = rec.raw();
+        v.codice = v.record.left(v.record.at(7) == QLatin1Char(' ') ? 7 : 12);
+        v.quantita = imports::numericValue(QStringView(v.record).mid(20, 6));
+        voci.append(v);
+    };
+    return r;
+}
+
+// What velira and the Datalogic 764 share: the code rules of the terminal files, the order date on the
+// lines, and the key after the look-up printed for a code not found.
+Profilo baseVelira(const QString& titolo, const char* file, RegolaRecord regola) {
+    Profilo p = ordineZornia(titolo, kEtichetta764, sottoUnita(file), std::move(regola), codiceCondiviso());
+    p.nonTrovati.testo = [](const NonTrovato& n) { return rigaNonTrovato(n.sorgente); };
+    return p;
+}
+
+}  // namespace
+
+const Profilo& velira() {
+    static const Profilo p = baseVelira(QStringLiteral("Trasferimento Dati  Velira"), "\\ordini\\ordine.txt", regolaVelira());
+    return p;
+}
+
+const Profilo& datalogic764() {
+    static const Profilo p =
+        baseVelira(QStringLiteral("Trasferimento Dati Datalogic 764"), "\\zidozoza\\dati.dat", regolaDatalogic764());
+    return p;
+}
+
+const Profilo& datalogicWce() {
+    return unaVolta([] {
+        Profilo p = ordineZornia(QStringLiteral("Trasferimento Dati da DATALOGIC WCE"),
+                                 QStringLiteral("Programma di acquisizione Dati da terminalino DATALOGIC WCE"), sottoUnita("\\term\\movim.txt"),
+                                 regolaDatalogicWce(), codiceContenuto());
+        p.nonTrovati.testo = [](const NonTrovato& n) { return rigaNonTrovato(n.chiave); };
+        return p;
+    });
+}
+
+}  // namespace terminali

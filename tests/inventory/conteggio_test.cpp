@@ -1,0 +1,226 @@
+#include "inventario_support.h"
+#include "inventory/conteggio.h"
+#include "inventory/datiazi.h"
+
+#include <QSqlQuery>
+
+using namespace inv;
+
+namespace {
+
+terminali::Esito importo(const inventario::Variante& v, const QString& file, int anno = 2026, int mese = 3,
+                         const progress::Callback& progresso = {}) {
+    return inventario::importa(v, file, anno, mese, progresso);
+}
+
+}  // namespace
+
+TEST(DatiaziRecord, FieldsByWidthAndAShortFileFilledWithBlanks) {
+    const RecDatiazi r = inventario::recordDatiazi(datiazi(QStringLiteral("80"), QStringLiteral("BOTTEGA È ROSSI"), QStringLiteral("VIA ROMA")) +
+                                                   "altro record");
+    EXPECT_EQ(r.codice.str(), QStringLiteral("80 "));
+    EXPECT_EQ(r.nome.str(), QStringLiteral("BOTTEGA È ROSSI").leftJustified(35));
+    EXPECT_EQ(r.nome2.str(), QStringLiteral("VIA ROMA").leftJustified(35));
+    EXPECT_EQ(r.campo8.str(), QStringLiteral("xx"));
+    const RecDatiazi corto = inventario::recordDatiazi("123BOTTEGA");
+    EXPECT_EQ(corto.codice.str(), QStringLiteral("123"));
+    EXPECT_EQ(corto.nome.str(), QStringLiteral("BOTTEGA").leftJustified(35));
+    EXPECT_EQ(corto.nome2.str(), QString(35, QLatin1Char(' ')));
+
+    // A trailing blank of the outlet code stays in the count file's name.
+    EXPECT_EQ(inventario::fileTelxon(r), QStringLiteral("0080 .DAT"));
+}
+
+TEST(DatiaziRecord, AMissingOrEmptyFileIsSaidAndLeavesTheRecord) {
+    Ambiente a(false);
+    auto& m = M();
+    m.rec_datiazi.codice = QStringLiteral("ABC");
+    EXPECT_EQ(inventario::leggoDatiazi(), QStringLiteral("ATTENZIONE !!!! Il file dei dati del punto vendita c:\\sorvel\\datiazi.txt non esiste."));
+    a.t.writeFile(m.file_datiazi, "");
+    EXPECT_TRUE(inventario::leggoDatiazi().contains(QStringLiteral("è vuoto")));
+    EXPECT_EQ(m.rec_datiazi.codice.str(), QStringLiteral("ABC"));
+    a.t.writeFile(m.file_datiazi, datiazi(QStringLiteral("7"), QStringLiteral("NEGOZIO"), QString()));
+    EXPECT_EQ(inventario::leggoDatiazi(), QString());
+    EXPECT_EQ(m.rec_datiazi.codice.str(), QStringLiteral("7  "));
+}
+
+TEST(CountPeriod, EmptyBoxesNumbersAndMonths) {
+    EXPECT_TRUE(inventario::periodo(QString(), QStringLiteral("3")).vuoto);
+    EXPECT_TRUE(inventario::periodo(QStringLiteral("2026"), QString()).vuoto);
+    const inventario::Periodo buono = inventario::periodo(QStringLiteral(" 2026"), QStringLiteral("03 "));
+    EXPECT_TRUE(buono.ok());
+    EXPECT_EQ(buono.anno, 2026);
+    EXPECT_EQ(buono.mese, 3);
+    for (const auto& [anno, mese] : {std::pair{"2026", "13"}, {"2026", "0"}, {"2026", "1,5"}, {"duemila", "3"}, {"   ", "3"}, {"-1", "3"}}) {
+        const inventario::Periodo p = inventario::periodo(QString::fromLatin1(anno), QString::fromLatin1(mese));
+        EXPECT_FALSE(p.ok()) << anno << "/" << mese;
+        EXPECT_FALSE(p.errore.isEmpty()) << anno << "/" << mese;
+    }
+}
+
+TEST(TelxonCount, EveryLineIsARowPricedFromTheArticleMaster) {
+    Ambiente a;
+    articolo(10, QStringLiteral("BISCOTTI FROLLINI CON GOCCE DI CIOCCOLATO"), 1.5, 10, QStringLiteral("CF"));
+    ean(QStringLiteral("8001234567890"), 10);
+    // codean holds this short code with its blanks, so it is found as read.
+    articolo(11, QStringLiteral("PANE"), 0.8, 4);
+    ean(QStringLiteral("4321         "), 11);
+    ean(QStringLiteral("12345"), 11);
+    a.t.writeFile(QStringLiteral("c:\\00809.DAT"), "8001234567890   4XXXXXX\r\n"
+                                                   "8009999999999\r\n"
+                                                   "12345          2\r\n"
+                                                   "4321           3\r\n"
+                                                   "8001234567890  12\r\n");
+    const terminali::Esito e = importo(inventario::telxon(), QStringLiteral("00809.DAT"));
+    ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+    EXPECT_EQ(e.report.rowsWritten, 5);
+    const QString biscotti = QStringLiteral("[BISCOTTI FROLLINI CON GOCCE DI]");
+    EXPECT_EQ(righe(), (QStringList{
+                           QStringLiteral("2026 3 0 [8001234567890] 1 1.5 4 4 %1 10 [CF] 6 0").arg(biscotti),
+                           // Too short for a quantity: stored with 0, as a line like any other.
+                           QStringLiteral("2026 3 0 [8009999999999] 1 0 0 0 [%1] 0 [00] 0 0").arg(nonTrovato()),
+                           // A short code is sought with its blanks: codean holds it without.
+                           QStringLiteral("2026 3 0 [12345        ] 1 0 2 0 [%1] 0 [00] 0 0").arg(nonTrovato()),
+                           QStringLiteral("2026 3 0 [4321         ] 1 0.8 3 3 [%1] 4 [PZ] 2.4 0").arg(QStringLiteral("PANE").leftJustified(30)),
+                           QStringLiteral("2026 3 0 [8001234567890] 1 1.5 12 12 %1 10 [CF] 18 0").arg(biscotti),
+                       }));
+    // The count file stays; a month imported again gets its lines a second time.
+    EXPECT_FALSE(a.t.readFile(QStringLiteral("c:\\00809.DAT")).isEmpty());
+    ASSERT_TRUE(importo(inventario::telxon(), QStringLiteral("00809.DAT")).ok());
+    EXPECT_EQ(conta(), 10);
+
+    // An empty count file adds nothing, and is no failure.
+    a.t.writeFile(QStringLiteral("c:\\vuoto.DAT"), "");
+    const terminali::Esito vuoto = importo(inventario::telxon(), QStringLiteral("vuoto.DAT"));
+    EXPECT_TRUE(vuoto.ok());
+    EXPECT_EQ(vuoto.report.rowsWritten, 0);
+    EXPECT_EQ(conta(), 10);
+}
+
+TEST(MeteorCount, CountLayoutOrTheArticleLayoutOfOutlet809AndZeroLinesSkipped) {
+    Ambiente a;
+    articolo(20, QStringLiteral("ACQUA"), 0.25, 22, QStringLiteral("BT"));
+    ean(QStringLiteral("8000000000020"), 20);
+    const QByteArray descr(30, '.');
+    a.t.writeFile(QStringLiteral("c:\\meteor\\inve1.dat"), "8000000000020" + descr + "   24" + "999999999\r\n"
+                                                         "8000000000020" + descr + "     " + "999999999\r\n"
+                                                         "8000000000099" + descr + "00005" + "\r\n"
+                                                         "8000000000020" + descr + "00000\r\n");
+    auto& m = M();
+    m.codice_fat = 1234;
+    EXPECT_EQ(inventario::fileMeteor(), QStringLiteral("c:\\meteor\\inve1.dat"));
+    terminali::Esito e = importo(inventario::meteor(inventario::tracciatoArticolo()), inventario::fileMeteor());
+    ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+    EXPECT_EQ(e.report.skipped, 2);
+    EXPECT_EQ(righe(), (QStringList{
+                           QStringLiteral("2026 3 0 [8000000000020] 1 0.25 24 24 [%1] 22 [BT] 6 0").arg(QStringLiteral("ACQUA").leftJustified(30)),
+                           QStringLiteral("2026 3 0 [8000000000099] 1 0 5 0 [%1] 0 [00] 0 0").arg(nonTrovato()),
+                       }));
+
+    // Outlet 809: dati1.dat, quantity in columns 47-51.
+    m.codice_fat = 809;
+    EXPECT_EQ(inventario::fileMeteor(), QStringLiteral("c:\\meteor\\dati1.dat"));
+    a.t.writeFile(QStringLiteral("c:\\meteor\\dati1.dat"), "8000000000020" + QByteArray(33, ' ') + "00007" + "000020\r\n");
+    e = importo(inventario::meteor(inventario::tracciatoArticolo()), inventario::fileMeteor(), 2026, 4);
+    ASSERT_TRUE(e.ok());
+    EXPECT_EQ(righe().last(), QStringLiteral("2026 4 0 [8000000000020] 1 0.25 7 7 [%1] 22 [BT] 1.75 0").arg(QStringLiteral("ACQUA").leftJustified(30)));
+}
+
+TEST(EacqCount, ZeroFilledKeysTheArticleCodeAndTheBarCountingTakenLines) {
+    Ambiente a;
+    articolo(30, QStringLiteral("RISO"), 2, 4, QStringLiteral("KG"));
+    ean(QStringLiteral("0000000012345"), 30);
+    ean(QStringLiteral("0000000077777"), 31);  // an EAN whose article is gone
+    const QByteArray mezzo(22, '.');
+    a.t.writeFile(QStringLiteral("c:\\sorvel\\eacq.dat"), "12345        " + mezzo + "    3\r\n"
+                                                        "12345        " + mezzo + "    0\r\n"
+                                                        "77777        " + mezzo + "    1\r\n"
+                                                        " 2345        " + mezzo + "    2\r\n");
+    QList<qint64> posizioni;
+    const terminali::Esito e = importo(inventario::eacq(), QStringLiteral("c:\\sorvel\\eacq.dat"), 2026, 3,
+                                       [&posizioni](qint64 fatti, qint64, const QString&) {
+                                           posizioni << fatti;
+                                           return true;
+                                       });
+    ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+    EXPECT_EQ(righe(), (QStringList{
+                           QStringLiteral("2026 3 30 [0000000012345] 1 2 3 3 [%1] 4 [KG] 6 0").arg(QStringLiteral("RISO").leftJustified(30)),
+                           QStringLiteral("2026 3 31 [0000000077777] 1 0 1 0 [%1] 0 [00] 0 0").arg(nonTrovato()),
+                           // A code that begins with a blank is sought and kept as read; not found, no article.
+                           QStringLiteral("2026 3 0 [ 2345        ] 1 0 2 0 [%1] 0 [00] 0 0").arg(nonTrovato()),
+                       }));
+    // A step of 250 (four lines) for each of the three lines taken: the skipped line does not move it.
+    ASSERT_FALSE(posizioni.isEmpty());
+    EXPECT_EQ(posizioni.last(), 750);
+
+    // Three lines, all taken: the bar ends at 999.
+    a.t.writeFile(QStringLiteral("c:\\sorvel\\eacq.dat"), "12345        " + mezzo + "    3\r\n" + "12345        " + mezzo + "    3\r\n" +
+                                                            "12345        " + mezzo + "    3\r\n");
+    posizioni.clear();
+    ASSERT_TRUE(importo(inventario::eacq(), QStringLiteral("c:\\sorvel\\eacq.dat"), 2026, 3, [&posizioni](qint64 fatti, qint64, const QString&) {
+                    posizioni << fatti;
+                    return true;
+                }).ok());
+    EXPECT_EQ(posizioni.last(), 999);
+}
+
+TEST(CountTransaction, AStopPartWayLeavesTheCountDatabaseAsItWas) {
+    Ambiente a;
+    articolo(10, QStringLiteral("PASTA"), 1, 4);
+    ean(QStringLiteral("8001234567890"), 10);
+    QByteArray file;
+    for (int i = 0; i < 40; ++i)
+        file += "8001234567890   1\r\n";
+    a.t.writeFile(QStringLiteral("c:\\conta.DAT"), file);
+    ASSERT_TRUE(importo(inventario::telxon(), QStringLiteral("conta.DAT"), 2026, 2).ok());
+    const QStringList prima = righe();
+    ASSERT_EQ(prima.size(), 40);
+
+    int chiamate = 0;
+    const terminali::Esito e = importo(inventario::telxon(), QStringLiteral("conta.DAT"), 2026, 3,
+                                       [&chiamate](qint64, qint64, const QString&) { return ++chiamate < 10; });
+    EXPECT_FALSE(e.ok());
+    EXPECT_TRUE(e.report.cancelled);
+    EXPECT_EQ(chiamate, 10);
+    EXPECT_EQ(righe(), prima);
+
+    // The articles' database is attached only for the run: the count database is left as it was opened.
+    QSqlQuery basi = database::select(datinv(), QStringLiteral("SELECT name FROM pragma_database_list"));
+    QStringList nomi;
+    while (basi.next())
+        nomi << basi.value(0).toString();
+    EXPECT_EQ(nomi, QStringList{QStringLiteral("main")});
+}
+
+TEST(CountTransaction, FailuresBeforeAnyRowSayWhy) {
+    Ambiente a;
+    a.t.writeFile(QStringLiteral("c:\\conta.DAT"), "8001234567890   1\r\n");
+    // No count file.
+    terminali::Esito e = importo(inventario::telxon(), QStringLiteral("manca.DAT"));
+    EXPECT_FALSE(e.ok());
+    EXPECT_FALSE(e.report.error.isEmpty());
+
+    // No articles' database: nothing is written and the reason names it.
+    database::close(M().percorso_dati);
+    QFile::remove(a.t.real(M().percorso_dati));
+    e = importo(inventario::telxon(), QStringLiteral("conta.DAT"));
+    EXPECT_FALSE(e.ok());
+    EXPECT_TRUE(e.report.error.contains(QStringLiteral("c:\\sorvel\\dati.db"))) << e.report.error.toStdString();
+    EXPECT_EQ(conta(), 0);
+    EXPECT_FALSE(QFile::exists(a.t.real(M().percorso_dati)));
+
+    // A count database lost since the start is made again, empty.
+    database::close(M().percorso_datinv);
+    QFile::remove(a.t.real(M().percorso_datinv));
+    a.t.makeDataFolder();
+    M().percorso_datinv = QStringLiteral("C:\\sorvel\\datinv.db");
+    e = importo(inventario::telxon(), QStringLiteral("conta.DAT"));
+    EXPECT_TRUE(e.ok()) << e.report.error.toStdString();
+    EXPECT_EQ(conta(), 1);
+}
+
+TEST(CountFiles, MessagesForAMissingCountFile) {
+    EXPECT_EQ(inventario::messaggioManca(QStringLiteral("c:\\meteor\\inve1.dat")),
+              QStringLiteral("File Dati Terminalino c:\\meteor\\inve1.dat non esiste ..."));
+    EXPECT_EQ(inventario::messaggioManca(QString()), QStringLiteral("File Dati Terminalino non esiste ..."));
+}
