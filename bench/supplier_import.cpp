@@ -263,6 +263,7 @@ int main(int argc, char** argv) {
     sqlite3_open(root.databaseFile().constData(), &h);
     sqlite3_busy_timeout(h, 5000);
 
+    std::fprintf(stderr, "(peak before the import: %ld MB)\n", picco() / 1024);
     double migliore = 1e18, floorMigliore = 1e18;
     QString fatta, attesa;
     for (int giro = 0; giro < 3; ++giro) {
