@@ -16,6 +16,7 @@
 #include <QTabWidget>
 
 using ft::conta;
+using ft::figlio;
 using ft::righe;
 
 namespace {
@@ -64,12 +65,6 @@ protected:
     TestRoot t;
 };
 
-template <class T>
-T* figlio(QWidget* w, const QString& nome) {
-    T* c = w->findChild<T*>(nome);
-    EXPECT_NE(c, nullptr) << nome.toStdString();
-    return c;
-}
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 
 using ft::conta;
+using ft::figlio;
 using ft::linee;
 using ft::righe;
 
@@ -59,12 +60,6 @@ protected:
     TestRoot t;
 };
 
-template <class T>
-T* figlio(QWidget* w, const QString& nome) {
-    T* c = w->findChild<T*>(nome);
-    EXPECT_NE(c, nullptr) << nome.toStdString();
-    return c;
-}
 
 const QStringList kLineeOrdine{
     QStringLiteral("1|1001|8001234567890|CT|6|6|36|1.255|45.18"),

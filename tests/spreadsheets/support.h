@@ -5,6 +5,7 @@
 #include "platform/database.h"
 #include "platform/workbook.h"
 #include "support/testenv.h"
+#include "terminals/terminals_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,18 @@
 
 namespace ft {
 
-inline QSqlDatabase db() { return database::open(M().percorso_dati); }
+using tt::conta;
+using tt::db;
+using tt::ean;
+using tt::testa;
+
+// A child of a window by its control name (a failure when it has none).
+template <class T>
+T* figlio(QWidget* w, const QString& nome) {
+    T* c = w->findChild<T*>(nome);
+    EXPECT_NE(c, nullptr) << nome.toStdString();
+    return c;
+}
 
 // A workbook whose one sheet holds the rows given (row 1 first; an invalid value leaves the cell empty),
 // saved as .xlsx at the logical path.
@@ -47,19 +59,6 @@ inline void articolo(qint64 codart, const QString& desart, double imbart, double
                                QStringLiteral("INSERT INTO articolo (codart, desart, imbart, przart, ivart, ea1art, desgru, umart, tipges) "
                                               "VALUES (?,?,?,?,?,?,?, 'PZ', 'M')"),
                                {codart, desart, imbart, przart, ivart, ea1art, desgru}));
-}
-
-inline void ean(const QString& eanare, qint64 codare) {
-    ASSERT_TRUE(database::exec(db(), QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?,?)"), {eanare, codare}));
-}
-
-inline void testa(int anno, int numero, const QString& stato = QStringLiteral("I")) {
-    ASSERT_TRUE(database::exec(db(), QStringLiteral("INSERT INTO testa (Anno, Numero, fl3ts) VALUES (?,?,?)"), {anno, numero, stato}));
-}
-
-inline int conta(const QString& sql, const QVariantList& params = {}) {
-    QSqlQuery q = database::select(db(), sql, params);
-    return q.next() ? q.value(0).toInt() : -1;
 }
 
 // The rows of a query, each its values joined by "|" (Null as "-").

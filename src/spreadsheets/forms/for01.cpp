@@ -8,6 +8,8 @@
 #include "platform/forms/grid.h"
 #include "platform/forms/progress.h"
 #include "spreadsheets/listinofornitore.h"
+#include "spreadsheets/forms/finestre.h"
+#include "terminals/forms/comune.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,17 +30,13 @@ SORVEL_REGISTER_FORM(for01);
 
 namespace {
 
-QLineEdit* casella(QWidget* w, const QString& nome, int larghezza = 0) {
-    auto* e = new QLineEdit(w);
-    e->setObjectName(nome);
-    if (larghezza > 0)
-        e->setMaximumWidth(larghezza);
-    return e;
-}
+using terminali::finestra::bottone;
+using terminali::finestra::casella;
+
+using fogli::finestre::stretta;
 
 QPushButton* bottone(QWidget* w, const char* nome, const QString& testo, const QString& tip) {
-    auto* b = new QPushButton(testo, w);
-    b->setObjectName(QString::fromLatin1(nome));
+    QPushButton* b = terminali::finestra::bottone(w, nome, testo);
     b->setToolTip(tip);
     return b;
 }
@@ -52,9 +50,9 @@ for01::for01() {
     auto* esterno = new QVBoxLayout(this);
 
     auto* testa = new QHBoxLayout;
-    codfow = casella(this, QStringLiteral("codfow"), 60);
+    codfow = stretta(casella(this, "codfow"), 60);
     codfow->setReadOnly(true);
-    desforw = casella(this, QStringLiteral("desforw"));
+    desforw = casella(this, "desforw");
     desforw->setMaxLength(35);
     testa->addWidget(new QLabel(QStringLiteral("Codice"), this));
     testa->addWidget(codfow);
@@ -91,7 +89,7 @@ for01::for01() {
     griglia->setColumnMinimumWidth(3, 40);
     griglia->setColumnStretch(7, 1);
     griglia->addWidget(new QLabel(QStringLiteral("Posizioni decimali prezzi"), impostazione), 6, 0);
-    decw = casella(impostazione, QStringLiteral("decw"), 60);
+    decw = stretta(casella(impostazione, "decw"), 60);
     griglia->addWidget(decw, 6, 1, 1, 2);
     pv->addWidget(impostazione);
     auto* bottoniParametri = new QHBoxLayout;
@@ -109,17 +107,12 @@ for01::for01() {
     // "Importa Listino": the workbook, the rows and the values of the row being read.
     auto* importa = new QWidget(SSTab1);
     auto* iv = new QHBoxLayout(importa);
-    auto* selezione = new QGroupBox(QStringLiteral("Selezione file Excel "), importa);
-    auto* sv = new QVBoxLayout(selezione);
-    File1 = new QListWidget(selezione);
-    File1->setObjectName(QStringLiteral("File1"));
-    sv->addWidget(File1, 1);
-    sv->addWidget(new QLabel(QStringLiteral("File selezionato"), selezione));
-    numfatw = casella(selezione, QStringLiteral("numfatw"));
-    sv->addWidget(numfatw);
-    Command1 = bottone(selezione, "Command1", QStringLiteral("Elimina file"), QStringLiteral("Cancellazione file fatture ricevute"));
-    sv->addWidget(Command1);
-    iv->addWidget(selezione, 1);
+    const fogli::finestre::Selezione selezione = fogli::finestre::selezione(importa, "Command1");
+    File1 = selezione.File1;
+    numfatw = selezione.numfatw;
+    Command1 = selezione.elimina;
+    Command1->setToolTip(QStringLiteral("Cancellazione file fatture ricevute"));
+    iv->addWidget(selezione.cornice, 1);
 
     auto* dati = new QGroupBox(QStringLiteral("Dati Excel"), importa);
     auto* dv = new QVBoxLayout(dati);
@@ -132,9 +125,9 @@ for01::for01() {
     dv->addLayout(bottoniImporta);
     auto* elaborazioni = new QGroupBox(QStringLiteral("Elaborazioni"), dati);
     auto* eg = new QGridLayout(elaborazioni);
-    inizw = casella(elaborazioni, QStringLiteral("inizw"), 70);
-    finew = casella(elaborazioni, QStringLiteral("finew"), 70);
-    artw = casella(elaborazioni, QStringLiteral("artw"), 70);
+    inizw = stretta(casella(elaborazioni, "inizw"), 70);
+    finew = stretta(casella(elaborazioni, "finew"), 70);
+    artw = stretta(casella(elaborazioni, "artw"), 70);
     artw->setReadOnly(true);
     eg->addWidget(new QLabel(QStringLiteral("Dalla Riga"), elaborazioni), 0, 0);
     eg->addWidget(inizw, 0, 1);
@@ -144,8 +137,8 @@ for01::for01() {
     eg->addWidget(artw, 1, 1);
     for (int i = 0; i < fogli::kCampi; ++i) {
         const int n = i + 1;
-        const QString nome = n <= 6 ? QStringLiteral("c%1w").arg(n) : QStringLiteral("C%1W").arg(n);
-        valori[size_t(i)] = casella(elaborazioni, nome);
+        const QByteArray nome = (n <= 6 ? QStringLiteral("c%1w").arg(n) : QStringLiteral("C%1W").arg(n)).toLatin1();
+        valori[size_t(i)] = casella(elaborazioni, nome.constData());
         valori[size_t(i)]->setReadOnly(true);
         eg->addWidget(new QLabel(QString::number(n), elaborazioni), 2 + i, 0);
         eg->addWidget(valori[size_t(i)], 2 + i, 1, 1, 3);
@@ -195,11 +188,7 @@ void for01::Form_Load() {
     anagr();
 }
 
-void for01::elencoFile() {
-    File1->clear();
-    for (const QString& f : drive::list(fogli::schemaListini()))
-        File1->addItem(QFileInfo(f).fileName());
-}
+void for01::elencoFile() { fogli::finestre::elenco(File1, fogli::schemaListini()); }
 
 void for01::azzera() {}
 
@@ -293,19 +282,11 @@ void for01::for2() {
             imp.colonne[size_t(f)] = posiz[size_t(f)]->currentIndex();
     imp.decimali = fogli::interoDi(decw->text());
 
-    const progress::Callback passa = forms::progressOn(nullptr);
-    const progress::Callback conto = [this, passa](qint64 fatti, qint64 totale, const QString& stato) {
-        if (stato.isEmpty()) {
-            artw->setText(QString::number(fatti));
-            artw->repaint();
-        }
-        return passa(fatti, totale, stato);
-    };
     Command2->setEnabled(false);
     fogli::EsitoListino e;
     {
         forms::ImportGuard guardia(this);
-        e = fogli::importoListino(database::open(M().percorso_dati), imp, conto);
+        e = fogli::importoListino(database::open(M().percorso_dati), imp, fogli::finestre::contoSu(artw));
     }
     Command2->setEnabled(true);
     artw->setText(QString::number(e.righe));
@@ -327,11 +308,7 @@ void for01::for2() {
 void for01::Command5_Click() { chiudo(); }
 void for01::Command6_Click() { chiudo(); }
 
-void for01::File1_Click() {
-    if (QListWidgetItem* it = File1->currentItem())
-        numfatw->setText(it->text());
-    numfatw->repaint();
-}
+void for01::File1_Click() { fogli::finestre::scelto(File1, numfatw); }
 
 void for01::desforw_GotFocus() {
     chiaro();

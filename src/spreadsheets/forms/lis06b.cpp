@@ -10,6 +10,8 @@
 #include "platform/printer.h"
 #include "platform/safefile.h"
 #include "spreadsheets/foglipromozioni.h"
+#include "spreadsheets/forms/finestre.h"
+#include "terminals/forms/comune.h"
 
 #include <QEvent>
 #include <QFile>
@@ -29,30 +31,11 @@ SORVEL_REGISTER_FORM(lis06c);
 
 namespace {
 
-QLineEdit* casella(QWidget* w, const char* nome, int larghezza = 0) {
-    auto* e = new QLineEdit(w);
-    e->setObjectName(QString::fromLatin1(nome));
-    if (larghezza > 0)
-        e->setMaximumWidth(larghezza);
-    return e;
-}
+using terminali::finestra::bottone;
+using terminali::finestra::casella;
 
-QPushButton* bottone(QWidget* w, const char* nome, const QString& testo) {
-    auto* b = new QPushButton(testo, w);
-    b->setObjectName(QString::fromLatin1(nome));
-    return b;
-}
-
-// The window's count box follows the rows read; the windows stay painted.
-progress::Callback contoSu(QLineEdit* casella) {
-    return [casella, passa = forms::progressOn(nullptr)](qint64 fatti, qint64 totale, const QString& stato) {
-        if (stato.isEmpty()) {
-            casella->setText(QString::number(fatti));
-            casella->repaint();
-        }
-        return passa(fatti, totale, stato);
-    };
-}
+using fogli::finestre::contoSu;
+using fogli::finestre::stretta;
 
 }  // namespace
 
@@ -70,26 +53,20 @@ lis06b::lis06b(fogli::Tracciato tracciato, const QString& titolo) : tracciato_(t
     esterno->addWidget(Label2);
 
     auto* centro = new QHBoxLayout;
-    auto* selezione = new QGroupBox(QStringLiteral("Selezione file Excel "), this);
-    auto* sv = new QVBoxLayout(selezione);
-    File1 = new QListWidget(selezione);
-    File1->setObjectName(QStringLiteral("File1"));
-    sv->addWidget(File1, 1);
-    sv->addWidget(new QLabel(QStringLiteral("File selezionato"), selezione));
-    numfatw = casella(selezione, "numfatw");
-    sv->addWidget(numfatw);
-    Command3 = bottone(selezione, "Command3", QStringLiteral("Elimina file"));
-    sv->addWidget(Command3);
-    centro->addWidget(selezione, 1);
+    const fogli::finestre::Selezione selezione = fogli::finestre::selezione(this, "Command3");
+    File1 = selezione.File1;
+    numfatw = selezione.numfatw;
+    Command3 = selezione.elimina;
+    centro->addWidget(selezione.cornice, 1);
 
     auto* destra = new QVBoxLayout;
     auto* dati = new QGroupBox(QStringLiteral("Dati Excel"), this);
     auto* dg = new QGridLayout(dati);
-    inizw = casella(dati, "inizw", 80);
-    finew = casella(dati, "finew", 80);
-    artw = casella(dati, "artw", 80);
+    inizw = stretta(casella(dati, "inizw"), 80);
+    finew = stretta(casella(dati, "finew"), 80);
+    artw = stretta(casella(dati, "artw"), 80);
     artw->setReadOnly(true);
-    c1w = casella(dati, "c1w", 80);
+    c1w = stretta(casella(dati, "c1w"), 80);
     c1w->setReadOnly(true);
     c3w = casella(dati, "c3w");
     c3w->setReadOnly(true);
@@ -156,11 +133,7 @@ void lis06b::Form_Load() {
     finew->setText(QStringLiteral("4000"));
 }
 
-void lis06b::elencoFile() {
-    File1->clear();
-    for (const QString& f : drive::list(fogli::schemaOrdini()))
-        File1->addItem(QFileInfo(f).fileName());
-}
+void lis06b::elencoFile() { fogli::finestre::elenco(File1, fogli::schemaOrdini()); }
 
 void lis06b::scarico_ordine() {
     fogli::scaricoOrdine(ftp, [this](const QString& testo) {
@@ -170,11 +143,7 @@ void lis06b::scarico_ordine() {
     });
 }
 
-void lis06b::File1_Click() {
-    if (QListWidgetItem* it = File1->currentItem())
-        numfatw->setText(it->text());
-    numfatw->repaint();
-}
+void lis06b::File1_Click() { fogli::finestre::scelto(File1, numfatw); }
 
 void lis06b::numfatw_GotFocus() { grid::paintYellow(numfatw); }
 
