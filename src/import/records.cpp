@@ -156,6 +156,11 @@ const QVariant* Record::cell(Col c) const {
     return &cells_[size_t(at)];
 }
 
+QVariant Record::value(Col c) const {
+    const QVariant* v = cell(c);
+    return v ? *v : QVariant();
+}
+
 QString Record::raw() const {
     const int w = layout_->recordWidth();
     if (w > 0 && text_.size() < w)
