@@ -209,6 +209,11 @@ QStringView Record::view() const {
     return decoded_;
 }
 
+QVariant Record::value(Col c) const {
+    const QVariant* v = cell(c);
+    return v ? *v : QVariant();
+}
+
 QString Record::raw() const {
     const int w = layout_->recordWidth();
     const QString t = bytes_ ? textOf(bytesView_) : text_.toString();

@@ -173,6 +173,11 @@ public:
     Got<QDate> date(Col c) const;  // a blank field is a null date (failing unless allowed)
     Got<QDate> date(QAnyStringView name) const { return date(col(name)); }
 
+    // A sheet's cell in the field's column as the workbook holds it: a number as a double, text, a date
+    // as a QDate, a boolean; invalid for an empty cell and for a field of a text file.
+    QVariant value(Col c) const;
+    QVariant value(QAnyStringView name) const { return value(col(name)); }
+
 private:
     friend class RecordReader;
     friend class SheetReader;

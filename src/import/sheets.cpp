@@ -64,16 +64,19 @@ void SheetReader::load(Record& r, int row) const {
     r.pieces_.clear();
     r.cells_.assign(size_t(columns_), QVariant());
     // The row's cells as shown, one after another: what the record's text is, and what its fields view.
-    std::vector<qsizetype> ends;
-    ends.reserve(size_t(columns_));
-    r.own_.clear();
+    // The buffers keep their room from row to row.
+    std::vector<qsizetype>& ends = ends_;
+    ends.clear();
+    r.own_.resize(0);
+    QVariant v;
+    QString shown;
+    bool date = false;
     for (int c = 1; c <= columns_; ++c) {
         if (c > 1)
             r.own_ += QLatin1Char(';');
-        const QVariant v = sheet_->value(row, c);
-        if (v.isValid()) {
-            r.own_ += sheet_->text(row, c);
-            r.cells_[size_t(c - 1)] = sheet_->isDate(row, c) ? QVariant(book_->toDate(v.toDouble())) : v;
+        if (sheet_->cell(row, c, &v, &shown, &date)) {
+            r.own_ += shown;
+            r.cells_[size_t(c - 1)] = date ? QVariant(book_->toDate(v.toDouble())) : v;
         }
         ends.push_back(r.own_.size());
     }

@@ -25,6 +25,7 @@
 
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace workbook {
 class Sheet;
@@ -83,6 +84,7 @@ private:
     int next_ = 1;
     int seen_ = 0;        // the last row taken at least once
     bool fresh_ = false;  // the current row is taken for the first time
+    mutable std::vector<qsizetype> ends_;  // where each cell's text ends in the row being loaded
 };
 
 }  // namespace imports

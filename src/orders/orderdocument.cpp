@@ -440,7 +440,10 @@ double lineTotal(double quantita, double imballo, double prezzo, Pricing pricing
 
 // ---- OrderMerge ----------------------------------------------------------------------------------
 
-OrderMerge::OrderMerge(QSqlDatabase db, const OrderKey& key, Key by) : db_(db), order_(key), by_(by) {
+OrderMerge::OrderMerge(QSqlDatabase db, const OrderKey& key, Key by) : OrderMerge(db, key, by, Rules{}) {}
+
+OrderMerge::OrderMerge(QSqlDatabase db, const OrderKey& key, Key by, const Rules& rules)
+    : db_(db), order_(key), by_(by), rules_(rules) {
     QList<StoredLine> lines;
     if (!readLines(db_, order_, &lines, &error_))
         return;
@@ -451,9 +454,8 @@ OrderMerge::OrderMerge(QSqlDatabase db, const OrderKey& key, Key by) : db_(db), 
         last_ = std::max(last_, l.bns);
     }
     for (const StoredLine& l : lines) {
-        const QString k = keyOf(l.line);
-        if (l.bns >= 1 && perNumber.value(l.bns) == 1 && !byKey_.contains(k))
-            byKey_.insert(k, int(entries_.size()));
+        if (l.bns >= 1 && perNumber.value(l.bns) == 1)
+            index(l.line, int(entries_.size()));
         entries_.append(Entry{l.bns, l.line, false});
     }
     firstNew_ = int(entries_.size());
@@ -463,31 +465,88 @@ QString OrderMerge::keyOf(const OrderLine& line) const {
     return by_ == Key::Ean ? line.eanrig.toString() : QString::number(line.articoli.toLongLong());
 }
 
+bool OrderMerge::isPieces(const OrderLine& line) const {
+    return line.unitam.toString().trimmed().compare(rules_.pieceUnit, Qt::CaseInsensitive) == 0;
+}
+
+namespace {
+
+// Under the unit rules each key has a line per kind: pieces and packages.
+const QChar kKind(0x1f);
+QString kindKey(const QString& key, bool pieces) { return key + kKind + (pieces ? QLatin1Char('P') : QLatin1Char('C')); }
+
+}  // namespace
+
+int OrderMerge::entryOf(const QString& key, bool pieces) const {
+    return byKey_.value(rules_.byUnit ? kindKey(key, pieces) : key, -1);
+}
+
+void OrderMerge::index(const OrderLine& line, int entry) {
+    const QString key = keyOf(line);
+    if (blankApart_ && blank(key))
+        return;
+    const QString k = rules_.byUnit ? kindKey(key, isPieces(line)) : key;
+    if (!byKey_.contains(k))
+        byKey_.insert(k, entry);
+}
+
 bool OrderMerge::blank(const QString& key) const {
     return key.trimmed().isEmpty() || (by_ == Key::Article && key == QLatin1String("0"));
 }
 
 void OrderMerge::keepBlankKeysApart() {
     blankApart_ = true;
-    for (auto it = byKey_.begin(); it != byKey_.end();)
-        it = blank(it.key()) ? byKey_.erase(it) : std::next(it);
+    for (auto it = byKey_.begin(); it != byKey_.end();) {
+        const QString key = rules_.byUnit ? it.key().section(kKind, 0, 0) : it.key();
+        it = blank(key) ? byKey_.erase(it) : std::next(it);
+    }
 }
 
-bool OrderMerge::holds(const OrderLine& line) const { return byKey_.contains(keyOf(line)); }
+bool OrderMerge::holds(const OrderLine& line) const {
+    const QString k = keyOf(line);
+    return entryOf(k, isPieces(line)) >= 0 || (rules_.byUnit && entryOf(k, !isPieces(line)) >= 0);
+}
 
 bool OrderMerge::add(const OrderLine& line) {
     const QString k = keyOf(line);
-    const auto it = byKey_.constFind(k);
-    if (it != byKey_.constEnd()) {
-        Entry& e = entries_[*it];
-        const double imballo = e.line.imballo.toDouble();
-        const double added = line.quantita.toDouble();
-        const double quantita = e.line.quantita.toDouble() + added;
-        e.line.quantita = quantita;
-        e.line.colli = e.line.colli.toDouble() + imballo * added;
-        e.line.totrig = lineTotal(quantita, imballo, e.line.prezzo.toDouble());
-        e.changed = true;
-        return true;
+    const double added = line.quantita.toDouble();
+    if (!rules_.byUnit) {
+        if (const int at = entryOf(k, false); at >= 0) {
+            Entry& e = entries_[at];
+            const double imballo = e.line.imballo.toDouble();
+            const double quantita = e.line.quantita.toDouble() + added;
+            e.line.quantita = quantita;
+            e.line.colli = e.line.colli.toDouble() + imballo * added;
+            e.line.totrig = lineTotal(quantita, imballo, e.line.prezzo.toDouble());
+            e.changed = true;
+            return true;
+        }
+    } else {
+        const bool pieces = isPieces(line);
+        int at = entryOf(k, pieces);
+        double quantity = added;
+        if (at < 0) {
+            // A line of the other kind takes the quantity converted by its own pack, when it converts whole.
+            const int other = entryOf(k, !pieces);
+            const double pack = other >= 0 ? entries_[other].line.imballo.toDouble() : 0;
+            if (pack > 0) {
+                const double converted = pieces ? added / pack : added * pack;
+                if (!pieces || converted == std::floor(converted)) {
+                    at = other;
+                    quantity = converted;
+                }
+            }
+        }
+        if (at >= 0) {
+            Entry& e = entries_[at];
+            const double quantita = e.line.quantita.toDouble() + quantity;
+            const double colli = isPieces(e.line) ? quantita : quantita * e.line.imballo.toDouble();
+            e.line.quantita = quantita;
+            e.line.colli = colli;
+            e.line.totrig = lineTotal(colli, 0, e.line.prezzo.toDouble(), Pricing::PerPiece, rules_.rounding);
+            e.changed = true;
+            return true;
+        }
     }
     const int newLines = int(entries_.size()) - firstNew_;
     if (last_ + newLines >= kMaxLine) {
@@ -497,8 +556,7 @@ bool OrderMerge::add(const OrderLine& line) {
                      .arg(kMaxLine);
         return false;
     }
-    if (!blankApart_ || !blank(k))
-        byKey_.insert(k, int(entries_.size()));
+    index(line, int(entries_.size()));
     entries_.append(Entry{0, line, true});
     return true;
 }

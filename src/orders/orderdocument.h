@@ -205,8 +205,23 @@ class OrderMerge {
 public:
     enum class Key { Ean, Article };
 
+    // How quantities meet. The defaults are the terminal appends': one line per key whatever its unit,
+    // pieces growing by pack x quantity added, the total quantity x pack x price as computed.
+    struct Rules {
+        // Lines counted in pieces (the unit pieceUnit) and lines counted in packages (any other unit) are
+        // told apart. A line merges into a line of its own kind; into one of the other kind it is converted
+        // by that line's pack when the result is whole (packages into pieces whenever the pack is known,
+        // pieces into packages when they fill whole packages), else it stays a line of its own. A line that
+        // takes a quantity gets its pieces and total anew from its quantity: pieces = quantity (a piece
+        // line) or quantity x pack (a package line), total = pieces x price.
+        bool byUnit = false;
+        QString pieceUnit = QStringLiteral("PZ");
+        Rounding rounding = Rounding::None;  // of the totals computed under byUnit
+    };
+
     // Reads the order's lines; check isValid().
     OrderMerge(QSqlDatabase db, const OrderKey& key, Key by);
+    OrderMerge(QSqlDatabase db, const OrderKey& key, Key by, const Rules& rules);
     bool isValid() const { return error_.isEmpty(); }
     QString error() const { return error_; }
 
@@ -227,10 +242,15 @@ public:
 
 private:
     QString keyOf(const OrderLine& line) const;
+    bool isPieces(const OrderLine& line) const;
+    // The line of this key and kind that takes quantities, or -1.
+    int entryOf(const QString& key, bool pieces) const;
+    void index(const OrderLine& line, int entry);
     bool blank(const QString& key) const;
     QSqlDatabase db_;
     OrderKey order_;
     Key by_;
+    Rules rules_;
     struct Entry {
         int bns = 0;
         OrderLine line;

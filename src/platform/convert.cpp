@@ -196,6 +196,22 @@ T toIntChecked(double v, bool* ok) {
 
 }  // namespace
 
+double regionalNumber(const QString& text, bool* ok) {
+    const QString s = text.trimmed();
+    bool good = false;
+    double d = 0;
+    if (!s.isEmpty()) {
+        static const QLocale italiano(QLocale::Italian, QLocale::Italy);
+        static const QLocale c = QLocale::c();
+        d = italiano.toDouble(s, &good);
+        if (!good)
+            d = c.toDouble(s, &good);
+    }
+    if (ok)
+        *ok = good;
+    return good ? d : 0;
+}
+
 int64_t roundHalfEven(double v) {
     if (std::isnan(v))
         return 0;
@@ -579,13 +595,7 @@ Currency Currency::fromVariant(const QVariant& v) {
     case conv::NumberKind::None:
         break;
     }
-    // Text: as the regional settings write it ("1.234,50"), else with a decimal point ("1234.5").
-    const QString s = v.toString().trimmed();
-    if (s.isEmpty())
-        return {};
     bool ok = false;
-    double d = QLocale(QLocale::Italian, QLocale::Italy).toDouble(s, &ok);
-    if (!ok)
-        d = QLocale::c().toDouble(s, &ok);
+    const double d = conv::regionalNumber(v.toString(), &ok);
     return ok ? fromDouble(d) : Currency();
 }

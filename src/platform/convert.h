@@ -14,6 +14,11 @@ namespace conv {
 // "12abc" -> 12, " 1 2.5" -> 12.5, "abc" -> 0, "1,5" -> 1.
 double val(const QString& text);
 
+// A text that is a number as a whole, written as the Italian regional settings write it ("1.234,50",
+// "2,5"), else with a decimal point ("1234.5"); blanks around it allowed. ok (when given) tells whether it
+// was one; 0 when not.
+double regionalNumber(const QString& text, bool* ok = nullptr);
+
 // Rounding to a whole number with halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 int64_t roundHalfEven(double v);
 // 16-bit and 32-bit conversions that round halves to even; out of range sets ok=false (and clamps).

@@ -299,6 +299,24 @@ int remove(const QString& logicalPathOrPattern) {
     return n;
 }
 
+bool isPlainFileName(const QString& name) {
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    const bool drive = name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter();
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !drive &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QString listedFile(const QString& logicalPattern, const QString& name) {
+    if (!isPlainFileName(name) || name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')))
+        return {};
+    for (const QString& path : list(logicalPattern))
+        if (QFileInfo(path).fileName().compare(name, Qt::CaseInsensitive) == 0)
+            return path;
+    return {};
+}
+
 bool makeParent(const QString& logicalFile) {
     const QString path = realPath(logicalFile);
     if (path.isEmpty())

@@ -39,4 +39,13 @@ bool makeParent(const QString& logicalFile);
 // Matches a file name against a Windows wildcard pattern, case-blind.
 bool matches(const QString& pattern, const QString& fileName);
 
+// True for a name that can only mean a file of the folder it is taken in: not empty, no folder separator,
+// no drive letter, not "." or "..", no control characters.
+bool isPlainFileName(const QString& name);
+
+// The file that the listing of a pattern ("c:\sorvel\*.xls") shows under a name a user gave, letter case
+// ignored: its real path; empty when the name is not a plain file name, holds a wildcard, or the listing
+// has no such file.
+QString listedFile(const QString& logicalPattern, const QString& name);
+
 }  // namespace drive

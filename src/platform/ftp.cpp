@@ -39,11 +39,7 @@ bool hasControlChars(const QString& s) {
 
 // A name a server gave us, fit to become a local file name: no folders, no drive, no way out of the
 // target folder, nothing that would reach a command line or a message as a control character.
-bool isPlainFileName(const QString& name) {
-    const bool drive = name.size() >= 2 && name[1] == QLatin1Char(':') && name[0].isLetter();
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !drive &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !hasControlChars(name);
-}
+bool isPlainFileName(const QString& name) { return drive::isPlainFileName(name); }
 
 qint64 positiveSetting(const char* key, qint64 fallback) {
     bool ok = false;

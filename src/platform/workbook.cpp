@@ -155,6 +155,13 @@ QByteArray encodeEscapes(const QString& s)
 // guides.
 QString richText(const pugi::xml_node& n)
 {
+    // Most texts are one <t> and no runs: taken as they stand, escapes undone only where there are some.
+    const pugi::xml_node first = n.first_child();
+    if (first && !first.next_sibling() && isNamed(first, "t")) {
+        const char* t = first.text().get();
+        const QString plain = QString::fromUtf8(t);
+        return std::strstr(t, "_x") ? decodeEscapes(plain) : plain;
+    }
     QByteArray text;
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
         if (isNamed(c, "t")) {
@@ -234,6 +241,9 @@ QString generalText(double v)
 // Numbers through the digit part of a number format: "0", "0.00", "#,##0.00", "0000000000000", "0%".
 QString formatNumber(double v, const QString& code)
 {
+    // Most cells carry the general format: no section to take apart.
+    if (code.isEmpty() || code.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || code == QLatin1String("@"))
+        return generalText(v);
     QString section = code.section(QLatin1Char(';'), v < 0 && code.contains(QLatin1Char(';')) ? 1 : 0, v < 0 && code.contains(QLatin1Char(';')) ? 1 : 0);
     const bool ownSign = v < 0 && code.contains(QLatin1Char(';'));
     if (section.isEmpty() || section.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 || section == QLatin1String("@"))
@@ -572,7 +582,8 @@ bool WorkbookData::loadSheet(SheetData& s)
     if (const char* colon = std::strchr(root.name(), ':'))
         s.prefix = QByteArray(root.name(), int(colon - root.name()) + 1);
     pugi::xml_node sheetData = child(root, "sheetData");
-    s.cells.reserve(1024);
+    // About one cell in every forty bytes of a sheet's XML: the map is sized once.
+    s.cells.reserve(std::max<size_t>(1024, size_t(bytes->size() / 40)));
     int rowNumber = 0;
     for (pugi::xml_node row = sheetData.first_child(); row; row = row.next_sibling()) {
         if (!isNamed(row, "row"))
@@ -675,13 +686,11 @@ bool Sheet::isDate(int row, int col) const
     return it != s.cells.end() && it->second.date && it->second.value.typeId() == QMetaType::Double;
 }
 
-QString Sheet::text(int row, int col) const
+namespace {
+
+// A cell's value as the spreadsheet program shows it (see Sheet::text).
+QString shownText(const WorkbookData* book_, const CellData& cell)
 {
-    const SheetData& s = data();
-    const auto it = s.cells.find(cellKey(row, col));
-    if (it == s.cells.end() || !it->second.value.isValid())
-        return {};
-    const CellData& cell = it->second;
     switch (cell.value.typeId()) {
     case QMetaType::Bool:
         return cell.value.toBool() ? QStringLiteral("VERO") : QStringLiteral("FALSO");
@@ -712,6 +721,31 @@ QString Sheet::text(int row, int col) const
     default:
         return cell.value.toString();
     }
+}
+
+
+}  // namespace
+
+QString Sheet::text(int row, int col) const
+{
+    const SheetData& s = data();
+    const auto it = s.cells.find(cellKey(row, col));
+    if (it == s.cells.end() || !it->second.value.isValid())
+        return {};
+    return shownText(book_, it->second);
+}
+
+bool Sheet::cell(int row, int col, QVariant* value, QString* text, bool* date) const
+{
+    const SheetData& s = data();
+    const auto it = s.cells.find(cellKey(row, col));
+    if (it == s.cells.end() || !it->second.value.isValid())
+        return false;
+    const CellData& c = it->second;
+    *value = c.value;
+    *text = shownText(book_, c);
+    *date = c.date && c.value.typeId() == QMetaType::Double;
+    return true;
 }
 
 int Sheet::lastRow() const
@@ -946,13 +980,16 @@ void Workbook::makeSheets()
         sheets_.push_back(std::unique_ptr<Sheet>(new Sheet(d_.get(), int(i))));
 }
 
-std::unique_ptr<Workbook> Workbook::create()
+std::unique_ptr<Workbook> Workbook::create(const QString& sheetName)
 {
     std::unique_ptr<Workbook> wb(new Workbook());
     WorkbookData& d = *wb->d_;
     d.newParts[QStringLiteral("[Content_Types].xml")] = kNewContentTypes;
     d.newParts[QStringLiteral("_rels/.rels")] = kNewRootRels;
-    d.newParts[QStringLiteral("xl/workbook.xml")] = kNewWorkbook;
+    d.newParts[QStringLiteral("xl/workbook.xml")] =
+        QString::fromLatin1(kNewWorkbook)
+            .replace(QStringLiteral("name=\"Foglio1\""), QStringLiteral("name=\"%1\"").arg(sheetName.toHtmlEscaped()))
+            .toUtf8();
     d.newParts[QStringLiteral("xl/_rels/workbook.xml.rels")] = kNewWorkbookRels;
     d.newParts[QStringLiteral("xl/styles.xml")] = kNewStyles;
     d.newParts[QStringLiteral("xl/worksheets/sheet1.xml")] = kNewSheet;
@@ -963,7 +1000,7 @@ std::unique_ptr<Workbook> Workbook::create()
     d.styleFormatIds = {0};
     d.stylesPart = QStringLiteral("xl/styles.xml");
     auto sheet = std::make_unique<SheetData>();
-    sheet->name = QStringLiteral("Foglio1");
+    sheet->name = sheetName;
     sheet->part = QStringLiteral("xl/worksheets/sheet1.xml");
     d.sheets.push_back(std::move(sheet));
     wb->makeSheets();

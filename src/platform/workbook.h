@@ -33,6 +33,9 @@ public:
     bool isEmpty(int row, int col) const { return !value(row, col).isValid(); }
     // True when the cell holds a number whose format shows it as a date.
     bool isDate(int row, int col) const;
+    // The three at once, for a reader of every cell: false (nothing set) for an empty cell; else its value,
+    // its text as shown, and whether it is a date.
+    bool cell(int row, int col, QVariant* value, QString* text, bool* date) const;
 
     // The last row and column that hold a value (0 when the sheet is empty).
     int lastRow() const;
@@ -57,8 +60,8 @@ public:
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
 
-    // A new workbook with one empty sheet "Foglio1".
-    static std::unique_ptr<Workbook> create();
+    // A new workbook with one empty sheet, "Foglio1" unless named otherwise.
+    static std::unique_ptr<Workbook> create(const QString& sheetName = QStringLiteral("Foglio1"));
     // Opens an .xlsx, an .xls (read only) or, under a ".csv" name, a semicolon-separated text file.
     // The kind is told by the content, not the name. nullptr with an Italian error text when the file
     // is missing, is not a workbook, is damaged (a sheet or the shared texts unreadable, a text index

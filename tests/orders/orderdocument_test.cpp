@@ -269,3 +269,53 @@ TEST(OrderDocument, HandOverSetsTheCurrentOrder) {
     orders::setCurrentOrder({2025, 9}, QDate(2025, 3, 1));
     EXPECT_EQ(M().data_ord.date(), QDate(2025, 3, 1));
 }
+
+TEST(OrderDocument, MergeByUnitConvertsByThePackOrKeepsALineApart) {
+    TestRoot t;
+    t.makeDataFolder();
+    const OrderKey k{2026, 1};
+    addHeader(2026, 1);
+    const auto riga = [](qint64 articolo, const char* unita, double quantita) {
+        orders::OrderLine l;
+        l.articoli = articolo;
+        l.unitam = QString::fromLatin1(unita);
+        l.imballo = 6;
+        l.prezzo = 0.335;
+        l.quantita = quantita;
+        l.colli = QString::fromLatin1(unita) == QLatin1String("PZ") ? quantita : quantita * 6;
+        l.totrig = 0;
+        return l;
+    };
+    {
+        orders::LineWriter w(db(), k);
+        w.add(riga(7, "CT", 2));
+    }
+    orders::OrderMerge::Rules regole;
+    regole.byUnit = true;
+    regole.rounding = orders::Rounding::Cents;
+    orders::OrderMerge m(db(), k, orders::OrderMerge::Key::Article, regole);
+    ASSERT_TRUE(m.isValid());
+    EXPECT_TRUE(m.holds(riga(7, "PZ", 1)));
+    ASSERT_TRUE(m.add(riga(7, "PZ", 12)));  // two whole packages: into the package line
+    ASSERT_TRUE(m.add(riga(7, "PZ", 5)));   // no whole package: a piece line of its own
+    ASSERT_TRUE(m.add(riga(7, "PZ", 1)));   // into that piece line
+    ASSERT_TRUE(m.add(riga(7, "CT", 1)));   // into the package line
+    ASSERT_TRUE(m.add(riga(8, "PZ", 3)));   // a new article
+    ASSERT_TRUE(m.add(riga(8, "CT", 1)));   // packages into its piece line: six pieces
+    ASSERT_TRUE(m.write());
+    EXPECT_EQ(m.linesUpdated(), 1);
+    EXPECT_EQ(m.linesAdded(), 2);
+    QStringList lines;
+    QSqlQuery q = database::select(db(), QStringLiteral("SELECT bns, articoli, unitam, quantita, colli, totrig FROM movimenti ORDER BY bns"));
+    while (q.next())
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                     .arg(q.value(0).toInt())
+                     .arg(q.value(1).toInt())
+                     .arg(q.value(2).toString())
+                     .arg(q.value(3).toDouble())
+                     .arg(q.value(4).toDouble())
+                     .arg(q.value(5).toDouble());
+    // 30 x 0.335 = 10.05; 6 x 0.335 = 2.01; 9 x 0.335 = 3.015, halves to the even cent.
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("1 7 CT 5 30 10.05"), QStringLiteral("2 7 PZ 6 6 2.01"),
+                                  QStringLiteral("3 8 PZ 9 9 3.02")}));
+}

@@ -1,0 +1,298 @@
+// A 50,000-row supplier workbook replaces an article master of 50,000 articles, beside the floor of
+// reading the same workbook with libzip and pugixml and writing the same rows with the raw sqlite3 C API
+// (prepared statements, one transaction, the tables emptied first, a commit). The two are compared by the
+// rows they leave and a checksum of them.
+#include "benchutil.h"
+#include "platform/workbook.h"
+#include "spreadsheets/listinofornitore.h"
+
+#include <pugixml.hpp>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int kRighe = 50000;
+constexpr int kGruppi = 200;
+
+long picco() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// The supplier's workbook: EAN text after an apostrophe, description, unit, VAT, pack, price in cents,
+// code, group. Written in a child process, so the workbook built in memory does not count in the import's
+// memory.
+bool scrivoCartella(const QString& path) {
+    const pid_t figlio = fork();
+    if (figlio == 0) {
+        auto book = workbook::Workbook::create(QStringLiteral("foglio1"));
+        workbook::Sheet* s = book->sheet(0);
+        for (int r = 1; r <= kRighe; ++r) {
+            s->setValue(r, 1, QStringLiteral("'80%1").arg(r, 11, 10, QLatin1Char('0')));
+            s->setValue(r, 2, QStringLiteral("ARTICOLO DEL FORNITORE NUMERO %1").arg(r));
+            s->setValue(r, 3, r % 5 ? QStringLiteral("PZ") : QStringLiteral("CT"));
+            s->setValue(r, 4, r % 3 ? 22 : 10);
+            s->setValue(r, 5, 1 + r % 24);
+            s->setValue(r, 6, 100 + (r * 37) % 90000);
+            s->setValue(r, 7, 100000 + r);
+            s->setValue(r, 8, QStringLiteral("GRUPPO %1").arg(r % kGruppi));
+        }
+        _exit(book->saveAs(path, workbook::Workbook::Format::Xlsx).isEmpty() ? 0 : 1);
+    }
+    int stato = 0;
+    return figlio > 0 && waitpid(figlio, &stato, 0) == figlio && WIFEXITED(stato) && WEXITSTATUS(stato) == 0;
+}
+
+// The master as it stood before: 50,000 other articles with their EANs and groups.
+bool riempio(QSqlDatabase db) {
+    return bench::insertRows(
+        db, kRighe,
+        {{QStringLiteral("INSERT INTO articolo (codart, desart, umart, imbart, przart, ivart, ea1art, desgru, tipges) VALUES (?,?,?,?,?,?,?,?,'M')"),
+          [](QSqlQuery& a, int i) {
+              a.addBindValue(i);
+              a.addBindValue(QStringLiteral("VECCHIO %1").arg(i));
+              a.addBindValue(QStringLiteral("PZ"));
+              a.addBindValue(6);
+              a.addBindValue(1.5);
+              a.addBindValue(22);
+              a.addBindValue(QStringLiteral("79%1").arg(i, 11, 10, QLatin1Char('0')));
+              a.addBindValue(QStringLiteral("VECCHIO"));
+          }},
+         {QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?,?)"),
+          [](QSqlQuery& e, int i) {
+              e.addBindValue(QStringLiteral("79%1").arg(i, 11, 10, QLatin1Char('0')));
+              e.addBindValue(i);
+          }}});
+}
+
+// ---- the floor -----------------------------------------------------------------------------------
+
+std::string leggoParte(zip_t* z, const char* nome) {
+    std::string out;
+    zip_stat_t st;
+    if (zip_stat(z, nome, 0, &st) != 0)
+        return out;
+    zip_file_t* f = zip_fopen(z, nome, 0);
+    if (!f)
+        return out;
+    out.resize(size_t(st.size));
+    zip_fread(f, out.data(), st.size);
+    zip_fclose(f);
+    return out;
+}
+
+int colonnaDi(const char* ref) {
+    int c = 0;
+    for (; *ref >= 'A' && *ref <= 'Z'; ++ref)
+        c = c * 26 + (*ref - 'A' + 1);
+    return c;
+}
+
+struct Riga {
+    long long codice = 0;
+    std::string ean, descrizione, unita, gruppo;
+    int iva = 0;
+    double imballo = 0, prezzo = 0;
+};
+
+// Reads the rows of sheet "foglio1" and writes them as the import does: the EAN after the apostrophe,
+// zero-filled to 13 digits; the VAT "10" when 0; prices with two implied decimals; the groups numbered as
+// they first appear; each EAN once.
+bool pavimento(const QString& cartella, sqlite3* h) {
+    int err = 0;
+    zip_t* z = zip_open(cartella.toUtf8().constData(), ZIP_RDONLY, &err);
+    if (!z)
+        return false;
+    // The sheet named "foglio1", through the workbook part and its relationships.
+    pugi::xml_document wb, rels, foglio, condivise;
+    const std::string wbXml = leggoParte(z, "xl/workbook.xml"), relsXml = leggoParte(z, "xl/_rels/workbook.xml.rels");
+    wb.load_buffer(wbXml.data(), wbXml.size());
+    rels.load_buffer(relsXml.data(), relsXml.size());
+    std::string rid;
+    for (pugi::xml_node s : wb.child("workbook").child("sheets").children("sheet"))
+        if (strcasecmp(s.attribute("name").value(), "foglio1") == 0)
+            rid = s.attribute("r:id").value();
+    std::string parte;
+    for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
+        if (rid == r.attribute("Id").value())
+            parte = std::string("xl/") + r.attribute("Target").value();
+    const std::string sstXml = leggoParte(z, "xl/sharedStrings.xml");
+    std::vector<std::string> sst;
+    if (!sstXml.empty() && condivise.load_buffer(sstXml.data(), sstXml.size()))
+        for (pugi::xml_node si : condivise.child("sst").children("si"))
+            sst.emplace_back(si.child("t").text().get());
+    const std::string xml = leggoParte(z, parte.c_str());
+    zip_close(z);
+    if (!foglio.load_buffer(xml.data(), xml.size()))
+        return false;
+
+    std::vector<Riga> righe;
+    righe.reserve(kRighe);
+    for (pugi::xml_node row : foglio.child("worksheet").child("sheetData").children("row")) {
+        std::string celle[9];
+        for (pugi::xml_node c : row.children("c")) {
+            const int col = colonnaDi(c.attribute("r").value());
+            if (col < 1 || col > 8)
+                continue;
+            const char* t = c.attribute("t").value();
+            if (std::strcmp(t, "inlineStr") == 0)
+                celle[col] = c.child("is").child("t").text().get();
+            else if (std::strcmp(t, "s") == 0)
+                celle[col] = sst.at(size_t(c.child("v").text().as_int()));
+            else
+                celle[col] = c.child("v").text().get();
+        }
+        const size_t apostrofo = celle[1].find('\'');
+        if (apostrofo == std::string::npos)
+            continue;
+        Riga r;
+        r.ean = celle[1].substr(apostrofo + 1);
+        r.ean = std::string(r.ean.size() < 13 ? 13 - r.ean.size() : 0, '0') + r.ean;
+        r.ean.resize(13);
+        r.descrizione = celle[2].substr(0, 50);
+        r.unita = celle[3].substr(0, 2);
+        r.iva = int(std::lround(std::atof(celle[4].c_str())));
+        if (r.iva == 0)
+            r.iva = 10;
+        r.imballo = std::atof(celle[5].c_str());
+        r.prezzo = std::atof(celle[6].c_str()) / 100.0;
+        r.codice = std::atoll(celle[7].c_str());
+        r.gruppo = celle[8].substr(0, 20);
+        righe.push_back(std::move(r));
+    }
+
+    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(h, "DELETE FROM articolo; DELETE FROM codean; DELETE FROM gruppi", nullptr, nullptr, nullptr);
+    sqlite3_stmt *art = nullptr, *ean = nullptr, *gru = nullptr;
+    sqlite3_prepare_v2(h,
+                       "INSERT INTO articolo (codart, ea1art, ivart, imbart, desart, przart, desgru, tipges, tipart, Colli, umart, "
+                       "codrep, przoff, data1, data2, przpub) VALUES (?, ?, ?, ?, ?, ?, ?, 'M', NULL, NULL, ?, ?, 0, NULL, NULL, 0)",
+                       -1, &art, nullptr);
+    sqlite3_prepare_v2(h, "INSERT INTO codean (eanare, codare) VALUES (?, ?)", -1, &ean, nullptr);
+    sqlite3_prepare_v2(h, "INSERT INTO gruppi (codice, descrizione) VALUES (?, ?)", -1, &gru, nullptr);
+    std::unordered_map<std::string, int> gruppi;
+    bool ok = true;
+    for (const Riga& r : righe) {
+        int codrep = 0;
+        const auto g = gruppi.find(r.gruppo);
+        if (g == gruppi.end()) {
+            codrep = int(gruppi.size()) + 1;
+            gruppi.emplace(r.gruppo, codrep);
+            sqlite3_bind_int(gru, 1, codrep);
+            sqlite3_bind_text(gru, 2, r.gruppo.c_str(), int(r.gruppo.size()), SQLITE_STATIC);
+            ok = ok && sqlite3_step(gru) == SQLITE_DONE;
+            sqlite3_reset(gru);
+        } else {
+            codrep = g->second;
+        }
+        sqlite3_bind_int64(art, 1, r.codice);
+        sqlite3_bind_text(art, 2, r.ean.c_str(), 13, SQLITE_STATIC);
+        sqlite3_bind_int(art, 3, r.iva);
+        sqlite3_bind_double(art, 4, r.imballo);
+        sqlite3_bind_text(art, 5, r.descrizione.c_str(), int(r.descrizione.size()), SQLITE_STATIC);
+        sqlite3_bind_double(art, 6, r.prezzo);
+        sqlite3_bind_text(art, 7, r.gruppo.c_str(), int(r.gruppo.size()), SQLITE_STATIC);
+        sqlite3_bind_text(art, 8, r.unita.c_str(), int(r.unita.size()), SQLITE_STATIC);
+        sqlite3_bind_int(art, 9, codrep);
+        ok = ok && sqlite3_step(art) == SQLITE_DONE;
+        sqlite3_reset(art);
+        sqlite3_bind_text(ean, 1, r.ean.c_str(), 13, SQLITE_STATIC);
+        sqlite3_bind_int64(ean, 2, r.codice);
+        ok = ok && sqlite3_step(ean) == SQLITE_DONE;
+        sqlite3_reset(ean);
+    }
+    sqlite3_finalize(art);
+    sqlite3_finalize(ean);
+    sqlite3_finalize(gru);
+    ok = ok && sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    return ok;
+}
+
+// The rows the tables hold, and a checksum of every field the import writes.
+QString somma(QSqlDatabase db) {
+    QSqlQuery q = database::select(
+        db, QStringLiteral("SELECT COUNT(*), SUM(codart), SUM(ivart), SUM(imbart), SUM(ROUND(przart * 100)), "
+                           "SUM(LENGTH(desart) + LENGTH(umart) + LENGTH(desgru) + LENGTH(ea1art)), SUM(codrep), "
+                           "(SELECT COUNT(*) || '/' || SUM(codare) FROM codean), (SELECT COUNT(*) || '/' || SUM(codice) FROM gruppi) "
+                           "FROM articolo"));
+    if (!q.next())
+        return {};
+    QStringList v;
+    for (int i = 0; i < 9; ++i)
+        v << q.value(i).toString();
+    return v.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::headless();
+    QCoreApplication app(argc, argv);
+    bench::Root root;
+    const QString logico = QStringLiteral("C:\\sorvel\\fornitore.xlsx");
+    const QString reale = drive::realPath(logico);
+    if (!scrivoCartella(reale)) {
+        std::fprintf(stderr, "cannot write the workbook\n");
+        return 1;
+    }
+    QSqlDatabase db = root.database();
+    if (!db.isOpen() || !riempio(db))
+        return 1;
+
+    fogli::ImpostazioniListino imp;
+    imp.file = logico;
+    imp.ultimaRiga = kRighe;
+    for (int f = 0; f < fogli::kCampiLetti; ++f)
+        imp.colonne[size_t(f)] = f;
+    imp.decimali = 2;
+
+    sqlite3* h = nullptr;
+    sqlite3_open(root.databaseFile().constData(), &h);
+    sqlite3_busy_timeout(h, 5000);
+
+    std::fprintf(stderr, "(peak before the import: %ld MB)\n", picco() / 1024);
+    double migliore = 1e18, floorMigliore = 1e18;
+    QString fatta, attesa;
+    for (int giro = 0; giro < 3; ++giro) {
+        fogli::EsitoListino e;
+        migliore = std::min(migliore, bench::timeMs([&] { e = fogli::importoListino(db, imp); }));
+        if (e.report.failed() || e.articoli != kRighe) {
+            std::fprintf(stderr, "import failed: %s (%d articles)\n", qPrintable(e.report.error), e.articoli);
+            return 1;
+        }
+        fatta = somma(db);
+        // The process's peak: the database filled before, and the import (the workbook was written by a child).
+        if (giro == 0)
+            std::printf("supplier import memory: %ld MB\n", picco() / 1024);
+        bool ok = false;
+        floorMigliore = std::min(floorMigliore, bench::timeMs([&] { ok = pavimento(reale, h); }));
+        if (!ok) {
+            std::fprintf(stderr, "floor failed: %s\n", sqlite3_errmsg(h));
+            return 1;
+        }
+        attesa = somma(db);
+        if (fatta != attesa) {
+            std::fprintf(stderr, "the rows differ:\n  import %s\n  floor  %s\n", qPrintable(fatta), qPrintable(attesa));
+            return 1;
+        }
+    }
+    sqlite3_close(h);
+    bench::figure(QStringLiteral("supplier import, %1 rows").arg(kRighe), migliore);
+    bench::figure(QStringLiteral("supplier import floor (libzip + pugixml + sqlite3)"), floorMigliore);
+    bench::ratio(QStringLiteral("supplier import"), migliore, floorMigliore);
+    std::fprintf(stderr, "(rows and checksum: %s)\n", qPrintable(fatta));
+    return 0;
+}

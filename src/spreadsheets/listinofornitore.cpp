@@ -1,0 +1,246 @@
+#include "spreadsheets/listinofornitore.h"
+
+#include "app/modulo1.h"
+#include "import/run.h"
+#include "import/sheets.h"
+#include "platform/convert.h"
+#include "platform/database.h"
+#include "spreadsheets/celle.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <cmath>
+
+namespace fogli {
+
+QString cartellaListini() { return QStringLiteral("C:\\sorvel\\"); }
+QString schemaListini() { return cartellaListini() + QStringLiteral("*.xls*"); }
+QString foglioListino() { return QStringLiteral("foglio1"); }
+
+namespace {
+
+const char* const kNomiCampi[kCampiLetti] = {"ean", "descrizione", "unita", "iva", "imballo", "prezzo", "codice", "gruppo"};
+
+// One row as the tables get it.
+struct Riga {
+    qint64 codice = 0;
+    QString ean;          // 13 digits; empty: the row writes no article
+    QString descrizione;
+    QString unita;
+    int iva = 0;
+    QVariant imballo;     // Null until a row gives a pack
+    double prezzo = 0;
+    int gruppo = 0;       // the group's code; 0: none
+    QString desgru;       // the row's group text; "." when it has none
+    QString nuovoGruppo;  // the group's text when this row makes it
+};
+
+// The EAN of a text: the part after the first apostrophe, up to the next one or the end, when it is a
+// number, zero-filled to 13 digits and cut to 13; blank otherwise. apostrofo tells whether there was one.
+QString eanDaTesto(QStringView testo, bool* apostrofo) {
+    const qsizetype da = testo.indexOf(QLatin1Char('\''));
+    *apostrofo = da >= 0;
+    if (da < 0)
+        return {};
+    QStringView parte = testo.mid(da + 1);
+    const qsizetype a = parte.indexOf(QLatin1Char('\''));
+    if (a >= 0)
+        parte.truncate(a);
+    parte = parte.trimmed();
+    if (parte.isEmpty())
+        return {};
+    for (const QChar ch : parte)
+        if (!ch.isDigit() || ch.unicode() > u'9')
+            return {};
+    QString ean(13 - std::min<qsizetype>(parte.size(), 13), QLatin1Char('0'));
+    ean += parte.left(13 - ean.size());
+    return ean;
+}
+
+// The VAT text of a value: rounded, halves away from zero, at least two digits, its first two characters.
+QString ivaDa(double v) {
+    const double n = std::round(v);  // halves away from zero, as the digit pattern rounds
+    if (n >= 0 && n < 10)
+        return QStringLiteral("0") + QChar(u'0' + int(n));
+    if (n >= 10 && n < 1e15)
+        return QString::number(qint64(n)).left(2);
+    return conv::format(v, QStringLiteral("00")).left(2);
+}
+
+}  // namespace
+
+EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, const progress::Callback& progresso) {
+    EsitoListino e;
+    imports::ImportReport& report = e.report;
+
+    imports::Layout layout;
+    std::array<imports::Col, kCampiLetti> col;
+    for (int f = 0; f < kCampiLetti; ++f) {
+        const std::optional<int>& c = imp.colonne[size_t(f)];
+        if (!c)
+            continue;
+        col[size_t(f)] = imports::Col{int(layout.fields().size())};
+        layout.add({.name = QString::fromLatin1(kNomiCampi[f]), .start = *c + 1});
+    }
+    const auto acceso = [&](int f) { return col[size_t(f)].valid(); };
+
+    imports::ImportRun run(db, report, progresso);
+    imports::SheetReader reader(layout, &report);
+    if (!reader.open(imp.file, foglioListino()))
+        return e;
+    reader.setRows(imp.primaRiga, imp.ultimaRiga);
+    e.righe = reader.lineCount();
+    run.setTotal(e.righe);
+
+    // Parse: every row read and checked before the tables are touched. Description, unit and pack carry
+    // over from the last row that gave them; the VAT too, starting from none.
+    QList<Riga> righe;
+    righe.reserve(e.righe);
+    // A blank unit is "CT"; the unit and VAT are also kept as the tables take them, worked out when they
+    // change rather than for every row.
+    QString descrizione, unita = QStringLiteral("CT"), unitaRiga = unita, iva;
+    int ivaRiga = 0;
+    QVariant imballo;
+    QHash<QString, int> gruppi;  // case-folded text -> code
+    const int prima = std::max(imp.primaRiga, 1);
+    // What each box shows last: the value as read, made text once the rows are done.
+    std::array<QVariant, kCampiLetti> mostrati;
+    const auto mostro = [&mostrati](int f, const QVariant& v) { mostrati[size_t(f)] = v; };
+    imports::Record r;
+    while (reader.nextValid(r)) {
+        const int contatore = r.line() - prima + 1;
+        if (!run.moveTo(contatore))
+            return e;
+        Riga riga;
+        const imports::Col cEan = col[Ean];
+        if (acceso(Ean) && !vuota(r, cEan)) {
+            bool apostrofo = false;
+            riga.ean = eanDaTesto(r.fieldView(cEan), &apostrofo);
+            if (!apostrofo) {
+                report.reject(r, QString::fromLatin1(kNomiCampi[Ean]),
+                              QStringLiteral("\"%1\": manca l'apostrofo davanti al codice EAN").arg(r.text(cEan)));
+                continue;
+            }
+            mostro(Ean, riga.ean);
+        }
+        if (acceso(Descrizione) && !vuota(r, col[Descrizione]))
+            mostro(Descrizione, descrizione = r.text(col[Descrizione]));
+        if (acceso(Unita) && !vuota(r, col[Unita])) {
+            mostro(Unita, unita = r.text(col[Unita]));
+            unitaRiga = unita.trimmed().left(2);
+            if (unitaRiga.isEmpty())
+                unita = unitaRiga = QStringLiteral("CT");
+        }
+        if (acceso(Iva) && !vuota(r, col[Iva])) {
+            mostro(Iva, iva = ivaDa(numero(r, col[Iva])));
+            ivaRiga = int(conv::val(iva));
+        }
+        if (acceso(Imballo) && !vuota(r, col[Imballo])) {
+            imballo = numero(r, col[Imballo]);
+            mostro(Imballo, imballo);
+        }
+        if (acceso(Prezzo) && !vuota(r, col[Prezzo])) {
+            bool ok = false;
+            riga.prezzo = numeroCompleto(r, col[Prezzo], &ok);
+            // One division, so 199 with two decimals is 1.99, not the 1.98999... of two.
+            if (imp.decimali >= 1 && imp.decimali <= 5)
+                riga.prezzo /= std::pow(10.0, imp.decimali);
+            mostro(Prezzo, riga.prezzo);
+        }
+        riga.codice = acceso(Codice) && !vuota(r, col[Codice]) ? conv::roundHalfEven(numero(r, col[Codice])) : contatore;
+        mostro(Codice, riga.codice);
+        if (acceso(Gruppo) && !vuota(r, col[Gruppo])) {
+            const QString testo = r.text(col[Gruppo]).left(20);
+            const QString chiave = testo.toCaseFolded();
+            riga.desgru = testo;
+            riga.gruppo = gruppi.value(chiave);
+            if (riga.gruppo == 0) {
+                riga.gruppo = int(gruppi.size()) + 1;
+                gruppi.insert(chiave, riga.gruppo);
+                riga.nuovoGruppo = testo;
+                mostro(Gruppo, testo);
+            }
+        }
+        if (!riga.ean.isEmpty()) {
+            if (ivaRiga == 0) {
+                iva = QStringLiteral("10");
+                ivaRiga = 10;
+            }
+            riga.descrizione = descrizione.left(50);
+            riga.unita = unitaRiga;
+            riga.iva = ivaRiga;
+            riga.imballo = imballo;
+            if (riga.desgru.isEmpty())
+                riga.desgru = QStringLiteral(".");
+        }
+        if (!riga.ean.isEmpty() || !riga.nuovoGruppo.isEmpty())
+            righe.append(std::move(riga));
+    }
+    for (int f = 0; f < kCampiLetti; ++f)
+        if (mostrati[size_t(f)].isValid())
+            e.caselle[size_t(f)] = conv::str(mostrati[size_t(f)]);
+    if (!report.error.isEmpty())
+        return e;
+
+    // Apply: the three tables emptied and rebuilt in one transaction.
+    if (!run.status(QStringLiteral("Aggiornamento archivio articoli ...")) || !run.begin())
+        return e;
+    if (!run.exec(QStringLiteral("DELETE FROM articolo")) || !run.exec(QStringLiteral("DELETE FROM codean")) ||
+        !run.exec(QStringLiteral("DELETE FROM gruppi")))
+        return e;
+    database::Statement nuovo(db, QStringLiteral(
+        "INSERT INTO articolo (codart, ea1art, ivart, imbart, desart, przart, desgru, tipges, tipart, Colli, umart, "
+        "codrep, przoff, data1, data2, przpub) VALUES (?, ?, ?, ?, ?, ?, ?, 'M', NULL, NULL, ?, ?, 0, NULL, NULL, 0)"));
+    // A code met again keeps its code and main EAN; the rest is the later row's.
+    database::Statement rifaccio(db, QStringLiteral(
+        "UPDATE articolo SET ivart = ?, imbart = ?, desart = ?, przart = ?, desgru = ?, tipges = 'M', tipart = NULL, "
+        "Colli = NULL, umart = ?, codrep = ?, przoff = 0, data1 = NULL, data2 = NULL, przpub = 0 WHERE codart = ?"));
+    database::Statement codice(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?, ?)"));
+    database::Statement gruppo(db, QStringLiteral("INSERT INTO gruppi (codice, descrizione) VALUES (?, ?)"));
+    if (!run.prepared({&nuovo, &rifaccio, &codice, &gruppo}))
+        return e;
+    QSet<qint64> articoli;
+    QSet<QString> ean;
+    articoli.reserve(righe.size());
+    ean.reserve(righe.size());
+    for (const Riga& riga : std::as_const(righe)) {
+        if (!riga.nuovoGruppo.isEmpty()) {
+            if (!run.exec(gruppo, riga.gruppo, riga.nuovoGruppo))
+                return e;
+            ++e.gruppi;
+        }
+        if (riga.ean.isEmpty())
+            continue;
+        const QVariant codrep = riga.gruppo ? QVariant(riga.gruppo) : QVariant();
+        if (articoli.contains(riga.codice)) {
+            if (!run.exec(rifaccio, riga.iva, riga.imballo, riga.descrizione, riga.prezzo, riga.desgru, riga.unita, codrep,
+                          riga.codice))
+                return e;
+        } else {
+            if (!run.exec(nuovo, riga.codice, riga.ean, riga.iva, riga.imballo, riga.descrizione, riga.prezzo, riga.desgru,
+                          riga.unita, codrep))
+                return e;
+            articoli.insert(riga.codice);
+            ++e.articoli;
+        }
+        ++report.rowsWritten;
+        if (!ean.contains(riga.ean)) {
+            if (!run.exec(codice, riga.ean, riga.codice))
+                return e;
+            ean.insert(riga.ean);
+            ++e.ean;
+        }
+    }
+    run.commit();
+    // The work buffers keep the last row's values, as after every import.
+    if (!report.failed() && !righe.isEmpty()) {
+        M().codart_lavoro = int32_t(righe.last().codice);
+        M().ean_lavoro = righe.last().ean;
+    }
+    if (!iva.isEmpty())
+        M().iva_lavoro = iva;
+    return e;
+}
+
+}  // namespace fogli

@@ -1,0 +1,50 @@
+#pragma once
+// The supplier price-list import: a supplier's workbook replaces the article master. The rows of its
+// sheet "foglio1" are read by the columns of the import profile (spreadsheets/profilo.h); every row that
+// yields an EAN code becomes an article (articolo) with that EAN (codean), and the group texts become the
+// article groups (gruppi) in the order they first appear.
+//
+// The workbook and its sheet are opened and every row read and checked before anything is emptied; the
+// three tables are then emptied and rebuilt in one transaction, so a workbook that cannot be read, or a
+// failure half-way, leaves the article master as it was. The import report is its one outcome: the rows
+// read, the articles written, the rows rejected (sheet, row, column and reason).
+#include "import/report.h"
+#include "platform/progress.h"
+#include "spreadsheets/profilo.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <array>
+#include <optional>
+
+namespace fogli {
+
+// The folder the supplier workbooks are picked from, and the pattern of its list.
+QString cartellaListini();         // "C:\sorvel\"
+QString schemaListini();           // "C:\sorvel\*.xls*"
+QString foglioListino();           // "foglio1"
+
+struct ImpostazioniListino {
+    QString file;                    // logical path of the workbook
+    int primaRiga = 1;               // sheet rows, both included
+    int ultimaRiga = 4000;
+    // The 0-based column of each field read (Ean .. Gruppo); nullopt: the field is off.
+    std::array<std::optional<int>, kCampiLetti> colonne;
+    int decimali = 0;                // 1 to 5: the price cell holds the price times 10^decimali
+};
+
+struct EsitoListino {
+    imports::ImportReport report;
+    int articoli = 0;      // articolo rows added
+    int ean = 0;           // codean rows added
+    int gruppi = 0;        // gruppi rows added
+    int righe = 0;         // the row counter: rows of the range up to the last one read
+    // What each of the form's value boxes last showed (c1w .. C8W, by field); nullopt: never set.
+    std::array<std::optional<QString>, kCampiLetti> caselle;
+};
+
+// Reads the workbook and replaces articolo, codean and gruppi with what its rows give. progress hears
+// the rows read (of the range) and, before the tables are written, a status text.
+EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, const progress::Callback& progresso = {});
+
+}  // namespace fogli

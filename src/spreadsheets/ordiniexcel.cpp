@@ -1,0 +1,239 @@
+#include "spreadsheets/ordiniexcel.h"
+
+#include "app/modulo1.h"
+#include "import/articles.h"
+#include "import/run.h"
+#include "import/sheets.h"
+#include "orders/orderexport.h"
+#include "platform/convert.h"
+#include "platform/database.h"
+#include "platform/printer.h"
+#include "spreadsheets/celle.h"
+
+#include <QDate>
+#include <QList>
+#include <QSqlQuery>
+#include <cmath>
+
+namespace fogli {
+
+QString cartellaOrdini() { return QStringLiteral("C:") + M().cartella_dati; }
+QString schemaOrdini() { return cartellaOrdini() + QStringLiteral("*.xls"); }
+
+QString ordineScaricato() { return M().unita_disco + M().cartella_dati + orders::exportFileName(); }
+
+ftpx::Outcome scaricoOrdine(ftp::FtpClient& ftp, const ftpx::StatusFn& status) {
+    return ftpx::run(ftp, ftpx::Caller::ScaricoOrdine, {ftpx::Step::get(orders::exportFileName(), ordineScaricato())}, status);
+}
+
+QString foglioDi(Tracciato t) { return t == Tracciato::Ordine ? QStringLiteral("foglio1") : QStringLiteral("RUSL"); }
+
+namespace {
+
+// One row that orders something.
+struct Riga {
+    imports::Rejection dove;  // the row as the report names it
+    qint64 codice = 0;     // 0: found through the EAN
+    QString ean;           // 13 characters
+    double quantita = 0;
+    bool pezzi = false;    // ordered in pieces ("PZ"), else in packages ("CT")
+};
+
+// The field names of each layout, as the report names them.
+const QString kCodice = QStringLiteral("codice");
+const QString kEan = QStringLiteral("ean");
+const QString kQuantita = QStringLiteral("quantita");
+const QString kUnita = QStringLiteral("unita");
+
+imports::Layout tracciato(Tracciato t) {
+    if (t == Tracciato::Ordine)
+        return imports::Layout{{.name = kCodice, .start = imports::sheetColumn(u"A")},
+                               {.name = kEan, .start = imports::sheetColumn(u"B")},
+                               {.name = kQuantita, .start = imports::sheetColumn(u"G")}};
+    return imports::Layout{{.name = kCodice, .start = imports::sheetColumn(u"B")},
+                           {.name = kUnita, .start = imports::sheetColumn(u"G")},
+                           {.name = kQuantita, .start = imports::sheetColumn(u"N")}};
+}
+
+// The EAN text of a cell: its number written with at least 13 digits, zero-filled, kept to 13 characters;
+// an empty cell is 0. False when the cell holds something that is not such a number.
+bool eanDi(const imports::Record& r, imports::Col c, QString* ean) {
+    bool ok = true;
+    const double v = vuota(r, c) ? 0 : numeroCompleto(r, c, &ok);
+    if (!ok || v < 0 || v >= 1e18)
+        return false;
+    *ean = QString::number(conv::roundHalfEven(v)).rightJustified(13, QLatin1Char('0')).left(13);
+    return true;
+}
+
+// The order the lines go to: the open order of the year with the highest number, for "aggiunge"; else
+// (or when the year has none) a new order with the outlet's header.
+bool scelgoOrdine(imports::ImportRun& run, const RichiestaOrdine& ric, int32_t anno, EsitoOrdine& e) {
+    QSqlDatabase db = run.database();
+    if (ric.aggiunge) {
+        QString why;
+        QSqlQuery q = database::select(db, QStringLiteral("SELECT MAX(Numero) FROM testa WHERE Anno = ? AND TRIM(fl3ts) = ?"),
+                                       {anno, QString::fromLatin1(orders::kStateOpen)}, &why);
+        if (!why.isEmpty())
+            return run.fail(why);
+        if (q.next() && !q.value(0).isNull()) {
+            e.ordine = orders::OrderKey{anno, q.value(0).toInt()};
+            return true;
+        }
+    }
+    QString errore;
+    e.ordine = orders::createOrder(db, anno, orders::headerFromSettings(), &errore);
+    if (!e.ordine.isValid())
+        return run.fail(errore);
+    e.nuovo = true;
+    return true;
+}
+
+}  // namespace
+
+EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const progress::Callback& progresso) {
+    EsitoOrdine e;
+    imports::ImportReport& report = e.report;
+    const imports::Layout layout = tracciato(ric.tracciato);
+    const imports::Col cCodice = layout.col(kCodice), cEan = layout.col(kEan), cQuantita = layout.col(kQuantita),
+                       cUnita = layout.col(kUnita);
+
+    imports::ImportRun run(db, report, progresso);
+    imports::SheetReader reader(layout, &report);
+    if (!reader.open(ric.file, foglioDi(ric.tracciato)))
+        return e;
+    reader.setRows(ric.primaRiga, ric.ultimaRiga);
+    e.righe = reader.lineCount();
+    run.setTotal(e.righe);
+
+    // Parse: the rows that order something, every one read and checked before the order is touched.
+    QList<Riga> righe;
+    const int prima = std::max(ric.primaRiga, 1);
+    imports::Record r;
+    while (reader.nextValid(r)) {
+        if (!run.moveTo(r.line() - prima + 1))
+            return e;
+        Riga riga;
+        riga.quantita = numero(r, cQuantita);
+        if (riga.quantita == 0)
+            continue;
+        if (ric.tracciato == Tracciato::Ordine) {
+            // A code of ten characters or more is no article code: the EAN finds the article.
+            if (testoValore(r, cCodice).size() < 10)
+                riga.codice = conv::roundHalfEven(numero(r, cCodice));
+            if (!eanDi(r, cEan, &riga.ean)) {
+                report.reject(r, kEan, QStringLiteral("\"%1\" non è un codice EAN").arg(r.text(cEan)));
+                continue;
+            }
+        } else {
+            // Nine characters are an article code, anything else an EAN code. "pz" in the unit text, among
+            // its first sixteen characters, orders pieces.
+            riga.pezzi = r.text(cUnita).left(16).contains(QLatin1String("pz"));
+            if (testoValore(r, cCodice).size() == 9) {
+                riga.codice = conv::roundHalfEven(numero(r, cCodice));
+            } else if (!eanDi(r, cCodice, &riga.ean)) {
+                report.reject(r, kCodice, QStringLiteral("\"%1\" non è un codice EAN").arg(r.text(cCodice)));
+                continue;
+            }
+        }
+        riga.dove = imports::Rejection{r.file(), r.line(), QString(), QString(), r.view().toString(), r.sheet(), 0};
+        righe.append(riga);
+    }
+    if (report.failed())
+        return e;
+
+    // Apply: the order and its lines in one transaction, the look-ups inside it.
+    if (!run.status(QStringLiteral("Scrittura dell'ordine ...")) || !run.begin())
+        return e;
+    const int32_t anno = ric.anno ? ric.anno : QDate::currentDate().year();
+    if (!scelgoOrdine(run, ric, anno, e))
+        return e;
+    orders::OrderMerge::Rules regole;
+    regole.byUnit = true;
+    regole.rounding = orders::Rounding::Cents;
+    orders::OrderMerge unione(db, e.ordine, orders::OrderMerge::Key::Article, regole);
+    if (!unione.isValid()) {
+        run.fail(unione.error());
+        return e;
+    }
+    // Lines of no article (written for codes not found) never take a row's quantities.
+    unione.keepBlankKeysApart();
+    imports::ArticleLookup cerca(db);
+    cerca.setWholeRow(false);
+    const QString campoEan = ric.tracciato == Tracciato::Ordine ? kEan : kCodice;
+    const auto scarto = [&](const Riga& riga, const QString& campo, const QString& perche) {
+        imports::Rejection j = riga.dove;
+        j.field = campo;
+        j.column = layout.field(layout.col(campo)).start;
+        j.reason = perche;
+        report.reject(j);
+    };
+    const QDate oggi = QDate::currentDate();
+    for (const Riga& riga : std::as_const(righe)) {
+        qint64 codice = riga.codice;
+        if (codice == 0) {
+            const std::optional<qint64> trovato = cerca.codeOfEan(riga.ean);
+            if (!trovato) {
+                if (!cerca.error().isEmpty()) {
+                    run.fail(cerca.error());
+                    return e;
+                }
+                e.eanMancanti.append(riga.ean);
+                scarto(riga, campoEan, QStringLiteral("codice EAN %1 non presente in anagrafica").arg(riga.ean));
+                continue;
+            }
+            codice = *trovato;
+        }
+        const std::optional<imports::Article> a = cerca.article(codice);
+        if (!a) {
+            if (!cerca.error().isEmpty()) {
+                run.fail(cerca.error());
+                return e;
+            }
+            scarto(riga, riga.codice ? kCodice : campoEan, QStringLiteral("articolo %1 non presente in anagrafica").arg(codice));
+            continue;
+        }
+        e.ultimaDescrizione = a->desart;
+        const double prezzo = a->przart.toDouble();
+        const double colli = riga.pezzi ? riga.quantita : a->imbart * riga.quantita;
+        orders::OrderLine l;
+        l.bdator = oggi;
+        l.articoli = codice;
+        l.eanrig = ric.tracciato == Tracciato::Ordine ? riga.ean : a->ea1art;
+        l.iva = a->ivart;
+        l.imballo = a->imbart;
+        l.descrizione = a->desart;
+        l.prezzo = prezzo;
+        l.desgru = a->desgru;
+        l.bflag1 = 0;
+        l.bflag2 = 0;
+        l.bflag3 = 0;
+        l.desfor = QStringLiteral(" ");
+        l.colli = colli;
+        l.quantita = riga.quantita;
+        l.totrig = orders::lineTotal(colli, 0, prezzo, orders::Pricing::PerPiece, orders::Rounding::Cents);
+        l.unitam = riga.pezzi ? QStringLiteral("PZ") : QStringLiteral("CT");
+        if (!unione.add(l)) {
+            run.fail(unione.error());
+            return e;
+        }
+    }
+    if (!unione.write()) {
+        run.fail(unione.error());
+        return e;
+    }
+    e.righeNuove = unione.linesAdded();
+    e.righeAggiornate = unione.linesUpdated();
+    report.rowsWritten = e.righeNuove + e.righeAggiornate;
+    e.ultimaRiga = orders::lastLine(db, e.ordine);
+    run.commit();
+    return e;
+}
+
+int stampoMancanti(printer::Printer& p, const QStringList& ean) {
+    for (const QString& codice : ean)
+        p.print(QStringLiteral("Codice non presente :") + codice);
+    return int(ean.size());
+}
+
+}  // namespace fogli

@@ -1,0 +1,307 @@
+// The supplier import profile and the supplier price-list import, in the core and through for01.
+#include "spreadsheets/dati.h"
+#include "spreadsheets/forms/for01.h"
+#include "spreadsheets/listinofornitore.h"
+#include "spreadsheets/profilo.h"
+#include "spreadsheets/support.h"
+
+#include "platform/forms/forms.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+
+using ft::conta;
+using ft::figlio;
+using ft::righe;
+
+namespace {
+
+const QString kFile = QStringLiteral("C:\\sorvel\\fornitore.xlsx");
+
+void profilo(const QVariantList& posiz, const QVariant& dec, const QVariant& nome = QStringLiteral("Bottega")) {
+    QString campi, segni;
+    QVariantList valori{nome, dec};
+    for (int i = 0; i < posiz.size(); ++i) {
+        campi += QStringLiteral(", posiz%1").arg(i + 1);
+        segni += QStringLiteral(", ?");
+        valori << posiz.at(i);
+    }
+    ASSERT_TRUE(database::exec(ft::db(), QStringLiteral("INSERT INTO clienti (codcliente, dsccliente, dec%1) VALUES (1, ?, ?%2)").arg(campi, segni),
+                               valori));
+}
+
+// The profile of the supplier workbook of dati.h: EAN A .. group H, prices with two decimals.
+fogli::ImpostazioniListino impostazioni(const QString& file = kFile) {
+    fogli::ImpostazioniListino imp;
+    imp.file = file;
+    for (int f = 0; f < fogli::kCampiLetti; ++f)
+        imp.colonne[size_t(f)] = f;
+    imp.decimali = 2;
+    return imp;
+}
+
+// What was there before: an article master that the import replaces whole.
+void archivioPrecedente() {
+    ft::articolo(55, QStringLiteral("VECCHIO"), 1, 1);
+    ft::ean(QStringLiteral("1111111111111"), 55);
+    ASSERT_TRUE(database::exec(ft::db(), QStringLiteral("INSERT INTO gruppi (codice, descrizione) VALUES (7, 'VECCHIO')")));
+}
+
+QStringList tabelle() {
+    return righe(QStringLiteral("SELECT codart, ea1art, desart, umart, ivart, imbart, przart, desgru, codrep, tipges, tipart, "
+                                "Colli, przoff, data1, data2, przpub FROM articolo ORDER BY codart")) +
+           righe(QStringLiteral("SELECT eanare, codare FROM codean ORDER BY rowid")) +
+           righe(QStringLiteral("SELECT codice, descrizione FROM gruppi ORDER BY codice"));
+}
+
+class Fornitore : public ::testing::Test {
+protected:
+    void SetUp() override { t.makeDataFolder(); }
+    TestRoot t;
+};
+
+
+}  // namespace
+
+TEST_F(Fornitore, ProfileIsLoadedSavedAndLoadedAgain) {
+    profilo({QStringLiteral("0"), QString(), QString(), QString(), QString(), QString(), QStringLiteral("25"), QStringLiteral("abc")}, 2);
+    forms::Form* w = forms::show(QStringLiteral("for01"));
+    ASSERT_NE(w, nullptr);
+    auto* f = qobject_cast<for01*>(w);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Iportazione Listino Fornitore"));
+    auto* tab = figlio<QTabWidget>(w, QStringLiteral("SSTab1"));
+    EXPECT_EQ(tab->tabText(0), QStringLiteral("Parametri"));
+    EXPECT_EQ(tab->tabText(1), QStringLiteral(" Importa Listino "));
+    EXPECT_EQ(figlio<QLineEdit>(w, QStringLiteral("codfow"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(figlio<QLineEdit>(w, QStringLiteral("desforw"))->text(), QStringLiteral("Bottega"));
+    EXPECT_EQ(figlio<QLineEdit>(w, QStringLiteral("decw"))->text(), QStringLiteral("2"));
+    EXPECT_EQ(figlio<QLineEdit>(w, QStringLiteral("inizw"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(figlio<QLineEdit>(w, QStringLiteral("finew"))->text(), QStringLiteral("4000"));
+    EXPECT_EQ(f->decimali_prezzi, 2);
+    const auto check = [&](int n) { return figlio<QCheckBox>(w, QStringLiteral("Check1_%1").arg(n)); };
+    const auto lista = [&](int n) { return figlio<QComboBox>(w, QStringLiteral("posiz_%1").arg(n)); };
+    EXPECT_TRUE(check(1)->isChecked());
+    EXPECT_EQ(lista(1)->currentText(), QStringLiteral("A"));
+    EXPECT_TRUE(check(7)->isChecked());
+    EXPECT_EQ(lista(7)->currentText(), QStringLiteral("Z"));
+    EXPECT_EQ(f->colonna_campo[6], 25);
+    // A stored column that is no number: on, at "A".
+    EXPECT_TRUE(check(8)->isChecked());
+    EXPECT_EQ(lista(8)->currentText(), QStringLiteral("A"));
+    EXPECT_FALSE(check(2)->isChecked());
+    EXPECT_EQ(lista(2)->count(), 26);
+
+    // Field 3 on "W", field 7 off (its list still on "Z"), decimals not a number, the name edited.
+    check(3)->setChecked(true);
+    lista(3)->setCurrentText(QStringLiteral("W"));
+    check(7)->setChecked(false);
+    figlio<QLineEdit>(w, QStringLiteral("decw"))->setText(QStringLiteral("abc"));
+    figlio<QLineEdit>(w, QStringLiteral("desforw"))->setText(QStringLiteral("Altro nome"));
+    figlio<QPushButton>(w, QStringLiteral("Command4"))->click();
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("for01")));
+    EXPECT_EQ(righe(QStringLiteral("SELECT dsccliente, posiz1, posiz3, posiz7, posiz8, dec FROM clienti")),
+              QStringList{QStringLiteral("Bottega|0|22||0|0")});
+    EXPECT_TRUE(t.dialogs().messages.isEmpty());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w = forms::show(QStringLiteral("for01"));
+    EXPECT_TRUE(figlio<QCheckBox>(w, QStringLiteral("Check1_3"))->isChecked());
+    EXPECT_EQ(figlio<QComboBox>(w, QStringLiteral("posiz_3"))->currentText(), QStringLiteral("W"));
+    EXPECT_FALSE(figlio<QCheckBox>(w, QStringLiteral("Check1_7"))->isChecked());
+    EXPECT_EQ(figlio<QLineEdit>(w, QStringLiteral("decw"))->text(), QStringLiteral("0"));
+}
+
+TEST_F(Fornitore, BlankNameSavesNothingAndAMissingRowIsAddedWithTheProfileOnly) {
+    profilo({QStringLiteral("4")}, 3);
+    forms::Form* w = forms::show(QStringLiteral("for01"));
+    figlio<QLineEdit>(w, QStringLiteral("desforw"))->clear();
+    figlio<QCheckBox>(w, QStringLiteral("Check1_2"))->setChecked(true);
+    figlio<QPushButton>(w, QStringLiteral("Command4"))->click();
+    EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("La descrizione del Fornitore non puo essere blanks...."));
+    EXPECT_EQ(t.dialogs().messages.last().icon, dialogs::Icon::Critical);
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("for01")));
+    EXPECT_EQ(righe(QStringLiteral("SELECT posiz1, posiz2, dec FROM clienti")), QStringList{QStringLiteral("4|-|3")});
+
+    // No outlet row: every field off; a save adds the row with codcliente 1 and the profile alone.
+    ASSERT_TRUE(database::exec(ft::db(), QStringLiteral("DELETE FROM clienti")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    w = forms::show(QStringLiteral("for01"));
+    EXPECT_FALSE(figlio<QCheckBox>(w, QStringLiteral("Check1_1"))->isChecked());
+    EXPECT_TRUE(figlio<QLineEdit>(w, QStringLiteral("desforw"))->text().isEmpty());
+    figlio<QLineEdit>(w, QStringLiteral("desforw"))->setText(QStringLiteral("Fornitore"));
+    figlio<QCheckBox>(w, QStringLiteral("Check1_5"))->setChecked(true);
+    figlio<QComboBox>(w, QStringLiteral("posiz_5"))->setCurrentText(QStringLiteral("E"));
+    figlio<QLineEdit>(w, QStringLiteral("decw"))->setText(QStringLiteral("2"));
+    figlio<QPushButton>(w, QStringLiteral("Command4"))->click();
+    EXPECT_EQ(righe(QStringLiteral("SELECT codcliente, dsccliente, posiz1, posiz5, dec FROM clienti")),
+              QStringList{QStringLiteral("1|-||4|2")});
+}
+
+TEST_F(Fornitore, DeletingTheSupplierEmptiesTheProfileOnYesOnly) {
+    profilo({QStringLiteral("0"), QStringLiteral("1")}, 2);
+    forms::Form* w = forms::show(QStringLiteral("for01"));
+    t.dialogs().answers = {dialogs::Answer::No};
+    figlio<QPushButton>(w, QStringLiteral("Command3"))->click();
+    EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("Sei sicuro di voler cancellare tutti i dati ..."));
+    EXPECT_EQ(t.dialogs().messages.last().defaultButton, dialogs::Answer::Yes);
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("for01")));
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM clienti WHERE posiz2 = '1'")), 1);
+    t.dialogs().answers = {dialogs::Answer::Yes};
+    figlio<QPushButton>(w, QStringLiteral("Command3"))->click();
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("for01")));
+    EXPECT_EQ(righe(QStringLiteral("SELECT dsccliente, posiz1, posiz2, dec FROM clienti")), QStringList{QStringLiteral("Bottega|||-")});
+}
+
+TEST_F(Fornitore, ImportReplacesArticlesEansAndGroupsFromXlsxAndXls) {
+    ft::copia(t, QStringLiteral("fornitore.xls"), QStringLiteral("C:\\sorvel\\fornitore.xls"));
+    ft::cartella(t, kFile, QStringLiteral("foglio1"), ft::righeFornitore());
+    const QStringList atteso{
+        // codart, ea1art, desart, umart, ivart, imbart, przart, desgru, codrep, tipges, tipart, Colli, przoff,
+        // data1, data2, przpub
+        QStringLiteral("9|4006381333931|%1|KG|22|2.5|1.99|GRUPPO CON UN NOME T|3|M|-|-|0|-|-|0").arg(QString(50, QLatin1Char('D'))),
+        QStringLiteral("1001|8001234567890|ACQUA NATURALE|CT|10|12|0.45|BEVANDE|2|M|-|-|0|-|-|0"),
+        QStringLiteral("1002|0000000000123|CAFFE MOKA 250G|PZ|4|6|3.5|drogheria|1|M|-|-|0|-|-|0"),
+        QStringLiteral("1004|8001234567890|DOPPIO|PZ|10|1|1|.|-|M|-|-|0|-|-|0"),
+        QStringLiteral("8001234567890|1001"),
+        QStringLiteral("0000000000123|1002"),
+        QStringLiteral("8009876543210|1001"),
+        QStringLiteral("4006381333931|9"),
+        QStringLiteral("1|DROGHERIA"),
+        QStringLiteral("2|BEVANDE"),
+        QStringLiteral("3|GRUPPO CON UN NOME T"),
+    };
+    for (const QString& file : {kFile, QStringLiteral("C:\\sorvel\\fornitore.xls")}) {
+        SCOPED_TRACE(file.toStdString());
+        archivioPrecedente();
+        // Nothing left over from other work: no VAT, no offer dates.
+        M().iva_lavoro = QStringLiteral("22");
+        M().offerta_dal = QDateTime(QDate(2026, 1, 1), QTime());
+        const fogli::EsitoListino e = fogli::importoListino(ft::db(), impostazioni(file));
+        ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+        EXPECT_EQ(tabelle(), atteso);
+        EXPECT_EQ(e.articoli, 4);
+        EXPECT_EQ(e.ean, 4);
+        EXPECT_EQ(e.gruppi, 3);
+        EXPECT_EQ(e.report.rowsWritten, 5);
+        EXPECT_EQ(e.righe, 9);
+        // The heading and the number without its apostrophe are refused and named.
+        const QStringList rifiutate = e.report.rejectionMessages();
+        ASSERT_EQ(rifiutate.size(), 2);
+        EXPECT_TRUE(rifiutate.at(0).startsWith(file + QStringLiteral(", foglio "))) << rifiutate.at(0).toStdString();
+        EXPECT_TRUE(rifiutate.at(0).contains(QStringLiteral("riga 1, colonna A (ean): \"EAN\": manca l'apostrofo")));
+        EXPECT_TRUE(rifiutate.at(1).contains(QStringLiteral("riga 6, colonna A (ean): \"8001234567890\"")));
+        EXPECT_EQ(e.report.status(), QStringLiteral("Importazione terminata con 2 righe scartate"));
+        EXPECT_EQ(e.caselle[fogli::Codice], QStringLiteral("9"));
+        EXPECT_EQ(e.caselle[fogli::Gruppo], QStringLiteral("GRUPPO CON UN NOME T"));
+        EXPECT_EQ(e.caselle[fogli::Iva], QStringLiteral("22"));
+    }
+}
+
+TEST_F(Fornitore, RowRangeFieldsOffAndDecimalsFollowTheProfile) {
+    ft::cartella(t, kFile, QStringLiteral("Foglio1"), ft::righeFornitore());
+    // The EAN off: the tables are emptied, no article is written, the groups are still made.
+    archivioPrecedente();
+    fogli::ImpostazioniListino imp = impostazioni();
+    imp.colonne[fogli::Ean].reset();
+    fogli::EsitoListino e = fogli::importoListino(ft::db(), imp);
+    ASSERT_FALSE(e.report.failed());
+    EXPECT_EQ(tabelle(), (QStringList{QStringLiteral("1|Gruppo"), QStringLiteral("2|DROGHERIA"), QStringLiteral("3|BEVANDE"),
+                                      QStringLiteral("4|ALTRO"), QStringLiteral("5|GRUPPO CON UN NOME T")}));
+
+    // Rows 2 and 3 only, the code off (row counter from the first row of the range), prices as they
+    // stand (6 is no number of decimals).
+    imp = impostazioni();
+    imp.primaRiga = 2;
+    imp.ultimaRiga = 3;
+    imp.colonne[fogli::Codice].reset();
+    imp.decimali = 6;
+    e = fogli::importoListino(ft::db(), imp);
+    ASSERT_FALSE(e.report.failed());
+    EXPECT_EQ(righe(QStringLiteral("SELECT codart, ea1art, przart FROM articolo ORDER BY codart")),
+              (QStringList{QStringLiteral("1|8001234567890|12550"), QStringLiteral("2|0000000000123|350")}));
+    EXPECT_EQ(e.report.rejections.size(), 0);
+    EXPECT_EQ(e.report.status(), QStringLiteral("Importazione terminata con successo"));
+
+    // A first row after the last: no row read, the tables emptied all the same.
+    imp.primaRiga = 5;
+    imp.ultimaRiga = 4;
+    e = fogli::importoListino(ft::db(), imp);
+    ASSERT_FALSE(e.report.failed());
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM articolo")), 0);
+}
+
+TEST_F(Fornitore, DamagedOrForeignWorkbookChangesNothing) {
+    archivioPrecedente();
+    const QStringList prima = tabelle();
+    t.writeFile(QStringLiteral("C:\\sorvel\\rotto.xlsx"), QByteArray("PK\x03\x04 non è una cartella di lavoro"));
+    ft::cartella(t, QStringLiteral("C:\\sorvel\\altro.xlsx"), QStringLiteral("Altro"), ft::righeFornitore());
+    struct Caso {
+        QString file;
+        QString errore;
+    };
+    const Caso casi[] = {
+        {QStringLiteral("C:\\sorvel\\rotto.xlsx"), QStringLiteral("rotto.xlsx")},
+        {QStringLiteral("C:\\sorvel\\altro.xlsx"), QStringLiteral("non contiene il foglio \"foglio1\"")},
+        {QStringLiteral("C:\\sorvel\\manca.xlsx"), QStringLiteral("Il file C:\\sorvel\\manca.xlsx non esiste")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.file.toStdString());
+        const fogli::EsitoListino e = fogli::importoListino(ft::db(), impostazioni(c.file));
+        EXPECT_TRUE(e.report.failed());
+        EXPECT_TRUE(e.report.error.contains(c.errore)) << e.report.error.toStdString();
+        EXPECT_EQ(tabelle(), prima);
+    }
+}
+
+TEST_F(Fornitore, TheWindowImportsAListedWorkbookByTheColumnsOnScreen) {
+    profilo({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+             QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")},
+            2);
+    ft::cartella(t, kFile, QStringLiteral("Foglio1"), ft::righeFornitore());
+    archivioPrecedente();
+    const QStringList prima = tabelle();
+    forms::Form* w = forms::show(QStringLiteral("for01"));
+    auto* lista = figlio<QListWidget>(w, QStringLiteral("File1"));
+    ASSERT_EQ(lista->count(), 1);
+    EXPECT_EQ(lista->item(0)->text(), QStringLiteral("fornitore.xlsx"));
+
+    // A name that is not a plain name of the listed folder is refused, whatever is there.
+    auto* nome = figlio<QLineEdit>(w, QStringLiteral("numfatw"));
+    auto* importa = figlio<QPushButton>(w, QStringLiteral("Command2"));
+    for (const QString& typed : {QString(), QStringLiteral("..\\sorvel\\fornitore.xlsx"), QStringLiteral("dati.db"),
+                                 QStringLiteral("c:fornitore.xlsx"), QStringLiteral("*.xlsx")}) {
+        nome->setText(typed);
+        importa->click();
+        EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("Attenzione... Occorre selezionare un file per l'elaborazione"))
+            << typed.toStdString();
+        EXPECT_EQ(tabelle(), prima);
+    }
+
+    // The code read from the column the screen now shows (D, the VAT), not from the one the profile was
+    // loaded with; an empty cell there gives the row counter. The group switched off on screen is not read.
+    lista->setCurrentRow(0);
+    lista->itemClicked(lista->item(0));
+    EXPECT_EQ(nome->text(), QStringLiteral("fornitore.xlsx"));
+    figlio<QComboBox>(w, QStringLiteral("posiz_7"))->setCurrentText(QStringLiteral("D"));
+    figlio<QCheckBox>(w, QStringLiteral("Check1_8"))->setChecked(false);
+    t.dialogs().messages.clear();
+    importa->click();
+    EXPECT_EQ(righe(QStringLiteral("SELECT codart, ea1art, ivart, desgru FROM articolo ORDER BY rowid")),
+              (QStringList{QStringLiteral("2|8001234567890|10|."), QStringLiteral("4|0000000000123|4|."),
+                           QStringLiteral("5|8009876543210|10|."), QStringLiteral("0|8001234567890|10|."),
+                           QStringLiteral("22|4006381333931|22|.")}));
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM gruppi")), 0);
+    EXPECT_EQ(figlio<QLineEdit>(w, QStringLiteral("artw"))->text(), QStringLiteral("9"));
+    EXPECT_EQ(figlio<QLineEdit>(w, QStringLiteral("c1w"))->text(), QStringLiteral("4006381333931"));
+    EXPECT_EQ(figlio<QLineEdit>(w, QStringLiteral("C7W"))->text(), QStringLiteral("22"));
+    // The rows refused are told.
+    ASSERT_EQ(t.dialogs().messages.size(), 1);
+    EXPECT_TRUE(t.dialogs().lastText().startsWith(QStringLiteral("Importazione terminata con 2 righe scartate")));
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("for01")));
+}

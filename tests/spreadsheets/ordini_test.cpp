@@ -1,0 +1,356 @@
+// Orders from workbooks: the order workbook (lis06b) and the wholesaler's list (lis06c), the download of
+// the order export workbook, the deletion of a listed workbook, and the print of the EAN codes missing.
+#include "spreadsheets/dati.h"
+#include "spreadsheets/forms/lis06b.h"
+#include "spreadsheets/ordiniexcel.h"
+#include "spreadsheets/support.h"
+
+#include "orders/orderexport.h"
+#include "platform/forms/forms.h"
+#include "platform/printer.h"
+#include "platform/settings.h"
+#include "support/servers.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+using ft::conta;
+using ft::figlio;
+using ft::linee;
+using ft::righe;
+
+namespace {
+
+const int kAnno = QDate::currentDate().year();
+
+class Ordini : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("SORVEL_NO_VIEWER", "1");
+        t.makeDataFolder();
+        printer::current().reset();
+        auto& m = M();
+        m.cod_cliente = 1;
+        m.desc_cliente = QStringLiteral("BOTTEGA ROSSI");
+        m.cod_listino = QStringLiteral("01");
+        m.codice_fat = 1234;
+        ft::articolo(1001, QStringLiteral("CAFFE MOKA"), 6, 1.255, 22, QStringLiteral("8001234567890"));
+        ft::articolo(1002, QStringLiteral("ACQUA"), 6, 0.5, 10, QStringLiteral("8000000000001"), QStringLiteral("BEVANDE"));
+        ft::articolo(123456789, QStringLiteral("BISCOTTI"), 12, 1.5, 10, QStringLiteral("8000000000002"));
+        // An article 0 must never be where an EAN not found ends.
+        ft::articolo(0, QStringLiteral("ARTICOLO ZERO"), 1, 9);
+        ft::ean(QStringLiteral("8001234567890"), 1001);
+        ft::ean(QStringLiteral("8009876543210"), 1002);
+        ft::ean(QStringLiteral("8000000000001"), 1002);
+    }
+    void TearDown() override { printer::current().reset(); }
+
+    fogli::EsitoOrdine importo(fogli::Tracciato tr, const QString& file, bool aggiunge = false) {
+        fogli::RichiestaOrdine r;
+        r.tracciato = tr;
+        r.file = file;
+        r.aggiunge = aggiunge;
+        return fogli::importoOrdine(ft::db(), r);
+    }
+
+    TestRoot t;
+};
+
+
+const QStringList kLineeOrdine{
+    QStringLiteral("1|1001|8001234567890|CT|6|6|36|1.255|45.18"),
+    QStringLiteral("2|1002|8009876543210|CT|6|4|24|0.5|12"),
+};
+
+void setAccount(int port, const FtpTestServer& s) {
+    ASSERT_TRUE(settings::setValue(QStringLiteral("distribuzione/host"), QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(settings::setValue(QStringLiteral("distribuzione/port"), port));
+    ASSERT_TRUE(settings::setValue(QStringLiteral("distribuzione/user"), s.user()));
+    ASSERT_TRUE(settings::setValue(QStringLiteral("distribuzione/password"), s.password()));
+    ASSERT_TRUE(settings::setValue(QStringLiteral("distribuzione/cartella"), QStringLiteral("ordini")));
+}
+
+}  // namespace
+
+TEST_F(Ordini, OrderWorkbookBecomesANewOrderFromXlsxAndXls) {
+    ft::cartella(t, QStringLiteral("C:\\sorvel\\ordine.xlsx"), QStringLiteral("foglio1"), ft::righeOrdine());
+    ft::copia(t, QStringLiteral("ordine.xls"), QStringLiteral("C:\\sorvel\\ordine.xls"));
+    // Orders 1 to 7 of the year in every state: the new one is 8, then 9.
+    for (int n = 1; n <= 7; ++n)
+        ft::testa(kAnno, n, n % 3 == 0 ? QStringLiteral("T") : n % 3 == 1 ? QStringLiteral("A") : QStringLiteral("I"));
+    int numero = 8;
+    for (const QString& file : {QStringLiteral("C:\\sorvel\\ordine.xlsx"), QStringLiteral("C:\\sorvel\\ordine.xls")}) {
+        SCOPED_TRACE(file.toStdString());
+        const fogli::EsitoOrdine e = importo(fogli::Tracciato::Ordine, file);
+        ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+        EXPECT_EQ(e.ordine, (orders::OrderKey{kAnno, numero}));
+        EXPECT_TRUE(e.nuovo);
+        EXPECT_EQ(righe(QStringLiteral("SELECT DataOr, fl3ts, cliente, dsccliente, codlis, codsede FROM testa WHERE Anno = ? AND Numero = ?"),
+                        {kAnno, numero}),
+                  QStringList{QStringLiteral("%1|I|1|%2|01|0")
+                                  .arg(QDate::currentDate().toString(Qt::ISODate), QStringLiteral("BOTTEGA ROSSI").leftJustified(35))});
+        // Rows of one article in one line, the fractional quantities whole, totals to the cent.
+        EXPECT_EQ(linee(kAnno, numero), kLineeOrdine);
+        EXPECT_EQ(righe(QStringLiteral("SELECT descrizione, iva, desgru, desfor, bflag1, bflag3 FROM movimenti WHERE bnumer = ? ORDER BY bns"),
+                        {numero}),
+                  (QStringList{QStringLiteral("CAFFE MOKA|22|DROGHERIA| |0|0"), QStringLiteral("ACQUA|10|BEVANDE| |0|0")}));
+        EXPECT_EQ(e.ultimaRiga, 2);
+        EXPECT_EQ(e.righe, 9);
+        EXPECT_EQ(e.ultimaDescrizione, QStringLiteral("ACQUA"));
+        // The EAN not in codean and the code not in articolo are told, never ordered (as article 0 or any).
+        EXPECT_EQ(e.eanMancanti, QStringList{QStringLiteral("0000000012345")});
+        const QStringList scarti = e.report.rejectionMessages();
+        ASSERT_EQ(scarti.size(), 2);
+        EXPECT_TRUE(scarti.at(0).contains(QStringLiteral("riga 5, colonna B (ean): codice EAN 0000000012345 non presente")))
+            << scarti.at(0).toStdString();
+        EXPECT_TRUE(scarti.at(1).contains(QStringLiteral("riga 6, colonna A (codice): articolo 9999 non presente")));
+        ++numero;
+    }
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE articoli = 0")), 0);
+}
+
+TEST_F(Ordini, AddingGoesToTheLastOpenOrderOnlyAndMergesByArticle) {
+    ft::cartella(t, QStringLiteral("C:\\sorvel\\ordine.xlsx"), QStringLiteral("Foglio1"), ft::righeOrdine());
+    ft::testa(kAnno, 5, QStringLiteral("I"));
+    ft::testa(kAnno, 6, QStringLiteral("T"));
+    ft::testa(kAnno - 1, 9, QStringLiteral("I"));
+    {
+        orders::LineWriter w(ft::db(), {kAnno, 5});
+        orders::OrderLine l;
+        l.articoli = 1001;
+        l.eanrig = QStringLiteral("8001234567890");
+        l.unitam = QStringLiteral("CT");
+        l.imballo = 6;
+        l.quantita = 1;
+        l.colli = 6;
+        l.prezzo = 1.255;
+        l.totrig = 7.53;
+        ASSERT_EQ(w.add(l), 1);
+    }
+    const fogli::EsitoOrdine e = importo(fogli::Tracciato::Ordine, QStringLiteral("C:\\sorvel\\ordine.xlsx"), true);
+    ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+    EXPECT_EQ(e.ordine, (orders::OrderKey{kAnno, 5}));
+    EXPECT_FALSE(e.nuovo);
+    EXPECT_EQ(linee(kAnno, 5), (QStringList{QStringLiteral("1|1001|8001234567890|CT|6|7|42|1.255|52.71"),
+                                            QStringLiteral("2|1002|8009876543210|CT|6|4|24|0.5|12")}));
+    EXPECT_EQ(e.righeAggiornate, 1);
+    EXPECT_EQ(e.righeNuove, 1);
+    EXPECT_TRUE(linee(kAnno, 6).isEmpty());
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM testa")), 3);
+
+    // No open order in the year: a new one, after the highest number.
+    ASSERT_TRUE(database::exec(ft::db(), QStringLiteral("UPDATE testa SET fl3ts = 'T' WHERE Anno = ? AND Numero = 5"), {kAnno}));
+    const fogli::EsitoOrdine n = importo(fogli::Tracciato::Ordine, QStringLiteral("C:\\sorvel\\ordine.xlsx"), true);
+    EXPECT_EQ(n.ordine, (orders::OrderKey{kAnno, 7}));
+    EXPECT_TRUE(n.nuovo);
+    EXPECT_EQ(linee(kAnno, 7), kLineeOrdine);
+    EXPECT_EQ(righe(QStringLiteral("SELECT fl3ts FROM testa WHERE Anno = ? ORDER BY Numero"), {kAnno}),
+              (QStringList{QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("I")}));
+}
+
+TEST_F(Ordini, WholesalerListOrdersPiecesOrPackagesRowByRow) {
+    ft::cartella(t, QStringLiteral("C:\\sorvel\\listino.xlsx"), QStringLiteral("RUSL"), ft::righeListinoL3());
+    ft::copia(t, QStringLiteral("listinol3.xls"), QStringLiteral("C:\\sorvel\\listinol3.xls"));
+    int numero = 1;
+    for (const QString& file : {QStringLiteral("C:\\sorvel\\listino.xlsx"), QStringLiteral("C:\\sorvel\\listinol3.xls")}) {
+        SCOPED_TRACE(file.toStdString());
+        const fogli::EsitoOrdine e = importo(fogli::Tracciato::ListinoL3, file);
+        ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+        EXPECT_EQ(e.ordine.numero, numero);
+        // Pieces into a piece line; packages into it converted by its pack; pieces that fill no whole
+        // package apart from a package line; "pz" past the sixteenth character orders packages. The EAN
+        // of each line is the article's main one.
+        EXPECT_EQ(linee(kAnno, numero), (QStringList{QStringLiteral("1|123456789|8000000000002|PZ|12|18|18|1.5|27"),
+                                                     QStringLiteral("2|1002|8000000000001|CT|6|14|84|0.5|42"),
+                                                     QStringLiteral("3|1002|8000000000001|PZ|6|17|17|0.5|8.5")}));
+        EXPECT_EQ(e.eanMancanti, QStringList{QStringLiteral("8001111111111")});
+        ASSERT_EQ(e.report.rejections.size(), 1);
+        EXPECT_EQ(e.report.rejections.first().column, 2);
+        ++numero;
+    }
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE articoli = 0")), 0);
+}
+
+TEST_F(Ordini, DamagedOrForeignWorkbookWritesNoOrder) {
+    t.writeFile(QStringLiteral("C:\\sorvel\\rotto.xlsx"), QByteArray("non è una cartella"));
+    ft::cartella(t, QStringLiteral("C:\\sorvel\\ordine.xlsx"), QStringLiteral("Foglio1"), ft::righeOrdine());
+    ft::cartella(t, QStringLiteral("C:\\sorvel\\rusl.xlsx"), QStringLiteral("RUSL"), ft::righeListinoL3());
+    struct Caso {
+        fogli::Tracciato tracciato;
+        QString file;
+    };
+    for (const Caso& c : {Caso{fogli::Tracciato::Ordine, QStringLiteral("C:\\sorvel\\rotto.xlsx")},
+                          Caso{fogli::Tracciato::Ordine, QStringLiteral("C:\\sorvel\\rusl.xlsx")},
+                          Caso{fogli::Tracciato::ListinoL3, QStringLiteral("C:\\sorvel\\ordine.xlsx")}}) {
+        SCOPED_TRACE(c.file.toStdString());
+        const fogli::EsitoOrdine e = importo(c.tracciato, c.file);
+        EXPECT_TRUE(e.report.failed());
+        EXPECT_FALSE(e.report.error.isEmpty());
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM testa")), 0);
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), 0);
+    }
+}
+
+TEST_F(Ordini, TheWindowImportsPrintsTheMissingCodesAndHandsOverToTheOrderList) {
+    ft::cartella(t, QStringLiteral("C:\\sorvel\\ordine.xlsx"), QStringLiteral("Foglio1"), ft::righeOrdine());
+    forms::Form* w = forms::show(QStringLiteral("lis06b"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Elaborazione files Excel"));
+    EXPECT_EQ(figlio<QLabel>(w, QStringLiteral("Label2"))->text(), QStringLiteral("Crea Ordine da file Excel"));
+    // No distribution server is set: the window opens all the same and says so.
+    EXPECT_EQ(figlio<QLabel>(w, QStringLiteral("Label3"))->text(), QStringLiteral("Connessione al server non riuscita.Rprovare più tardi...."));
+    EXPECT_TRUE(figlio<QRadioButton>(w, QStringLiteral("nuovo"))->isChecked());
+    auto* lista = figlio<QListWidget>(w, QStringLiteral("File1"));
+    ASSERT_EQ(lista->count(), 1);
+    auto* inizw = figlio<QLineEdit>(w, QStringLiteral("inizw"));
+    auto* finew = figlio<QLineEdit>(w, QStringLiteral("finew"));
+    EXPECT_EQ(inizw->text(), QStringLiteral("1"));
+    EXPECT_EQ(finew->text(), QStringLiteral("4000"));
+
+    auto* importa = figlio<QPushButton>(w, QStringLiteral("Command4"));
+    auto* nome = figlio<QLineEdit>(w, QStringLiteral("numfatw"));
+    finew->setText(QStringLiteral("0"));
+    importa->click();
+    EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!!! Inserire il numero della riga finale da elaborare ..."));
+    finew->setText(QStringLiteral("4000"));
+    importa->click();
+    EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!!! Non è stato selezionato un file da elaborare ..."));
+    // The database beside the workbooks is no workbook of the list.
+    nome->setText(QStringLiteral("dati.db"));
+    importa->click();
+    EXPECT_TRUE(t.dialogs().lastText().startsWith(QStringLiteral("ATTENZIONE !!!! Il file dati.db non è tra i file Excel")));
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM testa")), 0);
+
+    lista->setCurrentRow(0);
+    lista->itemClicked(lista->item(0));
+    EXPECT_EQ(nome->text(), QStringLiteral("ordine.xlsx"));
+    t.dialogs().messages.clear();
+    importa->click();
+    EXPECT_EQ(linee(kAnno, 1), kLineeOrdine);
+    // The rows left out are told; the window closes and the order list shows the order.
+    ASSERT_EQ(t.dialogs().messages.size(), 1);
+    EXPECT_TRUE(t.dialogs().lastText().startsWith(QStringLiteral("Ordine Nr. 1: Importazione terminata con 2 righe scartate")));
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("lis06b")));
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("Ord03")));
+    EXPECT_EQ(M().percorso_dati, QStringLiteral("c:\\sorvel\\dati.db"));
+    // The missing EAN, printed.
+    const QString pdf = printer::current().lastPdfPath();
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("Codice non presente :0000000012345"))) << pdfText(pdf).toStdString();
+}
+
+TEST_F(Ordini, TheWholesalerListWindowStaysOpenForTheNextImport) {
+    ft::cartella(t, QStringLiteral("C:\\sorvel\\listino.xlsx"), QStringLiteral("RUSL"), ft::righeListinoL3());
+    forms::Form* w = forms::show(QStringLiteral("lis06c"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(figlio<QLabel>(w, QStringLiteral("Label2"))->text(), QStringLiteral("Importa file Excel"));
+    figlio<QLineEdit>(w, QStringLiteral("numfatw"))->setText(QStringLiteral("LISTINO.XLSX"));
+    figlio<QPushButton>(w, QStringLiteral("Command4"))->click();
+    figlio<QPushButton>(w, QStringLiteral("Command4"))->click();
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("lis06c")));
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM testa WHERE Anno = ?"), {kAnno}), 2);
+    EXPECT_EQ(linee(kAnno, 2).size(), 3);
+    EXPECT_EQ(figlio<QLineEdit>(w, QStringLiteral("artw"))->text(), QStringLiteral("7"));
+    EXPECT_EQ(figlio<QLineEdit>(w, QStringLiteral("c3w"))->text(), QStringLiteral("ACQUA"));
+    // Nothing is printed for it: the missing EAN is told in the message.
+    EXPECT_TRUE(printer::current().lastPdfPath().isEmpty());
+    EXPECT_TRUE(t.dialogs().lastText().contains(QStringLiteral("codice EAN 8001111111111 non presente")));
+}
+
+TEST_F(Ordini, EliminaFileDeletesOnlyAWorkbookTheListShows) {
+    ft::cartella(t, QStringLiteral("C:\\sorvel\\ordine.xlsx"), QStringLiteral("Foglio1"), ft::righeOrdine());
+    t.writeFile(QStringLiteral("C:\\windows\\sorvel.txt"), "sorvel\r\n");
+    forms::Form* w = forms::show(QStringLiteral("lis06b"));
+    auto* nome = figlio<QLineEdit>(w, QStringLiteral("numfatw"));
+    auto* elimina = figlio<QPushButton>(w, QStringLiteral("Command3"));
+
+    nome->setText(QStringLiteral("ordine.xlsx"));
+    elimina->click();  // "no" is the default answer
+    EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("Attenzione  !!  Sei sicuro di voler Eliminare il file selezionato ?"));
+    EXPECT_EQ(t.dialogs().messages.last().title, QStringLiteral("Elimina file"));
+    EXPECT_TRUE(QFile::exists(t.real(QStringLiteral("C:\\sorvel\\ordine.xlsx"))));
+
+    for (const QString& typed : {QStringLiteral("dati.db"), QStringLiteral("..\\windows\\sorvel.txt"),
+                                 QStringLiteral("c:\\sorvel\\ordine.xlsx"), QStringLiteral("*.xlsx"), QStringLiteral("..")}) {
+        nome->setText(typed);
+        t.dialogs().answers = {dialogs::Answer::Yes};
+        elimina->click();
+        EXPECT_TRUE(t.dialogs().lastText().startsWith(QStringLiteral("ATTENZIONE !!!! Il file "))) << typed.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(t.real(QStringLiteral("C:\\sorvel\\dati.db"))));
+    EXPECT_TRUE(QFile::exists(t.real(QStringLiteral("C:\\windows\\sorvel.txt"))));
+    EXPECT_TRUE(QFile::exists(t.real(QStringLiteral("C:\\sorvel\\ordine.xlsx"))));
+
+    nome->clear();
+    t.dialogs().answers = {dialogs::Answer::Yes};
+    elimina->click();
+    EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("Attenzione !!! Devi prima selezionare il file ..."));
+
+    nome->setText(QStringLiteral("ORDINE.xlsx"));
+    t.dialogs().answers = {dialogs::Answer::Yes};
+    elimina->click();
+    EXPECT_FALSE(QFile::exists(t.real(QStringLiteral("C:\\sorvel\\ordine.xlsx"))));
+    EXPECT_TRUE(nome->text().isEmpty());
+    EXPECT_EQ(figlio<QListWidget>(w, QStringLiteral("File1"))->count(), 0);
+}
+
+TEST_F(Ordini, TheExportWorkbookComesBackFromTheServerAndBecomesAnOrder) {
+    FtpTestServer server;
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    setAccount(server.port(), server);
+
+    // The export of an order of another installation with the same outlet code, on the server.
+    ASSERT_EQ(orders::ensureExportTemplate(), QString());
+    ft::testa(kAnno - 1, 3);
+    {
+        orders::LineWriter w(ft::db(), {kAnno - 1, 3});
+        orders::OrderLine l;
+        l.articoli = 1001;
+        l.eanrig = QStringLiteral("8001234567890");
+        l.quantita = 2.5;
+        ASSERT_EQ(w.add(l), 1);
+        l.articoli = 1002;
+        l.eanrig = QStringLiteral("8009876543210");
+        l.quantita = 4;
+        ASSERT_EQ(w.add(l), 2);
+    }
+    ASSERT_EQ(orders::writeExportWorkbook(ft::db(), {kAnno - 1, 3}), QString());
+    server.put(QStringLiteral("ordini/001234ordexc.xlsx"), t.readFile(orders::exportWorkbookPath()));
+    // Old copies and other workbooks in the data folder: only the export workbook is replaced.
+    t.writeFile(QStringLiteral("C:\\sorvel\\001234ordexc.xlsx"), "vecchio");
+    t.writeFile(QStringLiteral("C:\\sorvel\\001234vecchio.xlsx"), "altro");
+    t.writeFile(QStringLiteral("C:\\sorvel\\005678ordexc.xlsx"), "altro codice");
+
+    forms::Form* w = forms::show(QStringLiteral("lis06b"));
+    EXPECT_EQ(figlio<QLabel>(w, QStringLiteral("Label3"))->text(), QStringLiteral("Files ricevuti....."));
+    EXPECT_EQ(M().esito_ftp, 1);
+    EXPECT_EQ(t.readFile(QStringLiteral("C:\\sorvel\\001234ordexc.xlsx")), server.read(QStringLiteral("ordini/001234ordexc.xlsx")));
+    EXPECT_EQ(t.readFile(QStringLiteral("C:\\sorvel\\001234vecchio.xlsx")), QByteArray("altro"));
+    EXPECT_EQ(t.readFile(QStringLiteral("C:\\sorvel\\005678ordexc.xlsx")), QByteArray("altro codice"));
+    figlio<QLineEdit>(w, QStringLiteral("numfatw"))->setText(QStringLiteral("001234ordexc.xlsx"));
+    figlio<QPushButton>(w, QStringLiteral("Command4"))->click();
+    // 15 x 1.255 = 18.825: halves go to the even cent.
+    EXPECT_EQ(linee(kAnno, 1), (QStringList{QStringLiteral("1|1001|8001234567890|CT|6|2.5|15|1.255|18.82"),
+                                            QStringLiteral("2|1002|8009876543210|CT|6|4|24|0.5|12")}));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The server without the workbook: the copy on disk stays, the label says there was nothing.
+    QFile::remove(server.home() + QStringLiteral("/ordini/001234ordexc.xlsx"));
+    w = forms::show(QStringLiteral("lis06b"));
+    EXPECT_EQ(figlio<QLabel>(w, QStringLiteral("Label3"))->text(),
+              QStringLiteral("Non ci sono documenti da scaricare.Riprovare più tardi...."));
+    EXPECT_EQ(M().esito_ftp, 0);
+    EXPECT_FALSE(t.readFile(QStringLiteral("C:\\sorvel\\001234ordexc.xlsx")).isEmpty());
+    forms::unload(QStringLiteral("lis06b"));
+
+    // The server out of reach: no fetch is tried.
+    setAccount(unusedPort(), server);
+    w = forms::show(QStringLiteral("lis06c"));
+    EXPECT_EQ(figlio<QLabel>(w, QStringLiteral("Label3"))->text(),
+              QStringLiteral("Connessione al server non riuscita.Rprovare più tardi...."));
+    EXPECT_EQ(M().esito_ftp, 0);
+}
