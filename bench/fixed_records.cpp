@@ -1,28 +1,31 @@
-// Reading a 100,000-line price list through the import machinery (records, checks and every field
-// converted) against a plain read of the same file as text lines, in the same run.
+// Reading a 100,000-line price list through the import machinery (records of a layout, each checked, every
+// field converted, the bad ones rejected) beside its floor in the same run.
+//
+// The floor is the plain C loop a competent programmer would write for the same file: fgets a line at a
+// time, the same fields cut at their columns, the code and the price checked as whole digits (a line that
+// fails is counted as rejected), the numbers parsed from the bytes and the texts made into QString from
+// Windows-1252. Both fold the same values into a count and a checksum, and must reject the same lines.
 #include "benchutil.h"
 #include "import/import.h"
-#include "platform/codec.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 namespace {
 
-constexpr int kLines = 100000;
-
 QByteArray priceLine(int i) {
     QByteArray l;
-    l += QByteArray::number(100000 + i).rightJustified(9, '0');
+    // Every 5,000th code and every 7,000th price are not numbers: both sides reject those lines.
+    l += i % 5000 == 4999 ? QByteArray("00012A456") : QByteArray::number(100000 + i).rightJustified(9, '0');
     l += QByteArray("ARTICOLO DI PROVA N.") + QByteArray::number(i).leftJustified(10, ' ');
     l += "CT";
     l += QByteArray::number(1 + i % 24).rightJustified(3, ' ');
     l += i % 3 ? "22" : "04";
-    l += QByteArray::number(i * 37 % 9999999).rightJustified(7, '0');
+    l += i % 7000 == 6999 ? QByteArray("12,5000") : QByteArray::number(i * 37 % 9999999).rightJustified(7, '0');
     l += QByteArray::number(8000000000000LL + i);
     l += QByteArray("GRUPPO \xC8 ") + QByteArray::number(i % 50).leftJustified(11, ' ');
     l += QByteArray("SOTTOGRUPPO ").leftJustified(20, ' ');
-    l += QByteArray("TESTO").leftJustified(35, ' ');
+    l += QByteArray("TESTO \x80").leftJustified(35, ' ');
     l += "      ";  // 142-147
     l += QByteArray::number(i % 50).rightJustified(3, '0');
     l += QByteArray::number(i % 7).rightJustified(3, '0');
@@ -36,16 +39,52 @@ QByteArray priceLine(int i) {
     return l;
 }
 
+// ---- the floor -------------------------------------------------------------------------------------
+
+bench::Rows floorRead(const QString& path, int* rejected) {
+    bench::Rows rows;
+    *rejected = 0;
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!f)
+        return rows;
+    static char buffer[1 << 16];
+    std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        int n = int(std::strlen(line));
+        while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
+            --n;
+        if (n < 256)  // the record is 256 wide: the missing columns are blanks
+            std::memset(line + n, ' ', size_t(256 - n));
+        const auto field = [&](int start) { return line + start - 1; };
+        qint64 code = 0, price = 0;
+        if (!bench::wholeField(field(1), 9, &code) || !bench::wholeField(field(47), 7, &price)) {
+            ++*rejected;
+            continue;
+        }
+        rows.row();
+        rows.add(code);
+        rows.add(price);  // four implied decimals: the raw value of the money
+        rows.add(bench::digitsField(field(42), 3));
+        rows.add(bench::digitsField(field(45), 2));
+        for (const auto& [start, length] : {std::pair{10, 30}, {54, 13}, {67, 20}, {154, 10}, {164, 10}, {182, 1}})
+            rows.add(bench::cp1252(field(start), length));
+    }
+    std::fclose(f);
+    return rows;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const int lines = bench::sizeArgument(argc, argv, 100000);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("lisrusel.txt"));
     {
         QByteArray data;
-        data.reserve(kLines * 205);
-        for (int i = 0; i < kLines; ++i)
+        data.reserve(qsizetype(lines) * 205);
+        for (int i = 0; i < lines; ++i)
             data += priceLine(i) + "\r\n";
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size()) {
@@ -67,45 +106,42 @@ int main(int argc, char** argv) {
         {.name = "valido al", .start = 164, .length = 10},
         {.name = "settore", .start = 182, .length = 1},
     }.width(256);
+    const Col code = layout.col("codice"), desc = layout.col("descrizione"), pack = layout.col("imballo"), vat = layout.col("iva"),
+              price = layout.col("prezzo"), ean = layout.col("ean"), group = layout.col("gruppo"), from = layout.col("valido dal"),
+              to = layout.col("valido al"), sector = layout.col("settore");
 
-    qint64 plainChars = 0;
-    const double plain = bench::bestOf(5, [&] {
-        const auto lines = codec::readLines(path);
-        plainChars = 0;
-        for (const QString& l : *lines)
-            plainChars += l.size();
-    });
+    bench::Rows program, floor;
+    int programRejected = 0, floorRejected = 0;
+    double best = 1e18, floorBest = 1e18;
+    // The two sides take turns, so a busy moment of the machine falls on both alike; the best run counts.
+    for (int run = 0; run < 7; ++run) {
+        floorBest = std::min(floorBest, bench::timeMs([&] { floor = floorRead(path, &floorRejected); }));
+        best = std::min(best, bench::timeMs([&] {
+            ImportReport report;
+            RecordReader reader(layout, &report);
+            reader.open(path);
+            program = {};
+            Record r;
+            while (reader.nextValid(r)) {
+                program.row();
+                program.add(r.whole(code).value);
+                program.add(r.decimal(price).value.raw());
+                program.add(qint64(r.number(pack).value));
+                program.add(conv::roundHalfEven(r.number(vat).value));
+                for (const Col c : {desc, ean, group, from, to, sector})
+                    program.add(r.text(c));
+            }
+            programRejected = int(report.rejections.size());
+        }));
+    }
 
-    qint64 sum = 0;
-    int records = 0;
-    const double machinery = bench::bestOf(5, [&] {
-        ImportReport report;
-        RecordReader reader(layout, &report);
-        reader.open(path);
-        const Col code = layout.col("codice"), desc = layout.col("descrizione"), pack = layout.col("imballo"),
-                  vat = layout.col("iva"), price = layout.col("prezzo"), ean = layout.col("ean"),
-                  group = layout.col("gruppo"), from = layout.col("valido dal"), to = layout.col("valido al"),
-                  sector = layout.col("settore");
-        sum = 0;
-        records = 0;
-        Record r;
-        while (reader.nextValid(r)) {
-            sum += r.whole(code).value + r.decimal(price).value.raw() + qint64(r.number(pack).value) +
-                   conv::roundHalfEven(r.number(vat).value);
-            sum += r.text(desc).size() + r.text(ean).size() + r.text(group).size() + r.text(from).size() +
-                   r.text(to).size() + r.text(sector).size();
-            ++records;
-        }
-    });
-
-    if (records != kLines || plainChars == 0) {
-        std::fprintf(stderr, "read %d records of %d\n", records, kLines);
+    if (!bench::sameRows(QStringLiteral("fixed records"), program, floor) || programRejected != floorRejected ||
+        program.count + programRejected != lines) {
+        std::fprintf(stderr, "rejected %d, the floor %d, of %d lines\n", programRejected, floorRejected, lines);
         return 1;
     }
-    bench::figure(QStringLiteral("plain read of %1 lines").arg(kLines), plain);
-    bench::figure("fixed records read and converted", machinery);
-    bench::ratio("fixed records read and converted", machinery, plain);
-    std::fflush(stdout);
-    std::fprintf(stderr, "(checksum %lld)\n", static_cast<long long>(sum));
+    std::printf("%lld records of %s lines, %d rejected by both\n", static_cast<long long>(program.count), qPrintable(bench::thousands(lines)),
+                programRejected);
+    bench::beside(QStringLiteral("fixed records read and converted (%1 lines)").arg(bench::thousands(lines)), best, floorBest);
     return 0;
 }

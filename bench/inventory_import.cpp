@@ -1,7 +1,7 @@
 // A 50,000-line Telxon count file against 100,000 articles becomes Inventario rows through the count of
-// Trxinvent, beside the floor of the same work with the raw sqlite3 C API: read the file, look each code
-// up in codean and articolo, insert the row, in one transaction on datinv.db with dati.db attached, and
-// commit. Both leave the same rows, checked by their count and a checksum.
+// Trxinvent, beside the floor of the same work with the raw sqlite3 C API on a connection already open:
+// read the file, look each code up in codean and articolo, insert the row, in one transaction on datinv.db
+// with dati.db attached, and commit. Both leave the same rows, checked by their count and a checksum.
 #include "benchutil.h"
 #include "inventory/conteggio.h"
 
@@ -38,8 +38,7 @@ double floorSqlite(const QByteArray& inventario, const QByteArray& articoli, con
     QFile f(filePath);
     f.open(QIODevice::ReadOnly);
     const QByteArray dati = f.readAll();
-    sqlite3* h = nullptr;
-    sqlite3_open(inventario.constData(), &h);
+    sqlite3* h = bench::warm(inventario);
     sqlite3_stmt* attach = nullptr;
     sqlite3_prepare_v2(h, "ATTACH DATABASE ? AS articoli", -1, &attach, nullptr);
     sqlite3_bind_text(attach, 1, articoli.constData(), int(articoli.size()), SQLITE_TRANSIENT);
@@ -120,54 +119,17 @@ double floorSqlite(const QByteArray& inventario, const QByteArray& articoli, con
     sqlite3_finalize(ins);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_exec(h, "DETACH DATABASE articoli", nullptr, nullptr, nullptr);
-    sqlite3_close(h);
     return bench::elapsedMs(t);
 }
 
-struct Righe {
-    qint64 conta = 0;
-    quint64 somma = 0;
-};
-
 // The rows of Inventario, counted and folded into a checksum of every field, then removed for the next run.
-Righe svuoto(const QByteArray& inventario) {
-    Righe r;
-    sqlite3* h = nullptr;
-    sqlite3_open(inventario.constData(), &h);
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(h,
-                       "SELECT printf('%d|%d|%d|%s|%d|%.4f|%.4f|%.4f|%s|%d|%s|%.4f|%d', anno, mese, articolo, ean, imballo, prezzo, "
-                       "quantita, Colli, descrizione, iva, unitam, totrig, ns) FROM Inventario ORDER BY rowid",
-                       -1, &q, nullptr);
-    while (sqlite3_step(q) == SQLITE_ROW) {
-        ++r.conta;
-        const auto* s = reinterpret_cast<const unsigned char*>(sqlite3_column_text(q, 0));
-        quint64 fnv = 1469598103934665603ULL;
-        for (; *s; ++s)
-            fnv = (fnv ^ *s) * 1099511628211ULL;
-        r.somma = r.somma * 31 + fnv;
-    }
-    sqlite3_finalize(q);
-    sqlite3_exec(h, "DELETE FROM Inventario", nullptr, nullptr, nullptr);
-    sqlite3_close(h);
+bench::Rows svuoto(const QByteArray& inventario) {
+    sqlite3* h = bench::warm(inventario);
+    const bench::Rows r = bench::rowsOf(h,
+                                        "SELECT anno, mese, articolo, ean, imballo, prezzo, quantita, Colli, descrizione, iva, unitam, "
+                                        "totrig, ns FROM Inventario ORDER BY rowid");
+    bench::exec(h, "DELETE FROM Inventario");
     return r;
-}
-
-// Peak resident memory since the last reset, in MB.
-long piccoMb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& riga : f.readAll().split('\n'))
-        if (riga.startsWith("VmHWM:"))
-            return riga.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
-    return -1;
-}
-
-void azzeroPicco() {
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
 }
 
 }  // namespace
@@ -191,28 +153,23 @@ int main(int argc, char** argv) {
     scrivo(reale, fileConteggio());
     const QByteArray inventario = drive::realPath(m.percorso_datinv).toUtf8();
 
-    double migliore = 1e9, floorMigliore = 1e9;
-    long memoria = 0;
+    double migliore = 1e9, floorMigliore = 1e9, memoria = 0;
     for (int giro = 0; giro < 5; ++giro) {
         floorMigliore = std::min(floorMigliore, floorSqlite(inventario, root.databaseFile(), reale));
-        const Righe attese = svuoto(inventario);
+        const bench::Rows attese = svuoto(inventario);
 
-        azzeroPicco();
+        bench::resetPeak();
         terminali::Esito e;
         const double ms = bench::timeMs([&] { e = inventario::importa(inventario::telxon(), logico, 2026, 3); });
-        memoria = std::max(memoria, piccoMb());
-        const Righe fatte = svuoto(inventario);
-        if (!e.ok() || e.report.rowsWritten != kRighe || fatte.conta != attese.conta || fatte.somma != attese.somma) {
-            std::fprintf(stderr, "import differs from the floor: %s (%d rows, %lld/%lld, %llx/%llx)\n", qPrintable(e.report.error),
-                         e.report.rowsWritten, static_cast<long long>(fatte.conta), static_cast<long long>(attese.conta),
-                         static_cast<unsigned long long>(fatte.somma), static_cast<unsigned long long>(attese.somma));
+        memoria = std::max(memoria, bench::peakMb());
+        const bench::Rows fatte = svuoto(inventario);
+        if (!e.ok() || e.report.rowsWritten != kRighe || !bench::sameRows(QStringLiteral("inventory import"), fatte, attese)) {
+            std::fprintf(stderr, "import failed: %s (%d rows)\n", qPrintable(e.report.error), e.report.rowsWritten);
             return 1;
         }
         migliore = std::min(migliore, ms);
     }
-    bench::figure("inventory import (50,000 lines, 100,000 articles)", migliore);
-    bench::figure("raw sqlite3 floor", floorMigliore);
-    bench::ratio("inventory import", migliore, floorMigliore);
-    std::printf("inventory import memory: %ld MB\n", memoria);
+    bench::beside(QStringLiteral("inventory import (50,000 lines, 100,000 articles)"), migliore, floorMigliore);
+    bench::memory(QStringLiteral("inventory import"), memoria);
     return 0;
 }

@@ -1,14 +1,26 @@
-// Times the order document's bulk line writes (a 10,000-line terminal import) against plain sqlite3
-// inserts of the same rows, and the print of a 1,000-line order to PDF.
+// The order document's bulk line writes and the order print, each beside its floor in the same run.
+//
+// Order lines: 10,000 lines of a new order written through the order document (createOrder, one
+// LineWriter, inside one transaction, committed). The floor does the same with the raw sqlite3 C API on a
+// connection already open: in one transaction the order's number read, its header inserted, every line
+// inserted through one prepared statement (dated today, as the document dates a line without a date),
+// committed. Both are given the same lines, made before the clock starts; both orders' header and lines
+// are checked to be the same rows.
+//
+// Order print: a 1,000-line order printed to a PDF file. The floor reads the lines (with each article's
+// rise) through one prepared query and draws the same pages with QPainter on one QPdfWriter: the same
+// texts in the same fonts at the same places, the same rules; what both draw is checked as rows.
 #include "benchutil.h"
 #include "orders/orderdocument.h"
 #include "orders/orderprint.h"
 #include "platform/printer.h"
 
 #include <QGuiApplication>
-#include <sqlite3.h>
+#include <vector>
 
 namespace {
+
+constexpr int kYear = 2029;
 
 orders::OrderLine sampleLine(int i) {
     orders::OrderLine l;
@@ -26,105 +38,239 @@ orders::OrderLine sampleLine(int i) {
     return l;
 }
 
-// The same rows through the engine alone: one prepared insert, one transaction.
-double rawInserts(const QString& file, int rows) {
-    sqlite3* h = nullptr;
-    sqlite3_open(file.toUtf8().constData(), &h);
-    QElapsedTimer t;
-    t.start();
-    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(h,
-                       "INSERT INTO movimenti (bannoc, bnumer, bns, bdator, articoli, eanrig, descrizione, unitam, imballo, "
-                       "quantita, colli, prezzo, iva, totrig, desgru, note, des50, bflag1, bflag3) "
-                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       -1, &st, nullptr);
-    for (int i = 1; i <= rows; ++i) {
-        const QByteArray ean = QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0')).toUtf8();
-        const QByteArray des = QStringLiteral("ARTICOLO DI PROVA NUMERO %1").arg(i).leftJustified(35).toUtf8();
-        sqlite3_bind_int(st, 1, 2030);
-        sqlite3_bind_int(st, 2, 1);
-        sqlite3_bind_int(st, 3, i);
-        sqlite3_bind_text(st, 4, "2030-01-01", -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 5, 100000 + i);
-        sqlite3_bind_text(st, 6, ean.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 7, des.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 8, "CT", -1, SQLITE_TRANSIENT);
-        sqlite3_bind_double(st, 9, 6);
-        sqlite3_bind_double(st, 10, 1 + i % 5);
-        sqlite3_bind_double(st, 11, 6.0 * (1 + i % 5));
-        sqlite3_bind_double(st, 12, 1.25 + i % 17);
-        sqlite3_bind_int(st, 13, 22);
-        sqlite3_bind_double(st, 14, (1.25 + i % 17) * 6.0 * (1 + i % 5));
-        sqlite3_bind_null(st, 15);
-        sqlite3_bind_null(st, 16);
-        sqlite3_bind_null(st, 17);
-        sqlite3_bind_int(st, 18, 1);
-        sqlite3_bind_int(st, 19, 0);
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    const double ms = bench::elapsedMs(t);
-    sqlite3_close(h);
-    return ms;
+// The same line as the floor is given it.
+struct PlainLine {
+    qint64 articoli;
+    QByteArray eanrig, descrizione, unitam;
+    double imballo, quantita, colli, prezzo;
+    int iva;
+    double totrig;
+    int bflag1;
+};
+
+PlainLine plainLine(int i) {
+    return {100000 + i,
+            QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0')).toUtf8(),
+            QStringLiteral("ARTICOLO DI PROVA NUMERO %1").arg(i).leftJustified(35).toUtf8(),
+            "CT",
+            6,
+            double(1 + i % 5),
+            6.0 * (1 + i % 5),
+            1.25 + i % 17,
+            22,
+            (1.25 + i % 17) * 6.0 * (1 + i % 5),
+            1};
 }
 
-int run(const bench::Root& root) {
+void floorLines(sqlite3* h, const std::vector<PlainLine>& lines) {
+    bench::exec(h, "BEGIN");
+    const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toLatin1();
+    bench::Stmt last(h, "SELECT IFNULL(MAX(Numero), 0) FROM testa WHERE Anno = ?");
+    last.bind(1, kYear);
+    const qint64 numero = last.row() ? last.int64(0) + 1 : 1;
+    last.reset();
+    bench::Stmt header(h, "INSERT INTO testa (Anno, Numero, DataOr, fl3ts) VALUES (?, ?, ?, 'I')");
+    header.bind(1, kYear).bind(2, numero).bind(3, today).run();
+    bench::Stmt ins(h,
+                    "INSERT INTO movimenti (bannoc, bnumer, bns, bdator, articoli, eanrig, descrizione, unitam, imballo, quantita, colli, "
+                    "prezzo, iva, totrig, bflag1, bflag3) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)");
+    ins.bind(1, kYear).bind(2, numero).bind(4, today);
+    int bns = 0;
+    for (const PlainLine& l : lines) {
+        ins.bind(3, ++bns).bind(5, l.articoli).bind(6, l.eanrig).bind(7, l.descrizione).bind(8, l.unitam);
+        ins.bind(9, l.imballo).bind(10, l.quantita).bind(11, l.colli).bind(12, l.prezzo).bind(13, l.iva).bind(14, l.totrig);
+        ins.bind(15, l.bflag1).run();
+    }
+    bench::exec(h, "COMMIT");
+}
+
+const char* kOrderRows =
+    "SELECT 'testa', Anno, Numero, DataOr, cliente, dsccliente, codsede, dscsede, codlis, fl3ts, fl1ts, ordine_tipo, data1, data2, "
+    "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL FROM testa "
+    "UNION ALL SELECT 'riga', bannoc, bnumer, bns, bdator, articoli, eanrig, descrizione, unitam, imballo, quantita, colli, prezzo, "
+    "iva, totrig, desgru, note, des50, bflag1, bflag3, NULL, NULL FROM movimenti";
+
+void emptyOrders(sqlite3* h) { bench::exec(h, "DELETE FROM testa; DELETE FROM movimenti"); }
+
+// ---- the order print's floor -----------------------------------------------------------------------
+
+// Texts keep their leftmost characters; figures are never cut.
+QString left(const QString& s, int w) { return s.left(w).leftJustified(w, QLatin1Char(' ')); }
+QString right(const QString& s, int w) { return s.left(w).rightJustified(w, QLatin1Char(' ')); }
+QString figure(const QString& s, int w) { return s.rightJustified(w, QLatin1Char(' ')); }
+
+struct PrintedOrder {
+    orders::OrderPrintInfo info;
+    QString heading;
+};
+
+int floorPrint(sqlite3* h, const QString& pdf, const PrintedOrder& o, bench::Rows* drawn) {
+    const QString mono = QStringLiteral("Liberation Mono");
+    bench::PdfFloor f(pdf);
+    double y = 0;
+    const auto print = [&](const QString& t) {
+        f.text(0, y, t);
+        y += f.lineSpacing();
+    };
+    const auto rule = [&] {
+        y += 1;
+        f.line(0, y, 16000, y);
+    };
+    const QString cliente = o.info.descCliente.left(35).leftJustified(35);
+    const QString sede = o.info.descSede.left(35).leftJustified(35);
+    const auto header = [&](bool first) {
+        f.font(mono, 16, false);
+        print(QString(20, QLatin1Char(' ')) + QStringLiteral("***   STAMPA ORDINE   ***"));
+        f.font(mono, 12, false);
+        print(first ? QStringLiteral("Cliente:--%1--%2 %3").arg(o.info.codCliente).arg(cliente, sede)
+                    : QStringLiteral("Cliente:  %1  %2").arg(cliente, sede));
+        print(QStringLiteral("       "));
+        f.font(mono, 10, false);
+        print(QStringLiteral("        Ordine numero %1 Anno %2 del %3        Richiesta il %4         Pag. %5")
+                  .arg(o.info.key.numero)
+                  .arg(o.info.key.anno)
+                  .arg(o.info.dataOr.toString(QStringLiteral("dd/MM/yyyy")).leftJustified(10))
+                  .arg(o.info.today.toString(QStringLiteral("dd/MM/yyyy")))
+                  .arg(f.pages));
+        rule();
+        print({});
+        f.font(mono, 8, true);
+        print(o.heading);
+        rule();
+        print({});
+    };
+    header(true);
+    bench::Stmt q(h,
+                  "SELECT m.articoli, m.descrizione, m.eanrig, m.imballo, m.unitam, m.quantita, m.colli, m.prezzo, m.totrig, m.iva, "
+                  "(SELECT v.perc FROM variazioni v WHERE v.codart = m.articoli ORDER BY v.rowid LIMIT 1) "
+                  "FROM movimenti m WHERE m.bannoc = ? AND m.bnumer = ? ORDER BY m.bns");
+    q.bind(1, o.info.key.anno).bind(2, o.info.key.numero);
+    int onPage = 0, lines = 0;
+    bool bold = false;
+    double totColli = 0, imponibile = 0, imposta = 0;
+    while (q.row()) {
+        ++lines;
+        const double rise = q.real(10);
+        bold = rise > 0;
+        const QString riseText = bold ? bench::formatted(rise, 0, false, false) : QString();
+        const double colli = q.real(5), totale = q.real(8);
+        totColli += colli;
+        imposta += q.real(9) / 100.0 * totale;
+        imponibile += totale;
+        f.font(mono, 8, bold);
+        print(figure(QString::number(q.int64(0)), 9) + QLatin1Char(' ') + left(QString::fromUtf8(q.text(1), q.bytes(1)), 30) +
+              QStringLiteral("   ") + left(QString::fromUtf8(q.text(2), q.bytes(2)), 13) + QStringLiteral("  ") +
+              figure(QString::number(q.real(3)), 3) + QStringLiteral("   ") + right(QString::fromUtf8(q.text(4), q.bytes(4)), 3) +
+              QLatin1Char(' ') + figure(bench::formatted(colli, 0, true, false), 9) + QLatin1Char(' ') +
+              figure(bench::formatted(q.real(6), 0, true, false), 9) + QStringLiteral("  ") +
+              figure(bench::formatted(q.real(7), 4, true, true), 9) + QStringLiteral("  ") + riseText + QLatin1Char(' ') +
+              figure(bench::formatted(totale, 2, true, true), 11) + QStringLiteral("  ") + figure(QString::number(q.int64(9)), 3));
+        if (++onPage == orders::kLinesPerPage) {
+            rule();
+            f.newPage();
+            y = 0;
+            print({});
+            header(false);
+            onPage = 0;
+        }
+    }
+    rule();
+    print({});
+    f.font(mono, 10, true);
+    print(QStringLiteral("   Totale Colli = ") + bench::formatted(totColli, 0, true, false).leftJustified(11, QLatin1Char(' ')));
+    const double generale = Currency::fromDouble(imponibile).toDouble() + imposta;
+    print(QStringLiteral("   Totale Imponibile = ") + bench::formatted(imponibile, 2, true, false) + QStringLiteral("   Totale Iva = ") +
+          bench::formatted(imposta, 2, true, true) + QStringLiteral("   Totale generale = ") +
+          bench::formatted(Currency::fromDouble(generale).toDouble(), 2, true, true));
+    f.finish();
+    *drawn = f.drawn;
+    return lines;
+}
+
+int run(const bench::Root& root, int count) {
     QSqlDatabase db = root.database();
     if (!db.isOpen())
         return 1;
+    // The floor's database: the same empty schema, its own file.
+    const QByteArray floorFile = root.filePath(QStringLiteral("floor.db")).toUtf8();
+    if (!QFile::copy(QString::fromUtf8(root.databaseFile()), QString::fromUtf8(floorFile)))
+        return 1;
+    bench::Raw floorDb(floorFile);
 
-    // 10,000 lines of one order, as a terminal import writes them inside its transaction.
-    constexpr int kImport = 10000;
-    const double docMs = bench::timeMs([&] {
-        database::Transaction tx(db);
-        const orders::OrderKey key = orders::createOrder(db, 2029, orders::OrderHeader{});
-        orders::LineWriter w(db, key);
-        for (int i = 1; i <= kImport; ++i)
-            w.add(sampleLine(i));
-        tx.commit();
-    });
-
-    QTemporaryDir rawDir;
-    const QString rawFile = rawDir.filePath(QStringLiteral("raw.db"));
-    {
-        sqlite3* h = nullptr;
-        sqlite3_open(rawFile.toUtf8().constData(), &h);
-        for (const QString& s : db::schemaStatements())
-            sqlite3_exec(h, s.toUtf8().constData(), nullptr, nullptr, nullptr);
-        sqlite3_close(h);
+    // ---- order lines
+    QList<orders::OrderLine> lines;
+    std::vector<PlainLine> plain;
+    for (int i = 1; i <= count; ++i) {
+        lines.append(sampleLine(i));
+        plain.push_back(plainLine(i));
     }
-    const double rawMs = rawInserts(rawFile, kImport);
-    bench::figure("order lines 10000 written", docMs);
-    bench::figure("order lines 10000 raw sqlite3", rawMs);
-    bench::ratio("order lines 10000 written", docMs, rawMs);
+    bench::Raw programDb(root.databaseFile());
+    double best = 1e18, floorBest = 1e18;
+    bench::Rows written, floorWritten;
+    for (int r = 0; r < 7; ++r) {
+        floorBest = std::min(floorBest, bench::timeMs([&] { floorLines(floorDb.get(), plain); }));
+        floorWritten = bench::rowsOf(floorDb.get(), kOrderRows);
+        emptyOrders(floorDb.get());
 
-    // A 1,000-line order printed to a PDF file.
+        best = std::min(best, bench::timeMs([&] {
+            database::Transaction tx(db);
+            const orders::OrderKey key = orders::createOrder(db, kYear, orders::OrderHeader{});
+            orders::LineWriter w(db, key);
+            for (const orders::OrderLine& l : std::as_const(lines))
+                w.add(l);
+            tx.commit();
+        }));
+        written = bench::rowsOf(programDb.get(), kOrderRows);
+        database::exec(db, QStringLiteral("DELETE FROM testa"));
+        database::exec(db, QStringLiteral("DELETE FROM movimenti"));
+    }
+    if (!bench::sameRows(QStringLiteral("order lines"), written, floorWritten) || written.count != count + 1)
+        return 1;
+    bench::beside(QStringLiteral("order lines %1 written").arg(bench::thousands(count)), best, floorBest);
+
+    // ---- order print: 1,000 lines, some of them re-priced articles
     {
         database::Transaction tx(db);
         const orders::OrderKey key{2030, 1};
         orders::LineWriter w(db, key);
         for (int i = 1; i <= 1000; ++i)
             w.add(sampleLine(i));
-        database::exec(db, QStringLiteral("INSERT INTO variazioni (codart, perc) VALUES (100010, 5), (100020, 7)"));
+        database::exec(db, QStringLiteral("INSERT INTO variazioni (codart, perc) VALUES (100010, 5), (100020, 7), (100020, 9)"));
         tx.commit();
     }
-    orders::OrderPrintInfo info;
-    info.key = {2030, 1};
-    info.dataOr = QDate(2030, 1, 1);
-    info.codCliente = 1;
-    info.descCliente = QStringLiteral("Bottega");
-    printer::Printer& p = printer::current();
-    p.setOutputPath(root.filePath(QStringLiteral("ordine.pdf")));
-    printer::EndResult r;
-    const double printMs = bench::timeMs([&] { r = orders::printOrder(p, db, info); });
-    if (!r.ok) {
-        std::fprintf(stderr, "%s\n", qPrintable(r.error));
-        return 1;
+    PrintedOrder o;
+    o.info.key = {2030, 1};
+    o.info.dataOr = QDate(2030, 1, 1);
+    o.info.codCliente = 1;
+    o.info.descCliente = QStringLiteral("Bottega");
+    o.info.today = QDate::currentDate();
+    o.heading = orders::orderPrintHeading();
+
+    printer::Printer recorder;
+    recorder.setMode(printer::Printer::Mode::Recording);
+    orders::printOrder(recorder, db, o.info);
+    const bench::Rows printed = bench::documentRows(recorder.recorded().constLast());
+    const int pages = recorder.recorded().constLast().pages;
+
+    printer::Printer p;
+    double printBest = 1e18, printFloor = 1e18;
+    bench::Rows floorDrawn;
+    int floorLinesRead = 0;
+    for (int r = 0; r < 5; ++r) {
+        printFloor = std::min(printFloor, bench::timeMs([&] {
+            floorLinesRead = floorPrint(programDb.get(), root.filePath(QStringLiteral("floor.pdf")), o, &floorDrawn);
+        }));
+        p.setOutputPath(root.filePath(QStringLiteral("ordine.pdf")));
+        printer::EndResult e;
+        printBest = std::min(printBest, bench::timeMs([&] { e = orders::printOrder(p, db, o.info); }));
+        if (!e.ok) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.error));
+            return 1;
+        }
     }
-    bench::figure("order print 1000 lines to PDF", printMs);
+    if (!bench::sameRows(QStringLiteral("order print"), printed, floorDrawn) || floorLinesRead != 1000)
+        return 1;
+    bench::beside(QStringLiteral("order print 1,000 lines to PDF (%1 pages)").arg(pages), printBest, printFloor);
     return 0;
 }
 
@@ -134,7 +280,7 @@ int main(int argc, char** argv) {
     bench::headless();
     bench::Root root;
     QGuiApplication app(argc, argv);
-    const int rc = run(root);
+    const int rc = run(root, bench::sizeArgument(argc, argv, 10000));
     database::closeAll();
     return rc;
 }

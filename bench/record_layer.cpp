@@ -2,6 +2,12 @@
 // articles and their EAN codes added through record sets and through database::exec, 100,000 seeks on
 // the article key, a walk over the articles writing one variazioni row each, and a query over every
 // article (time and memory).
+//
+// Each floor is the same work on a connection already open to a file of the same schema: the same rows
+// inserted through two prepared statements in one transaction, committed; the same seeks through one
+// prepared statement reading the whole row; the same walk in key order inserting through one prepared
+// statement. The record layer's side is checked by what it read and wrote (counts and sums).
+#include "benchutil.h"
 #include "db/schema.h"
 #include "platform/database.h"
 
@@ -17,7 +23,6 @@
 namespace {
 
 constexpr int kRows = 100000;
-constexpr double kFloor = 2.0;
 
 QString ean(int i) { return QStringLiteral("800%1").arg(i, 10, 10, QLatin1Char('0')); }
 QString desc(int i) { return QStringLiteral("ARTICOLO DI PROVA %1").arg(i); }
@@ -242,12 +247,7 @@ qint64 layerWalk(QSqlDatabase db) {
     return t.elapsed();
 }
 
-void line(const char* what, qint64 layer, qint64 raw) {
-    std::printf("%s: %lld ms\n", what, static_cast<long long>(layer));
-    std::printf("%s, raw sqlite3: %lld ms\n", what, static_cast<long long>(raw));
-    std::printf("%s ratio: %.2f (floor %.1f)\n", what, raw > 0 ? double(layer) / double(raw) : 0.0, kFloor);
-    std::fflush(stdout);
-}
+void line(const char* what, qint64 layer, qint64 raw) { bench::beside(QString::fromUtf8(what), double(layer), double(raw)); }
 
 }  // namespace
 
@@ -298,7 +298,15 @@ int main(int argc, char** argv) {
     line("100,000 seeks on articolo \"primary\" in a transaction", layerSeeks, rawSeeks);
     line("walk 100,000 articolo rows, one variazioni row each", layerWalked, rawWalked);
 
+    // A query over every article read to the end, beside the same rows stepped through raw.
     QElapsedTimer t;
+    double rawSum = 0;
+    const double rawQuery = bench::timeMs([&] {
+        bench::Stmt all(raw, "SELECT * FROM articolo");
+        const int przart = 4;  // codart, desart, umart, imbart, przart, ...
+        while (all.row())
+            rawSum += all.real(przart);
+    });
     t.start();
     const long long before = residentKb();
     {
@@ -307,8 +315,11 @@ int main(int argc, char** argv) {
         for (all.moveFirst(); !all.eof(); all.moveNext())
             sum += all.value(QStringLiteral("przart")).toDouble();
         const long long after = residentKb();
-        std::printf("Recordset::query(\"SELECT * FROM articolo\") over %d rows, read to the end: %lld ms, +%lld MB (check %.0f)\n",
-                    all.recordCount(), static_cast<long long>(t.elapsed()), (after - before) / 1024, sum);
+        const double ms = bench::elapsedMs(t);
+        if (sum != rawSum)
+            fail("query", QStringLiteral("the rows read differ from the raw ones"));
+        bench::beside(QStringLiteral("query over %1 articles read to the end").arg(bench::thousands(all.recordCount())), ms, rawQuery);
+        std::printf("query over %d articles read to the end, memory added: %lld MB\n", all.recordCount(), (after - before) / 1024);
     }
 
     // Opening the same file again, as every window does.

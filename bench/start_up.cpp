@@ -1,22 +1,116 @@
-// Times the start-up's database work (open, version check and migrations, upgrade statements, outlet
-// settings) on a first-version file of 100,000 articles and EAN codes, first and second start, beside the
-// raw sqlite3 open and schema read of the same file.
+// The start-up's database work (open, version check and bringing the file up to date, upgrade statements,
+// the inventory database, the outlet's settings) on a first-version file of 100,000 articles and EAN codes,
+// first and second start, each beside its floor in the same run.
+//
+// The first start's floor brings a copy of the same file up to date with the raw sqlite3 C API: in one
+// transaction the tables, columns, indexes and views the file lacks are added (the schema the program
+// ends with is the target), the version recorded, committed; the inventory database is created; the
+// outlet's row is read. The second start's floor opens the file, reads its version and the outlet's row.
+// Both files end with the same schema and the same rows (count and checksum).
 #include "app/modulo1.h"
 #include "app/startup.h"
-#include "db/schema.h"
-#include "platform/database.h"
+#include "benchutil.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
-#include <cstdio>
-#include <sqlite3.h>
+namespace {
+
+// The schema of a file and its rows of articolo, codean and clienti, as rows.
+bench::Rows fileRows(const QByteArray& file) {
+    bench::Raw h(file, true);
+    bench::Rows all;
+    for (const char* sql : {"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY type, name", "PRAGMA user_version",
+                            "SELECT * FROM articolo ORDER BY rowid", "SELECT * FROM codean ORDER BY rowid",
+                            "SELECT * FROM clienti ORDER BY rowid"}) {
+        const bench::Rows r = bench::rowsOf(h.get(), sql);
+        all.count += r.count;
+        all.add(qint64(r.sum));
+    }
+    return all;
+}
+
+// What a file should become: its objects in creation order, each table's columns, the version.
+struct Target {
+    struct Object {
+        QByteArray type, name, table, sql;
+    };
+    std::vector<Object> objects;
+    QHash<QByteArray, std::vector<std::pair<QByteArray, QByteArray>>> columns;  // name, declared type
+    int version = 0;
+};
+
+Target targetOf(const QByteArray& file) {
+    Target t;
+    bench::Raw h(file, true);
+    bench::Stmt q(h.get(), "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY rowid");
+    while (q.row())
+        t.objects.push_back({q.text(0), q.text(1), q.text(2), q.text(3)});
+    for (const Target::Object& o : t.objects) {
+        if (o.type != "table")
+            continue;
+        bench::Stmt c(h.get(), "SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
+        c.bind(1, o.name);
+        while (c.row())
+            t.columns[o.name].push_back({c.text(0), c.text(1)});
+    }
+    bench::Stmt v(h.get(), "PRAGMA user_version");
+    t.version = v.row() ? int(v.int64(0)) : 0;
+    return t;
+}
+
+// Brings an open file up to the target: what it lacks added, in one transaction.
+void bringUpToDate(sqlite3* h, const Target& t) {
+    bench::exec(h, "BEGIN");
+    QHash<QByteArray, QByteArray> have;  // lower-case name -> type
+    {
+        bench::Stmt q(h, "SELECT lower(name), type FROM sqlite_master");
+        while (q.row())
+            have.insert(q.text(0), q.text(1));
+    }
+    for (const Target::Object& o : t.objects) {
+        const QByteArray existing = have.value(o.name.toLower());
+        if (existing.isEmpty()) {
+            bench::exec(h, o.sql.constData());
+            continue;
+        }
+        if (o.type != "table" || existing != "table")
+            continue;
+        QSet<QByteArray> present;
+        bench::Stmt c(h, "SELECT lower(name) FROM pragma_table_info(?)");
+        c.bind(1, o.name);
+        while (c.row())
+            present.insert(c.text(0));
+        for (const auto& [name, type] : t.columns.value(o.name))
+            if (!present.contains(name.toLower()))
+                bench::exec(h, "ALTER TABLE \"" + o.name + "\" ADD COLUMN " + name + ' ' + type);
+    }
+    bench::exec(h, "PRAGMA user_version = " + QByteArray::number(t.version));
+    bench::exec(h, "COMMIT");
+}
+
+void createFile(const QByteArray& file, const Target& t) {
+    QFile::remove(QString::fromUtf8(file));
+    bench::Raw h(file);
+    bench::exec(h.get(), "BEGIN");
+    for (const Target::Object& o : t.objects)
+        bench::exec(h.get(), o.sql.constData());
+    bench::exec(h.get(), "PRAGMA user_version = " + QByteArray::number(t.version));
+    bench::exec(h.get(), "COMMIT");
+}
+
+qint64 outletRow(sqlite3* h) {
+    bench::Stmt q(h, "SELECT * FROM clienti ORDER BY dsccliente");
+    qint64 n = 0;
+    while (q.row())
+        n += q.bytes(1);
+    return n;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const int articles = bench::sizeArgument(argc, argv, 100000);
     QTemporaryDir dir;
     qputenv("SORVEL_ROOT", dir.path().toUtf8());
     auto& m = M();
@@ -24,6 +118,9 @@ int main(int argc, char** argv) {
     m.cartella_dati = QStringLiteral("\\sorvel\\");
     startup::costruiscoPercorsi();
     QDir().mkpath(dir.path() + QStringLiteral("/c/sorvel"));
+    const QString dati = drive::realPath(m.percorso_dati);
+    const QString inventario = drive::realPath(m.percorso_datinv);
+    const QString first = dir.filePath(QStringLiteral("primo.db"));
     {
         QString err;
         QSqlDatabase db = db::openOrCreate(m.percorso_dati, &err);
@@ -31,46 +128,80 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", qPrintable(err));
             return 1;
         }
-        database::Statement art(db, QStringLiteral("INSERT INTO articolo (codart, desart, przart, ea1art) VALUES (?, ?, ?, ?)"));
-        database::Statement ean(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?, ?)"));
         database::Transaction tx(db);
-        for (int i = 0; i < 100000; ++i) {
-            const QString e = QStringLiteral("800%1").arg(i, 10, 10, QLatin1Char('0'));
-            art.exec({100000000 + i, QStringLiteral("ARTICOLO NUMERO %1").arg(i), 1.5 + i % 100, e});
-            ean.exec({e, 100000000 + i});
+        sqlite3* h = database::handle(db);
+        bench::Stmt art(h, "INSERT INTO articolo (codart, desart, przart, ea1art) VALUES (?, ?, ?, ?)");
+        bench::Stmt ean(h, "INSERT INTO codean (eanare, codare) VALUES (?, ?)");
+        for (int i = 0; i < articles; ++i) {
+            const QByteArray e = "800" + QByteArray::number(i).rightJustified(10, '0');
+            const QByteArray d = "ARTICOLO NUMERO " + QByteArray::number(i);
+            art.bind(1, 100000000 + i).bind(2, d).bind(3, 1.5 + i % 100).bind(4, e).run();
+            ean.bind(1, e).bind(2, 100000000 + i).run();
         }
         database::exec(db, QStringLiteral("INSERT INTO clienti (codcliente, dsccliente) VALUES (1, 'Negozio')"));
         tx.commit();
         // Back to what the first program left: the later tables, view and indexes go.
         for (const char* s : {"DROP VIEW doppio", "DROP TABLE locte", "DROP TABLE locmo", "DROP TABLE indice",
                               "DROP TABLE promozioni", "DROP TABLE listi01", "DROP INDEX IF EXISTS articolo_gruppi",
-                              "DROP INDEX IF EXISTS articolo_przart", "PRAGMA user_version = 0"})
+                              "DROP INDEX IF EXISTS articolo_przart", "DROP INDEX IF EXISTS articolo_ordinato",
+                              "DROP INDEX IF EXISTS articolo_colli", "PRAGMA user_version = 0"})
             database::exec(db, QString::fromLatin1(s));
     }
     database::closeAll();
+    QFile::copy(dati, first);
 
-    for (const char* which : {"first start, bringing a first-version file up to date", "second start"}) {
-        QElapsedTimer t;
-        t.start();
-        QStringList avvisi;
-        const QString errore = startup::preparoDatabase(&avvisi);
-        startup::leggoCliente();
-        const qint64 ms = t.elapsed();
-        if (!errore.isEmpty()) {
-            std::fprintf(stderr, "%s\n", qPrintable(errore));
-            return 1;
-        }
-        database::closeAll();
-        std::printf("start-up database work on 100,000 articles, %s: %lld ms\n", which, static_cast<long long>(ms));
+    // What the program makes of the file, once: the floor's target.
+    QString errore = startup::preparoDatabase();
+    database::closeAll();
+    if (!errore.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(errore));
+        return 1;
     }
+    const Target target = targetOf(QFile::encodeName(dati));
+    const Target inventoryTarget = targetOf(QFile::encodeName(inventario));
 
-    QElapsedTimer t;
-    t.start();
-    sqlite3* h = nullptr;
-    const QByteArray path = QFile::encodeName(dir.path() + QStringLiteral("/c/sorvel/dati.db"));
-    sqlite3_open(path.constData(), &h);
-    sqlite3_exec(h, "SELECT count(*) FROM sqlite_master; SELECT * FROM clienti WHERE codcliente = 1", nullptr, nullptr, nullptr);
-    sqlite3_close(h);
-    std::printf("start-up database work, raw sqlite3 open and schema read: %lld ms\n", static_cast<long long>(t.elapsed()));
+    const QString floorDati = dir.filePath(QStringLiteral("floor.db"));
+    const QString floorInventario = dir.filePath(QStringLiteral("floorinv.db"));
+    double firstStart = 1e18, firstFloor = 1e18, secondStart = 1e18, secondFloor = 1e18;
+    bench::Rows program, floor;
+    for (int run = 0; run < 3; ++run) {
+        for (const QString& f : {dati, inventario, floorDati, floorInventario})
+            QFile::remove(f);
+        QFile::copy(first, dati);
+        QFile::copy(first, floorDati);
+        firstFloor = std::min(firstFloor, bench::timeMs([&] {
+            bench::Raw h(QFile::encodeName(floorDati));
+            bringUpToDate(h.get(), target);
+            createFile(QFile::encodeName(floorInventario), inventoryTarget);
+            outletRow(h.get());
+        }));
+        firstStart = std::min(firstStart, bench::timeMs([&] {
+            errore = startup::preparoDatabase();
+            startup::leggoCliente();
+        }));
+        database::closeAll();
+        secondFloor = std::min(secondFloor, bench::timeMs([&] {
+            bench::Raw h(QFile::encodeName(floorDati));
+            bench::Stmt v(h.get(), "PRAGMA user_version");
+            v.run();
+            outletRow(h.get());
+        }));
+        secondStart = std::min(secondStart, bench::timeMs([&] {
+            errore += startup::preparoDatabase();
+            startup::leggoCliente();
+        }));
+        database::closeAll();
+        program = fileRows(QFile::encodeName(dati));
+        floor = fileRows(QFile::encodeName(floorDati));
+    }
+    if (!errore.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(errore));
+        return 1;
+    }
+    if (!bench::sameRows(QStringLiteral("start-up"), program, floor))
+        return 1;
+    const QString n = bench::thousands(articles);
+    bench::beside(QStringLiteral("first start on a first-version file of %1 articles").arg(n), firstStart, firstFloor);
+    bench::beside(QStringLiteral("second start on %1 articles").arg(n), secondStart, secondFloor, 1);
     return 0;
 }

@@ -1,5 +1,11 @@
-// A 10,000-line terminal file against 100,000 articles becomes an order, beside the floor of reading the
-// same file and inserting its lines with the raw sqlite3 C API.
+// A 10,000-line terminal file against 100,000 articles (or as many as the first argument says) becomes an
+// order, for the PDT file and each family of record layouts, beside its floor.
+//
+// A family's floor is the same work with the raw sqlite3 C API on a connection already open: the file read
+// once, each line's record taken by the family's rule, its code looked up (an article code's first EAN, or
+// the key's article in codean) and its article read, the line inserted, all through statements prepared
+// once in one transaction, committed; then the file is deleted. The order lines of both are checked to be
+// the same rows (count and checksum of every field), and the import's peak memory is given.
 #include "benchutil.h"
 #include "import/records.h"
 #include "terminals/models/models.h"
@@ -15,7 +21,7 @@
 
 namespace {
 
-constexpr int kArticoli = 100000;
+int kArticoli = 100000;  // the first argument gives another number
 constexpr int kRighe = 10000;
 
 QByteArray fileTerminale() {
@@ -31,74 +37,6 @@ void scrivo(const QString& real, const QByteArray& dati) {
     QFile f(real);
     f.open(QIODevice::WriteOnly);
     f.write(dati);
-}
-
-// The floor: read the file, find each line's code and quantity, look both tables up and insert the
-// line, with prepared statements in one transaction.
-double floorSqlite(const QString& dbPath, const QString& filePath, int anno, int numero) {
-    QElapsedTimer t;
-    t.start();
-    QFile f(filePath);
-    f.open(QIODevice::ReadOnly);
-    const QList<QByteArray> righe = f.readAll().split('\n');
-    sqlite3* h = nullptr;
-    sqlite3_open(dbPath.toUtf8().constData(), &h);
-    sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_exec(h, "INSERT INTO testa (Anno, Numero, fl3ts) VALUES (0, 0, 'I')", nullptr, nullptr, nullptr);
-    sqlite3_stmt *ean = nullptr, *art = nullptr, *ins = nullptr;
-    sqlite3_prepare_v2(h, "SELECT codare FROM codean WHERE eanare = ?", -1, &ean, nullptr);
-    sqlite3_prepare_v2(h, "SELECT desart, umart, imbart, przart, ivart FROM articolo WHERE codart = ?", -1, &art, nullptr);
-    sqlite3_prepare_v2(h,
-                       "INSERT INTO movimenti (bannoc, bnumer, bns, articoli, eanrig, descrizione, unitam, imballo, quantita, colli, "
-                       "prezzo, iva, totrig) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       -1, &ins, nullptr);
-    int bns = 0;
-    for (const QByteArray& riga : righe) {
-        int cifre = 0, p = -1;
-        for (int i = 0; i < riga.size(); ++i) {
-            cifre = (riga[i] >= '0' && riga[i] <= '9') ? cifre + 1 : 0;
-            if (cifre == 8) {
-                p = i - 7;
-                break;
-            }
-        }
-        if (p < 0)
-            continue;
-        const QByteArray codice = riga.mid(p, 13);
-        const double q = riga.mid(p + 13, 6).toDouble();
-        sqlite3_bind_text(ean, 1, codice.constData(), int(codice.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(ean) == SQLITE_ROW) {
-            const sqlite3_int64 codart = sqlite3_column_int64(ean, 0);
-            sqlite3_bind_int64(art, 1, codart);
-            if (sqlite3_step(art) == SQLITE_ROW) {
-                const double imb = sqlite3_column_double(art, 2), prz = sqlite3_column_double(art, 3);
-                sqlite3_bind_int(ins, 1, anno);
-                sqlite3_bind_int(ins, 2, numero);
-                sqlite3_bind_int(ins, 3, ++bns);
-                sqlite3_bind_int64(ins, 4, codart);
-                sqlite3_bind_text(ins, 5, codice.constData(), int(codice.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_value(ins, 6, sqlite3_column_value(art, 0));
-                sqlite3_bind_value(ins, 7, sqlite3_column_value(art, 1));
-                sqlite3_bind_double(ins, 8, imb);
-                sqlite3_bind_double(ins, 9, q);
-                sqlite3_bind_double(ins, 10, imb * q);
-                sqlite3_bind_double(ins, 11, prz);
-                sqlite3_bind_int(ins, 12, sqlite3_column_int(art, 4));
-                sqlite3_bind_double(ins, 13, imb * q * prz);
-                sqlite3_step(ins);
-                sqlite3_reset(ins);
-            }
-            sqlite3_reset(art);
-        }
-        sqlite3_reset(ean);
-    }
-    sqlite3_finalize(ean);
-    sqlite3_finalize(art);
-    sqlite3_finalize(ins);
-    // The floor leaves the database as it found it, so both runs meet the same tables.
-    sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(h);
-    return bench::elapsedMs(t);
 }
 
 // ---- the record families of the other models ---------------------------------------------------
@@ -145,6 +83,20 @@ Lettura rigaDolphin(const QByteArray& riga) {
 Lettura rigaFalcon(const QByteArray& riga) {
     const QByteArray r = campo(riga, 25);
     return regoleTerminale(r.left(13), std::strtod(r.mid(14, 8).constData(), nullptr));
+}
+
+// The PDT file's free text: the code is the 13 characters from the first run of eight digits, looked up as
+// read; the quantity the 6 after it.
+Lettura rigaPdt(const QByteArray& riga) {
+    int cifre = 0;
+    for (qsizetype i = 0; i < riga.size(); ++i) {
+        cifre = (riga[i] >= '0' && riga[i] <= '9') ? cifre + 1 : 0;
+        if (cifre == 8) {
+            const qsizetype p = i - 7;
+            return {true, riga.mid(p, 13), 0, std::strtod(riga.mid(p + 13, 6).constData(), nullptr)};
+        }
+    }
+    return {};
 }
 
 // The code read as a number, written with 13 digits; quantities 0 hold no record.
@@ -236,15 +188,17 @@ QByteArray fileAllegro() {
 // first EAN, or the key's article), insert the line, in one transaction with a commit; then the file goes.
 // Returns the time; the lines written and their checksum come back for the comparison.
 double floorFamiglia(const QString& dbPath, const QString& filePath, int anno, int numero,
-                     Lettura (*leggo)(const QByteArray&), int* righeScritte) {
+                     Lettura (*leggo)(const QByteArray&), int* righeScritte, const terminali::Profilo* profilo = nullptr) {
+    // The profile's choices the line follows: the order type from the article's, its group.
+    const bool tipo = profilo ? profilo->tipoDaArticolo : true;
+    const bool gruppo = profilo ? profilo->gruppo : false;
     QElapsedTimer t;
     t.start();
     QFile f(filePath);
     f.open(QIODevice::ReadOnly);
     const QByteArray testo = f.readAll();
     f.close();
-    sqlite3* h = nullptr;
-    sqlite3_open(dbPath.toUtf8().constData(), &h);
+    sqlite3* h = bench::warm(dbPath.toUtf8());
     sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* testa = nullptr;
     sqlite3_prepare_v2(h, "INSERT INTO testa (Anno, Numero, fl3ts) VALUES (?, ?, 'I')", -1, &testa, nullptr);
@@ -255,11 +209,15 @@ double floorFamiglia(const QString& dbPath, const QString& filePath, int anno, i
     sqlite3_stmt *ean = nullptr, *eanArt = nullptr, *art = nullptr, *ins = nullptr;
     sqlite3_prepare_v2(h, "SELECT codare FROM codean WHERE eanare = ?", -1, &ean, nullptr);
     sqlite3_prepare_v2(h, "SELECT eanare FROM codean WHERE codare = ?", -1, &eanArt, nullptr);
-    sqlite3_prepare_v2(h, "SELECT desart, umart, imbart, przart, ivart FROM articolo WHERE codart = ?", -1, &art, nullptr);
+    sqlite3_prepare_v2(h, "SELECT desart, umart, imbart, przart, ivart, tipart, desgru FROM articolo WHERE codart = ?", -1, &art, nullptr);
     sqlite3_prepare_v2(h,
                        "INSERT INTO movimenti (bannoc, bnumer, bns, bdator, articoli, eanrig, descrizione, unitam, imballo, quantita, colli, "
-                       "prezzo, iva, totrig) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                       "prezzo, iva, totrig, bflag1, desgru, bflag3) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0)",
                        -1, &ins, nullptr);
+    // Texts as the order keeps them: cut or filled with blanks to their width.
+    const auto fisso = [](const char* t, int n, int larghezza) {
+        return QByteArray(t, std::min(n, larghezza)).leftJustified(larghezza, ' ');
+    };
     const QByteArray data = QDate::currentDate().toString(Qt::ISODate).toLatin1();
     int bns = 0;
     qsizetype inizio = 0;
@@ -294,20 +252,32 @@ double floorFamiglia(const QString& dbPath, const QString& filePath, int anno, i
         sqlite3_bind_int64(art, 1, codart);
         if (sqlite3_step(art) == SQLITE_ROW) {
             const double imb = sqlite3_column_double(art, 2), prz = sqlite3_column_double(art, 3);
+            const auto testo = [](sqlite3_stmt* st, int c) { return reinterpret_cast<const char*>(sqlite3_column_text(st, c)); };
+            const QByteArray descrizione = fisso(testo(art, 0), sqlite3_column_bytes(art, 0), 35);
+            const QByteArray unita = fisso(testo(art, 1), sqlite3_column_bytes(art, 1), 2);
+            const QByteArray ean13 = fisso(eanRiga.constData(), int(eanRiga.size()), 13);
             sqlite3_bind_int(ins, 1, anno);
             sqlite3_bind_int(ins, 2, numero);
             sqlite3_bind_int(ins, 3, ++bns);
-            sqlite3_bind_text(ins, 4, data.constData(), int(data.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(ins, 4, data.constData(), int(data.size()), SQLITE_STATIC);
             sqlite3_bind_int64(ins, 5, codart);
-            sqlite3_bind_text(ins, 6, eanRiga.constData(), int(eanRiga.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_value(ins, 7, sqlite3_column_value(art, 0));
-            sqlite3_bind_value(ins, 8, sqlite3_column_value(art, 1));
+            sqlite3_bind_text(ins, 6, ean13.constData(), int(ean13.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 7, descrizione.constData(), int(descrizione.size()), SQLITE_STATIC);
+            sqlite3_bind_text(ins, 8, unita.constData(), int(unita.size()), SQLITE_STATIC);
             sqlite3_bind_double(ins, 9, imb);
             sqlite3_bind_double(ins, 10, l.quantita);
             sqlite3_bind_double(ins, 11, imb * l.quantita);
             sqlite3_bind_double(ins, 12, prz);
-            sqlite3_bind_int(ins, 13, sqlite3_column_int(art, 4));
-            sqlite3_bind_double(ins, 14, imb * l.quantita * prz);
+            sqlite3_bind_int(ins, 13, int(std::nearbyint(sqlite3_column_double(art, 4))));
+            sqlite3_bind_double(ins, 14, l.quantita * (imb * prz));
+            if (tipo)
+                sqlite3_bind_int64(ins, 15, std::llround(std::strtod(testo(art, 5) ? testo(art, 5) : "0", nullptr)));
+            else
+                sqlite3_bind_null(ins, 15);
+            if (gruppo)
+                sqlite3_bind_value(ins, 16, sqlite3_column_value(art, 6));
+            else
+                sqlite3_bind_null(ins, 16);
             sqlite3_step(ins);
             sqlite3_reset(ins);
         }
@@ -318,25 +288,18 @@ double floorFamiglia(const QString& dbPath, const QString& filePath, int anno, i
     sqlite3_finalize(art);
     sqlite3_finalize(ins);
     sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(h);
     QFile::remove(filePath);
     *righeScritte = bns;
     return bench::elapsedMs(t);
 }
 
-// The lines of an order, and a checksum of their articles, EANs, quantities and totals.
+// The lines of an order: their count and a checksum of every field they hold.
 QString somma(QSqlDatabase db, int anno, int numero) {
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT COUNT(*), SUM(articoli), SUM(quantita), ROUND(SUM(totrig), 4), SUM(CAST(eanrig AS INTEGER) % 1000) "
-                             "FROM movimenti WHERE bannoc = ? AND bnumer = ?"));
-    q.addBindValue(anno);
-    q.addBindValue(numero);
-    if (!q.exec() || !q.next())
-        return {};
-    QStringList out;
-    for (int i = 0; i < 5; ++i)
-        out << q.value(i).toString();
-    return out.join(QLatin1Char(' '));
+    return bench::rowsOf(database::handle(db),
+                         "SELECT bns, bdator, articoli, eanrig, descrizione, unitam, imballo, quantita, colli, prezzo, iva, totrig, "
+                         "desgru, note, des50, bflag1, bflag3 FROM movimenti WHERE bannoc = ? AND bnumer = ? ORDER BY bns",
+                         {anno, numero})
+        .text();
 }
 
 // An order and its lines gone, so that every run meets the same tables.
@@ -353,7 +316,7 @@ void tolgo(QSqlDatabase db, int anno, int numero) {
 // A family's floor: the time it took over the file, and the lines it wrote.
 using Floor = std::function<double(const QString& dbPath, const QString& filePath, int anno, int numero, int* righeScritte)>;
 
-// A family's file through its model's profile, beside its floor: the best of five runs each, the same
+// A family's file through its model's profile, beside its floor: the best of nine runs each, the same
 // lines and checksum from both. The file is gone after either, unless the model keeps it.
 bool famiglia(QSqlDatabase db, const QString& dbReale, const QString& cosa, const terminali::Profilo& profilo, const QString& logico,
               const QByteArray& dati, const Floor& floor, bool cancella = true) {
@@ -361,8 +324,8 @@ bool famiglia(QSqlDatabase db, const QString& dbReale, const QString& cosa, cons
     const QString reale = drive::realPath(logico);
     const int anno = QDate::currentDate().year();
     constexpr int kNumeroFloor = 999999;
-    double migliore = 1e9, floorMigliore = 1e9;
-    for (int giro = 0; giro < 5; ++giro) {
+    double migliore = 1e9, floorMigliore = 1e9, memoria = 0;
+    for (int giro = 0; giro < 9; ++giro) {
         scrivo(reale, dati);
         int righeFloor = 0;
         floorMigliore = std::min(floorMigliore, floor(dbReale, reale, anno, kNumeroFloor, &righeFloor));
@@ -375,7 +338,9 @@ bool famiglia(QSqlDatabase db, const QString& dbReale, const QString& cosa, cons
         r.data = QDate::currentDate();
         r.file = logico;
         terminali::Esito e;
+        bench::resetPeak();
         const double ms = bench::timeMs([&] { e = terminali::creaOrdine(profilo, r); });
+        memoria = std::max(memoria, bench::peakMb());
         if (!e.ok() || e.report.rowsWritten != righeFloor || QFile::exists(reale) == cancella) {
             std::fprintf(stderr, "%s: import failed: %s (%d rows, floor %d)\n", qPrintable(cosa), qPrintable(e.report.error),
                          e.report.rowsWritten, righeFloor);
@@ -389,24 +354,26 @@ bool famiglia(QSqlDatabase db, const QString& dbReale, const QString& cosa, cons
         tolgo(db, anno, e.ordini.first().numero);
         migliore = std::min(migliore, ms);
     }
-    bench::figure(QStringLiteral("terminal import, %1 (10,000 lines)").arg(cosa), migliore);
-    bench::figure(QStringLiteral("raw sqlite3 floor, %1").arg(cosa), floorMigliore);
-    bench::ratio(QStringLiteral("terminal import, %1").arg(cosa), migliore, floorMigliore);
+    const QString figura = QStringLiteral("terminal import, %1 (10,000 lines, %2 articles)").arg(cosa, bench::thousands(kArticoli));
+    bench::beside(figura, migliore, floorMigliore);
+    bench::memory(figura, memoria);
     return true;
 }
 
 // A family whose records the common floor reads.
 bool famiglia(QSqlDatabase db, const QString& dbReale, const QString& cosa, const terminali::Profilo& profilo, const QString& logico,
               const QByteArray& dati, Lettura (*leggo)(const QByteArray&)) {
-    return famiglia(db, dbReale, cosa, profilo, logico, dati, [leggo](const QString& d, const QString& f, int anno, int numero, int* righe) {
-        return floorFamiglia(d, f, anno, numero, leggo, righe);
-    });
+    return famiglia(db, dbReale, cosa, profilo, logico, dati,
+                    [leggo, &profilo](const QString& d, const QString& f, int anno, int numero, int* righe) {
+                        return floorFamiglia(d, f, anno, numero, leggo, righe, &profilo);
+                    });
 }
 
 // ---- the families with lines for records not found: METEOR dati1 and Telxon ----------------------------
 
 
-// The raw side: one connection, its statements prepared once, one transaction around the whole file.
+// The raw side: one connection already open, its statements prepared once, one transaction around the
+// whole file.
 class Grezzo {
 public:
     struct Articolo {
@@ -418,7 +385,7 @@ public:
     };
 
     Grezzo(const QString& dbPath, int anno, int numero) : anno_(anno), numero_(numero) {
-        sqlite3_open(dbPath.toUtf8().constData(), &h_);
+        h_ = bench::warm(dbPath.toUtf8());
         sqlite3_exec(h_, "BEGIN", nullptr, nullptr, nullptr);
         const QByteArray testa =
             QStringLiteral("INSERT INTO testa (Anno, Numero, DataOr, fl3ts) VALUES (%1, %2, '%3', 'I')").arg(anno).arg(numero).arg(oggi_).toUtf8();
@@ -438,7 +405,6 @@ public:
         for (sqlite3_stmt* st : {ean_, primo_, art_, ins_, promo_})
             sqlite3_finalize(st);
         sqlite3_exec(h_, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(h_);
     }
 
     // codare of an EAN; 0 when codean has none.
@@ -697,6 +663,7 @@ bool promozioni(QSqlDatabase db) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    kArticoli = bench::sizeArgument(argc, argv, kArticoli);
     bench::Root root;
     auto& m = M();
     m.percorso_dao = m.percorso_dati;
@@ -706,35 +673,11 @@ int main(int argc, char** argv) {
     QSqlDatabase db = root.database();
     if (!db.isOpen() || !bench::fillArticles(db, kArticoli))
         return 1;
-    const QString logico = QStringLiteral("c:\\sorvel\\ordine.txt");
-    const QByteArray dati = fileTerminale();
-    const QString reale = drive::realPath(logico);
     const QString dbReale = QString::fromUtf8(root.databaseFile());
-    const int anno = QDate::currentDate().year();
-
-    double migliore = 1e9, floorMigliore = 1e9;
-    for (int giro = 0; giro < 5; ++giro) {
-        scrivo(reale, dati);
-        floorMigliore = std::min(floorMigliore, floorSqlite(dbReale, reale, anno, 999999));
-
-        terminali::Richiesta r;
-        r.anno = anno;
-        r.data = QDate::currentDate();
-        r.file = logico;
-        terminali::Esito e;
-        const double ms = bench::timeMs([&] { e = terminali::creaOrdine(terminali::pdtxxx(), r); });
-        if (!e.ok() || e.report.rowsWritten != kRighe - kRighe / 100) {
-            std::fprintf(stderr, "import failed: %s (%d rows)\n", qPrintable(e.report.error), e.report.rowsWritten);
-            return 1;
-        }
-        migliore = std::min(migliore, ms);
-    }
-    bench::figure("terminal import (10,000 lines, 100,000 articles)", migliore);
-    bench::figure("raw sqlite3 floor", floorMigliore);
-    bench::ratio("terminal import", migliore, floorMigliore);
-
     const bool famiglie =
-        famiglia(db, dbReale, QStringLiteral("Honeywell 40-column records"), terminali::honey2(), QStringLiteral("c:\\kvordini\\ordini.txt"),
+        famiglia(db, dbReale, QStringLiteral("PDT free text"), terminali::pdtxxx(), QStringLiteral("c:\\sorvel\\ordine.txt"), fileTerminale(),
+                 rigaPdt)
+        && famiglia(db, dbReale, QStringLiteral("Honeywell 40-column records"), terminali::honey2(), QStringLiteral("c:\\kvordini\\ordini.txt"),
                  fileHoneywell(), rigaHoneywell)
         && famiglia(db, dbReale, QStringLiteral("Dolphin typed records"), terminali::dolphin(), QStringLiteral("c:\\sorvel\\coe0001.txt"),
                     fileDolphin(), rigaDolphin)

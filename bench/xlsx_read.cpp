@@ -1,46 +1,254 @@
-// Writes a 50,000-row order workbook with the workbook layer and times reading it back.
+// A 50,000-row order workbook (or as many rows as the first argument says) written with the workbook
+// layer and read back cell by cell, each beside its floor in the same run.
+//
+// The write floor builds the same package straight with libzip: its fixed parts, and the sheet's XML
+// written as text, row after row (numbers as their shortest exact text, texts inline), added and closed
+// once. The read floor opens the package with libzip, finds the sheet through the workbook and its
+// relations, parses it with pugixml and reads every cell's value. Both workbooks are read back through the
+// workbook layer and checked to hold the same cells; both reads fold every cell into a count and checksum.
 #include "benchutil.h"
 #include "platform/workbook.h"
 
-int main()
-{
-    constexpr int rows = 50000;
+#include <charconv>
+#include <pugixml.hpp>
+#include <zip.h>
+
+namespace {
+
+int rows = 50000;
+
+QVariant cell(int r, int c) {
+    switch (c) {
+    case 1: return 100000 + r;
+    case 2: return 8000000000000.0 + r;
+    case 3: return QStringLiteral("ARTICOLO DI PROVA %1").arg(r);
+    case 4: return QStringLiteral("PZ");
+    case 5: return 12;
+    case 6: return 1.25 + r % 100;
+    case 7: return r % 7;
+    default: return 22;
+    }
+}
+
+// Every cell of a sheet as the layer reads it.
+bench::Rows cells(workbook::Sheet* s) {
+    bench::Rows out;
+    for (int r = 1; r <= s->lastRow(); ++r)
+        for (int c = 1; c <= s->lastColumn(); ++c) {
+            const QVariant v = s->value(r, c);
+            out.row();
+            if (v.typeId() == QMetaType::QString) {
+                out.add(v.toString());
+            } else {
+                const double d = v.toDouble();
+                out.add(&d, sizeof d);
+            }
+        }
+    return out;
+}
+
+// ---- the floors ------------------------------------------------------------------------------------
+
+const char kContentTypes[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+    R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+    R"(<Default Extension="xml" ContentType="application/xml"/>)"
+    R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+    R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)"
+    R"(<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>)"
+    R"(</Types>)";
+const char kRootRels[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>)"
+    R"(</Relationships>)";
+const char kWorkbook[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+    R"(<sheets><sheet name="Foglio1" sheetId="1" r:id="rId1"/></sheets></workbook>)";
+const char kWorkbookRels[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)"
+    R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/>)"
+    R"(</Relationships>)";
+const char kStyles[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+    R"(<fonts count="1"><font><sz val="11"/><name val="Calibri"/></font></fonts>)"
+    R"(<fills count="1"><fill><patternFill patternType="none"/></fill></fills>)"
+    R"(<borders count="1"><border/></borders>)"
+    R"(<cellStyleXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0"/></cellStyleXfs>)"
+    R"(<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>)"
+    R"(</styleSheet>)";
+
+bool floorWrite(const QString& path) {
+    QByteArray sheet;
+    sheet.reserve(qsizetype(rows) * 330);
+    sheet += R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+             R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    char buffer[64];
+    for (int r = 1; r <= rows; ++r) {
+        const QByteArray row = QByteArray::number(r);
+        sheet.append("<row r=\"").append(row).append("\">");
+        for (int c = 1; c <= 8; ++c) {
+            const char ref[2] = {char('A' + c - 1), 0};
+            sheet.append("<c r=\"").append(ref).append(row);
+            const QVariant v = cell(r, c);
+            if (v.typeId() == QMetaType::QString) {
+                sheet.append("\" t=\"inlineStr\"><is><t>").append(v.toString().toUtf8()).append("</t></is></c>");
+            } else {
+                // The shortest text that reads back as the same number.
+                const char* end = std::to_chars(buffer, buffer + sizeof buffer, v.toDouble()).ptr;
+                sheet.append("\"><v>").append(buffer, end - buffer).append("</v></c>");
+            }
+        }
+        sheet.append("</row>");
+    }
+    sheet += "</sheetData></worksheet>";
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z)
+        return false;
+    const std::pair<const char*, QByteArray> parts[] = {{"[Content_Types].xml", kContentTypes}, {"_rels/.rels", kRootRels},
+                                                       {"xl/workbook.xml", kWorkbook},         {"xl/_rels/workbook.xml.rels", kWorkbookRels},
+                                                       {"xl/styles.xml", kStyles},             {"xl/worksheets/sheet1.xml", sheet}};
+    for (const auto& [name, bytes] : parts) {
+        zip_source_t* s = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        if (!s || zip_file_add(z, name, s, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(s);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
+}
+
+QByteArray entry(zip_t* z, const char* name) {
+    zip_stat_t st;
+    if (zip_stat(z, name, 0, &st) != 0)
+        return {};
+    QByteArray out(qsizetype(st.size), Qt::Uninitialized);
+    zip_file_t* f = zip_fopen(z, name, 0);
+    const zip_int64_t n = f ? zip_fread(f, out.data(), st.size) : -1;
+    if (f)
+        zip_fclose(f);
+    return n == zip_int64_t(st.size) ? out : QByteArray();
+}
+
+// Column number of a cell reference ("C12" -> 3).
+int columnOf(const char* ref) {
+    int c = 0;
+    for (; *ref >= 'A' && *ref <= 'Z'; ++ref)
+        c = c * 26 + (*ref - 'A' + 1);
+    return c;
+}
+
+bench::Rows floorRead(const QString& path) {
+    bench::Rows out;
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!z)
+        return out;
+    // The first sheet of the workbook, through its relation.
+    pugi::xml_document workbook, rels, sheet, shared;
+    QByteArray workbookXml = entry(z, "xl/workbook.xml"), relsXml = entry(z, "xl/_rels/workbook.xml.rels");
+    workbook.load_buffer_inplace(workbookXml.data(), size_t(workbookXml.size()));
+    rels.load_buffer_inplace(relsXml.data(), size_t(relsXml.size()));
+    const char* id = workbook.child("workbook").child("sheets").child("sheet").attribute("r:id").value();
+    QByteArray target;
+    std::vector<QString> strings;
+    for (pugi::xml_node r : rels.child("Relationships").children("Relationship")) {
+        if (std::strcmp(r.attribute("Id").value(), id) == 0)
+            target = QByteArray("xl/") + r.attribute("Target").value();
+        if (QByteArray(r.attribute("Type").value()).endsWith("/sharedStrings")) {
+            QByteArray sharedXml = entry(z, (QByteArray("xl/") + r.attribute("Target").value()).constData());
+            shared.load_buffer(sharedXml.constData(), size_t(sharedXml.size()));
+            for (pugi::xml_node si : shared.child("sst").children("si"))
+                strings.push_back(QString::fromUtf8(si.child("t").child_value()));
+        }
+    }
+    QByteArray sheetXml = entry(z, target.constData());
+    zip_close(z);
+    sheet.load_buffer_inplace(sheetXml.data(), size_t(sheetXml.size()));
+    int lastColumn = 0;
+    for (pugi::xml_node row : sheet.child("worksheet").child("sheetData").children("row"))
+        for (pugi::xml_node c : row.children("c"))
+            lastColumn = std::max(lastColumn, columnOf(c.attribute("r").value()));
+    // Every cell of every row up to the last column, empty ones as the layer reads them.
+    for (pugi::xml_node row : sheet.child("worksheet").child("sheetData").children("row")) {
+        int next = 1;
+        const auto empty = [&out](int n) {
+            const double zero = 0;
+            for (int i = 0; i < n; ++i) {
+                out.row();
+                out.add(&zero, sizeof zero);
+            }
+        };
+        for (pugi::xml_node c : row.children("c")) {
+            const int col = columnOf(c.attribute("r").value());
+            empty(col - next);
+            next = col + 1;
+            out.row();
+            const char* type = c.attribute("t").value();
+            if (std::strcmp(type, "inlineStr") == 0) {
+                out.add(QString::fromUtf8(c.child("is").child("t").child_value()));
+            } else if (std::strcmp(type, "s") == 0) {
+                out.add(strings[size_t(std::atoi(c.child("v").child_value()))]);
+            } else {
+                const double d = std::strtod(c.child("v").child_value(), nullptr);
+                out.add(&d, sizeof d);
+            }
+        }
+        empty(lastColumn + 1 - next);
+    }
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    rows = bench::sizeArgument(argc, argv, rows);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("grande.xlsx"));
+    const QString floorPath = dir.filePath(QStringLiteral("floor.xlsx"));
 
-    QElapsedTimer timer;
-    timer.start();
-    auto wb = workbook::Workbook::create();
-    workbook::Sheet* s = wb->sheet(QStringLiteral("Foglio1"));
-    for (int r = 1; r <= rows; ++r) {
-        s->setValue(r, 1, 100000 + r);
-        s->setValue(r, 2, 8000000000000.0 + r);
-        s->setValue(r, 3, QStringLiteral("ARTICOLO DI PROVA %1").arg(r));
-        s->setValue(r, 4, QStringLiteral("PZ"));
-        s->setValue(r, 5, 12);
-        s->setValue(r, 6, 1.25 + r % 100);
-        s->setValue(r, 7, r % 7);
-        s->setValue(r, 8, 22);
+    double write = 1e18, writeFloor = 1e18, read = 1e18, readFloor = 1e18;
+    bench::Rows readBack, floorReadBack;
+    QString error;
+    for (int run = 0; run < 3; ++run) {
+        writeFloor = std::min(writeFloor, bench::timeMs([&] {
+            if (!floorWrite(floorPath))
+                error = QStringLiteral("the floor could not write its workbook");
+        }));
+        write = std::min(write, bench::timeMs([&] {
+            auto wb = workbook::Workbook::create();
+            workbook::Sheet* s = wb->sheet(QStringLiteral("Foglio1"));
+            for (int r = 1; r <= rows; ++r)
+                for (int c = 1; c <= 8; ++c)
+                    s->setValue(r, c, cell(r, c));
+            const QString e = wb->saveAs(path);
+            if (!e.isEmpty())
+                error = e;
+        }));
+        readFloor = std::min(readFloor, bench::timeMs([&] { floorReadBack = floorRead(path); }));
+        read = std::min(read, bench::timeMs([&] {
+            auto back = workbook::Workbook::open(path, &error);
+            if (back)
+                readBack = cells(back->sheet(QStringLiteral("foglio1")));
+        }));
     }
-    const QString error = wb->saveAs(path);
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    bench::figure(QStringLiteral("write %1 rows").arg(rows), bench::elapsedMs(timer));
-    timer.restart();
-
-    auto back = workbook::Workbook::open(path);
-    if (!back) {
-        std::fprintf(stderr, "cannot reopen\n");
+    // The two workbooks hold the same cells; the two reads read the same values.
+    auto floorBook = workbook::Workbook::open(floorPath, &error);
+    if (!floorBook || !bench::sameRows(QStringLiteral("workbook written"), readBack, cells(floorBook->sheet(0))) ||
+        !bench::sameRows(QStringLiteral("workbook read"), readBack, floorReadBack) || readBack.count != qint64(rows) * 8)
         return 1;
-    }
-    workbook::Sheet* r = back->sheet(QStringLiteral("foglio1"));
-    double sum = 0;
-    for (int row = 1; row <= r->lastRow(); ++row)
-        sum += r->value(row, 7).toDouble() + r->value(row, 2).toDouble() * 0 + r->value(row, 3).toString().size();
-    bench::figure(QStringLiteral("read %1 rows").arg(r->lastRow()), bench::elapsedMs(timer));
-    std::fflush(stdout);
-    std::fprintf(stderr, "(check %.0f)\n", sum);
+    bench::beside(QStringLiteral("workbook of %1 rows written").arg(bench::thousands(rows)), write, writeFloor);
+    bench::beside(QStringLiteral("workbook of %1 rows read").arg(bench::thousands(rows)), read, readFloor);
     return 0;
 }

@@ -25,12 +25,13 @@ const QString kInt = QStringLiteral("INTEGER");
 const QString kReal = QStringLiteral("REAL");
 const QString kDate = QStringLiteral("TEXT");
 
-IndexDef index(const char* name, std::initializer_list<const char*> cols, bool unique = false) {
+IndexDef index(const char* name, std::initializer_list<const char*> cols, bool unique = false, const char* where = nullptr) {
     IndexDef i;
     i.name = QString::fromLatin1(name);
     i.unique = unique;
     for (const char* c : cols)
         i.columns << QString::fromLatin1(c);
+    i.where = QString::fromLatin1(where);
     return i;
 }
 
@@ -72,7 +73,11 @@ QList<TableDef> datiTables() {
     t << TableDef{QStringLiteral("articolo"), articleFields,
                   {index("primary", {"codart"}, true), index("desart", {"desart"}),
                    // The price-list picker's group tree, group choice and price sort over the whole list.
-                   index("gruppi", {"desgru", "dessot", "tipges"}), index("przart", {"przart"})},
+                   index("gruppi", {"desgru", "dessot", "tipges"}), index("przart", {"przart"}),
+                   // The pickers: the few articles on order, whose figures every opening clears and sets again
+                   // (an index of those rows alone, so no opening reads the whole list), and the article
+                   // list's order, the picked articles first.
+                   index("ordinato", {"quantiuo"}, false, "quantiuo <> 0"), index("colli", {"Colli DESC", "desart"})},
                   {}};
 
     t << TableDef{QStringLiteral("codean"),
@@ -206,8 +211,9 @@ QString createTable(const TableDef& t) {
 QString indexName(const TableDef& t, const IndexDef& i) { return t.name + QLatin1Char('_') + i.name; }
 
 QString createIndex(const TableDef& t, const IndexDef& i, bool unique) {
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), indexName(t, i), t.name, i.columns.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
+        .arg(unique ? QStringLiteral("UNIQUE ") : QString(), indexName(t, i), t.name, i.columns.join(QStringLiteral(", ")),
+             i.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + i.where);
 }
 
 QStringList statementsOf(const TableDef& t) {

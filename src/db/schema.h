@@ -16,8 +16,8 @@ enum class File { Dati, Inventario };
 // The version this program writes into user_version. Version 1 was the first program's tables (no
 // promotion, inventory or catalogue tables); a file it made records 0. A file of a higher version is
 // refused. Version 3 added the price-list picker's indexes on articolo; version 4 the description index
-// on variazioni.
-constexpr int kSchemaVersion = 4;
+// on variazioni; version 5 the pickers' indexes of the articles on order and of the articles picked.
+constexpr int kSchemaVersion = 5;
 
 struct ColumnDef {
     QString name;
@@ -27,7 +27,8 @@ struct ColumnDef {
 struct IndexDef {
     QString name;  // as the program seeks it: "primary", "keyean"; stored as "<table>_<name>"
     bool unique = false;
-    QStringList columns;
+    QStringList columns;  // a column may carry its order: "Colli DESC"
+    QString where;        // a partial index: only the rows for which this holds (empty: every row)
 };
 
 struct TableDef {

@@ -25,12 +25,17 @@ const Cols& cols() {
     return c;
 }
 
-// The bar's counter: raised by a step per record and wrapping past 20000, as the window shows it.
+// The bar's counter: while the records are applied it follows the part of the file read; in the sweep it
+// is raised by a step and wraps past 20000, as the window shows it.
 class Contatore {
 public:
     explicit Contatore(imports::ImportRun& run) : run_(run) {}
     void passo(qint64 conteggio) { step_ = conteggio > 0 ? Currency::fromDouble(double(kScala) / double(conteggio)) : Currency(); }
     bool azzera() { valore_ = Currency(); return vai(); }
+    bool segue(qint64 letti, qint64 totale) {
+        valore_ = Currency::fromRaw(totale > 0 ? qint64(kScala) * 10000 * letti / totale : 0);
+        return vai();
+    }
     bool avanza() {
         valore_ += step_;
         if (valore_ > Currency::fromRaw(qint64(kScala) * 10000))
@@ -123,25 +128,12 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
     run.setTotal(kTotale);
     run.status(QStringLiteral("Controllo archivio.... attendere prego "));
 
-    // Parse first: nothing changes unless the file holds at least one record. The file is read a batch
-    // at a time, twice: checked, then applied.
+    // The file is read once, a batch at a time, and each record is applied as it is read, inside the
+    // update's transaction: a file without one record is found at its end, and then nothing is kept.
     imports::BatchReader reader(layout(), &rep);
     if (!reader.open(o.file))
         return finish(kNonRiuscita);
     imports::Record r;
-    const imports::Col codice = layout().col("codice");
-    while (reader.nextValid(r)) {
-        const qint64 c = r.whole(codice).value;
-        if (c <= INT32_MAX && c >= INT32_MIN)
-            ++res.record;
-        else
-            reader.reject(r, QStringLiteral("codice"), QStringLiteral("codice fuori dai limiti"));
-    }
-    res.righe = reader.lines();
-    if (res.record == 0) {
-        rep.fail(QStringLiteral("nessun articolo nel file"), imports::ErrorKind::Input);
-        return finish(kNonRiuscita);
-    }
 
     // A page cache of fixed size that holds what one update changes keeps the engine from writing
     // pages out half-way; the connection's own size comes back when the update ends.
@@ -181,7 +173,6 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
     }
     if (!contatore.azzera())
         return failed();
-    contatore.passo(res.righe);
     if (!exec("DELETE FROM variazioni") || !exec("DELETE FROM codean"))
         return failed();
 
@@ -189,10 +180,10 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         !run.status(QStringLiteral("Aggiornamento Listino in corso ... Attendere prego")))
         return failed();
 
-    // The first article to carry an EAN gets its codean row.
-    database::Statement eanAdd(db, QStringLiteral(
-        "INSERT INTO codean (eanare, statoe, codare) SELECT ?1, '', ?2"
-        " WHERE NOT EXISTS (SELECT 1 FROM codean WHERE eanare = ?1)"));
+    // The first article to carry an EAN gets its codean row: sought first, then added (one statement that
+    // reads the table it writes would copy what it reads, for every record).
+    database::Statement eanSeek(db, QStringLiteral("SELECT 1 FROM codean WHERE eanare = ?1"));
+    database::Statement eanAdd(db, QStringLiteral("INSERT INTO codean (eanare, statoe, codare) VALUES (?1, '', ?2)"));
     // A confirmed article loses its offer (the promotion import sets the offers again); the manual
     // import leaves offers alone.
     const QByteArray offerta = manuale ? QByteArray() : QByteArray(", fl1art = 0, przoff = 0, data1 = " DATA_ZERO ", data2 = " DATA_ZERO);
@@ -222,29 +213,28 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         " fl3art, desgru, dessot, desfor, tipges, tipart)"
         " VALUES (?1, '', NULL, ?2, 'CT', ?3, ?4, ?5, ?6, ?7, ?8, 'Si', ?9, " DESSOT ", " DESFOR ", 'M', ?10)"));
     database::Statement varSeen(db, QStringLiteral("SELECT 1 FROM variazioni WHERE codart = ?1 LIMIT 1"));
-    if (!run.prepared({&eanAdd, &seen, &artSeek, &artAdd, &artSet, &varAdd, &varSeen}))
+    if (!run.prepared({&eanSeek, &eanAdd, &seen, &artSeek, &artAdd, &artSet, &varAdd, &varSeen}))
         return failed();
 
     const QString settoreManuale = QStringLiteral("S");
     std::optional<Record> last;
-    int applied = 0;
-    if (!reader.rewind()) {
-        run.fail(QStringLiteral("impossibile rileggere il file %1").arg(o.file));
-        return failed();
-    }
-    while (reader.next(r)) {
-        if (r.check())
-            continue;
+    while (reader.nextValid(r)) {
         std::optional<Record> rec = record(r);
-        if (!rec)
+        if (!rec) {
+            reader.reject(r, QStringLiteral("codice"), QStringLiteral("codice fuori dai limiti"));
             continue;
-        ++applied;
-        if (!contatore.avanza())
+        }
+        ++res.record;
+        if (!contatore.segue(reader.position(), reader.size()))
             return failed();
         const QString& settore = manuale ? settoreManuale : rec->settore;
         const double prezzo = rec->prezzo.toDouble();
 
-        if (!run.exec(eanAdd, rec->ean, rec->codice) || !run.exec(seen, rec->codice))
+        bool eanKnown = false;
+        if (!run.seek(eanSeek, &eanKnown, rec->ean))
+            return failed();
+        eanSeek.reset();
+        if ((!eanKnown && !run.exec(eanAdd, rec->ean, rec->codice)) || !run.exec(seen, rec->codice))
             return failed();
 
         bool exists = false;
@@ -287,6 +277,12 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
             return failed();
         ++rep.rowsWritten;
         last = std::move(rec);
+    }
+
+    res.righe = reader.lines();
+    if (res.record == 0) {
+        rep.fail(QStringLiteral("nessun articolo nel file"), imports::ErrorKind::Input);
+        return finish(kNonRiuscita);
     }
 
     // The validity dates of the outlet's price list. A fresh database holds no listini row: the
@@ -357,7 +353,6 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
     const qsizetype avvisi = rep.warnings.size();
     if (!run.commit())
         return failed();
-    Q_ASSERT(applied == res.record);
     // The articles are kept; a file left behind is told, so it is not taken for one still to import.
     if (rep.warnings.size() > avvisi)
         return finish(kTerminata + QStringLiteral(", ma: ") + rep.warnings.mid(avvisi).join(QStringLiteral("; ")));

@@ -3,7 +3,7 @@
 //
 // The whole update (marking, rebuild of articolo, codean and variazioni, listini dates, promotions,
 // sweep of withdrawn articles) is one transaction: it either completes or leaves every table as it
-// was. The file is read twice, a line at a time, so memory does not grow with its length.
+// was. The file is read once, a batch of lines at a time, so memory does not grow with its length.
 #include "import/import.h"
 #include "platform/convert.h"
 
@@ -45,8 +45,9 @@ int32_t percentuale(Currency vecchio, Currency nuovo);
 
 enum class Variante { Aggiornamento, Manuale };
 
-// Progress of the update: done goes from 0 to 20000 on a total of 20100 (the bar's range), wrapping
-// as the bar does; each status text comes with it. Returning false stops the update (nothing changes).
+// Progress of the update: done goes from 0 to 20000 on a total of 20100 (the bar's range) as the file is
+// read, then again through the sweep, wrapping as the bar does; each status text comes with it.
+// Returning false stops the update (nothing changes).
 inline constexpr int kTotale = 20100;
 
 // The promotion import run inside the update's transaction. It returns false when it failed in a way

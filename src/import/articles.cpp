@@ -13,6 +13,8 @@ namespace imports {
 struct ArticleLookup::Impl {
     QSqlDatabase db;
     database::Statement byCode;
+    database::Statement fieldsByCode;  // the named fields only, when the whole row is not kept
+    bool fieldsMissing = false;
     database::Statement hasCode;
     database::Statement byEan;
     database::Statement eanOfCode;
@@ -87,6 +89,32 @@ bool ArticleLookup::exists(qint64 codart) {
 }
 
 std::optional<Article> ArticleLookup::article(qint64 codart) {
+    if (!d->wholeRow) {
+        // Only the named fields, read as what they are: most of a bulk import's look-up is the row.
+        database::Statement& st = d->fieldsByCode;
+        if (!d->fieldsMissing && !st.isValid()) {
+            st = database::Statement(d->db, QStringLiteral("SELECT codart, desart, umart, imbart, przart, ivart, tipart, desgru, ea1art "
+                                                           "FROM articolo WHERE codart = ? ORDER BY rowid LIMIT 1"));
+            // A table without one of them (made by an older program) is read whole, as below.
+            d->fieldsMissing = !st.isValid();
+        }
+        if (!d->fieldsMissing) {
+            if (!d->first(st, st.bindInt64(0, codart)))
+                return std::nullopt;
+            Article a;
+            a.codart = st.int64(0);
+            a.desart = st.text(1);
+            a.umart = st.text(2);
+            a.imbart = st.real(3);
+            a.przart = Currency::fromVariant(st.value(4));
+            a.ivart = int(conv::roundHalfEven(st.real(5)));
+            a.tipart = st.text(6);
+            a.desgru = st.text(7);
+            a.ea1art = st.text(8);
+            st.reset();
+            return a;
+        }
+    }
     database::Statement& st = d->byCode;
     if (!d->ready(st, "SELECT * FROM articolo WHERE codart = ? ORDER BY rowid LIMIT 1") ||
         !d->first(st, st.bindInt64(0, codart)))
@@ -167,7 +195,7 @@ std::optional<std::pair<QString, qint64>> ArticleLookup::firstEanStartingWith(co
 
 Resolved ArticleLookup::resolve(QStringView code, bool normaliseCode, const codes::ArticleCodeRules& rules) {
     Resolved r;
-    const QString blanks(13, QLatin1Char(' '));
+    static const QString blanks(13, QLatin1Char(' '));
     r.lineEan = blanks;
     if (normaliseCode) {
         r.code = codes::normalise(code, rules);

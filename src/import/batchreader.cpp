@@ -11,6 +11,7 @@ bool BatchReader::open(const QString& path) {
     QString error;
     if (!openInput(file_, path, report_, &error))
         return false;
+    size_ = file_.size();
     if (report_)
         report_->files.append(path);
     return true;
@@ -53,6 +54,8 @@ bool BatchReader::batch() {
     }
     if (data.isEmpty())
         return false;
+    batchStart_ = nextStart_;
+    nextStart_ += data.size();
     own_ = ImportReport();
     reader_ = std::make_unique<RecordReader>(layout_, &own_);
     reader_->setData(data, name_);
@@ -104,6 +107,7 @@ bool BatchReader::rewind() {
     offset_ = 0;
     batchLines_ = 0;
     reporting_ = false;
+    batchStart_ = nextStart_ = 0;
     return file_.seek(0);
 }
 

@@ -29,6 +29,10 @@ public:
     void reject(const Record& r, const QString& field, const QString& reason);
     // Lines read so far (all of them once the file has been read to its end).
     int lines() const { return offset_ + (reader_ ? reader_->linesRead() : 0); }
+    // The size of the file when it was opened, and where in it the record last given starts (bytes):
+    // what a bar shows of a file read once.
+    qint64 size() const { return size_; }
+    qint64 position() const { return batchStart_ + (reader_ ? reader_->lastOffset() : 0); }
     // Reads the file again from its start; the second reading is neither counted nor reported.
     bool rewind();
 
@@ -47,6 +51,9 @@ private:
     std::unique_ptr<RecordReader> reader_;
     int offset_ = 0;     // lines of the batches before this one
     int batchLines_ = 0;
+    qint64 size_ = 0;
+    qint64 batchStart_ = 0;  // where in the file the batch being read starts
+    qint64 nextStart_ = 0;   // and where the next one will
 };
 
 }  // namespace imports

@@ -10,58 +10,72 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <cstring>
 
 namespace imports {
 
 namespace {
 
-bool isBlankChar(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+// The parsing below reads a field as a view of decoded text (QStringView) or of a line's bytes
+// (QLatin1StringView): digits, signs, points and blanks are the same characters in both.
+template <class V>
+bool isBlankAt(V v, qsizetype i) {
+    const auto c = v[i].unicode();
+    return c == u' ' || c == u'\t';
+}
 
-QStringView trimBlanks(QStringView v) {
+template <class V>
+V trimBlanks(V v) {
     qsizetype b = 0;
     qsizetype e = v.size();
-    while (b < e && isBlankChar(v[b]))
+    while (b < e && isBlankAt(v, b))
         ++b;
-    while (e > b && isBlankChar(v[e - 1]))
+    while (e > b && isBlankAt(v, e - 1))
         --e;
     return v.mid(b, e - b);
 }
 
-bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+template <class V>
+bool isDigitAt(V v, qsizetype i) {
+    const auto c = v[i].unicode();
+    return c >= u'0' && c <= u'9';
+}
 
 // An optional sign and digits; false (value untouched) otherwise. At most 18 digits fit.
-bool parseSignedDigits(QStringView t, qint64* value) {
+template <class V>
+bool parseSignedDigits(V t, qint64* value) {
     if (t.isEmpty())
         return false;
     qsizetype i = 0;
     bool negative = false;
-    if (t[0] == QLatin1Char('+') || t[0] == QLatin1Char('-')) {
-        negative = t[0] == QLatin1Char('-');
+    if (t[0].unicode() == u'+' || t[0].unicode() == u'-') {
+        negative = t[0].unicode() == u'-';
         ++i;
     }
     if (i == t.size() || t.size() - i > 18)
         return false;
     qint64 v = 0;
     for (; i < t.size(); ++i) {
-        if (!isDigit(t[i]))
+        if (!isDigitAt(t, i))
             return false;
-        v = v * 10 + (t[i].unicode() - '0');
+        v = v * 10 + (t[i].unicode() - u'0');
     }
     *value = negative ? -v : v;
     return true;
 }
 
 // A plain decimal number: optional sign, digits, at most one point, at least one digit.
-bool isPlainNumber(QStringView t) {
+template <class V>
+bool isPlainNumber(V t) {
     qsizetype i = 0;
-    if (!t.isEmpty() && (t[0] == QLatin1Char('+') || t[0] == QLatin1Char('-')))
+    if (!t.isEmpty() && (t[0].unicode() == u'+' || t[0].unicode() == u'-'))
         ++i;
     bool digits = false;
     bool point = false;
     for (; i < t.size(); ++i) {
-        if (isDigit(t[i]))
+        if (isDigitAt(t, i))
             digits = true;
-        else if (t[i] == QLatin1Char('.') && !point)
+        else if (t[i].unicode() == u'.' && !point)
             point = true;
         else
             return false;
@@ -69,38 +83,45 @@ bool isPlainNumber(QStringView t) {
     return digits;
 }
 
-QString quoted(QStringView v) { return QLatin1Char('"') + v.toString() + QLatin1Char('"'); }
+// A field's characters as a string of their own.
+QString textOf(QStringView v) { return v.toString(); }
+QString textOf(QLatin1StringView v) { return codec::decode(QByteArrayView(v.data(), v.size())); }
+
+template <class V>
+QString quoted(V v) { return QLatin1Char('"') + textOf(v) + QLatin1Char('"'); }
 
 // A sheet's number as a text file would hold it ("12.5"), for the reasons a field is refused.
 QString plainNumber(double v) { return QString::number(v, 'g', 15); }
 
 bool holdsNumber(const QVariant* v) { return v && v->typeId() == QMetaType::Double; }
 
-int twoDigits(QStringView t, qsizetype at) { return (t[at].unicode() - '0') * 10 + (t[at + 1].unicode() - '0'); }
+template <class V>
+int twoDigits(V t, qsizetype at) { return (t[at].unicode() - u'0') * 10 + (t[at + 1].unicode() - u'0'); }
 
-bool allDigits(QStringView t) {
-    for (const QChar c : t)
-        if (!isDigit(c))
+template <class V>
+bool allDigits(V t) {
+    for (qsizetype i = 0; i < t.size(); ++i)
+        if (!isDigitAt(t, i))
             return false;
     return !t.isEmpty();
 }
 
-}  // namespace
-
-double numericValue(QStringView text) {
+template <class V>
+double numericOf(V text) {
     // Plain digits are by far the common case in the files; only anything else takes the general rule.
-    const QStringView t = trimBlanks(text);
+    const V t = trimBlanks(text);
     qint64 v = 0;
     if (t.size() <= 15 && parseSignedDigits(t, &v))
         return double(v);
-    return conv::val(text.toString());
+    return conv::val(textOf(text));
 }
 
-QDate parseDate(QStringView text, DateForm form) {
-    const QStringView t = trimBlanks(text);
+template <class V>
+QDate dateOf(V text, DateForm form) {
+    const V t = trimBlanks(text);
     switch (form) {
     case DateForm::Separated:
-        return conv::parseDate(t.toString());
+        return conv::parseDate(textOf(t));
     case DateForm::DDMMYYYY:
         if (t.size() != 8 || !allDigits(t))
             return {};
@@ -115,11 +136,19 @@ QDate parseDate(QStringView text, DateForm form) {
         return QDate(twoDigits(t, 0) * 100 + twoDigits(t, 2), twoDigits(t, 4), twoDigits(t, 6));
     case DateForm::Any:
         if (allDigits(t))
-            return parseDate(t, t.size() == 8 ? DateForm::DDMMYYYY : DateForm::DDMMYY);
-        return parseDate(t, DateForm::Separated);
+            return dateOf(t, t.size() == 8 ? DateForm::DDMMYYYY : DateForm::DDMMYY);
+        return dateOf(t, DateForm::Separated);
     }
     return {};
 }
+
+}  // namespace
+
+double numericValue(QStringView text) { return numericOf(text); }
+
+double numericValue(QLatin1StringView bytes) { return numericOf(bytes); }
+
+QDate parseDate(QStringView text, DateForm form) { return dateOf(text, form); }
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -156,6 +185,30 @@ const QVariant* Record::cell(Col c) const {
     return &cells_[size_t(at)];
 }
 
+void Record::setText(QStringView text) {
+    text_ = text;
+    bytes_ = false;
+    bytesView_ = {};
+    decodedValid_ = false;
+}
+
+void Record::setBytes(QLatin1StringView bytes) {
+    bytesView_ = bytes;
+    bytes_ = true;
+    text_ = {};
+    decodedValid_ = false;
+}
+
+QStringView Record::view() const {
+    if (!bytes_)
+        return text_;
+    if (!decodedValid_) {
+        decoded_ = textOf(bytesView_);
+        decodedValid_ = true;
+    }
+    return decoded_;
+}
+
 QVariant Record::value(Col c) const {
     const QVariant* v = cell(c);
     return v ? *v : QVariant();
@@ -163,9 +216,10 @@ QVariant Record::value(Col c) const {
 
 QString Record::raw() const {
     const int w = layout_->recordWidth();
-    if (w > 0 && text_.size() < w)
-        return text_.toString().leftJustified(w, QLatin1Char(' '));
-    return text_.toString();
+    const QString t = bytes_ ? textOf(bytesView_) : text_.toString();
+    if (w > 0 && t.size() < w)
+        return t.leftJustified(w, QLatin1Char(' '));
+    return t;
 }
 
 bool Record::isBlank() const {
@@ -177,7 +231,7 @@ bool Record::isBlank() const {
                 return false;
         return true;
     }
-    return trimBlanks(text_).isEmpty();
+    return bytes_ ? trimBlanks(bytesView_).isEmpty() : trimBlanks(text_).isEmpty();
 }
 
 Col Record::col(QAnyStringView name) const { return layout_->col(name); }
@@ -188,41 +242,59 @@ QStringView Record::piece(int index) const {
     return pieces_[size_t(index)];
 }
 
+namespace {
+
+// The part of a line a fixed field covers: cut at the line's end, empty past it.
+template <class V>
+V columns(V line, const Field& f) {
+    const qsizetype from = f.start - 1;
+    if (from >= line.size() || from < 0)
+        return {};
+    return line.mid(from, qMin<qsizetype>(f.length, line.size() - from));
+}
+
+}  // namespace
+
 QStringView Record::fieldView(Col c) const {
     if (!c.valid() || c.index >= layout_->fields().size())
         return {};
     const Field& f = layout_->field(c);
     if (positional_)
         return piece(f.start - 1);
-    const qsizetype from = f.start - 1;
-    if (from >= text_.size() || from < 0)
+    return columns(view(), f);
+}
+
+QLatin1StringView Record::fieldBytes(Col c) const {
+    if (!c.valid() || c.index >= layout_->fields().size())
         return {};
-    return text_.mid(from, qMin<qsizetype>(f.length, text_.size() - from));
+    return columns(bytesView_, layout_->field(c));
 }
 
 QString Record::text(Col c) const {
-    const QStringView v = fieldView(c);
+    QString t = bytes_ ? textOf(fieldBytes(c)) : fieldView(c).toString();
     if (c.valid() && layout_->recordWidth() > 0 && !positional_) {
         const int len = layout_->field(c).length;
-        if (v.size() < len)
-            return v.toString().leftJustified(len, QLatin1Char(' '));
+        if (t.size() < len)
+            return t.leftJustified(len, QLatin1Char(' '));
     }
-    return v.toString();
+    return t;
 }
 
-QString Record::trimmed(Col c) const { return trimBlanks(fieldView(c)).toString(); }
+QString Record::trimmed(Col c) const {
+    return bytes_ ? textOf(trimBlanks(fieldBytes(c))) : trimBlanks(fieldView(c)).toString();
+}
 
 namespace {
 
 // The part every strict getter shares: an unknown field, and a blank one (good only when allowed).
 // True when the getter has its answer already; otherwise t holds the trimmed field.
-template <class T>
-bool settledBeforeParsing(const Record& r, Col c, Got<T>& g, QStringView& t) {
+template <class T, class V>
+bool settledBeforeParsing(const Record& r, Col c, V field, Got<T>& g, V& t) {
     if (!c.valid()) {
         g.problem = QStringLiteral("campo sconosciuto");
         return true;
     }
-    t = trimBlanks(r.fieldView(c));
+    t = trimBlanks(field);
     if (!t.isEmpty())
         return false;
     if (!r.layout().field(c).blankAllowed)
@@ -236,40 +308,41 @@ Currency impliedDecimals(double v, int decimals) {
     return Currency::fromDouble(v);
 }
 
-}  // namespace
-
-Got<qint64> Record::whole(Col c) const {
+// The strict and lenient readings of a field's characters (a sheet's number cell is taken before them).
+template <class V>
+Got<qint64> wholeOf(const Record& r, Col c, V field, const QVariant* cell) {
     Got<qint64> g;
-    QStringView t;
-    if (settledBeforeParsing(*this, c, g, t))
+    V t;
+    if (settledBeforeParsing(r, c, field, g, t))
         return g;
-    if (const QVariant* v = cell(c); holdsNumber(v)) {
-        const double d = v->toDouble();
+    if (holdsNumber(cell)) {
+        const double d = cell->toDouble();
         g.value = conv::roundHalfEven(d);
         if (d != std::floor(d) || std::fabs(d) >= 1e18)
             g.problem = quoted(plainNumber(d)) + QStringLiteral(" non è un numero intero");
         return g;
     }
     if (!parseSignedDigits(t, &g.value)) {
-        g.value = conv::roundHalfEven(numericValue(t));
+        g.value = conv::roundHalfEven(numericOf(t));
         g.problem = quoted(t) + QStringLiteral(" non è un numero intero");
     }
     return g;
 }
 
-Got<Currency> Record::decimal(Col c) const {
+template <class V>
+Got<Currency> decimalOf(const Record& r, Col c, V field, const QVariant* cell) {
     Got<Currency> g;
-    QStringView t;
-    if (settledBeforeParsing(*this, c, g, t))
+    V t;
+    if (settledBeforeParsing(r, c, field, g, t))
         return g;
-    const int decimals = layout_->field(c).decimals;
-    if (const QVariant* cellValue = cell(c); holdsNumber(cellValue)) {
-        g.value = impliedDecimals(cellValue->toDouble(), decimals);
+    const int decimals = r.layout().field(c).decimals;
+    if (holdsNumber(cell)) {
+        g.value = impliedDecimals(cell->toDouble(), decimals);
         return g;
     }
     qint64 v = 0;
     if (!parseSignedDigits(t, &v)) {
-        g.value = impliedDecimals(numericValue(t), decimals);
+        g.value = impliedDecimals(numericOf(t), decimals);
         g.problem = quoted(t) + QStringLiteral(" non è un numero");
     } else if (decimals <= 4) {
         // Currency keeps four decimals: fewer implied decimals are exact, more are rounded half to even.
@@ -282,44 +355,64 @@ Got<Currency> Record::decimal(Col c) const {
     return g;
 }
 
-Got<double> Record::number(Col c) const {
+template <class V>
+Got<double> numberOf(const Record& r, Col c, V field, const QVariant* cell) {
     Got<double> g;
-    QStringView t;
+    V t;
     // The lenient kind reads a blank field as 0 without complaint.
-    const bool lenient = c.valid() && layout_->field(c).kind == Kind::Number;
-    if (settledBeforeParsing(*this, c, g, t)) {
+    const bool lenient = c.valid() && r.layout().field(c).kind == Kind::Number;
+    if (settledBeforeParsing(r, c, field, g, t)) {
         if (lenient)
             g.problem.clear();
         return g;
     }
-    if (const QVariant* v = cell(c); holdsNumber(v)) {
-        g.value = v->toDouble();
+    if (holdsNumber(cell)) {
+        g.value = cell->toDouble();
         return g;
     }
-    g.value = numericValue(fieldView(c));
+    g.value = numericOf(field);
     if (!isPlainNumber(t))
         g.problem = quoted(t) + QStringLiteral(" non è un numero");
     return g;
 }
 
-Got<QDate> Record::date(Col c) const {
+template <class V>
+Got<QDate> dateFrom(const Record& r, Col c, V field, const QVariant* cell) {
     Got<QDate> g;
-    QStringView t;
-    if (settledBeforeParsing(*this, c, g, t))
+    V t;
+    if (settledBeforeParsing(r, c, field, g, t))
         return g;
-    if (const QVariant* v = cell(c); v && v->typeId() == QMetaType::QDate) {
-        g.value = v->toDate();
+    if (cell && cell->typeId() == QMetaType::QDate) {
+        g.value = cell->toDate();
         if (!g.value.isValid())
             g.problem = quoted(t) + QStringLiteral(" non è una data valida");
         return g;
-    } else if (holdsNumber(v)) {
-        g.problem = quoted(plainNumber(v->toDouble())) + QStringLiteral(" non è una data valida");
+    } else if (holdsNumber(cell)) {
+        g.problem = quoted(plainNumber(cell->toDouble())) + QStringLiteral(" non è una data valida");
         return g;
     }
-    g.value = parseDate(t, layout_->field(c).dateForm);
+    g.value = dateOf(t, r.layout().field(c).dateForm);
     if (!g.value.isValid())
         g.problem = quoted(t) + QStringLiteral(" non è una data valida");
     return g;
+}
+
+}  // namespace
+
+Got<qint64> Record::whole(Col c) const {
+    return bytes_ ? wholeOf(*this, c, fieldBytes(c), nullptr) : wholeOf(*this, c, fieldView(c), cell(c));
+}
+
+Got<Currency> Record::decimal(Col c) const {
+    return bytes_ ? decimalOf(*this, c, fieldBytes(c), nullptr) : decimalOf(*this, c, fieldView(c), cell(c));
+}
+
+Got<double> Record::number(Col c) const {
+    return bytes_ ? numberOf(*this, c, fieldBytes(c), nullptr) : numberOf(*this, c, fieldView(c), cell(c));
+}
+
+Got<QDate> Record::date(Col c) const {
+    return bytes_ ? dateFrom(*this, c, fieldBytes(c), nullptr) : dateFrom(*this, c, fieldView(c), cell(c));
 }
 
 std::optional<Problem> Record::check() const {
@@ -331,17 +424,17 @@ std::optional<Problem> Record::check() const {
                 fields.at(i).kind != Kind::Number && !fields.at(i).blankAllowed)
                 return Problem{fields.at(i).name, QStringLiteral("campo mancante")};
         }
-    } else if (l.minimumLength() > 0 && text_.size() < l.minimumLength()) {
+    } else if (l.minimumLength() > 0 && length() < l.minimumLength()) {
         // Name the first field the line does not hold whole.
         QString at;
         for (const Field& f : fields) {
-            if (f.start - 1 + f.length > text_.size() && f.start - 1 + f.length <= l.minimumLength()) {
+            if (f.start - 1 + f.length > length() && f.start - 1 + f.length <= l.minimumLength()) {
                 at = f.name;
                 break;
             }
         }
         return Problem{at, QStringLiteral("riga troppo corta (%1 caratteri, ne servono almeno %2)")
-                               .arg(text_.size())
+                               .arg(length())
                                .arg(l.minimumLength())};
     }
     for (int i = 0; i < fields.size(); ++i) {
@@ -373,6 +466,7 @@ RecordReader::RecordReader(const Layout& layout, ImportReport* report) : layout_
 
 bool RecordReader::open(const QString& logicalPath) {
     name_ = logicalPath;
+    bytes_.clear();
     text_.clear();
     starts_.clear();
     ends_.clear();
@@ -382,8 +476,19 @@ bool RecordReader::open(const QString& logicalPath) {
     QFile f;
     if (!openInput(f, logicalPath, report_, &error_))
         return false;
-    text_ = codec::decode(f.readAll());
-    index();
+    // Read in one go into a buffer of the file's size: readAll() grows its buffer as it goes, and that
+    // costs a large file three times the read itself.
+    QByteArray data(f.size(), Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < data.size()) {
+        const qint64 n = f.read(data.data() + got, data.size() - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    data.truncate(got);
+    data += f.readAll();  // whatever the file grew by meanwhile
+    load(data);
     return true;
 }
 
@@ -392,26 +497,72 @@ void RecordReader::setData(const QByteArray& bytes, const QString& name) {
     error_.clear();
     rewind();
     seen_ = 0;
-    text_ = codec::decode(bytes);
+    load(bytes);
+}
+
+void RecordReader::load(const QByteArray& bytes) {
+    // Separated text is decoded whole: a quoted field may hold line ends. Fixed columns stay bytes.
+    if (layout_.separated()) {
+        bytes_.clear();
+        text_ = codec::decode(bytes);
+    } else {
+        bytes_ = bytes;
+        text_.clear();
+    }
     index();
 }
 
-void RecordReader::index() {
-    // A Ctrl-Z ends the text as old programs wrote it; whatever line ends follow it go with it.
-    qsizetype n = text_.size();
+namespace {
+
+// Where the text ends: a Ctrl-Z ends it as old programs wrote it, and whatever line ends follow it go
+// with it.
+template <class View>
+qsizetype textEnd(View d) {
+    qsizetype n = d.size();
     for (;;) {
         qsizetype k = n;
-        while (k > 0 && (text_[k - 1] == QLatin1Char('\r') || text_[k - 1] == QLatin1Char('\n')))
+        while (k > 0 && (d[k - 1].unicode() == u'\r' || d[k - 1].unicode() == u'\n'))
             --k;
-        if (k > 0 && text_[k - 1] == QChar(0x1A))
+        if (k > 0 && d[k - 1].unicode() == 0x1A)
             n = k - 1;
         else
             break;
     }
+    return n;
+}
+
+}  // namespace
+
+void RecordReader::findLines(QLatin1StringView d) {
+    // Lines end at CR LF, LF or CR. Line ends are looked for with memchr: the scan is most of the
+    // indexing of a large file.
+    const char* data = d.data();
+    const qsizetype n = d.size();
+    starts_.reserve(size_t(n / 64 + 1));
+    ends_.reserve(size_t(n / 64 + 1));
+    qsizetype start = 0;
+    while (start < n) {
+        const auto* lf = static_cast<const char*>(std::memchr(data + start, '\n', size_t(n - start)));
+        const qsizetype segmentEnd = lf ? lf - data : n;
+        const auto* cr = static_cast<const char*>(std::memchr(data + start, '\r', size_t(segmentEnd - start)));
+        starts_.push_back(start);
+        if (cr) {
+            const qsizetype at = cr - data;
+            ends_.push_back(at);
+            start = at + 1 < n && data[at + 1] == '\n' ? at + 2 : at + 1;
+        } else {
+            ends_.push_back(segmentEnd);
+            start = segmentEnd + 1;
+        }
+    }
+}
+
+void RecordReader::index() {
     starts_.clear();
     ends_.clear();
     lineNo_.clear();
     if (layout_.separated()) {
+        const qsizetype n = textEnd(QStringView(text_));
         // A quoted field may hold line ends: records are found by the one reader of separated text.
         csv::Reader records(QStringView(text_).left(n), layout_.separator());
         while (records.next()) {
@@ -420,32 +571,11 @@ void RecordReader::index() {
             lineNo_.push_back(records.line());
         }
         lines_ = records.linesRead();
-        if (report_)
-            report_->files.append(name_);
-        return;
+    } else {
+        const QLatin1StringView all(bytes_.constData(), bytes_.size());
+        findLines(all.left(textEnd(all)));
+        lines_ = int(starts_.size());
     }
-    starts_.reserve(size_t(n / 64 + 1));
-    ends_.reserve(size_t(n / 64 + 1));
-    const QChar* d = text_.constData();
-    qsizetype start = 0;
-    qsizetype i = 0;
-    while (i < n) {
-        const char16_t c = d[i].unicode();
-        if (c == u'\r' || c == u'\n') {
-            starts_.push_back(start);
-            ends_.push_back(i);
-            if (c == u'\r' && i + 1 < n && d[i + 1].unicode() == u'\n')
-                ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < n) {
-        starts_.push_back(start);
-        ends_.push_back(n);
-    }
-    lines_ = int(starts_.size());
     if (report_)
         report_->files.append(name_);
 }
@@ -491,12 +621,18 @@ void RecordReader::split(Record& r, QStringView text) const {
 bool RecordReader::next(Record& r) {
     r.layout_ = &layout_;
     r.file_ = &name_;
+    const bool separated = layout_.separated();
     for (;;) {
         // The records still to come in a line of repeated records.
         if (repeatLine_ >= 0) {
-            const QStringView line = lineView(size_t(repeatLine_));
-            if (repeatAt_ < line.size()) {
-                r.text_ = line.mid(repeatAt_, qMin<qsizetype>(layout_.repeatWidth(), line.size() - repeatAt_));
+            const size_t at = size_t(repeatLine_);
+            const qsizetype size = ends_[at] - starts_[at];
+            if (repeatAt_ < size) {
+                const qsizetype width = qMin<qsizetype>(layout_.repeatWidth(), size - repeatAt_);
+                if (separated)
+                    r.setText(lineView(at).mid(repeatAt_, width));
+                else
+                    r.setBytes(lineBytes(at).mid(repeatAt_, width));
                 r.line_ = repeatLine_ + 1;
                 r.column_ = int(repeatAt_) + 1;
                 repeatAt_ += layout_.repeatWidth();
@@ -514,15 +650,22 @@ bool RecordReader::next(Record& r) {
             if (report_)
                 report_->linesRead += linesOf(i);
         }
-        QStringView line = lineView(i);
         const int w = layout_.recordWidth();
-        if (w > 0 && line.size() > w)
-            line.truncate(w);
-        r.text_ = line;
+        if (separated) {
+            QStringView line = lineView(i);
+            if (w > 0 && line.size() > w)
+                line.truncate(w);
+            r.setText(line);
+        } else {
+            QLatin1StringView line = lineBytes(i);
+            if (w > 0 && line.size() > w)
+                line.truncate(w);
+            r.setBytes(line);
+        }
         r.line_ = lineOf(i);
         r.column_ = 1;
         r.sheet_ = nullptr;
-        r.positional_ = layout_.separated();
+        r.positional_ = separated;
         r.cells_.clear();
         if (!layout_.keepsBlankLines() && r.isBlank()) {
             if (report_ && fresh_)
@@ -534,8 +677,8 @@ bool RecordReader::next(Record& r) {
             repeatAt_ = layout_.repeatColumn() - 1;
             continue;
         }
-        if (layout_.separated())
-            split(r, line);
+        if (separated)
+            split(r, r.text_);
         return true;
     }
 }
@@ -544,12 +687,16 @@ QStringView RecordReader::lineView(size_t i) const {
     return QStringView(text_).mid(starts_[i], ends_[i] - starts_[i]);
 }
 
+QLatin1StringView RecordReader::lineBytes(size_t i) const {
+    return QLatin1StringView(bytes_.constData() + starts_[i], ends_[i] - starts_[i]);
+}
+
 bool openInput(QFile& f, const QString& path, ImportReport* report, QString* error) {
     f.setFileName(drive::realPath(path));
     const bool missing = !f.exists();
     if (missing)
         *error = QStringLiteral("Il file %1 non esiste").arg(path);
-    else if (f.open(QIODevice::ReadOnly))
+    else if (f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))  // the readers read large pieces
         return true;
     else
         *error = QStringLiteral("Impossibile leggere il file %1: %2").arg(path, safefile::errorText(f));

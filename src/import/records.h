@@ -125,7 +125,12 @@ struct Problem {
 };
 
 // One record of a file under a layout: a line of a text file, or a row of a workbook sheet. It looks
-// into the reader's text: valid while the reader lives and is not given another file.
+// into the reader's data: valid while the reader lives and is not given another file. The views it
+// gives (view(), fieldView()) hold until the record is read into again.
+//
+// A line of fixed columns is kept as the bytes the file holds: a field is decoded from Windows-1252 only
+// when its text is asked for, and numbers and dates are read straight from the bytes (the columns of a
+// single-byte code page are its characters).
 //
 // A row of a sheet (imports::SheetReader) answers the same getters: a field is the cell in the field's
 // column; text() and trimmed() give the cell as the spreadsheet program shows it, while whole(),
@@ -140,9 +145,9 @@ public:
     // Where the field starts: its character column in the line, its position in a separated line,
     // its column in a sheet; 0 for an unknown field.
     int fieldColumn(Col c) const;
-    QStringView view() const { return text_; }  // the line as read, cut to the record width
+    QStringView view() const;                   // the line as read, cut to the record width
     QString raw() const;                        // the record: cut and, with a width, filled to it
-    int length() const { return int(text_.size()); }
+    int length() const { return int(bytes_ ? bytesView_.size() : text_.size()); }
     bool isBlank() const;
     const Layout& layout() const { return *layout_; }
 
@@ -179,11 +184,21 @@ private:
     Col col(QAnyStringView name) const;
     QStringView piece(int index) const;
     const QVariant* cell(Col c) const;  // a sheet's value in the field's column; null for text
+    // The field's bytes in a line kept as bytes (no filling).
+    QLatin1StringView fieldBytes(Col c) const;
+    // The record as text, as it is: a line read from a file's text (a separated file), or a sheet's row.
+    void setText(QStringView text);
+    // The record as the file's bytes: a line of fixed columns.
+    void setBytes(QLatin1StringView bytes);
 
     const Layout* layout_ = nullptr;
     const QString* file_ = nullptr;
     const QString* sheet_ = nullptr;
     QStringView text_;
+    QLatin1StringView bytesView_;       // the line's bytes, when bytes_
+    bool bytes_ = false;
+    mutable QString decoded_;           // the line's bytes decoded, once a view of them was asked for
+    mutable bool decodedValid_ = false;
     int line_ = 0;
     int column_ = 1;
     bool positional_ = false;          // fields by position: a separated line, a sheet's row
@@ -194,7 +209,9 @@ private:
 };
 
 // Reads a text file as records: Windows-1252, lines ended by CR LF, LF or CR, a Ctrl-Z ending the file
-// dropped, blank lines skipped (unless the layout keeps them), every record with its line number.
+// dropped, blank lines skipped (unless the layout keeps them), every record with its line number. A file
+// of fixed columns is kept as its bytes (see Record); a separated one is decoded whole, since a quoted
+// field may hold line ends.
 class RecordReader {
 public:
     // The report, when given, counts the lines read and skipped and receives the bad records.
@@ -212,6 +229,8 @@ public:
     int lineCount() const { return lines_; }
     // Lines taken so far (blank ones included).
     int linesRead() const;
+    // Where the line of the record last given starts in the data (bytes; characters of a separated file).
+    qint64 lastOffset() const { return next_ > 0 ? starts_[size_t(next_ - 1)] : 0; }
 
     // The next record (blank lines skipped unless kept); false at the end of the file.
     bool next(Record& r);
@@ -221,8 +240,11 @@ public:
     void rewind() { next_ = 0; repeatLine_ = -1; }
 
 private:
+    void load(const QByteArray& bytes);
     void index();
+    void findLines(QLatin1StringView data);
     QStringView lineView(size_t i) const;
+    QLatin1StringView lineBytes(size_t i) const;
     int lineOf(size_t i) const { return lineNo_.empty() ? int(i) + 1 : lineNo_[i]; }
     int linesOf(size_t i) const;  // lines the record of entry i covers
     void split(Record& r, QStringView text) const;
@@ -230,9 +252,10 @@ private:
     const Layout layout_;  // a copy: a reader may be given a layout made on the spot
     ImportReport* report_;
     QString name_;
-    QString text_;
+    QByteArray bytes_;  // the file as read (fixed columns)
+    QString text_;      // the file decoded (separated text)
     QString error_;
-    std::vector<qsizetype> starts_;  // start of each line in text_ (of each record, when separated)
+    std::vector<qsizetype> starts_;  // start of each line in bytes_ or text_ (of each record, when separated)
     std::vector<qsizetype> ends_;    // end of each line (before its line end)
     std::vector<int> lineNo_;        // separated: the line each record starts on (a quoted field may
                                      // hold line ends); empty when entries are lines
@@ -256,6 +279,8 @@ bool checked(const Record& r, ImportReport* report, bool firstTime);
 // Lenient numeric value of a text (the rule every file of the program is read by): blanks anywhere are
 // skipped, reading stops at the first character that cannot continue a number, no digits give 0.
 double numericValue(QStringView text);
+// The same of a field's Windows-1252 bytes.
+double numericValue(QLatin1StringView bytes);
 
 // A date in the given form; an invalid QDate when the text is not one.
 QDate parseDate(QStringView text, DateForm form);

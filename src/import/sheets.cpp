@@ -89,7 +89,7 @@ void SheetReader::load(Record& r, int row) const {
             cell = QVariant(book_->toDate(cell.toDouble()));
     }
     const QStringView text(r.own_);
-    r.text_ = text;
+    r.setText(text);
     qsizetype from = 0;
     for (const qsizetype end : ends) {
         r.pieces_.push_back(text.mid(from, end - from));

@@ -4,9 +4,9 @@
 
 namespace orders {
 
-OrderLine lineOfArticle(const imports::Article& a) {
+OrderLine lineOfArticle(const imports::Article& a, const QDate& today) {
     OrderLine l;
-    l.bdator = QDate::currentDate();
+    l.bdator = today.isValid() ? today : QDate::currentDate();
     l.articoli = a.codart;
     l.descrizione = a.desart;
     l.unitam = a.umart;

@@ -6,7 +6,8 @@
 
 namespace orders {
 
-OrderLine lineOfArticle(const imports::Article& a);
+// The line is dated today, or with the day given (a bulk writer reads the day once, not for every line).
+OrderLine lineOfArticle(const imports::Article& a, const QDate& today = {});
 
 // The line of a code whose article is missing: "Articolo non Trovato !!!!!!!", unit
 // "00", pack, price, VAT, pieces and total 0, under article 999999 or the code the caller keeps.

@@ -18,8 +18,10 @@ namespace {
 QVariant cut(const QVariant& v, int width) {
     if (!v.isValid() || v.isNull())
         return QVariant();
-    if (v.metaType().id() == QMetaType::QString)
-        return v.toString().left(width);
+    if (v.metaType().id() == QMetaType::QString) {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        return s.size() > width ? QVariant(s.left(width)) : v;
+    }
     return v;
 }
 
@@ -57,12 +59,26 @@ const LineField kLineFields[] = {
     {"bflag2", 0, &OrderLine::bflag2},     {"bflag3", 0, &OrderLine::bflag3},
 };
 
-QVariant lineValue(const LineField& f, const OrderLine& line) {
+// today: the date a line without one is written with, read once by its writer (reading the clock
+// reads the time zone, and a bulk import writes thousands of lines).
+// last: the last date written and its text as stored; the dates of a writer's lines are mostly one and
+// the same, so it is not written out again for every line.
+QVariant lineValue(const LineField& f, const OrderLine& line, const QVariant& today, LineWriter::DateText& last) {
     const QVariant& v = line.*(f.member);
     if (f.member == &OrderLine::bflag3 && (!v.isValid() || v.isNull()))
         return 0;
-    if (f.member == &OrderLine::bdator && (!v.isValid() || v.isNull()))
-        return QDate::currentDate();
+    if (f.member == &OrderLine::bdator) {
+        if (!v.isValid() || v.isNull())
+            return today;
+        if (v.typeId() == QMetaType::QDate) {
+            const QDate d = v.toDate();
+            if (d != last.date || !last.text.isValid()) {
+                last.date = d;
+                last.text = database::bindable(v);
+            }
+            return last.text;
+        }
+    }
     return f.width ? cut(v, f.width) : v;
 }
 
@@ -240,7 +256,8 @@ bool removeLines(QSqlDatabase db, const OrderKey& key, const QVector<int>& bns, 
 
 // ---- LineWriter ----------------------------------------------------------------------------------
 
-LineWriter::LineWriter(QSqlDatabase db, const OrderKey& key) : db_(db), key_(key) {
+LineWriter::LineWriter(QSqlDatabase db, const OrderKey& key)
+    : db_(db), key_(key), today_(database::bindable(QDate::currentDate())) {
     const QStringList present = database::columnNames(db, QStringLiteral("movimenti"));
     QStringList lower;
     for (const QString& c : present)
@@ -285,7 +302,7 @@ bool LineWriter::insert(int bns, const OrderLine& line) {
     for (int f : fields_) {
         if (!ok)
             break;
-        ok = stmt_.bind(i++, lineValue(kLineFields[f], line));
+        ok = stmt_.bind(i++, lineValue(kLineFields[f], line, today_, lastDate_));
     }
     if (!ok || !stmt_.exec()) {
         error_ = QStringLiteral("Impossibile scrivere la riga %1 dell'ordine %2/%3: %4")

@@ -126,7 +126,8 @@ bool removeOrder(QSqlDatabase db, const OrderKey& key, QString* error = nullptr)
 bool removeLines(QSqlDatabase db, const OrderKey& key, const QVector<int>& bns, QString* error = nullptr);
 
 // Writes the lines of one order. The highest line number is read when the writer is made (or moved to
-// another order); each add() numbers its line one above the last. The insert statement is prepared once
+// another order); each add() numbers its line one above the last. A line without a date takes the day
+// the writer was made. The insert statement is prepared once
 // and reused, so a bulk import costs little more than the engine itself. Run it inside the caller's
 // transaction; on its own every add() is a transaction of its own.
 class LineWriter {
@@ -138,6 +139,12 @@ public:
 
     // False when the statement could not be prepared (error() says why).
     bool isValid() const;
+
+    // A date and its text as stored.
+    struct DateText {
+        QDate date;
+        QVariant text;
+    };
     QString error() const { return error_; }
 
     const OrderKey& key() const { return key_; }
@@ -159,6 +166,8 @@ private:
     OrderKey key_;
     int last_ = 0;
     std::vector<int> fields_;  // the line fields the table carries, in insert order
+    QVariant today_;           // the date of lines written without one, as stored
+    DateText lastDate_;        // the date of the last line written with one
     database::Statement stmt_;
     QString error_;
 };

@@ -160,13 +160,14 @@ imports::ImportReport importOrder(QSqlDatabase db, const QString& path, int32_t 
         return report;
     }
     imports::ArticleLookup lookup(db);
+    const QDate today = QDate::currentDate();
     for (const Row& row : rows) {
         std::optional<imports::Article> a;
         if (row.type == QLatin1Char('B'))
             a = lookup.articleOfEan(row.ean);
         else
             a = lookup.article(row.type == QLatin1Char('C') ? row.code : 0);
-        OrderLine l = a ? lineOfArticle(*a) : notFoundLine();
+        OrderLine l = a ? lineOfArticle(*a, today) : notFoundLine();
         l.quantita = row.quantity;
         if (a) {
             const double pieces = a->imbart * double(row.quantity);

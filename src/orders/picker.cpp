@@ -117,18 +117,19 @@ QList<Group> groupTree(QSqlDatabase db, const QString& tipges, bool overEan) {
 bool rebuildOnOrder(QSqlDatabase db, QString* error, int year) {
     database::Transaction tx(db);
     QString reason;
-    if (!database::exec(db, QStringLiteral("UPDATE articolo SET quantiuo = 0 WHERE quantiuo <> 0"), {}, &reason)) {
-        if (error)
-            *error = reason;
-        return false;
-    }
-    // The last unsent line read gives the figure, as the lines come from the table.
+    // Only the figures that change are written: the articles on order are few, and an opening that finds
+    // them as they were writes nothing. The articles no unsent line holds any more go back to 0 (found
+    // through the index of the articles on order, never by reading the whole list); the others take the
+    // quantity of their last unsent line read, in one pass over those lines.
     if (!database::exec(db,
-                        QStringLiteral("UPDATE articolo SET quantiuo = (SELECT m.quantita FROM movimenti m "
-                                       "WHERE m.bflag3 = 0 AND (? = 0 OR m.bannoc = ?) AND m.articoli = articolo.codart "
-                                       "ORDER BY m.rowid DESC LIMIT 1) "
-                                       "WHERE codart IN (SELECT articoli FROM movimenti WHERE bflag3 = 0 AND (? = 0 OR bannoc = ?))"),
-                        {year, year, year, year}, &reason) ||
+                        QStringLiteral("UPDATE articolo SET quantiuo = 0 WHERE quantiuo <> 0 AND codart NOT IN (SELECT articoli FROM "
+                                       "movimenti WHERE bflag3 = 0 AND (?1 = 0 OR bannoc = ?1) AND articoli IS NOT NULL)"),
+                        {year}, &reason) ||
+        !database::exec(db,
+                        QStringLiteral("UPDATE articolo SET quantiuo = ultima.quantita FROM (SELECT articoli, quantita, max(rowid) "
+                                       "FROM movimenti WHERE bflag3 = 0 AND (?1 = 0 OR bannoc = ?1) GROUP BY articoli) AS ultima "
+                                       "WHERE articolo.codart = ultima.articoli AND articolo.quantiuo IS NOT ultima.quantita"),
+                        {year}, &reason) ||
         !tx.commit(&reason)) {
         if (error)
             *error = reason;

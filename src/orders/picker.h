@@ -58,8 +58,8 @@ struct Group {
 QList<Group> groupTree(QSqlDatabase db, const QString& tipges, bool overEan = false);
 
 // Rebuilds `quantiuo` of every article from the order lines not yet sent (an article on several such
-// lines shows the quantity of the last one read); with a year, only the lines of that order year count.
-// One transaction.
+// lines shows the quantity of the last one read, the highest rowid); with a year, only the lines of that
+// order year count. One transaction, which writes only the figures that change.
 bool rebuildOnOrder(QSqlDatabase db, QString* error = nullptr, int year = 0);
 
 // The price list's part of the window title: description, start and end of validity (empty when the

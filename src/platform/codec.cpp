@@ -30,13 +30,14 @@ const QHash<char16_t, char>& reverseHigh() {
 
 }  // namespace
 
-QString decode(const QByteArray& cp1252) {
-    QString out(cp1252.size(), Qt::Uninitialized);
-    QChar* dst = out.data();
-    for (const char c : cp1252) {
-        const auto b = static_cast<unsigned char>(c);
-        *dst++ = (b >= 0x80 && b < 0xA0) ? QChar(kHigh[b - 0x80]) : QChar(b);
-    }
+QString decode(QByteArrayView cp1252) {
+    // Windows-1252 is Latin-1 but for 0x80-0x9F: the bytes are widened in one pass, then those few
+    // characters are put right.
+    QString out = QString::fromLatin1(cp1252);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0, n = out.size(); i < n; ++i)
+        if (char16_t(d[i] - 0x80) < 0x20)
+            d[i] = kHigh[d[i] - 0x80];
     return out;
 }
 

@@ -2,13 +2,14 @@
 // Text files as the terminals, the wholesaler and the co-operative write them: Windows-1252, lines ended
 // by CR LF (CR alone and LF alone are accepted on reading).
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace codec {
 
-QString decode(const QByteArray& cp1252);
+QString decode(QByteArrayView cp1252);
 QByteArray encode(const QString& text);  // characters outside Windows-1252 become '?'
 
 // Splits decoded text into lines ending in CR LF, LF or CR; a last line without an end is kept.

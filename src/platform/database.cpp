@@ -16,6 +16,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 #include <sqlite3.h>
 
@@ -371,26 +372,35 @@ StmtPtr kept(Conn* c, const QString& sql, QString* error) {
     return s;
 }
 
-// Text is handed to the engine in the database's own encoding (UTF-8), written into a buffer the engine
-// then copies: otherwise the engine converts it itself, allocating anew for every value bound.
-int bindUtf8(sqlite3_stmt* st, int index, QStringView text) {
-    thread_local QByteArray buffer;
+// Text is handed to the engine in the database's own encoding (UTF-8): otherwise the engine converts it
+// itself, allocating anew for every value bound. A statement kept for bulk work gives a buffer of its own
+// to each placeholder (texts, placeholder 1 first), which the engine reads as it stands until the next
+// value is bound there; otherwise the text is written into a buffer the engine copies.
+int bindUtf8(sqlite3_stmt* st, int index, QStringView text, std::vector<std::string>* texts = nullptr) {
     QStringEncoder utf8(QStringEncoder::Utf8);
     const qsizetype space = utf8.requiredSpace(text.size());
+    if (texts && index >= 1 && size_t(index) <= texts->size()) {
+        std::string& kept = (*texts)[size_t(index - 1)];
+        kept.resize(size_t(space));
+        const char* end = utf8.appendToBuffer(kept.data(), text);
+        kept.resize(size_t(end - kept.data()));
+        return sqlite3_bind_text(st, index, kept.data(), int(kept.size()), SQLITE_STATIC);
+    }
+    thread_local QByteArray buffer;
     if (buffer.size() < space)
         buffer.resize(space);
     const char* end = utf8.appendToBuffer(buffer.data(), text);
     return sqlite3_bind_text(st, index, buffer.constData(), int(end - buffer.constData()), SQLITE_TRANSIENT);
 }
 
-bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value) {
+bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value, std::vector<std::string>* texts = nullptr) {
     // The common kinds are bound as they come; the others are first turned into what is stored.
     switch (value.typeId()) {
     case QMetaType::QString: {
         if (value.isNull())
             break;
         // A null QString is still text: empty, never Null.
-        return bindUtf8(st, index, value.toString()) == SQLITE_OK;
+        return bindUtf8(st, index, value.toString(), texts) == SQLITE_OK;
     }
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -430,14 +440,14 @@ bool bindRaw(sqlite3_stmt* st, int index, const QVariant& value) {
             break;
         }
         default:
-            rc = bindUtf8(st, index, v.toString());
+            rc = bindUtf8(st, index, v.toString(), texts);
             break;
         }
     }
     return rc == SQLITE_OK;
 }
 
-bool bindList(sqlite3_stmt* st, const QVariantList& params, QString* error) {
+bool bindList(sqlite3_stmt* st, const QVariantList& params, QString* error, std::vector<std::string>* texts = nullptr) {
     sqlite3_reset(st);
     if (params.size() != sqlite3_bind_parameter_count(st)) {
         if (error)
@@ -445,7 +455,7 @@ bool bindList(sqlite3_stmt* st, const QVariantList& params, QString* error) {
         return false;
     }
     for (int i = 0; i < params.size(); ++i)
-        if (!bindRaw(st, i + 1, params[i])) {
+        if (!bindRaw(st, i + 1, params[i], texts)) {
             if (error)
                 *error = handleError(sqlite3_db_handle(st), sqlite3_errcode(sqlite3_db_handle(st)));
             return false;
@@ -814,6 +824,8 @@ struct Statement::Impl {
     bool onRow = false;
     bool rollback = false;  // a ROLLBACK, which outdates what the connection's record sets hold
     int changes = 0;
+    // The UTF-8 of the texts bound, one buffer per placeholder, reused row after row.
+    std::vector<std::string> texts;
 
     sqlite3_stmt* st() const { return stmt ? stmt->st : nullptr; }
     // Ready for a new value: a selection under way is ended first.
@@ -854,6 +866,7 @@ Statement::Statement(QSqlDatabase db, const QString& sql) : d(std::make_unique<I
         return;
     d->stmt = std::make_shared<Stmt>();
     d->stmt->st = st;
+    d->texts.resize(size_t(sqlite3_bind_parameter_count(st)));
     // Listed with the connection, so the connection finishes it when it closes, whatever the holder does.
     c->owned.insert(st, d->stmt);
 }
@@ -882,14 +895,14 @@ QString Statement::lastError() const { return d ? d->error : QString(); }
 int Statement::parameterCount() const { return isValid() ? sqlite3_bind_parameter_count(d->st()) : 0; }
 
 bool Statement::bind(int index, const QVariant& value) {
-    return d && d->readyToBind() && d->bound(bindRaw(d->st(), index + 1, value) ? SQLITE_OK : SQLITE_ERROR);
+    return d && d->readyToBind() && d->bound(bindRaw(d->st(), index + 1, value, &d->texts) ? SQLITE_OK : SQLITE_ERROR);
 }
 
 bool Statement::bind(const QVariantList& values) {
     if (!isValid())
         return false;
     reset();
-    return bindList(d->st(), values, &d->error);
+    return bindList(d->st(), values, &d->error, &d->texts);
 }
 
 // The typed binds store what bindRaw() stores for a QVariant of the same kind.
@@ -907,7 +920,7 @@ bool Statement::bindText(int index, const QString& value) {
 }
 
 bool Statement::bindText(int index, QStringView value) {
-    return d && d->readyToBind() && d->bound(bindUtf8(d->st(), index + 1, value));
+    return d && d->readyToBind() && d->bound(bindUtf8(d->st(), index + 1, value, &d->texts));
 }
 
 bool Statement::bindDate(int index, const QDate& value) {

@@ -111,8 +111,6 @@ QFont makeFont(const QString& family, double sizePt, bool bold, bool italic, boo
     return f;
 }
 
-QFont opFont(const Op& op) { return makeFont(op.family, op.fontSize, op.bold, op.italic, op.underline); }
-
 QFont digitFont(double modulePixels) {
     QFont f(QStringLiteral("Liberation Mono"));
     f.setPixelSize(std::max(1, int(std::lround(modulePixels * kDigitPixelsPerModule))));
@@ -198,6 +196,135 @@ QStringList Document::texts() const {
         if (op.kind == Op::Text && !op.barcode && !op.text.isEmpty())
             out.append(op.text);
     return out;
+}
+
+namespace {
+
+// The printable area, which every position is worked out against.
+const QRectF& area() {
+    static const QRectF r = Printer::printableTwips();
+    return r;
+}
+
+}  // namespace
+
+void Ops::add(const Op& op, const Scale& scale, quint8 flags) {
+    if (blocks_.empty() || blocks_.back().size() == size_t(kBlock)) {
+        blocks_.emplace_back();
+        blocks_.back().reserve(size_t(kBlock));
+    }
+    Item it;
+    it.text = op.text;
+    it.kind = quint8(op.kind);
+    it.page = op.page;
+    it.drawWidth = quint16(op.drawWidth);
+    it.flags = flags | (op.endLine ? EndLine : 0) | (op.filled ? Filled : 0);
+    if (flags & InTwips) {
+        it.a = op.tx, it.b = op.ty, it.c = op.tx2, it.d = op.ty2;
+    } else {
+        it.a = op.x, it.b = op.y, it.c = op.x2, it.d = op.y2;
+    }
+    // The last font, colour and scale are most often the next ones too; a print has few of each.
+    const auto sameFont = [&op](const Font& f) {
+        return f.size == op.fontSize && f.bold == op.bold && f.italic == op.italic && f.underline == op.underline &&
+               f.barcode == op.barcode && f.name == op.fontName && f.family == op.family;
+    };
+    if (fonts_.isEmpty() || !sameFont(fonts_[lastFont_])) {
+        lastFont_ = std::find_if(fonts_.cbegin(), fonts_.cend(), sameFont) - fonts_.cbegin();
+        if (lastFont_ == fonts_.size())
+            fonts_.append(Font{op.fontName, op.family, op.fontSize, op.bold, op.italic, op.underline, op.barcode});
+    }
+    const auto find = [](auto& list, const auto& value) {
+        qsizetype i = list.indexOf(value);
+        if (i < 0) {
+            list.append(value);
+            i = list.size() - 1;
+        }
+        return i;
+    };
+    const qsizetype color = !colors_.isEmpty() && colors_.constLast() == op.color ? colors_.size() - 1 : find(colors_, op.color);
+    const auto sameScale = [&scale](const Scale& s) {
+        return s.left == scale.left && s.top == scale.top && s.width == scale.width && s.height == scale.height;
+    };
+    if (scales_.isEmpty() || !sameScale(scales_[lastScale_])) {
+        lastScale_ = std::find_if(scales_.cbegin(), scales_.cend(), sameScale) - scales_.cbegin();
+        if (lastScale_ == scales_.size())
+            scales_.append(scale);
+    }
+    it.font = quint32(lastFont_);
+    it.color = quint16(color);
+    it.scale = quint16(lastScale_);
+    blocks_.back().push_back(std::move(it));
+    ++size_;
+    all_.reset();
+}
+
+Ops::Place Ops::place(const Item& it) const {
+    if (it.flags & InTwips)
+        return {QPointF(it.a, it.b), QPointF(it.c, it.d)};
+    const Scale& s = scales_[it.scale];
+    const QRectF& r = area();
+    const auto twipsX = [&](double x) { return (x - s.left) * r.width() / s.width; };
+    const auto twipsY = [&](double y) { return (y - s.top) * r.height() / s.height; };
+    return {QPointF(twipsX(it.a), twipsY(it.b)), QPointF(twipsX(it.c), twipsY(it.d))};
+}
+
+const QList<Op>& Ops::all() const {
+    if (!all_) {
+        QList<Op> ops;
+        ops.reserve(size_);
+        for (qsizetype i = 0; i < size_; ++i)
+            ops.append(read(i));
+        all_ = std::make_shared<const QList<Op>>(std::move(ops));
+    }
+    return *all_;
+}
+
+Op Ops::read(qsizetype i) const {
+    const Item& it = item(i);
+    const Font& f = fonts_[it.font];
+    const Scale& s = scales_[it.scale];
+    Op op;
+    op.kind = Op::Kind(it.kind);
+    op.page = it.page;
+    op.text = it.text;
+    op.endLine = it.flags & EndLine;
+    op.filled = it.flags & Filled;
+    op.fontName = f.name;
+    op.family = f.family;
+    op.fontSize = f.size;
+    op.bold = f.bold;
+    op.italic = f.italic;
+    op.underline = f.underline;
+    op.barcode = f.barcode;
+    op.drawWidth = it.drawWidth;
+    op.color = colors_[it.color];
+    // The positions as the printer works them out from one scale to the other.
+    const QRectF& r = area();
+    const auto twipsX = [&](double x) { return (x - s.left) * r.width() / s.width; };
+    const auto twipsY = [&](double y) { return (y - s.top) * r.height() / s.height; };
+    const auto scaleX = [&](double tx) { return s.left + tx * s.width / r.width(); };
+    const auto scaleY = [&](double ty) { return s.top + ty * s.height / r.height(); };
+    if (it.flags & InTwips) {
+        op.tx = it.a, op.ty = it.b, op.tx2 = it.c, op.ty2 = it.d;
+        op.x = scaleX(op.tx), op.y = scaleY(op.ty), op.x2 = scaleX(op.tx2), op.y2 = scaleY(op.ty2);
+    } else {
+        op.x = it.a, op.y = it.b;
+        op.tx = twipsX(op.x), op.ty = twipsY(op.y);
+        if (!(it.flags & NoEnd)) {
+            op.x2 = it.c, op.y2 = it.d;
+            if (it.flags & WidthLater) {
+                if (measures_.size() < size_t(fonts_.size()))
+                    measures_.resize(size_t(fonts_.size()));
+                std::shared_ptr<QFontMetricsF>& m = measures_[it.font];
+                if (!m)
+                    m = std::make_shared<QFontMetricsF>(makeFont(f.family, f.size, f.bold, f.italic, f.underline));
+                op.x2 = it.c + m->horizontalAdvance(it.text) * s.width / r.width();
+            }
+            op.tx2 = twipsX(op.x2), op.ty2 = twipsY(op.y2);
+        }
+    }
+    return op;
 }
 
 QString fontFamilyFor(const QString& fontName) {
@@ -298,7 +425,10 @@ void rule(Printer& p, double right) {
 
 // ---------------------------------------------------------------------------------------------------
 
-Printer::Printer() : docName_(QStringLiteral("stampa")), fontName_(QStringLiteral("Arial")) { scaleTwips(); }
+Printer::Printer() : docName_(QStringLiteral("stampa")) {
+    setFontName(QStringLiteral("Arial"));
+    scaleTwips();
+}
 
 Printer::~Printer() = default;
 
@@ -309,10 +439,12 @@ void Printer::reset() {
     outputPath_.clear();
     progress_ = {};
     sw_ = 0;
+    advance_.reset();
     cx_ = cy_ = 0;
     scaleTwips();
-    fontName_ = QStringLiteral("Arial");
+    setFontName(QStringLiteral("Arial"));
     fontSize_ = 10;
+    metrics_ = nullptr;
     bold_ = italic_ = underline_ = false;
     drawWidth_ = 1;
     fore_ = Qt::black;
@@ -325,15 +457,29 @@ void Printer::reset() {
 }
 
 const QFontMetricsF& Printer::metrics() const {
-    const QString family = fontFamilyFor(fontName_);
-    const QString key = family + QLatin1Char('|') + QString::number(fontSize_) + QLatin1Char('|') +
-                        QLatin1Char(bold_ ? 'b' : '-') + QLatin1Char(italic_ ? 'i' : '-') +
-                        QLatin1Char(underline_ ? 'u' : '-');
-    if (!metrics_ || key != metricsKey_) {
-        metrics_ = std::make_unique<QFontMetricsF>(makeFont(family, fontSize_, bold_, italic_, underline_));
-        metricsKey_ = key;
+    // Found again only when the font has changed since the last text.
+    if (!metrics_) {
+        const auto it = std::find_if(metricsByFont_.cbegin(), metricsByFont_.cend(), [this](const Measured& m) {
+            return m.size == fontSize_ && m.bold == bold_ && m.italic == italic_ && m.underline == underline_ && m.family == family_;
+        });
+        if (it != metricsByFont_.cend()) {
+            metrics_ = it->metrics.get();
+        } else {
+            metricsByFont_.push_back(
+                {family_, fontSize_, bold_, italic_, underline_, std::make_shared<QFontMetricsF>(makeFont(family_, fontSize_, bold_, italic_, underline_))});
+            metrics_ = metricsByFont_.back().metrics.get();
+        }
     }
     return *metrics_;
+}
+
+void Printer::setFontName(const QString& n) {
+    if (n == fontName_ && !family_.isEmpty())
+        return;
+    fontName_ = n;
+    family_ = fontFamilyFor(n);
+    barcode_ = isBarcodeFont(n);
+    metrics_ = nullptr;
 }
 
 QRectF Printer::printableTwips() {
@@ -344,6 +490,7 @@ QRectF Printer::printableTwips() {
 void Printer::scale(double x1, double y1, double x2, double y2) {
     if (x2 == x1 || y2 == y1)
         return;  // no area to spread over the page
+    settle();
     const Twips at = toTwips(cx_, cy_);
     sl_ = x1;
     st_ = y1;
@@ -354,6 +501,7 @@ void Printer::scale(double x1, double y1, double x2, double y2) {
 }
 
 void Printer::scaleTwips() {
+    settle();
     const QRectF area = printableTwips();
     const Twips at = sw_ == 0 ? Twips{0, 0} : toTwips(cx_, cy_);
     sl_ = 0;
@@ -365,16 +513,18 @@ void Printer::scaleTwips() {
 }
 
 Printer::Twips Printer::toTwips(double x, double y) const {
-    const QRectF area = printableTwips();
-    return {(x - sl_) * area.width() / sw_, (y - st_) * area.height() / sh_};
+    const QRectF& a = area();
+    return {(x - sl_) * a.width() / sw_, (y - st_) * a.height() / sh_};
 }
 
-double Printer::fromTwipsX(double tx) const { return sl_ + tx * sw_ / printableTwips().width(); }
-double Printer::fromTwipsY(double ty) const { return st_ + ty * sh_ / printableTwips().height(); }
+double Printer::fromTwipsX(double tx) const { return sl_ + tx * sw_ / area().width(); }
+double Printer::fromTwipsY(double ty) const { return st_ + ty * sh_ / area().height(); }
 
 void Printer::setFontSize(double s) {
-    if (s > 0)
+    if (s > 0 && s != fontSize_) {
         fontSize_ = s;
+        metrics_ = nullptr;
+    }
 }
 
 Op Printer::makeOp(Op::Kind kind) const {
@@ -387,12 +537,12 @@ Op Printer::makeOp(Op::Kind kind) const {
     op.tx = t.x;
     op.ty = t.y;
     op.fontName = fontName_;
-    op.family = fontFamilyFor(fontName_);
+    op.family = family_;
     op.fontSize = fontSize_;
     op.bold = bold_;
     op.italic = italic_;
     op.underline = underline_;
-    op.barcode = isBarcodeFont(fontName_);
+    op.barcode = barcode_;
     op.drawWidth = drawWidth_;
     op.color = fore_;
     return op;
@@ -409,60 +559,87 @@ void Printer::begin() {
 }
 
 double Printer::lineHeightTwips() const {
-    if (isBarcodeFont(fontName_))
+    if (barcode_)
         return fontSize_ * kTwipsPerPoint * kBarcodeLine;
     return metrics().lineSpacing();
 }
 
+namespace {
+
+// Most texts are one line: they are not split.
+bool oneLine(const QString& text) {
+    return !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r'));
+}
+
+}  // namespace
+
 double Printer::textWidth(const QString& text) const {
+    const auto width = [this](const QString& line) {
+        return barcode_ ? barcodeModules(line) * fontSize_ * kTwipsPerPoint / kModulesPerEm : metrics().horizontalAdvance(line);
+    };
     double widest = 0;
-    for (const QString& line : splitLines(text)) {
-        double w;
-        if (isBarcodeFont(fontName_)) {
-            w = barcodeModules(line) * fontSize_ * kTwipsPerPoint / kModulesPerEm;
-        } else {
-            w = metrics().horizontalAdvance(line);
-        }
-        widest = std::max(widest, w);
-    }
-    return widest * sw_ / printableTwips().width();
+    if (oneLine(text))
+        widest = width(text);
+    else
+        for (const QString& line : splitLines(text))
+            widest = std::max(widest, width(line));
+    return widest * sw_ / area().width();
 }
 
 double Printer::textHeight(const QString& text) const {
-    return splitLines(text).size() * lineHeightTwips() * sh_ / printableTwips().height();
+    return (oneLine(text) ? 1 : splitLines(text).size()) * lineHeightTwips() * sh_ / area().height();
 }
 
 void Printer::print(const QString& text) {
+    if (oneLine(text)) {
+        printLine(text, true);
+        return;
+    }
     const QStringList lines = splitLines(text);
     for (const QString& l : lines)
         printLine(l, true);
 }
 
 void Printer::write(const QString& text) {
+    if (oneLine(text)) {
+        printLine(text, false);
+        return;
+    }
     const QStringList lines = splitLines(text);
     for (qsizetype i = 0; i < lines.size(); ++i)
         printLine(lines[i], i + 1 < lines.size());
 }
 
+void Printer::settle() const {
+    if (!advance_)
+        return;
+    cx_ += advance_->metrics->horizontalAdvance(advance_->text) * advance_->scaleWidth / area().width();
+    advance_.reset();
+}
+
 void Printer::printLine(const QString& text, bool endLine) {
     begin();
+    settle();
     Op op = makeOp(Op::Text);
     op.text = text;
     op.endLine = endLine;
-    const double width = textWidth(text);
-    op.x2 = cx_ + width;
     op.y2 = cy_ + textHeight(QString());
+    // A barcode's width is counted in modules at once; a text's is measured when it is needed.
+    const double width = barcode_ ? textWidth(text) : 0;
+    op.x2 = cx_ + width;
     const Twips end = toTwips(op.x2, op.y2);
     op.tx2 = end.x;
     op.ty2 = end.y;
-    doc_.ops.append(op);
+    doc_.ops.add(op, scaleOf(), barcode_ ? 0 : Ops::WidthLater);
     if (op.barcode && !text.isEmpty())
         addBarcode(text, op);
     if (endLine) {
-        cy_ += lineHeightTwips() * sh_ / printableTwips().height();
+        cy_ += lineHeightTwips() * sh_ / area().height();
         cx_ = sl_;
-    } else {
+    } else if (barcode_) {
         cx_ += width;
+    } else {
+        advance_ = Advance{text, &metrics(), sw_};
     }
 }
 
@@ -484,7 +661,7 @@ void Printer::addBarcode(const QString& glyphs, const Op& at) {
         op.y = fromTwipsY(ty);
         op.x2 = fromTwipsX(tx2);
         op.y2 = fromTwipsY(ty2);
-        doc_.ops.append(op);
+        doc_.ops.add(op, scaleOf(), Ops::InTwips);
     };
     for (QChar c : glyphs) {
         const Glyph g = glyphFor(c);
@@ -518,6 +695,7 @@ void Printer::line(double x1, double y1, double x2, double y2, const QColor& col
 
 void Printer::addShape(Op::Kind kind, double x1, double y1, double x2, double y2, const QColor& color, bool filled) {
     begin();
+    advance_.reset();
     cx_ = x1;
     cy_ = y1;
     Op op = makeOp(kind);
@@ -528,12 +706,15 @@ void Printer::addShape(Op::Kind kind, double x1, double y1, double x2, double y2
     const Twips end = toTwips(x2, y2);
     op.tx2 = end.x;
     op.ty2 = end.y;
-    doc_.ops.append(op);
+    doc_.ops.add(op, scaleOf(), 0);
     cx_ = x2;
     cy_ = y2;
 }
 
-void Printer::lineTo(double x2, double y2) { line(cx_, cy_, x2, y2); }
+void Printer::lineTo(double x2, double y2) {
+    settle();
+    line(cx_, cy_, x2, y2);
+}
 
 void Printer::box(double x1, double y1, double x2, double y2) { box(x1, y1, x2, y2, fore_, false); }
 
@@ -545,12 +726,14 @@ void Printer::newPage() {
     begin();
     ++page_;
     ++doc_.pages;
+    advance_.reset();
     cx_ = sl_;
     cy_ = st_;
-    doc_.ops.append(makeOp(Op::NewPage));
+    doc_.ops.add(makeOp(Op::NewPage), scaleOf(), Ops::NoEnd);
 }
 
 EndResult Printer::endDoc() {
+    advance_.reset();
     cx_ = sl_;
     cy_ = st_;
     page_ = 1;
@@ -563,12 +746,14 @@ EndResult Printer::endDoc() {
     started_ = false;
     Document d = std::move(doc_);
     doc_ = Document{};
-    last_ = d;
     EndResult r;
     if (mode_ == Mode::Recording) {
-        recorded_.append(d);
+        last_ = d;
+        recorded_.append(std::move(d));
         r.printed = true;
     } else {
+        // Its operations are let go once drawn: only its name and pages are kept.
+        last_ = Document{d.name, d.pages, Ops{}};
         r = deliver(d);
     }
     outputPath_.clear();
@@ -577,13 +762,13 @@ EndResult Printer::endDoc() {
     return r;
 }
 
-EndResult Printer::deliver(const Document& doc) {
+EndResult Printer::deliver(Document& doc) {
     EndResult r;
     r.printed = true;
     if (device_.compare(QLatin1String(kPdfDeviceName), Qt::CaseInsensitive) == 0) {
         PdfPrinter* program = owner_ ? owner_ : PdfPrinter::active();
         if (program) {
-            program->submit(doc, progress_);
+            program->submit(std::move(doc), progress_);
             return r;
         }
     }
@@ -627,43 +812,84 @@ bool render(const Document& doc, QPagedPaintDevice& device, const progress::Call
     qint64 drawn = 0;
     p.scale(device.logicalDpiX() / kTwipsPerInch, device.logicalDpiY() / kTwipsPerInch);
     p.setRenderHint(QPainter::Antialiasing, false);
-    for (const Op& op : doc.ops) {
-        switch (op.kind) {
+    // Each font of the document made once, with its ascent, and set on the painter only when it changes;
+    // the same for the pen: a long print draws hundreds of thousands of texts and boxes.
+    const Ops& ops = doc.ops;
+    struct Drawn {
+        QFont font;
+        double ascent = 0;
+        bool made = false;
+    };
+    std::vector<Drawn> fonts(size_t(ops.fonts_.size()));
+    qsizetype fontSet = -1;
+    QPen penSet;
+    bool penValid = false;
+    const auto font = [&](quint32 i) -> const Drawn& {
+        Drawn& d = fonts[i];
+        if (!d.made) {
+            const Ops::Font& f = ops.fonts_[i];
+            d.font = makeFont(f.family, f.size, f.bold, f.italic, f.underline);
+            d.ascent = QFontMetricsF(d.font).ascent();
+            d.made = true;
+        }
+        if (fontSet != qsizetype(i)) {
+            p.setFont(d.font);
+            fontSet = i;
+        }
+        return d;
+    };
+    const auto pen = [&](const QPen& wanted) {
+        if (!penValid || wanted != penSet) {
+            p.setPen(wanted);
+            penSet = wanted;
+            penValid = true;
+        }
+    };
+    for (qsizetype i = 0; i < ops.size(); ++i) {
+        const Ops::Item& it = ops.item(i);
+        switch (Op::Kind(it.kind)) {
         case Op::Text: {
-            if (op.barcode || op.text.isEmpty())
+            if (it.text.isEmpty() || ops.fonts_[it.font].barcode)
                 break;
-            const QFont f = opFont(op);
-            p.setFont(f);
-            p.setPen(op.color);
-            p.drawText(QPointF(op.tx, op.ty + QFontMetricsF(f).ascent()), op.text);
+            const QPointF at = ops.place(it).from;
+            const Drawn& f = font(it.font);
+            pen(QPen(ops.colors_[it.color]));
+            p.drawText(QPointF(at.x(), at.y() + f.ascent), it.text);
             break;
         }
         case Op::BarText: {
+            const Op op = ops.read(i);
             const double module = op.fontSize * kTwipsPerPoint / kModulesPerEm;
             const QFont f = digitFont(module);
             const QFontMetricsF fm(f);
             p.setFont(f);
-            p.setPen(op.color);
+            fontSet = -1;
+            pen(QPen(op.color));
             const double w = fm.horizontalAdvance(op.text);
             p.drawText(QPointF((op.tx + op.tx2 - w) / 2, op.ty + fm.ascent()), op.text);
             break;
         }
         case Op::Bar:
-            p.fillRect(QRectF(QPointF(op.tx, op.ty), QPointF(op.tx2, op.ty2)).normalized(), op.color);
+            p.fillRect(ops.place(it).rect(), ops.colors_[it.color]);
             break;
         case Op::Line: {
-            QPen pen(op.color, op.drawWidth * kTwipsPerDot);
-            p.setPen(pen);
-            p.drawLine(QPointF(op.tx, op.ty), QPointF(op.tx2, op.ty2));
+            const Ops::Place at = ops.place(it);
+            pen(QPen(ops.colors_[it.color], it.drawWidth * kTwipsPerDot));
+            p.drawLine(at.from, at.to);
             break;
         }
         case Op::Box: {
-            QPen pen(op.color, op.drawWidth * kTwipsPerDot);
-            pen.setJoinStyle(Qt::MiterJoin);
-            p.setPen(pen);
-            p.setBrush(op.filled ? QBrush(op.color) : QBrush(Qt::NoBrush));
-            p.drawRect(QRectF(QPointF(op.tx, op.ty), QPointF(op.tx2, op.ty2)).normalized());
-            p.setBrush(Qt::NoBrush);
+            const QColor& color = ops.colors_[it.color];
+            QPen boxPen(color, it.drawWidth * kTwipsPerDot);
+            boxPen.setJoinStyle(Qt::MiterJoin);
+            pen(boxPen);
+            if (it.flags & Ops::Filled) {
+                p.setBrush(QBrush(color));
+                p.drawRect(ops.place(it).rect());
+                p.setBrush(Qt::NoBrush);
+            } else {
+                p.drawRect(ops.place(it).rect());
+            }
             break;
         }
         case Op::NewPage:
@@ -759,8 +985,10 @@ void PdfPrinter::setPrinterStop(bool stop) {
         process();
 }
 
-void PdfPrinter::submit(const Document& doc, progress::Callback progress) {
-    queue_.append({doc, std::move(progress)});
+void PdfPrinter::submit(const Document& doc, progress::Callback progress) { submit(Document(doc), std::move(progress)); }
+
+void PdfPrinter::submit(Document&& doc, progress::Callback progress) {
+    queue_.append({std::move(doc), std::move(progress)});
     process();
 }
 
@@ -782,7 +1010,7 @@ void PdfPrinter::process() {
         return;
     writing_ = true;
     while (running_ && !stop_ && !queue_.isEmpty()) {
-        const Job job = queue_.takeFirst();
+        const Job job = queue_.takeFirst();  // moved out: a long document is not copied
         const QString path = targetPath();
         QString err;
         if (path.isEmpty())

@@ -20,6 +20,7 @@
 
 #include <QColor>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -27,6 +28,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QPagedPaintDevice;
 
@@ -61,10 +64,78 @@ struct Op {
     bool filled = false;    // Box
 };
 
+class Printer;
+struct Document;
+
+// The operations of a document, read as a list of Op. A long print holds hundreds of thousands of them:
+// they are kept compact (the fonts, colours and scales they share once, each position in the scale it was
+// given in, the other one worked out as the printer works it out) and in blocks, so the list grows without
+// being copied; drawing reads them as they are kept. The list of Op is made when it is first read.
+class Ops {
+public:
+    using const_iterator = QList<Op>::const_iterator;
+    qsizetype size() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
+    const Op& at(qsizetype i) const { return all().at(i); }
+    const Op& operator[](qsizetype i) const { return at(i); }
+    const Op& first() const { return all().first(); }
+    const Op& last() const { return all().last(); }
+    const_iterator begin() const { return all().cbegin(); }
+    const_iterator end() const { return all().cend(); }
+
+private:
+    friend class Printer;
+    friend bool render(const Document& doc, QPagedPaintDevice& device, const progress::Callback& progress);
+
+    struct Font {
+        QString name, family;
+        double size = 0;
+        bool bold = false, italic = false, underline = false, barcode = false;
+    };
+    struct Scale {
+        double left = 0, top = 0, width = 1, height = 1;
+    };
+    // WidthLater: a text whose far corner is its start and its width in its font, measured when it is
+    // read (a print measures none of the texts it only draws).
+    enum Flag : quint8 { EndLine = 1, Filled = 2, InTwips = 4, NoEnd = 8, WidthLater = 16 };
+    struct Item {
+        QString text;
+        double a = 0, b = 0, c = 0, d = 0;  // x, y, x2, y2; or tx, ty, tx2, ty2 with InTwips
+        quint32 font = 0;
+        quint16 color = 0, scale = 0;
+        qint32 page = 1;
+        quint16 drawWidth = 1;
+        quint8 kind = 0, flags = 0;
+    };
+    static constexpr qsizetype kBlock = 4096;
+
+    // Keeps an operation the printer made under a scale: its positions in that scale (InTwips: in twips,
+    // for the parts of a barcode; NoEnd: none for its far corner, as a new page has).
+    void add(const Op& op, const Scale& scale, quint8 flags);
+    const Item& item(qsizetype i) const { return blocks_[size_t(i / kBlock)][size_t(i % kBlock)]; }
+    Op read(qsizetype i) const;
+    // Where an operation is drawn, in twips (a text's far corner is not measured).
+    struct Place {
+        QPointF from, to;
+        QRectF rect() const { return QRectF(from, to).normalized(); }
+    };
+    Place place(const Item& it) const;
+    const QList<Op>& all() const;
+
+    std::vector<std::vector<Item>> blocks_;
+    qsizetype size_ = 0;
+    QList<Font> fonts_;
+    QList<QColor> colors_;
+    QList<Scale> scales_;
+    qsizetype lastFont_ = 0, lastScale_ = 0;
+    mutable std::vector<std::shared_ptr<QFontMetricsF>> measures_;  // by font, made when a width is read
+    mutable std::shared_ptr<const QList<Op>> all_;
+};
+
 struct Document {
     QString name;  // the print's name, as given by setDocumentName()
     int pages = 0;
-    QList<Op> ops;
+    Ops ops;
     // Operations of one kind, in order.
     QList<Op> ofKind(Op::Kind kind) const;
     // The texts printed (kind Text, not barcode), in order.
@@ -172,21 +243,21 @@ public:
     // The printable area of an A4 page in twips.
     static QRectF printableTwips();
 
-    double currentX() const { return cx_; }
+    double currentX() const { settle(); return cx_; }
     double currentY() const { return cy_; }
-    void setCurrentX(double x) { cx_ = x; }
+    void setCurrentX(double x) { advance_.reset(); cx_ = x; }
     void setCurrentY(double y) { cy_ = y; }
 
     QString fontName() const { return fontName_; }
-    void setFontName(const QString& n) { fontName_ = n; }
+    void setFontName(const QString& n);
     double fontSize() const { return fontSize_; }
     void setFontSize(double s);
     bool fontBold() const { return bold_; }
-    void setFontBold(bool b) { bold_ = b; }
+    void setFontBold(bool b) { metrics_ = b == bold_ ? metrics_ : nullptr; bold_ = b; }
     bool fontItalic() const { return italic_; }
-    void setFontItalic(bool b) { italic_ = b; }
+    void setFontItalic(bool b) { metrics_ = b == italic_ ? metrics_ : nullptr; italic_ = b; }
     bool fontUnderline() const { return underline_; }
-    void setFontUnderline(bool b) { underline_ = b; }
+    void setFontUnderline(bool b) { metrics_ = b == underline_ ? metrics_ : nullptr; underline_ = b; }
 
     // Line width of lines and boxes (device dots of a 600 dpi printer; 1 at start).
     int drawWidth() const { return drawWidth_; }
@@ -230,7 +301,9 @@ public:
     bool started() const { return started_; }
     // The document being built.
     const Document& pending() const { return doc_; }
-    // Documents ended in recording mode, in order, and the last document ended in any mode.
+    // Documents ended in recording mode, in order, and the last document ended in any mode (a document
+    // drawn to a PDF file or sent keeps its name and pages, not its operations: a long print's are let go
+    // once drawn).
     const QList<Document>& recorded() const { return recorded_; }
     const Document& lastDocument() const { return last_; }
     // Real path of the last PDF file written.
@@ -251,7 +324,7 @@ private:
     void addBarcode(const QString& glyphs, const Op& at);
     double lineHeightTwips() const;
     const QFontMetricsF& metrics() const;
-    EndResult deliver(const Document& doc);
+    EndResult deliver(Document& doc);
     double fromTwipsX(double tx) const;
     double fromTwipsY(double ty) const;
 
@@ -261,7 +334,17 @@ private:
     QString outputPath_;
     progress::Callback progress_;
     double sl_ = 0, st_ = 0, sw_ = 0, sh_ = 0;
-    double cx_ = 0, cy_ = 0;
+    mutable double cx_ = 0;
+    double cy_ = 0;
+    // A text written without ending its line moves the position right by its width; the width is measured
+    // only when the position is next used, since most prints set it again first.
+    struct Advance {
+        QString text;
+        const QFontMetricsF* metrics;
+        double scaleWidth;
+    };
+    mutable std::optional<Advance> advance_;
+    void settle() const;
     QString fontName_;
     double fontSize_ = 10;
     bool bold_ = false, italic_ = false, underline_ = false;
@@ -274,9 +357,19 @@ private:
     QList<Document> recorded_;
     QString lastPdf_;
     PdfPrinter* owner_ = nullptr;
-    // Metrics of the current font, kept while the font stays the same (prints measure every text).
-    mutable std::unique_ptr<QFontMetricsF> metrics_;
-    mutable QString metricsKey_;
+    // The installed family of the font name, and the metrics of each font used (prints measure every
+    // text, and a row may change its font several times).
+    QString family_;
+    bool barcode_ = false;
+    struct Measured {
+        QString family;
+        double size;
+        bool bold, italic, underline;
+        std::shared_ptr<QFontMetricsF> metrics;
+    };
+    mutable std::vector<Measured> metricsByFont_;
+    mutable const QFontMetricsF* metrics_ = nullptr;
+    Ops::Scale scaleOf() const { return {sl_, st_, sw_, sh_}; }
 };
 
 // The program's current printer (the one the prints draw on).
@@ -352,6 +445,7 @@ public:
     // Takes a document ended on a printer of this program, with the callback its writing reports to
     // (see writePdf); a stopped writing is an error event like any other.
     void submit(const Document& doc, progress::Callback progress = {});
+    void submit(Document&& doc, progress::Callback progress = {});
 
 signals:
     void finished();

@@ -205,7 +205,7 @@ std::optional<orders::OrderLine> rigaOrdine(const Profilo& p, QSqlDatabase db, c
         l.colli = a.imbart * quantita;
         l.totrig = orders::lineTotal(quantita, a.imbart, prezzo.toDouble());
         if (p.tipoDaArticolo)
-            l.bflag1 = qlonglong(conv::roundHalfEven(conv::val(a.tipart)));
+            l.bflag1 = qlonglong(conv::roundHalfEven(imports::numericValue(a.tipart)));
         if (p.gruppo)
             l.desgru = a.desgru;
         return l;
@@ -262,29 +262,43 @@ bool NuovoOrdine::accogli(imports::ImportRun& run, const Elemento& el, Esito& e)
         const int tipo = l->bflag1.toInt();
         dove = tipo == 2 ? 1 : tipo == 3 ? 2 : 0;
     }
-    if (!entroLimite(run, e.ordini.first(), righe_[dove].size()))
+    if (!entroLimite(run, e.ordini.first(), dove == 0 ? righePrime_ : righe_[dove].size()))
         return false;
-    righe_[dove].append(*l);
+    if (dove > 0) {
+        righe_[dove].append(*l);
+        return true;
+    }
+    if (!scrivo_) {
+        scrivo_ = std::make_unique<orders::LineWriter>(run.database(), e.ordini.first());
+        if (!scrivo_->isValid())
+            return run.fail(scrivo_->error());
+    }
+    if (scrivo_->add(*l) == 0)
+        return run.fail(scrivo_->error());
+    ++righePrime_;
+    ++e.report.rowsWritten;
     return true;
 }
 
 bool NuovoOrdine::chiudi(imports::ImportRun& run, Esito& e) {
     QSqlDatabase db = run.database();
-    orders::LineWriter scrivo(db, e.ordini.first());
-    if (!scrivo.isValid())
-        return run.fail(scrivo.error());
-    for (int gruppo = 0; gruppo < 3; ++gruppo) {
+    if (!scrivo_)
+        scrivo_ = std::make_unique<orders::LineWriter>(db, e.ordini.first());
+    if (!scrivo_->isValid())
+        return run.fail(scrivo_->error());
+    orders::LineWriter& scrivo = *scrivo_;
+    if (righePrime_ > 0)
+        e.righeUltimo = scrivo.lastLine();
+    for (int gruppo = 1; gruppo < 3; ++gruppo) {
         if (righe_[gruppo].isEmpty())
             continue;
-        if (gruppo > 0) {
-            // Each further order takes the next free number now, inside the same transaction.
-            QString errore;
-            const orders::OrderKey altro = orders::createOrder(db, r_.anno, testata(p_, r_.data), &errore);
-            if (!altro.isValid())
-                return run.fail(errore);
-            e.ordini.append(altro);
-            scrivo.setOrder(altro);
-        }
+        // Each further order takes the next free number now, inside the same transaction.
+        QString errore;
+        const orders::OrderKey altro = orders::createOrder(db, r_.anno, testata(p_, r_.data), &errore);
+        if (!altro.isValid())
+            return run.fail(errore);
+        e.ordini.append(altro);
+        scrivo.setOrder(altro);
         for (const orders::OrderLine& l : std::as_const(righe_[gruppo])) {
             if (scrivo.add(l) == 0)
                 return run.fail(scrivo.error());

@@ -99,8 +99,12 @@ public:
 private:
     const Profilo& p_;
     Richiesta r_;
-    // Lines by their destination: the new order, then article types 2 and 3 when the profile splits.
+    // Lines by their destination: the new order, then article types 2 and 3 when the profile splits. The
+    // new order's own lines are written as they come (righe_[0] stays empty); the others wait for their
+    // orders' numbers.
     QList<orders::OrderLine> righe_[3];
+    std::unique_ptr<orders::LineWriter> scrivo_;
+    qsizetype righePrime_ = 0;
     QDate dataRiga_;
     PrezzoRiga prezzo_;
 };

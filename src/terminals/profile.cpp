@@ -37,7 +37,7 @@ void testoLibero(QStringView riga, int numero, QList<Voce>& voci) {
     Voce v;
     v.riga = numero;
     v.codice = riga.mid(inizio, 13).toString();
-    v.quantita = inizio + 13 < n ? conv::val(riga.mid(inizio + 13, 6).toString()) : 0.0;
+    v.quantita = inizio + 13 < n ? imports::numericValue(riga.mid(inizio + 13, 6)) : 0.0;
     v.testo = riga.left(inizio).toString();
     voci.append(v);
 }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -326,6 +327,38 @@ TEST_F(PriceListUpdate, ASecondRunOfTheSameListChangesOnlyWhatDiffers) {
     EXPECT_EQ(value(QStringLiteral("SELECT przoff || '/' || fl1art || '/' || data1 FROM articolo WHERE codart = 2")).toString(),
               QStringLiteral("0.0/0/1899-12-30"));
     EXPECT_EQ(value(QStringLiteral("SELECT desart FROM articolo WHERE codart = 3")).toString(), QStringLiteral("articolo").leftJustified(30));
+}
+
+TEST_F(PriceListUpdate, AFileOfManyBatchesIsReadOnceWithItsLinesAndBarInOrder) {
+    // More lines than one batch holds, a heading and a blank line in the second batch: every record
+    // applied once, the rejected line at its own line number, the bar rising with the file to its end
+    // before the sweep starts it again.
+    QStringList lines;
+    for (int i = 1; i <= 6000; ++i) {
+        const QByteArray code = QByteArray::number(1000 + i).rightJustified(9, '0');
+        const QByteArray ean = "8" + QByteArray::number(1000 + i).rightJustified(12, '0');
+        lines << riga(art(code.constData(), "0012500", ean.constData()));
+    }
+    lines[4499] = QStringLiteral("LISTINO DEL 01/12/2026");
+    lines[5199] = QString();
+    QList<int> bar;
+    const listino::Result r = run(write(lines), listino::Variante::Aggiornamento, {}, [&](int done) {
+        bar << done;
+        return true;
+    });
+    ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+    EXPECT_EQ(r.righe, 6000);
+    EXPECT_EQ(r.record, 5998);
+    ASSERT_EQ(r.report.rejections.size(), 1);
+    EXPECT_EQ(r.report.rejections.at(0).line, 4500);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart > 1000")).toInt(), 5998);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM variazioni")).toInt(), 5998);
+    qsizetype drop = 1;
+    while (drop < bar.size() && bar[drop] >= bar[drop - 1])
+        ++drop;
+    ASSERT_LT(drop, bar.size());
+    EXPECT_GT(bar[drop - 1], 19900);
+    EXPECT_GT(QSet<int>(bar.begin(), bar.begin() + drop).size(), 100);
 }
 
 // A fresh database holds no listini row: the update adds the outlet's list with its dates, and leaves

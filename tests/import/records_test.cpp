@@ -1,5 +1,6 @@
 // Fixed-column and separated records: reading, checks, getters and the report of bad lines.
 #include "import/import.h"
+#include "platform/codec.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -206,6 +207,60 @@ TEST(Records, GettersSayWhatIsWrong) {
         EXPECT_DOUBLE_EQ(value, c.value) << c.text.constData();
         EXPECT_EQ(bool(r.check()), c.kind != Kind::Number && !c.ok) << c.text.constData();
     }
+}
+
+TEST(Records, ALineKeptAsBytesReadsAsItsDecodedText) {
+    // A fixed-column line is read from its bytes, a separated one from its decoded text: the same field
+    // gives the same value and the same reason either way, Windows-1252 characters (0x80-0x9F among them)
+    // included, and a rejected line shows as the file holds it.
+    const QList<QByteArray> fields = {"  42  ", "-0042", "4 2", "12\x80", "\x80" "12", "0125000", "1.5", "2.5", "   ",
+                                      "CAFF\xC8", "\x93X\x94", "12/12/26", "31/02/2026", "121226", "\x9F"};
+    const QList<Kind> kinds = {Kind::Text, Kind::Whole, Kind::Decimal, Kind::Number, Kind::Date};
+    for (const Kind kind : kinds) {
+        for (const QByteArray& f : fields) {
+            SCOPED_TRACE(f.toHex().constData());
+            const Field field{.name = "f", .start = 1, .length = 10, .kind = kind, .decimals = 4};
+            Field positional = field;
+            positional.length = 0;
+            const Layout fixed = Layout{field}.width(10).keepBlankLines();
+            const Layout separated = Layout{positional}.separatedBy(QLatin1Char(';')).keepBlankLines();
+            ImportReport fixedReport, separatedReport;
+            RecordReader a(fixed, &fixedReport), b(separated, &separatedReport);
+            a.setData(f + "\r\n", QStringLiteral("t.txt"));
+            b.setData(f + "\r\n", QStringLiteral("t.txt"));
+            Record x, y;
+            ASSERT_TRUE(a.next(x));
+            ASSERT_TRUE(b.next(y));
+            const Col c = fixed.col("f");
+            EXPECT_EQ(x.text(c).trimmed(), y.text(c).trimmed());
+            EXPECT_EQ(x.trimmed(c), y.trimmed(c));
+            EXPECT_EQ(x.fieldView(c).toString(), y.fieldView(c).toString());
+            EXPECT_EQ(x.view().toString(), codec::decode(f));
+            EXPECT_EQ(x.whole(c).value, y.whole(c).value);
+            EXPECT_EQ(x.whole(c).problem, y.whole(c).problem);
+            EXPECT_EQ(x.decimal(c).value, y.decimal(c).value);
+            EXPECT_EQ(x.decimal(c).problem, y.decimal(c).problem);
+            EXPECT_EQ(x.number(c).value, y.number(c).value);
+            EXPECT_EQ(x.number(c).problem, y.number(c).problem);
+            EXPECT_EQ(x.date(c).value, y.date(c).value);
+            EXPECT_EQ(x.date(c).problem, y.date(c).problem);
+            EXPECT_EQ(x.isBlank(), y.isBlank());
+            // The rejections the two readers report are the same, text and reason.
+            a.rewind();
+            b.rewind();
+            a.setData(f + "\r\n", QStringLiteral("t.txt"));
+            b.setData(f + "\r\n", QStringLiteral("t.txt"));
+            while (a.nextValid(x)) {
+            }
+            while (b.nextValid(y)) {
+            }
+            EXPECT_EQ(fixedReport.rejectionMessages(), separatedReport.rejectionMessages());
+            ASSERT_EQ(fixedReport.rejections.size(), separatedReport.rejections.size());
+            for (qsizetype i = 0; i < fixedReport.rejections.size(); ++i)
+                EXPECT_EQ(fixedReport.rejections[i].text, separatedReport.rejections[i].text);
+        }
+    }
+    EXPECT_EQ(codec::decode("\x80\x9F\xA0\xFF"), QStringLiteral("€Ÿ\u00A0ÿ"));
 }
 
 TEST(Records, DatesInTheFilesForms) {

@@ -81,6 +81,45 @@ TEST(PriceListPicker, OpensWithTitleOnOrderFiguresTreeAndGrid) {
     EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), QStringLiteral("DOLCI"));
 }
 
+TEST(PriceListPicker, OnOrderFiguresFollowTheUnsentLinesOfTheYearAsked) {
+    // Rebuilt again and again as the lines change: figures that stay are kept, those whose lines went go
+    // back to 0, a line without an article stops nothing, an article never on order keeps an empty figure,
+    // and with a year only that year's lines count.
+    Env s;
+    exec(QStringLiteral("UPDATE articolo SET quantiuo = 9 WHERE codart = 300"));
+    line(2025, 1, {.bns = 1, .articoli = 100, .quantita = 3});
+    line(thisYear(), 4, {.bns = 1, .articoli = 50, .quantita = 2});
+    exec(QStringLiteral("INSERT INTO movimenti (bannoc, bnumer, bns, quantita, bflag3) VALUES (?, 4, 2, 1, 0)"), {thisYear()});
+    const auto figures = [] {
+        QStringList out;
+        QSqlQuery q = database::select(db(), QStringLiteral("SELECT codart, quantiuo FROM articolo ORDER BY codart"));
+        while (q.next())
+            out << q.value(0).toString() + QLatin1Char('=') + (q.value(1).isNull() ? QStringLiteral("-") : q.value(1).toString());
+        return out;
+    };
+    struct Step {
+        const char* change;  // SQL run before the rebuild
+        int year;
+        QStringList figures;
+    };
+    const QList<Step> steps = {
+        {"", 0, {"50=2", "100=3", "200=-", "300=0"}},
+        {"", 0, {"50=2", "100=3", "200=-", "300=0"}},
+        {"UPDATE movimenti SET bflag3 = 1 WHERE articoli = 100", 0, {"50=2", "100=0", "200=-", "300=0"}},
+        {"UPDATE movimenti SET quantita = 6 WHERE articoli = 50", 0, {"50=6", "100=0", "200=-", "300=0"}},
+        {"UPDATE movimenti SET bflag3 = 0 WHERE articoli = 100", 2025, {"50=0", "100=3", "200=-", "300=0"}},
+        {"", thisYear(), {"50=6", "100=0", "200=-", "300=0"}},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.change);
+        if (*st.change)
+            exec(QString::fromLatin1(st.change));
+        QString error;
+        ASSERT_TRUE(orders::picker::rebuildOnOrder(db(), &error, st.year)) << error.toStdString();
+        EXPECT_EQ(figures(), st.figures);
+    }
+}
+
 TEST(PriceListPicker, TitleWithoutAPriceList) {
     Env s;
     art06b* p = openPicker();

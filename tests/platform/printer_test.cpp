@@ -181,6 +181,65 @@ TEST_F(PrinterTest, UserScaleMapsOntoThePrintableArea) {
     EXPECT_NEAR(p.currentX(), area.width(), 1e-6);
 }
 
+TEST_F(PrinterTest, AWrittenTextMovesThePositionByItsOwnWidthWhenItIsNextUsed) {
+    // The width of a text written without ending its line counts in the font and scale it was written in,
+    // whatever changes before the position is used; a position set again leaves it out. Read back, each
+    // text ends at its start plus its width, in both scales.
+    Printer p;
+    p.setMode(Printer::Mode::Recording);
+    const QRectF area = Printer::printableTwips();
+    p.scale(0, 0, 450, 650);
+    p.setFontName(QStringLiteral("times new roman"));
+    p.setFontSize(10);
+    const double abc10 = p.textWidth(QStringLiteral("abc"));
+    p.setCurrentX(20);
+    p.setCurrentY(30);
+    p.write(QStringLiteral("abc"));
+    p.setFontSize(20);
+    p.setFontBold(true);
+    p.write(QStringLiteral("def"));  // starts after "abc" in 10 points
+    const double def20 = p.textWidth(QStringLiteral("def"));
+    p.setCurrentX(100);
+    p.write(QStringLiteral("ghi"));  // the width of "def" never counts
+    p.box(5, 50, 60, 70);            // nor does that of "ghi": a box sets the position
+    p.setCurrentX(200);
+    p.write(QStringLiteral("jkl"));
+    const double jkl20 = p.textWidth(QStringLiteral("jkl"));
+    p.scaleTwips();  // the position keeps its place on the page, "jkl" included
+    EXPECT_NEAR(p.currentX(), (200 + jkl20) * area.width() / 450, 1e-6);
+    p.write(QStringLiteral("mno"));
+    EXPECT_NEAR(p.currentX(), (200 + jkl20) * area.width() / 450 + p.textWidth(QStringLiteral("mno")), 1e-6);
+    p.endDoc();
+
+    const QList<Op> texts = p.recorded().first().ofKind(Op::Text);
+    ASSERT_EQ(texts.size(), 5);
+    EXPECT_NEAR(texts[1].x, 20 + abc10, 1e-9);
+    EXPECT_NEAR(texts[1].x2, 20 + abc10 + def20, 1e-9);
+    EXPECT_EQ(texts[2].x, 100);
+    EXPECT_NEAR(texts[3].x2, 200 + jkl20, 1e-9);
+    for (const Op& t : texts.mid(0, 4)) {
+        SCOPED_TRACE(t.text.toStdString());
+        EXPECT_NEAR(t.tx, t.x * area.width() / 450, 1e-6);
+        EXPECT_NEAR(t.tx2, t.x2 * area.width() / 450, 1e-6);
+        EXPECT_NEAR(t.ty, t.y * area.height() / 650, 1e-6);
+    }
+    EXPECT_NEAR(texts[4].tx, (200 + jkl20) * area.width() / 450, 1e-6);
+    EXPECT_EQ(texts[4].x, texts[4].tx);  // written in twips
+    const Op box = p.recorded().first().ofKind(Op::Box).first();
+    EXPECT_EQ(box.x, 5);
+    EXPECT_EQ(box.x2, 60);
+
+    // A document drawn to a file keeps its name and pages once ended, not its operations.
+    Printer pdf;
+    pdf.setOutputPath(root.root() + QStringLiteral("/c/sorvel/due.pdf"));
+    pdf.print(QStringLiteral("uno"));
+    pdf.newPage();
+    pdf.print(QStringLiteral("due"));
+    ASSERT_TRUE(pdf.endDoc().ok);
+    EXPECT_EQ(pdf.lastDocument().pages, 2);
+    EXPECT_TRUE(pdf.lastDocument().ops.isEmpty());
+}
+
 TEST_F(PrinterTest, NewPageCountsPagesAndGoesBackToTheTopLeft) {
     Printer p;
     p.setMode(Printer::Mode::Recording);
