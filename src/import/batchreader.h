@@ -1,6 +1,7 @@
 #pragma once
 // A large file read through the record reader a batch of lines at a time, so memory holds one batch
-// and never the whole file. Line numbers, counts and rejected lines reach the report as if the file
+// and never the whole file; of a line far longer than its layout's record (Layout::kLongLine) only what
+// the record can use is kept, and the record is rejected. Line numbers, counts and rejected lines reach the report as if the file
 // had been read in one go. Separated text, whose quoted fields may hold line ends, is read as one batch.
 #include "import/records.h"
 #include "import/report.h"
@@ -12,8 +13,9 @@ namespace imports {
 
 class BatchReader {
 public:
-    // Lines per batch.
+    // Lines per batch, and bytes: a batch ends at the line end that reaches either.
     static constexpr int kLines = 4096;
+    static constexpr qsizetype kBytes = 4 << 20;
 
     BatchReader(const Layout& layout, ImportReport* report);
     ~BatchReader();
