@@ -623,3 +623,23 @@ TEST_F(Windows, APlainDownloadCutShortKeepsTheOldPriceList) {
 }
 
 }  // namespace
+
+namespace {
+
+// A damaged article line: the update keeps the articles the list did not confirm, its status says how
+// many lines were left out, and the window names them.
+TEST_F(Windows, DamagedLinesAreNamedAndNothingIsSwept) {
+    server.put(QStringLiteral("www.sito.it/lisrusel.txt"),
+               fixture::file({riga(art("000000001", "0100000")), riga(art("000000002", "0200000")).left(50)}));
+    auto* f = forms::show<TrxLis>();
+    child<QCheckBox>(f, "pro")->setChecked(false);
+    click(f, "Cmd_ric");
+    EXPECT_EQ(label3(f), listino::scartate(1));
+    ASSERT_FALSE(root.dialogs().messages.isEmpty());
+    EXPECT_TRUE(root.dialogs().lastText().startsWith(listino::scartate(1))) << root.dialogs().lastText().toStdString();
+    EXPECT_TRUE(root.dialogs().lastText().contains(QStringLiteral("riga 2, campo prezzo: riga troppo corta"))) << root.dialogs().lastText().toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 5")).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 1")).toInt(), 1);
+}
+
+}  // namespace
