@@ -83,6 +83,10 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
     imports::Record rec;
     qint64 record = 0;
     while (lettore.next(rec)) {
+        if (f.regola->unaPerRecord) {
+            ++record;
+            continue;
+        }
         voci.clear();
         f.regola->voci(rec, voci);
         record += voci.size();

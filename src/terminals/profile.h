@@ -38,6 +38,7 @@ struct Voce {
 struct RegolaRecord {
     imports::Layout layout;
     std::function<void(const imports::Record& r, QList<Voce>& voci)> voci;
+    bool unaPerRecord = false;  // every record gives exactly one: they are counted without being made
 };
 
 // Which records a rule reads from columns: code and quantity fields of a record of a fixed width.
