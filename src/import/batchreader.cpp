@@ -103,27 +103,40 @@ bool BatchReader::batch() {
     nextStart_ += data.size() + dropped;
     own_ = ImportReport();
     reader_ = std::make_unique<RecordReader>(layout_, &own_);
+    reader_->setVerdicts(&verdicts_);
     reader_->setPiece(data, name_, batchStart_ == 0, std::move(cut));
     batchLines_ = reader_->lineCount();
     return true;
 }
 
-void BatchReader::merge() {
-    if (!reporting_ || !report_)
-        return;
-    report_->linesRead += own_.linesRead;
-    report_->blankLines += own_.blankLines;
-    // Rejected lines are counted with the rest of the skipped ones as they come back.
-    report_->skipped += own_.skipped - own_.rejected;
-    for (Rejection r : own_.rejections) {
+void BatchReader::mergeRejections(const ImportReport& from) {
+    for (Rejection r : from.rejections) {
         r.line += offset_;
         report_->reject(std::move(r));
     }
-    const int unlisted = own_.rejected - int(own_.rejections.size());
+    const int unlisted = from.rejected - int(from.rejections.size());
     report_->skipped += unlisted;
     report_->rejected += unlisted;
-    report_->warnings += own_.warnings;
+}
+
+void BatchReader::merge() {
+    if (!report_) {
+        return;
+    } else if (reporting_) {
+        report_->linesRead += own_.linesRead;
+        report_->blankLines += own_.blankLines;
+        // Rejected lines are counted with the rest of the skipped ones as they come back.
+        report_->skipped += own_.skipped - own_.rejected;
+        mergeRejections(own_);
+        report_->warnings += own_.warnings;
+        mergeRejections(verdicts_);
+        firstVerdicts_ += verdicts_.rejected;
+    } else if (firstVerdicts_ == 0) {
+        // Records are judged the same at every reading: a first reading that judged none left them here.
+        mergeRejections(verdicts_);
+    }
     own_ = ImportReport();
+    verdicts_ = ImportReport();
 }
 
 bool BatchReader::take(Record& r, bool valid) {

@@ -35,17 +35,22 @@ public:
     // what a bar shows of a file read once.
     qint64 size() const { return size_; }
     qint64 position() const { return batchStart_ + (reader_ ? reader_->lastOffset() : 0); }
-    // Reads the file again from its start; the second reading is neither counted nor reported.
+    // Reads the file again from its start; the second reading is neither counted nor reported, but for
+    // the records' own rejections (Record::reject) when the first reading made none: a caller may leave
+    // its records' rules to the second reading.
     bool rewind();
 
 private:
     bool batch();
     bool take(Record& r, bool valid);
     void merge();
+    void mergeRejections(const ImportReport& from);
 
     Layout layout_;
     ImportReport* report_;
     ImportReport own_;  // the batch being read
+    ImportReport verdicts_;  // its records' own rejections
+    int firstVerdicts_ = 0;  // those of the first reading
     bool reporting_ = true;
     QString name_;
     QFile file_;

@@ -750,7 +750,7 @@ bool RecordReader::next(Record& r) {
         r.line_ = lineOf(i);
         r.column_ = 1;
         r.sheet_ = nullptr;
-        r.report_ = fresh_ ? report_ : nullptr;
+        r.report_ = !fresh_ ? nullptr : verdicts_ ? verdicts_ : report_;
         r.cutFrom_ = cutLength(i);
         r.positional_ = separated;
         r.cells_.clear();

@@ -209,7 +209,7 @@ private:
     void setBytes(QLatin1StringView bytes);
 
     const Layout* layout_ = nullptr;
-    ImportReport* report_ = nullptr;    // where reject() reports: the reader's, on a line's first reading
+    ImportReport* report_ = nullptr;    // where reject() reports, on a line's first reading
     qint64 cutFrom_ = -1;               // the line's length in the file when the reader cut it
     const QString* file_ = nullptr;
     const QString* sheet_ = nullptr;
@@ -271,6 +271,8 @@ private:
     // A piece of a file: fileStart when it is the file's beginning (a byte-order mark may stand there),
     // with the lines the caller cut, in order.
     void setPiece(const QByteArray& bytes, const QString& name, bool fileStart, std::vector<CutLine> cut);
+    // Where the records' own rejections (Record::reject) go, when not to the reader's report.
+    void setVerdicts(ImportReport* verdicts) { verdicts_ = verdicts; }
     void load(const QByteArray& bytes, bool fileStart = true);
     qint64 cutLength(size_t i) const;  // the file length of line i when it was cut, else -1
     void index();
@@ -283,6 +285,7 @@ private:
 
     const Layout layout_;  // a copy: a reader may be given a layout made on the spot
     ImportReport* report_;
+    ImportReport* verdicts_ = nullptr;
     QString name_;
     QByteArray bytes_;  // the file as read (fixed columns)
     qsizetype from_ = 0;  // where its first line starts (past a byte-order mark)

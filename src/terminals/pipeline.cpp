@@ -2,6 +2,7 @@
 
 #include "app/modulo1.h"
 #include "import/articles.h"
+#include "import/batchreader.h"
 #include "import/records.h"
 #include "import/run.h"
 #include "orders/articleline.h"
@@ -49,23 +50,51 @@ private:
     bool attivo_ = false;
 };
 
+// What the print and the log of a record not found need of it.
+NonTrovato nonTrovato(const Fonte& f, const Elemento& el) {
+    const imports::Resolved& r = el.risolto;
+    NonTrovato n;
+    n.riga = el.voce.riga;
+    n.quantita = el.voce.quantita;
+    n.testo = el.voce.testo;
+    n.record = el.voce.record;
+    n.chiave = r.code.key;
+    n.sorgente = r.key;
+    n.codiceArticolo = r.articleCode != 0;
+    n.eanNoto = r.articleCode != 0 && r.code.articleCode == 0;
+    if (f.descrizioneNonTrovato)
+        n.descrizione = f.descrizioneNonTrovato(el.voce);
+    return n;
+}
+
 }  // namespace
 
 Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progresso) {
     Esito e;
     imports::ImportReport& report = e.report;
 
-    // Parse: the whole file before anything is written.
+    // Parse: the whole file is read and its records counted before anything is written, then read again
+    // as it is applied; neither reading holds more than a batch of it, so a file far past what an order
+    // can take costs no more than the lines the order takes.
+    imports::BatchReader lettore(f.regola->layout, &report);
+    if (!lettore.open(f.file))
+        return e;
     QList<Voce> voci;
-    qint64 righeFile = 0;
-    {
-        imports::RecordReader lettore(f.regola->layout, &report);
-        if (!lettore.open(f.file))
-            return e;
-        imports::Record rec;
-        while (lettore.next(rec))
-            f.regola->voci(rec, voci);
-        righeFile = lettore.lineCount();
+    imports::Record rec;
+    qint64 record = 0;
+    while (lettore.next(rec)) {
+        if (f.regola->unaPerRecord) {
+            ++record;
+            continue;
+        }
+        voci.clear();
+        f.regola->voci(rec, voci);
+        record += voci.size();
+    }
+    const qint64 righeFile = lettore.lines();
+    if (!lettore.rewind()) {
+        report.fail(QStringLiteral("Impossibile rileggere il file %1").arg(f.file));
+        return e;
     }
 
     // Apply: one transaction for every look-up and write.
@@ -90,42 +119,37 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
 
     imports::ArticleLookup cerca(db);
     cerca.setWholeRow(false);
-    const qint64 totale = f.avanzamento == Avanzamento::PassoSuRighe ? righeFile : voci.size();
+    const qint64 totale = f.avanzamento == Avanzamento::PassoSuRighe ? righeFile : record;
     qint64 fatti = 0;
-    for (Voce& v : voci) {
+    const auto prendo = [&](Voce& v) {
         ++fatti;
         if (f.saltaQuantitaZero && v.quantita == 0) {
             report.skip();
-            continue;
+            return true;
         }
         imports::Resolved risolto = f.codice(cerca, v);
         Elemento el{std::move(v), std::move(risolto)};
-        if (!cerca.error().isEmpty()) {
-            run.fail(cerca.error());
-            return e;
-        }
+        if (!cerca.error().isEmpty())
+            return run.fail(cerca.error());
         const qint64 passo = f.avanzamento == Avanzamento::Conteggio || f.avanzaSoloPresi ? fatti - report.skipped : fatti;
         if (!run.progress().moveTo(posizione(f.avanzamento, passo, totale))) {
             report.cancelled = true;
-            return e;
+            return false;
         }
-        if (!el.trovato()) {
-            const imports::Resolved& r = el.risolto;
-            NonTrovato n;
-            n.riga = el.voce.riga;
-            n.quantita = el.voce.quantita;
-            n.testo = el.voce.testo;
-            n.record = el.voce.record;
-            n.chiave = r.code.key;
-            n.sorgente = r.key;
-            n.codiceArticolo = r.articleCode != 0;
-            n.eanNoto = r.articleCode != 0 && r.code.articleCode == 0;
-            if (f.descrizioneNonTrovato)
-                n.descrizione = f.descrizioneNonTrovato(el.voce);
-            e.nonTrovati.append(n);
+        if (!el.trovato())
+            e.nonTrovati.append(nonTrovato(f, el));
+        return d.accogli(run, el, e);
+    };
+    while (lettore.next(rec)) {
+        voci.clear();
+        f.regola->voci(rec, voci);
+        // The rule numbers its records by the line within the batch.
+        const int scarto = lettore.line(rec) - rec.line();
+        for (Voce& v : voci) {
+            v.riga += scarto;
+            if (!prendo(v))
+                return e;
         }
-        if (!d.accogli(run, el, e))
-            return e;
     }
     if (!d.chiudi(run, e))
         return e;

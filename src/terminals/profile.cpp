@@ -97,6 +97,7 @@ RegolaRecord codiceQuantita(imports::Layout layout, QChar tipo = {}) {
         v.record = rec.raw();
         voci.append(v);
     };
+    r.unaPerRecord = tipo.isNull();
     return r;
 }
 

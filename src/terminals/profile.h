@@ -57,6 +57,8 @@ inline constexpr double kQuantitaMassima = 9999999;
 struct RegolaRecord {
     imports::Layout layout;
     LetturaVoci voci;
+    // Every record gives one (none only when the check rejects it): they are counted without being made.
+    bool unaPerRecord = false;
 };
 
 // Which records a rule reads from columns: code and quantity fields of a record of a fixed width.

@@ -167,6 +167,26 @@ TEST(BadInput, ARecordRejectedByItsRuleIsReportedOnce) {
     ASSERT_EQ(report.rejections.size(), 1);
     EXPECT_EQ(report.rejections.at(0).message(), QStringLiteral("f.txt, riga 2, campo prezzo: regola"));
     EXPECT_EQ(report.rejected, 1);
+    // Read in batches twice, the verdicts are reported once: from the first reading when it judged the
+    // records, else from the second.
+    TestRoot root;
+    root.writeFile(QStringLiteral("c:\\dati\\f.txt"), QByteArray("000010000100\r\n000020000200\r\n").repeated(3000));
+    for (const bool judgedFirst : {true, false}) {
+        imports::ImportReport batches;
+        imports::BatchReader lettore(fixed(), &batches);
+        ASSERT_TRUE(lettore.open(QStringLiteral("c:\\dati\\f.txt")));
+        for (int volta = 0; volta < 2; ++volta) {
+            while (lettore.next(r))
+                if ((judgedFirst || volta == 1) && r.whole("codice").value == 2)
+                    r.reject(QStringLiteral("prezzo"), QStringLiteral("regola"));
+            ASSERT_TRUE(lettore.rewind());
+        }
+        EXPECT_EQ(batches.rejected, 3000) << judgedFirst;
+        EXPECT_EQ(batches.linesRead, 6000);
+        ASSERT_EQ(batches.rejections.size(), imports::ImportReport::kKept);
+        EXPECT_EQ(batches.rejections.at(0).line, 2);
+        EXPECT_EQ(batches.rejections.last().line, 2 * imports::ImportReport::kKept);
+    }
     // Without a report the verdict is the caller's alone.
     imports::RecordReader quiet(fixed());
     quiet.setData("000010000100\r\n", QStringLiteral("f.txt"));

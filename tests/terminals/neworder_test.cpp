@@ -374,6 +374,21 @@ TEST(NewOrder, FilesPastThirtyTwoThousandLinesAndTheLimitOfAnOrder) {
     EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa")), 1);
     EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), orders::kMaxLine);
     EXPECT_TRUE(QFileInfo::exists(a.t.real(r.file)));
+
+    // Far more lines than an order holds: the import stops at the line the order cannot take, without
+    // looking up the rest (the bar never gets past the part of the file that was taken).
+    const int molte = orders::kMaxLine * 6;
+    a.t.writeFile(r.file, trovata.repeated(molte));
+    qint64 ultimo = 0;
+    const terminali::Esito ferma = terminali::creaOrdine(terminali::pdtxxx(), r, [&](qint64 fatti, qint64, const QString&) {
+        ultimo = fatti;
+        return true;
+    });
+    EXPECT_FALSE(ferma.ok());
+    EXPECT_TRUE(ferma.report.error.contains(QString::number(orders::kMaxLine))) << ferma.report.error.toStdString();
+    EXPECT_LE(ultimo, 1200 / 6 + 1);
+    EXPECT_EQ(ferma.report.linesRead, molte);
+    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), orders::kMaxLine);
 }
 
 // A record with a number no terminal writes is left out of the order and named in the report; the order

@@ -33,6 +33,7 @@ RegolaRecord regolaCipherlab8000() {
         }
         voci.append(v);
     };
+    r.unaPerRecord = true;
     return r;
 }
 

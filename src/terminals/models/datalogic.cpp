@@ -70,6 +70,7 @@ RegolaRecord regolaDatalogicWce() {
         v.quantita = imports::numericValue(QStringView(v.record).mid(20, 6));
         voci.append(v);
     };
+    r.unaPerRecord = true;
     return r;
 }
 
