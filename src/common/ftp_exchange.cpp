@@ -366,7 +366,7 @@ Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const 
         bool listingFailed = false;
         switch (step.kind) {
         case Step::Kind::Get:
-            r = ftp.getFile(step.remote, step.local);
+            r = ftp.getFile(step.remote, step.local, step.check);
             break;
         case Step::Kind::Put:
             r = ftp.putFile(step.local, step.remote);

@@ -103,6 +103,7 @@ struct Step {
     QString remote;  // remote file name or pattern
     QString local;   // local file path (Get, Put) or folder (GetMatching); logical or real
     std::function<bool(const QString&)> keep;  // List: the names to keep (all when unset)
+    ftp::FtpClient::Check check;  // Get: the file's own check when the server gives no size
 
     static Step get(const QString& remote, const QString& localPath, int text = 0);
     static Step put(const QString& localPath, const QString& remote, int text = 0);

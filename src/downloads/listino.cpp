@@ -66,7 +66,7 @@ const imports::Layout& layout() {
         {.name = QStringLiteral("dal"), .start = 154, .length = 10},
         {.name = QStringLiteral("al"), .start = 164, .length = 10},
         {.name = QStringLiteral("settore"), .start = 182, .length = 1},
-    }.width(256);
+    }.width(256).minLength(kLunghezzaMinima);
     return l;
 }
 
@@ -78,9 +78,10 @@ std::optional<Record> record(const imports::Record& r) {
     Record out;
     out.codice = int32_t(codice.value);
     out.descrizione = r.text(c.descrizione);
-    out.imballo = imports::numericValue(r.fieldView(c.imballo));
-    out.iva = int(conv::roundHalfEven(imports::numericValue(r.fieldView(c.iva))));
-    out.prezzo = Currency::fromRaw(conv::roundHalfEven(imports::numericValue(r.fieldView(c.prezzo))));
+    // The lenient values, 0 for a field past what its columns hold (check() rejects such a line).
+    out.imballo = r.number(c.imballo).value;
+    out.iva = int(conv::roundHalfEven(r.number(c.iva).value));
+    out.prezzo = Currency::fromRaw(conv::roundHalfEven(r.number(c.prezzo).value));
     out.ean = r.text(c.ean);
     out.gruppo = r.text(c.gruppo);
     out.validoDal = r.text(c.dal);
@@ -102,10 +103,16 @@ QString nomeFile(const QString& codListino) {
     return codListino == QStringLiteral("33") ? QStringLiteral("agelisrusel.txt") : QStringLiteral("lisrusel.txt");
 }
 
+QString scartate(int righe) {
+    return (righe == 1 ? QStringLiteral("Elaborazione terminata con 1 riga del listino scartata")
+                       : QStringLiteral("Elaborazione terminata con %1 righe del listino scartate").arg(righe)) +
+           QStringLiteral(": gli articoli non presenti nel listino non sono stati eliminati");
+}
+
 int32_t percentuale(Currency vecchio, Currency nuovo) {
     const Currency variazione = nuovo - vecchio;
     const Currency perc = Currency::fromDouble(variazione.toDouble() / vecchio.toDouble() * 100.0);
-    return int32_t(conv::val(conv::str(perc.toDouble()).left(6)));
+    return conv::wholePart32(conv::val(conv::str(perc.toDouble()).left(6)));
 }
 
 Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& progress) {
@@ -218,10 +225,24 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
 
     const QString settoreManuale = QStringLiteral("S");
     std::optional<Record> last;
-    while (reader.nextValid(r)) {
+    while (reader.next(r)) {
+        // A line without an article code is a heading or a trailer: listed, and passed over as ever. A
+        // line with one that is cut short or holds a number no honest list holds is a damaged article
+        // line: listed, and counted, since its article must not be taken for withdrawn.
+        const imports::Got<qint64> codice = r.whole(cols().codice);
+        if (!codice) {
+            reader.reject(r, QStringLiteral("codice"), codice.problem);
+            continue;
+        }
+        if (const std::optional<imports::Problem> p = r.check()) {
+            reader.reject(r, p->field, p->reason);
+            ++res.scartate;
+            continue;
+        }
         std::optional<Record> rec = record(r);
         if (!rec) {
             reader.reject(r, QStringLiteral("codice"), QStringLiteral("codice fuori dai limiti"));
+            ++res.scartate;
             continue;
         }
         ++res.record;
@@ -322,6 +343,20 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
                 run.fail(err);
             return failed();
         }
+    }
+
+    // With article lines rejected the file does not say which articles are withdrawn: a damaged line's
+    // article would be swept as if the list no longer held it. The articles stay, and the status says so.
+    if (res.scartate > 0) {
+        if (manuale)
+            run.deleteAfterCommit(o.file);
+        const qsizetype avvisi = rep.warnings.size();
+        if (!run.commit())
+            return failed();
+        QString stato = scartate(res.scartate);
+        if (rep.warnings.size() > avvisi)
+            stato += QStringLiteral("; ") + rep.warnings.mid(avvisi).join(QStringLiteral("; "));
+        return finish(stato);
     }
 
     if (!run.status(QStringLiteral("Pulizia Listini ...")) || !contatore.azzera())

@@ -29,7 +29,9 @@ struct Record {
     QString settore;      // column 182
 };
 
-// The layout of a line as the update reads it (256 characters).
+// The layout of a line as the update reads it (256 characters). A line that ends before its EAN's last
+// column (66) was cut short: its record is rejected rather than read as blanks (a price of 0).
+inline constexpr int kLunghezzaMinima = 66;
 const imports::Layout& layout();
 // The record of a line of the layout; nullopt when its code is not a (32-bit) whole number.
 std::optional<Record> record(const imports::Record& r);
@@ -65,6 +67,9 @@ struct Result {
     int nuovi = 0;
     int variati = 0;
     int eliminati = 0;   // articles removed by the sweep
+    // Article lines rejected (cut short, a number past its field): with any, the articles the file did
+    // not confirm are kept (no sweep) and the status says how many lines were left out.
+    int scartate = 0;
     int32_t ultimoCodice = 0;  // codart of the last article the sweep visited
 };
 
@@ -82,5 +87,7 @@ Result aggiorna(QSqlDatabase db, const Options& options, const progress::Callbac
 // Status texts of the update.
 inline const QString kNonRiuscita = QStringLiteral("Elaborazione non riuscita,riprovare più tardi ... ");
 inline const QString kTerminata = QStringLiteral("Elaborazione terminata con successo");
+// The closing status of an update that rejected article lines, and so swept nothing.
+QString scartate(int righe);
 
 }  // namespace listino

@@ -17,20 +17,40 @@ namespace {
 
 QString base(const QString& txt) { return txt.left(txt.size() - 4); }
 
+// Every line of the price list and of the promotion files ends with CR LF (a closing Ctrl-Z may follow):
+// a file that ends inside a line was cut short on its way, and the one already there is kept. A price
+// list is never empty; the promotion files may be.
+ftp::FtpClient::Check finisceARiga(bool vuotoAmmesso) {
+    return [vuotoAmmesso](QByteArrayView coda, qint64 dimensione) -> QString {
+        if (dimensione == 0)
+            return vuotoAmmesso ? QString() : QStringLiteral("il file ricevuto è vuoto");
+        qsizetype n = coda.size();
+        while (n > 0 && coda.at(n - 1) == '\x1A')
+            --n;
+        if (n == 0 || coda.at(n - 1) == '\n' || coda.at(n - 1) == '\r')
+            return {};
+        return QStringLiteral("il file ricevuto è incompleto (la sua ultima riga è tronca)");
+    };
+}
+
 QList<ftpx::Step> passi(const Scelte& scelte, const QString& codListino, const QString& dataFolder, const QString& ext,
                         QStringList* nomi) {
     QList<ftpx::Step> steps;
-    const auto add = [&](const QString& txt, int text) {
+    const bool testo = ext == QStringLiteral(".txt");
+    const auto add = [&](const QString& txt, int text, bool vuotoAmmesso) {
         const QString name = base(txt) + ext;
         steps << ftpx::Step::get(name, dataFolder + name, text);
+        // An archive is checked whole when it is unpacked.
+        if (testo)
+            steps.last().check = finisceARiga(vuotoAmmesso);
         if (nomi)
             *nomi << name;
     };
     if (scelte.listino)
-        add(listino::nomeFile(codListino), 0);
+        add(listino::nomeFile(codListino), 0, false);
     if (scelte.promozioni) {
-        add(promozioni::kAssegnazioni, 1);
-        add(promozioni::kPromozioni, 2);
+        add(promozioni::kAssegnazioni, 1, true);
+        add(promozioni::kPromozioni, 2, true);
     }
     return steps;
 }

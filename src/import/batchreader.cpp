@@ -25,27 +25,72 @@ bool BatchReader::batch() {
     }
     QByteArray data = std::move(carry_);
     carry_.clear();
+    std::vector<RecordReader::CutLine> cut;
+    qint64 dropped = 0;       // bytes of cut lines left out of data
+    const bool separated = layout_.separated();
+    // A line far longer than its record: what a record can use of it is kept, the rest passed over up to
+    // the line's end, so one huge line costs no more memory than a short one.
+    const int extent = layout_.extent();
+    const qsizetype limit = extent > 0 ? qMax(extent, Layout::kLongLine) : 0;
+    const qsizetype keep = qMin<qsizetype>(limit, qMax(extent, ImportReport::kKeptText));
     int lines = 0;
     qsizetype scanned = 0;
-    // Up to kLines whole lines; a CR at the very end may still be followed by its LF.
+    qsizetype lineStart = 0;  // where the line being scanned starts in data
+    // Up to kLines whole lines, or kBytes; a CR at the very end may still be followed by its LF.
     for (;;) {
-        qsizetype cut = -1;
+        qsizetype cutAt = -1;
         for (qsizetype i = scanned; i < data.size(); ++i) {
             const char c = data.at(i);
             if (c == '\n' || (c == '\r' && i + 1 < data.size() && data.at(i + 1) != '\n')) {
+                // The line's end (its CR, when it ends in CR LF).
+                const qsizetype end = c == '\n' && i > lineStart && data.at(i - 1) == '\r' ? i - 1 : i;
+                if (limit > 0 && end - lineStart > limit) {
+                    cut.push_back({lineStart, end - lineStart});
+                    const qsizetype from = lineStart + keep;
+                    data.remove(from, end - from);
+                    dropped += end - from;
+                    i -= end - from;
+                }
+                lineStart = i + 1;
                 // A quoted field of separated text may hold line ends: such text is one batch.
-                if (++lines == kLines && !layout_.separated()) {
-                    cut = i + 1;
+                if ((++lines == kLines || i + 1 >= kBytes) && !separated) {
+                    cutAt = i + 1;
                     break;
                 }
             }
         }
         // Only a CR at the very end is looked at again, once its next byte is known.
         scanned = !data.isEmpty() && data.endsWith('\r') ? data.size() - 1 : data.size();
-        if (cut >= 0) {
-            carry_ = data.mid(cut);
-            data.truncate(cut);
+        if (cutAt >= 0) {
+            carry_ = data.mid(cutAt);
+            data.truncate(cutAt);
             break;
+        }
+        if (limit > 0 && scanned - lineStart > limit) {
+            qint64 length = scanned - lineStart;
+            const qsizetype from = lineStart + keep;
+            dropped += scanned - from;
+            // A CR at the very end ends the line: it stays, the line's end.
+            data.remove(from, scanned - from);
+            scanned = from;
+            if (!data.endsWith('\r')) {
+                for (;;) {
+                    const QByteArray more = file_.read(1 << 18);
+                    if (more.isEmpty())
+                        break;
+                    qsizetype end = 0;
+                    while (end < more.size() && more.at(end) != '\n' && more.at(end) != '\r')
+                        ++end;
+                    length += end;
+                    dropped += end;
+                    if (end < more.size()) {
+                        data.append(more.constData() + end, more.size() - end);
+                        break;
+                    }
+                }
+            }
+            cut.push_back({lineStart, length});
+            continue;
         }
         const QByteArray more = file_.read(1 << 18);
         if (more.isEmpty())
@@ -55,30 +100,43 @@ bool BatchReader::batch() {
     if (data.isEmpty())
         return false;
     batchStart_ = nextStart_;
-    nextStart_ += data.size();
+    nextStart_ += data.size() + dropped;
     own_ = ImportReport();
     reader_ = std::make_unique<RecordReader>(layout_, &own_);
-    reader_->setData(data, name_);
+    reader_->setVerdicts(&verdicts_);
+    reader_->setPiece(data, name_, batchStart_ == 0, std::move(cut));
     batchLines_ = reader_->lineCount();
     return true;
 }
 
-void BatchReader::merge() {
-    if (!reporting_ || !report_)
-        return;
-    report_->linesRead += own_.linesRead;
-    report_->blankLines += own_.blankLines;
-    // Rejected lines are counted with the rest of the skipped ones as they come back.
-    report_->skipped += own_.skipped - own_.rejected;
-    for (Rejection r : own_.rejections) {
+void BatchReader::mergeRejections(const ImportReport& from) {
+    for (Rejection r : from.rejections) {
         r.line += offset_;
         report_->reject(std::move(r));
     }
-    const int unlisted = own_.rejected - int(own_.rejections.size());
+    const int unlisted = from.rejected - int(from.rejections.size());
     report_->skipped += unlisted;
     report_->rejected += unlisted;
-    report_->warnings += own_.warnings;
+}
+
+void BatchReader::merge() {
+    if (!report_) {
+        return;
+    } else if (reporting_) {
+        report_->linesRead += own_.linesRead;
+        report_->blankLines += own_.blankLines;
+        // Rejected lines are counted with the rest of the skipped ones as they come back.
+        report_->skipped += own_.skipped - own_.rejected;
+        mergeRejections(own_);
+        report_->warnings += own_.warnings;
+        mergeRejections(verdicts_);
+        firstVerdicts_ += verdicts_.rejected;
+    } else if (firstVerdicts_ == 0) {
+        // Records are judged the same at every reading: a first reading that judged none left them here.
+        mergeRejections(verdicts_);
+    }
     own_ = ImportReport();
+    verdicts_ = ImportReport();
 }
 
 bool BatchReader::take(Record& r, bool valid) {

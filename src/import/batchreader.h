@@ -1,6 +1,7 @@
 #pragma once
 // A large file read through the record reader a batch of lines at a time, so memory holds one batch
-// and never the whole file. Line numbers, counts and rejected lines reach the report as if the file
+// and never the whole file; of a line far longer than its layout's record (Layout::kLongLine) only what
+// the record can use is kept, and the record is rejected. Line numbers, counts and rejected lines reach the report as if the file
 // had been read in one go. Separated text, whose quoted fields may hold line ends, is read as one batch.
 #include "import/records.h"
 #include "import/report.h"
@@ -12,8 +13,9 @@ namespace imports {
 
 class BatchReader {
 public:
-    // Lines per batch.
+    // Lines per batch, and bytes: a batch ends at the line end that reaches either.
     static constexpr int kLines = 4096;
+    static constexpr qsizetype kBytes = 4 << 20;
 
     BatchReader(const Layout& layout, ImportReport* report);
     ~BatchReader();
@@ -33,17 +35,22 @@ public:
     // what a bar shows of a file read once.
     qint64 size() const { return size_; }
     qint64 position() const { return batchStart_ + (reader_ ? reader_->lastOffset() : 0); }
-    // Reads the file again from its start; the second reading is neither counted nor reported.
+    // Reads the file again from its start; the second reading is neither counted nor reported, but for
+    // the records' own rejections (Record::reject) when the first reading made none: a caller may leave
+    // its records' rules to the second reading.
     bool rewind();
 
 private:
     bool batch();
     bool take(Record& r, bool valid);
     void merge();
+    void mergeRejections(const ImportReport& from);
 
     Layout layout_;
     ImportReport* report_;
     ImportReport own_;  // the batch being read
+    ImportReport verdicts_;  // its records' own rejections
+    int firstVerdicts_ = 0;  // those of the first reading
     bool reporting_ = true;
     QString name_;
     QFile file_;

@@ -38,11 +38,21 @@ QString significant(QStringView key) {
     return QString();
 }
 
+namespace {
+
+// The article code a few characters write: a number no such field holds ("1e9999") names no article.
+qint64 codeOf(QStringView digits) {
+    const double n = numericValue(digits);
+    return std::isfinite(n) && std::fabs(n) < 1e9 ? qint64(n) : 0;
+}
+
+}  // namespace
+
 qint64 articleCode(QStringView s, const ArticleCodeRules& rules) {
     if (rules.shortCodes && s.size() < 8)
-        return s.isEmpty() ? 0 : qint64(numericValue(s));
+        return s.isEmpty() ? 0 : codeOf(s);
     if (rules.inStoreCodes && s.size() == 8 && s[0] == QLatin1Char('2'))
-        return qint64(numericValue(s.mid(1, 6)));
+        return codeOf(s.mid(1, 6));
     if (rules.tenCharacters && s.size() == 10 && allDigits(s.left(9)))
         return s.left(9).toLongLong();
     return 0;

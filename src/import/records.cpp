@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -156,6 +157,17 @@ int sheetColumn(QStringView name) { return workbook::columnNumber(name); }
 
 Layout::Layout(std::initializer_list<Field> fields) : fields_(fields) {}
 
+int Layout::extent() const {
+    if (separated() || repeats())
+        return 0;
+    if (width_ > 0)
+        return width_;
+    int end = 0;
+    for (const Field& f : fields_)
+        end = qMax(end, f.start - 1 + f.length);
+    return end;
+}
+
 Col Layout::col(QAnyStringView name) const {
     for (int i = 0; i < fields_.size(); ++i)
         if (QAnyStringView::compare(fields_.at(i).name, name, Qt::CaseInsensitive) == 0)
@@ -212,6 +224,15 @@ QStringView Record::view() const {
 QVariant Record::value(Col c) const {
     const QVariant* v = cell(c);
     return v ? *v : QVariant();
+}
+
+QString Record::head(int n) const {
+    return bytes_ ? textOf(bytesView_.left(n)) : text_.left(n).toString();
+}
+
+void Record::reject(const QString& field, const QString& reason) const {
+    if (report_)
+        report_->reject(*this, field, reason);
 }
 
 QString Record::raw() const {
@@ -355,8 +376,23 @@ Got<Currency> decimalOf(const Record& r, Col c, V field, const QVariant* cell) {
     return g;
 }
 
+// A number a field can hold: finite and, in fixed columns, no larger than its characters write as
+// digits (a field of 7 characters holds less than 10,000,000): "1e9999" or "9e99" are no honest value.
+bool withinField(double v, int digits) {
+    if (!std::isfinite(v))
+        return false;
+    if (digits <= 0 || digits > 18)
+        return true;
+    double limit = 1;
+    for (int i = 0; i < digits; ++i)
+        limit *= 10;
+    return std::fabs(v) < limit;
+}
+
+QString outOfRange(const QString& quotedText) { return quotedText + QStringLiteral(" è fuori dai limiti del campo"); }
+
 template <class V>
-Got<double> numberOf(const Record& r, Col c, V field, const QVariant* cell) {
+Got<double> numberOf(const Record& r, Col c, V field, const QVariant* cell, int digits, bool* beyond) {
     Got<double> g;
     V t;
     // The lenient kind reads a blank field as 0 without complaint.
@@ -368,11 +404,23 @@ Got<double> numberOf(const Record& r, Col c, V field, const QVariant* cell) {
     }
     if (holdsNumber(cell)) {
         g.value = cell->toDouble();
+        if (!withinField(g.value, 0)) {
+            g.problem = outOfRange(quoted(plainNumber(g.value)));
+            g.value = 0;
+            *beyond = true;
+        }
         return g;
     }
     g.value = numericOf(field);
-    if (!isPlainNumber(t))
+    if (!withinField(g.value, digits)) {
+        // Never handed on: whatever a caller does with the value, it is not infinity or a figure that
+        // overflows what it is stored in.
+        g.problem = outOfRange(quoted(t));
+        g.value = 0;
+        *beyond = true;
+    } else if (!isPlainNumber(t)) {
         g.problem = quoted(t) + QStringLiteral(" non è un numero");
+    }
     return g;
 }
 
@@ -408,7 +456,14 @@ Got<Currency> Record::decimal(Col c) const {
 }
 
 Got<double> Record::number(Col c) const {
-    return bytes_ ? numberOf(*this, c, fieldBytes(c), nullptr) : numberOf(*this, c, fieldView(c), cell(c));
+    bool beyond = false;
+    return number(c, &beyond);
+}
+
+Got<double> Record::number(Col c, bool* beyond) const {
+    const int digits = positional_ || !c.valid() || c.index >= layout_->fields().size() ? 0 : layout_->field(c).length;
+    return bytes_ ? numberOf(*this, c, fieldBytes(c), nullptr, digits, beyond)
+                  : numberOf(*this, c, fieldView(c), cell(c), digits, beyond);
 }
 
 Got<QDate> Record::date(Col c) const {
@@ -418,6 +473,8 @@ Got<QDate> Record::date(Col c) const {
 std::optional<Problem> Record::check() const {
     const Layout& l = *layout_;
     const QList<Field>& fields = l.fields();
+    if (cutFrom_ >= 0)
+        return Problem{QString(), QStringLiteral("riga troppo lunga (%1 caratteri)").arg(cutFrom_)};
     if (positional_) {
         for (int i = 0; i < fields.size(); ++i) {
             if (fields.at(i).start > int(pieces_.size()) && fields.at(i).kind != Kind::Text &&
@@ -442,8 +499,15 @@ std::optional<Problem> Record::check() const {
         QString problem;
         switch (fields.at(i).kind) {
         case Kind::Text:
-        case Kind::Number:
             continue;
+        case Kind::Number: {
+            // Read leniently, but never past what the field can hold.
+            bool beyond = false;
+            const Got<double> n = number(c, &beyond);
+            if (beyond)
+                problem = n.problem;
+            break;
+        }
         case Kind::Whole:
             problem = whole(c).problem;
             break;
@@ -492,24 +556,45 @@ bool RecordReader::open(const QString& logicalPath) {
     return true;
 }
 
-void RecordReader::setData(const QByteArray& bytes, const QString& name) {
+void RecordReader::setData(const QByteArray& bytes, const QString& name) { setPiece(bytes, name, true, {}); }
+
+void RecordReader::setPiece(const QByteArray& bytes, const QString& name, bool fileStart, std::vector<CutLine> cut) {
     name_ = name;
     error_.clear();
     rewind();
     seen_ = 0;
-    load(bytes);
+    cut_ = std::move(cut);
+    load(bytes, fileStart);
 }
 
-void RecordReader::load(const QByteArray& bytes) {
+namespace {
+
+// A UTF-8 byte-order mark some editors put before the first line: no part of any record.
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+}  // namespace
+
+void RecordReader::load(const QByteArray& bytes, bool fileStart) {
+    const qsizetype from = fileStart && bytes.startsWith(kBom) ? qsizetype(sizeof kBom - 1) : 0;
     // Separated text is decoded whole: a quoted field may hold line ends. Fixed columns stay bytes.
     if (layout_.separated()) {
         bytes_.clear();
-        text_ = codec::decode(bytes);
+        text_ = codec::decode(QByteArrayView(bytes).sliced(from));
+        from_ = 0;
     } else {
         bytes_ = bytes;
         text_.clear();
+        from_ = from;
     }
     index();
+}
+
+qint64 RecordReader::cutLength(size_t i) const {
+    if (cut_.empty())
+        return -1;
+    const auto at = std::lower_bound(cut_.cbegin(), cut_.cend(), starts_[i],
+                                     [](const CutLine& c, qsizetype start) { return c.start < start; });
+    return at != cut_.cend() && at->start == starts_[i] ? at->length : -1;
 }
 
 namespace {
@@ -533,14 +618,14 @@ qsizetype textEnd(View d) {
 
 }  // namespace
 
-void RecordReader::findLines(QLatin1StringView d) {
+void RecordReader::findLines(QLatin1StringView d, qsizetype from) {
     // Lines end at CR LF, LF or CR. Line ends are looked for with memchr: the scan is most of the
     // indexing of a large file.
     const char* data = d.data();
     const qsizetype n = d.size();
     starts_.reserve(size_t(n / 64 + 1));
     ends_.reserve(size_t(n / 64 + 1));
-    qsizetype start = 0;
+    qsizetype start = from;
     while (start < n) {
         const auto* lf = static_cast<const char*>(std::memchr(data + start, '\n', size_t(n - start)));
         const qsizetype segmentEnd = lf ? lf - data : n;
@@ -573,7 +658,7 @@ void RecordReader::index() {
         lines_ = records.linesRead();
     } else {
         const QLatin1StringView all(bytes_.constData(), bytes_.size());
-        findLines(all.left(textEnd(all)));
+        findLines(all.left(qMax(from_, textEnd(all))), from_);
         lines_ = int(starts_.size());
     }
     if (report_)
@@ -665,6 +750,8 @@ bool RecordReader::next(Record& r) {
         r.line_ = lineOf(i);
         r.column_ = 1;
         r.sheet_ = nullptr;
+        r.report_ = !fresh_ ? nullptr : verdicts_ ? verdicts_ : report_;
+        r.cutFrom_ = cutLength(i);
         r.positional_ = separated;
         r.cells_.clear();
         if (!layout_.keepsBlankLines() && r.isBlank()) {

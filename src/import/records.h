@@ -24,7 +24,8 @@ class ImportReport;
 enum class Kind {
     Text,     // any text; taken as read, blanks kept
     Number,   // the lenient numeric value (blanks skipped, reading stops at the first character that
-              // cannot continue a number, no digits give 0); never makes a record bad
+              // cannot continue a number, no digits give 0); makes a record bad only when the value is
+              // no finite number or more than the field's characters can write as digits ("1e9999")
     Whole,    // a whole number: an optional sign and digits, blanks around them allowed
     Decimal,  // digits with implied decimals: "0125000" with 4 decimals is 12.5
     Date,     // a date in the field's DateForm
@@ -85,6 +86,10 @@ public:
     // short). The fields' starts then count from the record's first column.
     Layout& repeatFrom(int column, int recordWidth) { repeatColumn_ = column; repeatWidth_ = recordWidth; return *this; }
 
+    // A line longer than this and than extent() holds no record of any honest file: a reader that reads
+    // a file in pieces (BatchReader) keeps only what a record can use of it, and the record is rejected.
+    static constexpr int kLongLine = 65536;
+
     Col col(QAnyStringView name) const;  // invalid when the layout has no such field
     const Field& field(Col c) const { return fields_.at(c.index); }
     const QList<Field>& fields() const { return fields_; }
@@ -96,6 +101,9 @@ public:
     bool repeats() const { return repeatWidth_ > 0; }
     int repeatColumn() const { return repeatColumn_; }
     int repeatWidth() const { return repeatWidth_; }
+    // The most of a line its record can use: the width, else where the furthest field ends; 0 when there
+    // is no such bound (separated text, records repeated along the line).
+    int extent() const;
 
 private:
     QList<Field> fields_;
@@ -148,11 +156,19 @@ public:
     QStringView view() const;                   // the line as read, cut to the record width
     QString raw() const;                        // the record: cut and, with a width, filled to it
     int length() const { return int(bytes_ ? bytesView_.size() : text_.size()); }
+    // The line's length in the file: more than length() for a line the reader cut for being far too long
+    // (Layout::kLongLine), whose record then fails check().
+    qint64 lineLength() const { return cutFrom_ >= 0 ? cutFrom_ : length(); }
     bool isBlank() const;
     const Layout& layout() const { return *layout_; }
 
     // The first field that is not what the layout says, or none.
     std::optional<Problem> check() const;
+    // A verdict of the caller's own rules (a terminal record rule): the record goes to the report of the
+    // reader that gave it as a rejected line, the first time the line is read (not again after a rewind).
+    void reject(const QString& field, const QString& reason) const;
+    // The first n characters of the line, decoded (a rejected line's text without decoding all of it).
+    QString head(int n) const;
 
     // Text: as read (with a width, filled with blanks to the field's length), or trimmed.
     QString text(Col c) const;
@@ -182,6 +198,7 @@ private:
     friend class RecordReader;
     friend class SheetReader;
     Col col(QAnyStringView name) const;
+    Got<double> number(Col c, bool* beyond) const;  // beyond: the value is past what the field holds
     QStringView piece(int index) const;
     const QVariant* cell(Col c) const;  // a sheet's value in the field's column; null for text
     // The field's bytes in a line kept as bytes (no filling).
@@ -192,6 +209,8 @@ private:
     void setBytes(QLatin1StringView bytes);
 
     const Layout* layout_ = nullptr;
+    ImportReport* report_ = nullptr;    // where reject() reports, on a line's first reading
+    qint64 cutFrom_ = -1;               // the line's length in the file when the reader cut it
     const QString* file_ = nullptr;
     const QString* sheet_ = nullptr;
     QStringView text_;
@@ -208,8 +227,9 @@ private:
     std::vector<QVariant> cells_;      // a sheet's values by position (a date as a QDate)
 };
 
-// Reads a text file as records: Windows-1252, lines ended by CR LF, LF or CR, a Ctrl-Z ending the file
-// dropped, blank lines skipped (unless the layout keeps them), every record with its line number. A file
+// Reads a text file as records: Windows-1252, lines ended by CR LF, LF or CR, a UTF-8 byte-order mark
+// before the first line read past, a Ctrl-Z ending the file dropped, blank lines skipped (unless the
+// layout keeps them), every record with its line number. A file
 // of fixed columns is kept as its bytes (see Record); a separated one is decoded whole, since a quoted
 // field may hold line ends.
 class RecordReader {
@@ -239,10 +259,24 @@ public:
     // Starts again from the first line. Lines read again are not counted or reported again.
     void rewind() { next_ = 0; repeatLine_ = -1; }
 
+    // A line the caller (BatchReader) cut short in the data it gives: where the line starts in that data
+    // and how long it was in the file.
+    struct CutLine {
+        qsizetype start = 0;
+        qint64 length = 0;
+    };
+
 private:
-    void load(const QByteArray& bytes);
+    friend class BatchReader;
+    // A piece of a file: fileStart when it is the file's beginning (a byte-order mark may stand there),
+    // with the lines the caller cut, in order.
+    void setPiece(const QByteArray& bytes, const QString& name, bool fileStart, std::vector<CutLine> cut);
+    // Where the records' own rejections (Record::reject) go, when not to the reader's report.
+    void setVerdicts(ImportReport* verdicts) { verdicts_ = verdicts; }
+    void load(const QByteArray& bytes, bool fileStart = true);
+    qint64 cutLength(size_t i) const;  // the file length of line i when it was cut, else -1
     void index();
-    void findLines(QLatin1StringView data);
+    void findLines(QLatin1StringView data, qsizetype from);
     QStringView lineView(size_t i) const;
     QLatin1StringView lineBytes(size_t i) const;
     int lineOf(size_t i) const { return lineNo_.empty() ? int(i) + 1 : lineNo_[i]; }
@@ -251,14 +285,17 @@ private:
 
     const Layout layout_;  // a copy: a reader may be given a layout made on the spot
     ImportReport* report_;
+    ImportReport* verdicts_ = nullptr;
     QString name_;
     QByteArray bytes_;  // the file as read (fixed columns)
+    qsizetype from_ = 0;  // where its first line starts (past a byte-order mark)
     QString text_;      // the file decoded (separated text)
     QString error_;
     std::vector<qsizetype> starts_;  // start of each line in bytes_ or text_ (of each record, when separated)
     std::vector<qsizetype> ends_;    // end of each line (before its line end)
     std::vector<int> lineNo_;        // separated: the line each record starts on (a quoted field may
                                      // hold line ends); empty when entries are lines
+    std::vector<CutLine> cut_;       // lines cut by the caller, by start
     int lines_ = 0;
     int next_ = 0;
     int seen_ = 0;        // lines taken at least once

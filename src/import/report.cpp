@@ -36,7 +36,7 @@ void ImportReport::reject(const Record& r, const QString& field, const QString& 
         ++rejected;
         return;
     }
-    reject(Rejection{r.file(), r.line(), field, reason, r.view().left(kKeptText).toString(), r.sheet(),
+    reject(Rejection{r.file(), r.line(), field, reason, r.head(kKeptText), r.sheet(),
                      r.fieldColumn(r.layout().col(field))});
 }
 

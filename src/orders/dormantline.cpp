@@ -12,13 +12,13 @@ namespace orders::dormant {
 Checked check(QSqlDatabase db, const OrderKey& key, const GridRow& row, const QString& customer) {
     Checked c;
     if (!row.bns.isEmpty())
-        c.bns = int(conv::val(row.bns));
+        c.bns = conv::wholePart32(conv::val(row.bns));
     if (customer.isEmpty()) {
         c.message = kNoCustomer;
         return c;
     }
     imports::ArticleLookup lookup(db);
-    std::optional<imports::Article> a = lookup.article(qint64(conv::val(row.codice)));
+    std::optional<imports::Article> a = lookup.article(conv::wholePart64(conv::val(row.codice)));
     QString ean;
     if (a) {
         ean = a->ea1art;

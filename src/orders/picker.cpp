@@ -29,7 +29,7 @@ GridQuery openingQuery(const QString& tipges) {
 }
 
 GridQuery codeQuery(const QString& text, const QString& tipges) {
-    return {QStringLiteral(" WHERE codart  >= ? and tipges= ? "), {qint64(conv::val(text)), tipges}, QStringLiteral(" ORDER BY [codart]"), 1};
+    return {QStringLiteral(" WHERE codart  >= ? and tipges= ? "), {qint64(conv::wholePart64(conv::val(text))), tipges}, QStringLiteral(" ORDER BY [codart]"), 1};
 }
 
 GridQuery articleQuery(qint64 codart) {

@@ -212,16 +212,24 @@ double regionalNumber(const QString& text, bool* ok) {
     return good ? d : 0;
 }
 
-int64_t roundHalfEven(double v) {
+// A number's value cut to the type's range (NaN gives 0); what is left of it after the point is cut.
+template <typename T>
+T bounded(double v) {
     if (std::isnan(v))
         return 0;
-    const double r = roundHalfEvenDouble(v);
-    if (r >= 9223372036854775807.0)
-        return std::numeric_limits<int64_t>::max();
-    if (r <= -9223372036854775808.0)
-        return std::numeric_limits<int64_t>::min();
-    return int64_t(r);
+    // double(max) of 64 bits is 2^63, one past the largest: ">=" catches it.
+    if (v >= double(std::numeric_limits<T>::max()))
+        return std::numeric_limits<T>::max();
+    if (v <= double(std::numeric_limits<T>::min()))
+        return std::numeric_limits<T>::min();
+    return T(v);
 }
+
+int64_t roundHalfEven(double v) { return std::isnan(v) ? 0 : bounded<int64_t>(roundHalfEvenDouble(v)); }
+
+int32_t wholePart32(double v) { return bounded<int32_t>(v); }
+
+int64_t wholePart64(double v) { return bounded<int64_t>(v); }
 
 int16_t toInt16(double v, bool* ok) { return toIntChecked<int16_t>(v, ok); }
 int32_t toInt32(double v, bool* ok) { return toIntChecked<int32_t>(v, ok); }
@@ -569,6 +577,9 @@ Typed readTyped(const QString& text) {
 Currency Currency::fromDouble(double v) {
     if (!std::isfinite(v))
         return {};
+    // Past what 64 bits of ten-thousandths hold the amount stays at the largest one (no wrap-around).
+    if (std::fabs(v) >= kMostUnits)
+        return fromRaw(v < 0 ? -std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::max());
     // Most amounts have four decimals or fewer: such a value is the double nearest to its count of
     // ten-thousandths, and that count is what the rounding below gives, without writing the digits out
     // (under 1e11 the 15 significant digits it works on hold every ten-thousandth). Imports price every

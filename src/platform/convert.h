@@ -21,6 +21,10 @@ double regionalNumber(const QString& text, bool* ok = nullptr);
 
 // Rounding to a whole number with halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 int64_t roundHalfEven(double v);
+// The whole part of a number (cut towards zero), as a cast would take it, but bounded to the type's range
+// (NaN gives 0): a number read from outside never makes an integer out of range.
+int32_t wholePart32(double v);
+int64_t wholePart64(double v);
 // 16-bit and 32-bit conversions that round halves to even; out of range sets ok=false (and clamps).
 int16_t toInt16(double v, bool* ok = nullptr);
 int32_t toInt32(double v, bool* ok = nullptr);
@@ -112,13 +116,23 @@ public:
     static Currency fromVariant(const QVariant& v);
     int64_t raw() const { return raw_; }
     double toDouble() const { return double(raw_) / 10000.0; }
-    Currency operator+(Currency o) const { return fromRaw(raw_ + o.raw_); }
-    Currency operator-(Currency o) const { return fromRaw(raw_ - o.raw_); }
-    Currency& operator+=(Currency o) { raw_ += o.raw_; return *this; }
-    Currency& operator-=(Currency o) { raw_ -= o.raw_; return *this; }
+    // Sums past the range stay at its end rather than wrap around.
+    Currency operator+(Currency o) const { return fromRaw(saturated(raw_, o.raw_)); }
+    Currency operator-(Currency o) const { return fromRaw(saturated(raw_, o.raw_ == INT64_MIN ? INT64_MAX : -o.raw_)); }
+    Currency& operator+=(Currency o) { return *this = *this + o; }
+    Currency& operator-=(Currency o) { return *this = *this - o; }
     Currency operator*(double f) const { return fromDouble(toDouble() * f); }
     auto operator<=>(const Currency&) const = default;
 
+    // The largest whole amount held (fromDouble saturates from there on).
+    static constexpr double kMostUnits = 922337203685477.0;
+
 private:
+    static int64_t saturated(int64_t a, int64_t b) {
+        int64_t sum = 0;
+        if (__builtin_add_overflow(a, b, &sum))
+            return a < 0 ? INT64_MIN : INT64_MAX;
+        return sum;
+    }
     int64_t raw_ = 0;
 };

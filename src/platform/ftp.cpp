@@ -69,10 +69,27 @@ bool normalisedComponents(const QString& path, QStringList* out) {
     return true;
 }
 
+// A download as it is written: the file, its size so far and its last bytes (for its own check).
+struct Download {
+    QSaveFile* file = nullptr;
+    qint64 size = 0;
+    QByteArray tail;
+};
+
 size_t writeToSaveFile(char* data, size_t size, size_t n, void* user) {
-    auto* f = static_cast<QSaveFile*>(user);
+    auto* d = static_cast<Download*>(user);
     const qint64 len = qint64(size * n);
-    return f->write(data, len) == len ? size_t(len) : 0;
+    if (d->file->write(data, len) != len)
+        return 0;
+    d->size += len;
+    if (len >= FtpClient::kTail) {
+        d->tail = QByteArray(data + len - FtpClient::kTail, FtpClient::kTail);
+    } else {
+        d->tail.append(data, qsizetype(len));
+        if (d->tail.size() > FtpClient::kTail)
+            d->tail.remove(0, d->tail.size() - FtpClient::kTail);
+    }
+    return size_t(len);
 }
 
 struct Listing {
@@ -246,7 +263,7 @@ int FtpClient::changeRemoteDir(const QString& dir) {
     return 1;
 }
 
-int FtpClient::getFile(const QString& remoteName, const QString& localPath) {
+int FtpClient::getFile(const QString& remoteName, const QString& localPath, const Check& check) {
     QStringList parts;
     QString file;
     if (!d->remoteFile(remoteName, &parts, &file))
@@ -260,11 +277,25 @@ int FtpClient::getFile(const QString& remoteName, const QString& localPath) {
         return 0;
     }
     d->prepare(d->url(d->dir + parts, file));
+    Download download{&out, 0, {}};
     curl_easy_setopt(d->curl, CURLOPT_WRITEFUNCTION, writeToSaveFile);
-    curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &out);
-    if (!d->perform(QStringLiteral("Download del file ") + remoteName + QStringLiteral(" non riuscito"))) {
+    curl_easy_setopt(d->curl, CURLOPT_WRITEDATA, &download);
+    const QString failed = QStringLiteral("Download del file ") + remoteName + QStringLiteral(" non riuscito");
+    if (!d->perform(failed)) {
         out.cancelWriting();
         return 0;
+    }
+    // A size the server gave is held against what came (the library refuses a shorter file); without
+    // one, a transfer cut short looks complete, and only the file itself can tell.
+    curl_off_t announced = -1;
+    curl_easy_getinfo(d->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (announced < 0 && check) {
+        const QString why = check(QByteArrayView(download.tail), download.size);
+        if (!why.isEmpty()) {
+            out.cancelWriting();
+            d->lastError = failed + QStringLiteral(": ") + why;
+            return 0;
+        }
     }
     if (!out.commit()) {
         d->lastError = QStringLiteral("Impossibile scrivere il file ") + localPath + QStringLiteral(": ") +

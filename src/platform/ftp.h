@@ -11,8 +11,10 @@
 // Bounds against a misbehaving server: a transfer slower than 1 KB a second for a whole time-out is
 // dropped as stalled; each operation ends after "limiti/ftp_durata_secondi" of sorvel.ini (default 3600);
 // a listing may hold "limiti/ftp_elenco_byte" (default 16 MiB).
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace ftp {
@@ -42,9 +44,16 @@ public:
     int changeRemoteDir(const QString& dir);
     QString remoteDir() const;  // "" for the login folder, else "a/b"
 
+    // A fetched file's own check, for a server that gave no size (a transfer it cut short could end
+    // anywhere): the file's last bytes (up to kTail) and its size; "" accepts it, any other text says
+    // why it is refused.
+    static constexpr int kTail = 4096;
+    using Check = std::function<QString(QByteArrayView tail, qint64 size)>;
+
     // Fetches a file of the current remote folder. The local file is written under a temporary name
-    // and replaces the old one only when whole. 1 when fetched, 0 when not.
-    int getFile(const QString& remoteName, const QString& localPath);
+    // and replaces the old one only when whole: its size as the server gave it, or, when the server gave
+    // none, its own check passed. 1 when fetched, 0 when not.
+    int getFile(const QString& remoteName, const QString& localPath, const Check& check = {});
     // Stores a local file in the current remote folder. Non-zero when stored, 0 when not.
     int putFile(const QString& localPath, const QString& remoteName);
     // Fetches every file of the current remote folder whose name matches the pattern ("*", "?",

@@ -896,6 +896,9 @@ bool Sheet::setValue(int row, int col, const QVariant& value)
 {
     if (book_->readOnly || row < 1 || row > kMaxRows || col < 1 || col > kMaxCols)
         return false;
+    // No spreadsheet program reads "inf" or "nan" as a number: such a value is never written.
+    if ((value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) && !std::isfinite(value.toDouble()))
+        return false;
     SheetData& s = data();
     indexNodes(s);
     CellData cell;
@@ -1287,8 +1290,11 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
                 const QString& field = rows[r][c];
                 if (field.isEmpty())
                     continue;
-                if (number.match(field).hasMatch())
-                    sheet->setValue(int(r) + 1, c + 1, QString(field).replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
+                const double n = number.match(field).hasMatch()
+                    ? QString(field).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() : qQNaN();
+                // Digits past what a number holds stay the text they are.
+                if (std::isfinite(n))
+                    sheet->setValue(int(r) + 1, c + 1, n);
                 else
                     sheet->setValue(int(r) + 1, c + 1, field);
             }

@@ -43,7 +43,8 @@ public:
 
     // Numbers (int, double, ...) are stored as numbers, QString as text, bool as a boolean; an invalid
     // QVariant or an empty text empties the cell. The cell keeps its style. False on a read-only
-    // workbook (.xls) or a position outside the sheet's limits.
+    // workbook (.xls), a position outside the sheet's limits, or a number that is not finite (the cell
+    // is left as it was).
     bool setValue(int row, int col, const QVariant& value);
 
 private:

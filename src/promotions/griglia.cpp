@@ -64,8 +64,8 @@ Result importaGriglia(QSqlDatabase db, const QString& dataFolder, const progress
     const auto soloG = [&](const imports::Record& r) { return r.text(cTipo) == QStringLiteral("G"); };
     const auto prendo = [&](const imports::Record& r) {
         LineaGriglia g;
-        g.anno = int32_t(imports::numericValue(r.fieldView(cAnno)));
-        g.numero = int32_t(imports::numericValue(r.fieldView(cNumero)));
+        g.anno = conv::wholePart32(imports::numericValue(r.fieldView(cAnno)));
+        g.numero = conv::wholePart32(imports::numericValue(r.fieldView(cNumero)));
         g.data = r.text("data");
         g.ean = r.text("ean");
         g.descrizione = r.text("descrizione");

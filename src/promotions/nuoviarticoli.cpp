@@ -63,8 +63,8 @@ Result importaArticoli(QSqlDatabase db, const QString& dataFolder, const progres
     const imports::Col cAnno = l.col("anno"), cNumero = l.col("numero");
     QList<LineaArticolo> linee;
     const auto assegnata = [&](const imports::Record& r) {
-        const int32_t anno = int32_t(imports::numericValue(r.fieldView(cAnno)));
-        const int32_t numero = int32_t(imports::numericValue(r.fieldView(cNumero)));
+        const int32_t anno = conv::wholePart32(imports::numericValue(r.fieldView(cAnno)));
+        const int32_t numero = conv::wholePart32(imports::numericValue(r.fieldView(cNumero)));
         return cliente == 0 || assegnate.contains({anno, numero});
     };
     const auto prendo = [&](const imports::Record& r) {

@@ -1,6 +1,7 @@
 #include "promotions/promozioni.h"
 
 #include "app/modulo1.h"
+#include "import/batchreader.h"
 #include "platform/codec.h"
 #include "platform/database.h"
 #include "platform/drive.h"
@@ -18,7 +19,6 @@ QDate dataOZero(const QString& testo) {
     return d.isValid() ? d : kDataZero;
 }
 
-int32_t lungo(double v) { return int32_t(qBound(double(INT32_MIN), v, double(INT32_MAX))); }
 
 // The fields of the promotion layout, found by name once.
 struct Colonne {
@@ -67,6 +67,16 @@ std::optional<Vista> vista(const imports::Record& r, imports::ImportReport* repo
         return reject("codice", codice.problem);
     if (codice.value > INT32_MAX || codice.value < INT32_MIN)
         return reject("codice", QStringLiteral("codice fuori dai limiti"));
+    // A line cut short (before the public price) or holding a number past its field.
+    if (const std::optional<imports::Problem> p = r.check()) {
+        if (report)
+            report->reject(r, p->field, p->reason);
+        return std::nullopt;
+    }
+    // Cost and public price are required: a blank one is no price of 0.
+    for (const imports::Col prezzo : {c.costo, c.pubblico})
+        if (r.fieldView(prezzo).trimmed().isEmpty())
+            return reject(prezzo.index == c.costo.index ? "costo" : "pubblico", QStringLiteral("campo vuoto"));
     const imports::Got<double> costo = r.number(c.costo);
     if (!costo)
         return reject("costo", costo.problem);
@@ -74,8 +84,8 @@ std::optional<Vista> vista(const imports::Record& r, imports::ImportReport* repo
     if (!pubblico)
         return reject("pubblico", pubblico.problem);
     Vista v;
-    v.anno = lungo(imports::numericValue(r.fieldView(c.anno)));
-    v.numero = lungo(imports::numericValue(r.fieldView(c.numero)));
+    v.anno = conv::wholePart32(imports::numericValue(r.fieldView(c.anno)));
+    v.numero = conv::wholePart32(imports::numericValue(r.fieldView(c.numero)));
     v.data = r.fieldView(c.data);
     v.codiceTesto = r.fieldView(c.codice);
     v.codice = int32_t(codice.value);
@@ -161,7 +171,7 @@ const imports::Layout& layoutPromozioni() {
         {.name = QStringLiteral("rifatturazione"), .start = 203, .length = 14},
         {.name = QStringLiteral("descrizione lunga"), .start = 219, .length = 100},
         {.name = QStringLiteral("reparto"), .start = 236, .length = 3, .kind = Kind::Number},
-    };
+    }.minLength(kLunghezzaMinima);
     return l;
 }
 
@@ -213,8 +223,8 @@ std::optional<Record> parse(const QString& line) {
 
 Assegnazione assegnazione(const imports::Record& r) {
     Assegnazione a;
-    a.anno = lungo(imports::numericValue(r.fieldView(r.layout().col("anno"))));
-    a.numero = lungo(imports::numericValue(r.fieldView(r.layout().col("numero"))));
+    a.anno = conv::wholePart32(imports::numericValue(r.fieldView(r.layout().col("anno"))));
+    a.numero = conv::wholePart32(imports::numericValue(r.fieldView(r.layout().col("numero"))));
     // The customer code must be a number; leading zeros and blanks around it are allowed.
     const imports::Got<qint64> cliente = r.whole("cliente");
     if (cliente)
@@ -236,7 +246,7 @@ Assegnate promozioniAssegnate(imports::RecordReader& reader, int64_t cliente, bo
 
 int64_t codiceCedi(QSqlDatabase db) {
     QSqlQuery q = database::select(db, QStringLiteral("SELECT codfat FROM clienti WHERE codcliente = 1"));
-    return q.next() ? int64_t(imports::numericValue(q.value(0).toString())) : 0;
+    return q.next() ? conv::wholePart64(imports::numericValue(q.value(0).toString())) : 0;
 }
 
 Assegnazione parseAssegnazione(const QString& line) {
@@ -301,9 +311,10 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
         return res;
     }
 
-    // Both files are read and checked before anything is emptied.
+    // Both files are read and checked before anything is emptied. The promotion file is read a batch at a
+    // time, twice (check, then write): memory holds a batch, never the file.
     imports::RecordReader ass(layoutAssegnazioni(), &rep);
-    imports::RecordReader promo(layoutPromozioni(), &rep);
+    imports::BatchReader promo(layoutPromozioni(), &rep);
     if (!ass.open(assPath) || !promo.open(promoPath))
         return res;
 
@@ -314,7 +325,6 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     // First the whole file is checked: the records to write are kept by their place in it, and read
     // again from the reader's text when they are written.
     std::vector<int> accettati;
-    const int righe = promo.lineCount();
     int32_t annoLetto = 0;
     bool ultimoAccettato = false;
     int illeggibili = 0;
@@ -323,7 +333,7 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     while (promo.next(r)) {
         ++indice;
         ++res.lette;
-        annoLetto = lungo(imports::numericValue(r.fieldView(colonne().anno)));
+        annoLetto = conv::wholePart32(imports::numericValue(r.fieldView(colonne().anno)));
         ultimoAccettato = false;
         const std::optional<Vista> v = vista(r, &rep);
         if (!v) {
@@ -339,6 +349,7 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     }
     if (nessunaLeggibile(rep, res.lette, illeggibili, kPromozioni))
         return res;
+    const int righe = promo.lines();
     const int passo = righe > 0 ? int(conv::roundHalfEven(20000.0 / righe)) : 0;
     const int ric = ricarico == 0 ? 25 : ricarico;
 
@@ -378,7 +389,8 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     QString descrizione;  // the line's description filled to 35, one buffer for every line
     QString unitaArticolo;
     std::optional<Vista> ultima;
-    promo.rewind();
+    if (!promo.rewind())
+        return run.fail(QStringLiteral("il file %1 non si può rileggere").arg(kPromozioni)), res;
     indice = -1;
     for (const int prossimo : accettati) {
         while (indice < prossimo && promo.next(r))

@@ -46,7 +46,9 @@ struct Record {
     double reparto = 0;   // 236-238
 };
 
-// The layouts of the two files.
+// The layouts of the two files. A promotion line that ends before its public price (column 144) was cut
+// short: it is rejected rather than read as a cost of 0.
+inline constexpr int kLunghezzaMinima = 144;
 const imports::Layout& layoutPromozioni();
 const imports::Layout& layoutAssegnazioni();
 

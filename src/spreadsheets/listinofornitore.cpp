@@ -134,7 +134,7 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
         }
         if (acceso(Iva) && !vuota(r, col[Iva])) {
             mostro(Iva, iva = ivaDa(numero(r, col[Iva])));
-            ivaRiga = int(conv::val(iva));
+            ivaRiga = conv::wholePart32(conv::val(iva));
         }
         if (acceso(Imballo) && !vuota(r, col[Imballo])) {
             imballo = numero(r, col[Imballo]);

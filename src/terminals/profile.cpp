@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 
 namespace terminali {
 
@@ -16,6 +17,38 @@ constexpr int kFondoBarra = 1200;
 constexpr int kCimaCiclica = 1100;
 
 }  // namespace
+
+namespace {
+
+// A code no terminal writes: read as a number it is past what 13 digits write ("1e9999", "21e9999x"), a
+// figure the code rules would turn into an article code out of every range.
+bool codiceFuoriMisura(const QString& codice) {
+    const double n = imports::numericValue(codice);
+    return !std::isfinite(n) || std::fabs(n) >= 1e13;
+}
+
+}  // namespace
+
+void LetturaVoci::operator()(const imports::Record& r, QList<Voce>& voci) const {
+    const qsizetype prima = voci.size();
+    leggo_(r, voci);
+    // A line that gives no record (a header of another type, say) is not judged.
+    if (voci.size() == prima)
+        return;
+    std::optional<imports::Problem> problema = r.check();
+    for (qsizetype i = prima; i < voci.size() && !problema; ++i) {
+        const Voce& v = voci.at(i);
+        if (!std::isfinite(v.quantita) || std::fabs(v.quantita) > kQuantitaMassima)
+            problema = imports::Problem{QStringLiteral("quantita"), QStringLiteral("quantità fuori dai limiti")};
+        else if (codiceFuoriMisura(v.codice))
+            problema = imports::Problem{QStringLiteral("codice"),
+                                        QStringLiteral("\"%1\" non è un codice valido").arg(v.codice.trimmed())};
+    }
+    if (problema) {
+        voci.resize(prima);
+        r.reject(problema->field, problema->reason);
+    }
+}
 
 void testoLibero(QStringView riga, int numero, QList<Voce>& voci) {
     const qsizetype n = riga.size();
@@ -60,7 +93,7 @@ RegolaRecord codiceQuantita(imports::Layout layout, QChar tipo = {}) {
         v.codice = rec.text(codice);
         v.quantita = quantita.valid() ? rec.number(quantita).value : 1.0;
         if (articolo.valid())
-            v.codiceArticolo = qint64(rec.number(articolo).value);
+            v.codiceArticolo = conv::wholePart64(rec.number(articolo).value);
         v.record = rec.raw();
         voci.append(v);
     };

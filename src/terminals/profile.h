@@ -16,6 +16,7 @@
 #include <QStringView>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace printer {
 class Printer;
@@ -33,12 +34,31 @@ struct Voce {
     qint64 codiceArticolo = 0;   // an article code the record carries beside its code (0: none)
 };
 
-// How the file gives its records: the layout its lines are read under, and what one line gives (a
-// line may give none, or several).
+// What one line gives (none, or several records), under the check every rule shares: a line whose
+// records carry a number no terminal writes (a quantity or code "1e9999", a field past what its columns
+// hold) gives none, and is rejected into the report of the reader that read it, with its line and field.
+// Any callable of the same signature is one (each model writes its own as a lambda).
+class LetturaVoci {
+public:
+    LetturaVoci() = default;
+    template <class F, class = std::enable_if_t<std::is_invocable_v<const F&, const imports::Record&, QList<Voce>&>>>
+    LetturaVoci(F f) : leggo_(std::move(f)) {}  // NOLINT: a rule's lambda is one
+    void operator()(const imports::Record& r, QList<Voce>& voci) const;
+    explicit operator bool() const { return bool(leggo_); }
+
+private:
+    std::function<void(const imports::Record& r, QList<Voce>& voci)> leggo_;
+};
+
+// The largest quantity a terminal record holds (its quantity fields have at most seven digits).
+inline constexpr double kQuantitaMassima = 9999999;
+
+// How the file gives its records: the layout its lines are read under, and what one line gives.
 struct RegolaRecord {
     imports::Layout layout;
-    std::function<void(const imports::Record& r, QList<Voce>& voci)> voci;
-    bool unaPerRecord = false;  // every record gives exactly one: they are counted without being made
+    LetturaVoci voci;
+    // Every record gives one (none only when the check rejects it): they are counted without being made.
+    bool unaPerRecord = false;
 };
 
 // Which records a rule reads from columns: code and quantity fields of a record of a fixed width.

@@ -387,3 +387,87 @@ TEST_F(PriceListUpdate, PromotionArticlesSurviveTheSweep) {
 }
 
 }  // namespace
+
+// An article line cut short or holding a number no list holds is rejected with its line and field, its
+// article keeps its row as it was, nothing is swept (the damaged line's article would be taken for
+// withdrawn) and the closing status says how many lines were left out.
+TEST_F(PriceListUpdate, DamagedArticleLinesAreRejectedAndNothingIsSwept) {
+    const QString uno = riga(art("000000001", "0125000", "8000000000001"));
+    const auto with = [&](qsizetype at, const char* what) { return QString(uno).insert(at, QLatin1String(what)); };
+    Articolo prezzoInfinito = art("000000001", "1e9999 ", "8000000000001");
+    Articolo prezzoEnorme = art("000000001", "9e99999", "8000000000001");
+    Articolo imballo = art("000000001", "0125000", "8000000000001");
+    imballo.imballo = QStringLiteral("9e9");
+    struct Case {
+        const char* what;
+        QString line;
+        const char* field;
+        const char* reason;
+    } cases[] = {
+        {"the code alone", QStringLiteral("000000001"), "descrizione", "riga troppo corta (9 caratteri, ne servono almeno 66)"},
+        {"ending at column 46", uno.left(46), "prezzo", "riga troppo corta (46 caratteri, ne servono almeno 66)"},
+        {"cut inside the price", uno.left(50), "prezzo", "riga troppo corta (50 caratteri, ne servono almeno 66)"},
+        {"cut inside the EAN", uno.left(60), "ean", "riga troppo corta (60 caratteri, ne servono almeno 66)"},
+        {"a CR in the description", with(15, "\r"), "descrizione", "riga troppo corta (15 caratteri, ne servono almeno 66)"},
+        {"an LF in the description", with(15, "\n"), "descrizione", "riga troppo corta (15 caratteri, ne servono almeno 66)"},
+        {"a price of 1e9999", riga(prezzoInfinito), "prezzo", "\"1e9999\" è fuori dai limiti del campo"},
+        {"a price of 9e99999", riga(prezzoEnorme), "prezzo", "\"9e99999\" è fuori dai limiti del campo"},
+        {"a pack of 9e9", riga(imballo), "imballo", "\"9e9\" è fuori dai limiti del campo"},
+    };
+    const QString before = fixture::snapshot(db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(database::exec(db, QStringLiteral("UPDATE articolo SET przart = 10, desart = 'VECCHIO' WHERE codart = 1")));
+        QStringList lines = standardFile();
+        lines[1] = c.line;
+        statuses.clear();
+        const listino::Result r = run(write(lines));
+        ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+        EXPECT_EQ(r.scartate, 1);
+        const auto damaged = std::find_if(r.report.rejections.cbegin(), r.report.rejections.cend(),
+                                          [](const imports::Rejection& j) { return j.line == 2; });
+        ASSERT_NE(damaged, r.report.rejections.cend());
+        EXPECT_TRUE(damaged->message().endsWith(QStringLiteral("lisrusel.txt, riga 2, campo %1: %2").arg(QLatin1String(c.field), QString::fromUtf8(c.reason))))
+            << damaged->message().toStdString();
+        EXPECT_EQ(r.stato, listino::scartate(1));
+        EXPECT_EQ(statuses.constLast(), QStringLiteral("Elaborazione terminata con 1 riga del listino scartata: gli articoli non presenti nel listino non sono stati eliminati"));
+        EXPECT_FALSE(statuses.contains(QStringLiteral("Pulizia Listini ...")));
+        // The damaged line's article as it was; the withdrawn one still there; the good lines applied.
+        EXPECT_EQ(value(QStringLiteral("SELECT przart || ' ' || desart FROM articolo WHERE codart = 1")).toString(), QStringLiteral("10.0 VECCHIO"));
+        EXPECT_EQ(r.eliminati, 0);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 5")).toInt(), 1);
+        EXPECT_EQ(value(QStringLiteral("SELECT przart FROM articolo WHERE codart = 2")).toDouble(), 6.5);
+    }
+    // A list whose lines are all whole sweeps as ever.
+    const listino::Result r = run(write(standardFile()));
+    EXPECT_EQ(r.scartate, 0);
+    EXPECT_EQ(r.stato, listino::kTerminata);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 5")).toInt(), 0);
+    Q_UNUSED(before);
+}
+
+// A byte-order mark before the first record is no part of it: the article is taken, and not swept.
+TEST_F(PriceListUpdate, AByteOrderMarkBeforeTheFirstRecordIsReadPast) {
+    QStringList lines = standardFile();
+    lines.removeFirst();  // the heading: the first line is a record
+    root.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"), QByteArray("\xEF\xBB\xBF") + fixture::file(lines));
+    const listino::Result r = run(root.real(QStringLiteral("c:\\sorvel\\lisrusel.txt")));
+    ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+    EXPECT_EQ(r.stato, listino::kTerminata);
+    EXPECT_EQ(r.record, 8);
+    ASSERT_EQ(r.report.rejections.size(), 1);  // the trailer
+    EXPECT_EQ(value(QStringLiteral("SELECT przart FROM articolo WHERE codart = 1")).toDouble(), 12.5);
+    EXPECT_EQ(r.eliminati, 1);
+}
+
+// The change in percent of a price past every honest figure stays a figure (no overflow on the way).
+TEST(PriceListRecord, PercentageOfExtremePricesStaysInRange) {
+    const Currency most = Currency::fromRaw(std::numeric_limits<int64_t>::max());
+    const Currency least = Currency::fromRaw(-std::numeric_limits<int64_t>::max());
+    for (const auto& [vecchio, nuovo] : {std::pair{Currency::fromRaw(1), most}, std::pair{most, least}, std::pair{least, most},
+                                         std::pair{Currency::fromRaw(-1), most}}) {
+        const int32_t p = listino::percentuale(vecchio, nuovo);
+        EXPECT_GE(p, -99999);
+        EXPECT_LE(p, 999999);
+    }
+}

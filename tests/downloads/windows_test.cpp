@@ -580,3 +580,66 @@ TEST_F(Windows, LauncherHandsOverToTheUpdateWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server that cuts the price list short, gives no size and still answers 226: the file that came ends
+// inside a line, so the price list already in the folder stays as it was, the user is told why, and
+// nothing is imported. A list that arrives whole through the same server is taken.
+TEST_F(Windows, APlainDownloadCutShortKeepsTheOldPriceList) {
+    const QByteArray lista = listino();
+    FtpTestServer cutting;
+    cutting.setCutAfter(int(lista.size()) - 40);
+    ASSERT_TRUE(cutting.start()) << cutting.error().toStdString();
+    account(QStringLiteral("distribuzione"), cutting.port(), cutting, QStringLiteral("www.sito.it"));
+    cutting.put(QStringLiteral("www.sito.it/lisrusel.txt"), lista);
+    const QByteArray vecchio = fixture::file({riga(art("000000005", "0070000"))});
+    root.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"), vecchio);
+    const QString before = fixture::snapshot(db);
+    M().tipo_scarico = QStringLiteral("N");
+    {
+        auto* f = forms::show<TrxLis>();
+        child<QCheckBox>(f, "pro")->setChecked(false);
+        click(f, "Cmd_ric");
+        EXPECT_EQ(M().esito_ftp, 0);
+        ASSERT_FALSE(root.dialogs().messages.isEmpty());
+        EXPECT_TRUE(root.dialogs().lastText().contains(QStringLiteral("ultima riga è tronca"))) << root.dialogs().lastText().toStdString();
+        EXPECT_EQ(root.readFile(QStringLiteral("c:\\sorvel\\lisrusel.txt")), vecchio);
+        EXPECT_EQ(fixture::snapshot(db), before);
+        forms::unload(QStringLiteral("TrxLis"));
+    }
+    // Cut past its end, the list is whole: fetched and imported.
+    FtpTestServer whole;
+    whole.setCutAfter(int(lista.size()) + 10);
+    ASSERT_TRUE(whole.start()) << whole.error().toStdString();
+    account(QStringLiteral("distribuzione"), whole.port(), whole, QStringLiteral("www.sito.it"));
+    whole.put(QStringLiteral("www.sito.it/lisrusel.txt"), lista);
+    auto* f = forms::show<TrxLis>();
+    child<QCheckBox>(f, "pro")->setChecked(false);
+    click(f, "Cmd_ric");
+    EXPECT_EQ(M().esito_ftp, 1);
+    EXPECT_EQ(root.readFile(QStringLiteral("c:\\sorvel\\lisrusel.txt")), lista);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart IN (1, 2)")).toInt(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged article line: the update keeps the articles the list did not confirm, its status says how
+// many lines were left out, and the window names them.
+TEST_F(Windows, DamagedLinesAreNamedAndNothingIsSwept) {
+    server.put(QStringLiteral("www.sito.it/lisrusel.txt"),
+               fixture::file({riga(art("000000001", "0100000")), riga(art("000000002", "0200000")).left(50)}));
+    auto* f = forms::show<TrxLis>();
+    child<QCheckBox>(f, "pro")->setChecked(false);
+    click(f, "Cmd_ric");
+    EXPECT_EQ(label3(f), listino::scartate(1));
+    ASSERT_FALSE(root.dialogs().messages.isEmpty());
+    EXPECT_TRUE(root.dialogs().lastText().startsWith(listino::scartate(1))) << root.dialogs().lastText().toStdString();
+    EXPECT_TRUE(root.dialogs().lastText().contains(QStringLiteral("riga 2, campo prezzo: riga troppo corta"))) << root.dialogs().lastText().toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 5")).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 1")).toInt(), 1);
+}
+
+}  // namespace

@@ -262,3 +262,34 @@ TEST(Convert, CurrencyOfFourDecimalsIsTheirCount) {
     EXPECT_EQ(Currency::fromDouble(1.1 * 3).raw(), 33000);
     EXPECT_EQ(Currency::fromDouble(123456789.01234).raw(), 1234567890123);
 }
+
+namespace {
+
+// Amounts and whole numbers made of figures from outside stay within their types: no wrap-around, no
+// conversion of infinity to an integer.
+TEST(ConvertLimits, AmountsAndWholePartsSaturate) {
+    const int64_t most = std::numeric_limits<int64_t>::max();
+    EXPECT_EQ(Currency::fromDouble(1e300).raw(), most);
+    EXPECT_EQ(Currency::fromDouble(-1e300).raw(), -most);
+    EXPECT_EQ(Currency::fromDouble(9.3e14).raw(), most);
+    EXPECT_EQ(Currency::fromDouble(std::numeric_limits<double>::infinity()).raw(), 0);
+    EXPECT_EQ(Currency::fromDouble(123456789012.3456).raw(), 1234567890123460);  // on 15 significant digits
+    EXPECT_EQ((Currency::fromRaw(most) + Currency::fromRaw(1)).raw(), most);
+    EXPECT_EQ((Currency::fromRaw(-most) - Currency::fromRaw(10)).raw(), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ((Currency::fromRaw(5) - Currency::fromRaw(std::numeric_limits<int64_t>::min())).raw(), most);
+    Currency c = Currency::fromRaw(most);
+    c += Currency::fromRaw(most);
+    EXPECT_EQ(c.raw(), most);
+    EXPECT_EQ((Currency::fromRaw(most) * 3.0).raw(), most);
+
+    EXPECT_EQ(conv::wholePart32(std::numeric_limits<double>::infinity()), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(conv::wholePart32(-1e300), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(conv::wholePart32(std::numeric_limits<double>::quiet_NaN()), 0);
+    EXPECT_EQ(conv::wholePart32(-2.7), -2);
+    EXPECT_EQ(conv::wholePart32(2026.9), 2026);
+    EXPECT_EQ(conv::wholePart64(conv::val(QStringLiteral("1e9999"))), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(conv::wholePart64(-1e300), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(conv::wholePart64(123456789012.9), 123456789012);
+}
+
+}  // namespace

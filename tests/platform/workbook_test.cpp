@@ -621,3 +621,39 @@ TEST(Workbook, ATextFileLargerThanTheLimitIsRefusedBeforeItIsRead)
     ASSERT_TRUE(wb) << error.toStdString();
     EXPECT_EQ(wb->sheet(0)->lastRow(), 1000);
 }
+
+namespace {
+
+// No spreadsheet program reads "inf" or "nan" as a number: such a value leaves its cell as it was, and the
+// file never holds one; digits past what a number holds, read from a .csv, stay text.
+TEST(Workbook, NeverWritesANumberThatIsNotFinite)
+{
+    QTemporaryDir dir;
+    auto wb = Workbook::create();
+    Sheet* s = wb->sheet(0);
+    ASSERT_TRUE(s->setValue(1, 1, 2.5));
+    for (const double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_FALSE(s->setValue(1, 1, bad));
+        EXPECT_FALSE(s->setValue(2, 1, QVariant(float(bad))));
+    }
+    EXPECT_EQ(s->value(1, 1), QVariant(2.5));
+    EXPECT_FALSE(s->value(2, 1).isValid());
+    const QString xlsx = dir.filePath(QStringLiteral("ordine.xlsx"));
+    ASSERT_EQ(wb->saveAs(xlsx), QString());
+    const QByteArray sheet = readZip(xlsx).at("xl/worksheets/sheet1.xml");
+    EXPECT_FALSE(sheet.contains("inf"));
+    EXPECT_FALSE(sheet.contains("nan"));
+
+    const QString csv = dir.filePath(QStringLiteral("cifre.csv"));
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(400, '9') + ";12,5\r\n");
+    f.close();
+    auto read = Workbook::open(csv);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->sheet(0)->value(1, 1), QVariant(QString(400, QLatin1Char('9'))));
+    EXPECT_EQ(read->sheet(0)->value(1, 2), QVariant(12.5));
+}
+
+}  // namespace

@@ -229,3 +229,72 @@ TEST_F(PromotionImport, EmptyPromotionFileEmptiesTheTablesAndAnOutletCodeZeroTak
 }
 
 }  // namespace
+
+namespace {
+
+// A promotion line cut short, split by a line end, or with a required price blank or past its field
+// is rejected with its line and field; it gives no line and no offer, and the good lines are imported.
+TEST_F(PromotionImport, DamagedLinesGiveNoOffer) {
+    Riga buona;
+    Riga danno;
+    danno.codice = QStringLiteral("000000002");
+    danno.ean = QStringLiteral("8000000000002");
+    const QString intera = promofix::riga(danno);
+    const auto con = [&](auto campo, const char* valore) {
+        Riga r = danno;
+        r.*campo = QString::fromLatin1(valore);
+        return promofix::riga(r);
+    };
+    struct Case {
+        const char* what;
+        QString line;
+        const char* field;
+        const char* reason;
+    } cases[] = {
+        {"cut at 100 characters", intera.left(100), "costo", "riga troppo corta (100 caratteri, ne servono almeno 144)"},
+        {"split by a CR", QString(intera).insert(79, QLatin1Char('\r')), "unita", "riga troppo corta (79 caratteri, ne servono almeno 144)"},
+        {"a blank cost", con(&Riga::costo, "         "), "costo", "campo vuoto"},
+        {"a blank public price", con(&Riga::pubblico, "         "), "pubblico", "campo vuoto"},
+        {"a cost of 1e9999", con(&Riga::costo, "1e9999"), "costo", "\"1e9999\" è fuori dai limiti del campo"},
+        {"a public price of 9e99", con(&Riga::pubblico, "9e99"), "pubblico", "\"9e99\" è fuori dai limiti del campo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        files({promofix::riga(buona), c.line},
+              {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("000123"))});
+        const promozioni::Result r = run();
+        ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+        EXPECT_EQ(r.accettate, 1);
+        ASSERT_GE(r.report.rejections.size(), 1);
+        const imports::Rejection& j = r.report.rejections.at(0);
+        EXPECT_EQ(j.line, 2);
+        EXPECT_EQ(j.field, QLatin1String(c.field));
+        EXPECT_EQ(j.reason, QString::fromUtf8(c.reason));
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 1);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM codean WHERE eanare = '8000000000002'")).toInt(), 0);
+        EXPECT_EQ(value(QStringLiteral("SELECT IFNULL(przoff, 0) FROM articolo WHERE codart = 2")).toDouble(), 0);
+    }
+}
+
+// A byte-order mark before the first promotion is passed over; a file of nothing but cut lines keeps
+// the promotions the outlet had.
+TEST_F(PromotionImport, AByteOrderMarkIsPassedOverAndAFileOfCutLinesChangesNothing) {
+    root.writeFile(QStringLiteral("c:\\sorvel\\promorusel.txt"), QByteArray("\xEF\xBB\xBF") + fixture::file({promofix::riga(Riga{})}));
+    root.writeFile(QStringLiteral("c:\\sorvel\\abiprorusel.txt"),
+                   fixture::file({promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("000123"))}));
+    promozioni::Result r = run();
+    ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+    EXPECT_EQ(r.accettate, 1);
+    EXPECT_EQ(r.report.rejected, 0);
+
+    const QString before = fixture::snapshot(db);
+    files({promofix::riga(Riga{}).left(100), promofix::riga(Riga{}).left(120)},
+          {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("000123"))});
+    r = run();
+    EXPECT_TRUE(r.report.failed());
+    EXPECT_EQ(r.report.errorKind, imports::ErrorKind::Input);
+    EXPECT_EQ(r.report.rejected, 2);
+    EXPECT_EQ(fixture::snapshot(db), before);
+}
+
+}  // namespace

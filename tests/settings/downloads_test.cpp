@@ -144,7 +144,8 @@ TEST_F(Downloads, TheUpdateFolderIsASiblingOfTheDataFolder) {
 }
 
 TEST_F(Downloads, ManualIsSavedOnDriveCAndTheMessageNamesThatFolder) {
-    const QByteArray pdf("%PDF-1.4\n\x00\xff binary\r\n", 24);
+    static const char bytes[] = "%PDF-1.4\n\x00\xff binary\r\n";
+    const QByteArray pdf(bytes, sizeof bytes - 1);
     server.put(QStringLiteral("www.sito.it/download/manuali/Manuale_TESK.pdf"), pdf);
     M().unita_disco = QStringLiteral("e:");
     root.dialogs().answers = {Answer::Yes};

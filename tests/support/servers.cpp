@@ -63,8 +63,10 @@ FtpTestServer::FtpTestServer(const QString& user, const QString& password) : use
 
 bool FtpTestServer::start() {
     QStringList args{dir_.path(), user_, password_};
-    if (trickle_ > 0)
+    if (trickle_ > 0 || cutAfter_ >= 0)
         args << QString::number(trickle_);
+    if (cutAfter_ >= 0)
+        args << QString::number(cutAfter_);
     return launch(QStringLiteral("ftpserver.py"), args);
 }
 

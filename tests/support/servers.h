@@ -26,6 +26,9 @@ public:
     FtpTestServer(const QString& user = QStringLiteral("ordini"), const QString& password = QStringLiteral("Pw-segreta_9"));
     // Before start(): send file data and listings at this many bytes a second (0: as fast as it can).
     void setTrickle(int bytesPerSecond) { trickle_ = bytesPerSecond; }
+    // Before start(): send only this many bytes of every file fetched, with no size and a closing 226, as
+    // a server that cuts a transfer short without saying so (-1: whole files).
+    void setCutAfter(int bytes) { cutAfter_ = bytes; }
     bool start();
     // The account's login folder (real path).
     QString home() const { return dir_.path(); }
@@ -40,6 +43,7 @@ private:
     QTemporaryDir dir_;
     QString user_, password_;
     int trickle_ = 0;
+    int cutAfter_ = -1;
 };
 
 class SmtpTestServer : public TestServerProcess {

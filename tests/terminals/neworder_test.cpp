@@ -390,3 +390,31 @@ TEST(NewOrder, FilesPastThirtyTwoThousandLinesAndTheLimitOfAnOrder) {
     EXPECT_EQ(ferma.report.linesRead, molte);
     EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), orders::kMaxLine);
 }
+
+// A record with a number no terminal writes is left out of the order and named in the report; the order
+// holds the other records, and no line holds a figure that is not finite.
+TEST(NewOrder, ARecordWithANumberPastItsFieldIsRejectedNotWritten) {
+    Ambiente a;
+    articoliTipi();
+    terminali::Richiesta r;
+    r.anno = a.anno();
+    r.data = QDate(2026, 3, 1);
+    r.file = QStringLiteral("c:\\archivio.txt");
+    // PDT 630: code 1-13, quantity 14-21.
+    a.t.writeFile(r.file, "8001234567890" "00000002\r\n"
+                          "8001234567890" "1e9999  \r\n"
+                          "21e9999x     " "00000001\r\n"
+                          "8000000000200" "00000003\r\n");
+    const terminali::Esito e = terminali::creaOrdine(terminali::pdt630(), r);
+    ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+    ASSERT_EQ(e.report.rejections.size(), 2);
+    EXPECT_EQ(e.report.rejections.at(0).line, 2);
+    EXPECT_EQ(e.report.rejections.at(0).field, QStringLiteral("quantita"));
+    EXPECT_EQ(e.report.rejections.at(1).line, 3);
+    EXPECT_EQ(e.report.rejections.at(1).field, QStringLiteral("codice"));
+    EXPECT_EQ(e.report.rowsWritten, 2);
+    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), 2);
+    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE quantita > 1e15 OR colli > 1e15 OR totrig > 1e15"
+                                       " OR quantita IS NULL")),
+              0);
+}

@@ -176,3 +176,53 @@ TEST(Progress, BarPositionsOfEachManner) {
     EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 551, 601), 0);
     EXPECT_EQ(terminali::posizione(Avanzamento::PassoCiclico, 2000, 2000), 0);
 }
+
+namespace {
+
+// A terminal record whose code or quantity is a number no terminal writes gives no record: every model's
+// rule rejects it into the reader's report with its line and field.
+TEST(TerminalRecordCheck, NumbersPastTheirFieldsAreRejectedByEveryRule) {
+    using namespace terminali;
+    // PDT 3100 "Tipo Quem": code in 20-32, quantity in 33-38.
+    const QByteArray quem = QByteArray(19, ' ');
+    struct Case {
+        const char* what;
+        const RegolaRecord& regola;
+        QByteArray riga;
+        const char* field;
+    } cases[] = {
+        {"a PDT 3100 code of 1e9999", pdt3100().regole.at(0), quem + "1e9999       000002", "codice"},
+        {"a PDT 3100 quantity of 1e9999", pdt3100().regole.at(0), quem + "8001234567890" + "1e9999", "quantita"},
+        {"a PDT 630 in-store code", pdt630().regole.at(0), "21e9999x     00000002", "codice"},
+        {"a PDT 630 quantity of 1e9999", pdt630().regole.at(0), "8001234567890" + QByteArray("1e9999  "), "quantita"},
+        {"a free-text quantity of 1e9999", pdtxxx().regole.at(0), "PASTA 8001234567890" + QByteArray("1e9999"), "quantita"},
+        {"a Cipherlab 8000 quantity", cipherlab8000().regole.at(0), "8001234567890,9e999", "quantita"},
+        {"a METEOR article code", meteorDati1().regole.at(0), "9e9999" + QByteArray("00002") + "8001234567890", "articolo"},
+        {"a velira quantity", velira().regole.at(0), "8001234567890" + QByteArray("9e999"), "quantita"},
+        {"a Datalogic WCE quantity", datalogicWce().regole.at(0), "8001234" + QByteArray(13, ' ') + "1e9999", "quantita"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        imports::ImportReport report;
+        imports::RecordReader lettore(c.regola.layout, &report);
+        lettore.setData("8001234567890" + QByteArray(40, ' ') + "\r\n" + c.riga + "\r\n", QStringLiteral("dati.txt"));
+        QList<Voce> voci;
+        imports::Record r;
+        while (lettore.next(r))
+            c.regola.voci(r, voci);
+        for (const Voce& v : voci) {
+            EXPECT_NE(v.riga, 2);
+            EXPECT_TRUE(std::isfinite(v.quantita));
+        }
+        ASSERT_EQ(report.rejections.size(), 1);
+        EXPECT_EQ(report.rejections.at(0).line, 2);
+        EXPECT_EQ(report.rejections.at(0).field, QLatin1String(c.field));
+    }
+    // The code rules never make an article code of such a number.
+    EXPECT_EQ(imports::codes::normalise(u"1e9999").articleCode, 0);
+    EXPECT_EQ(imports::codes::normalise(u"21e9999x").articleCode, 0);
+    EXPECT_EQ(imports::codes::normalise(u"2123e45x").articleCode, 0);
+    EXPECT_EQ(imports::codes::normalise(u"21234567").articleCode, 123456);
+}
+
+}  // namespace

@@ -329,6 +329,9 @@ void TrxLis::importa(const QString& logico, listino::Variante variante) {
     ultimo_ = listino::aggiorna(db, o, avanzamento());
     stato(ultimo_.stato);
     ProgressBar1->setVisible(false);
+    // The damaged lines are named, so the list can be asked for again or looked at.
+    if (ultimo_.scartate > 0)
+        dialogs::exclamation(ultimo_.stato + QLatin1Char('\n') + ultimo_.report.text(20).section(QLatin1Char('\n'), 2));
     if (!ultimo_.report.failed())
         M().codart_lavoro = ultimo_.ultimoCodice;
 }

@@ -239,7 +239,7 @@ void art06b::TreeView1_NodeClick(QTreeWidgetItem* node) {
 }
 
 void art06b::codw_KeyPress() {
-    codw->setText(QString::number(qint64(conv::val(codw->text()))));
+    codw->setText(QString::number(conv::wholePart64(conv::val(codw->text()))));
     query(orders::picker::codeQuery(codw->text(), M().tipo_gestione.trimmed()));
 }
 
@@ -287,7 +287,7 @@ void art06b::flex1_Click(const QModelIndex& index) {
     quanw->blockSignals(true);
     quanw->clear();
     quanw->blockSignals(false);
-    pickedArticle_ = qint64(conv::val(cella(index.row() + 1, kCodice + 1)));
+    pickedArticle_ = conv::wholePart64(conv::val(cella(index.row() + 1, kCodice + 1)));
     pickedRow_ = index.row() + 1;
     pickedCol_ = index.column() + 1;
     m.articolo_scelto = int32_t(pickedArticle_);
@@ -301,7 +301,7 @@ void art06b::flex1_DblClick(const QModelIndex& index) {
         main->ripristinoCommand9();
     if (!index.isValid() || index.column() > 2)
         return;
-    M().articolo_scelto = int32_t(conv::val(cella(index.row() + 1, kCodice + 1)));
+    M().articolo_scelto = conv::wholePart32(conv::val(cella(index.row() + 1, kCodice + 1)));
     forms::show(QStringLiteral("art03"));
 }
 

@@ -176,7 +176,7 @@ void art07::flex1_Click(const QModelIndex& index) {
         return;
     auto& m = M();
     const int r = index.row() + 1, c = index.column() + 1;
-    const qint64 codart = qint64(conv::val(cella(r, kCodice + 1)));
+    const qint64 codart = conv::wholePart64(conv::val(cella(r, kCodice + 1)));
     if (c >= 3) {
         forms::unload(QStringLiteral("art03"));
         m.articolo_scelto = int32_t(codart);

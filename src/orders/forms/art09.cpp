@@ -56,7 +56,7 @@ public:
     bool setData(const QModelIndex& idx, const QVariant& value, int role) override {
         if (!idx.isValid() || idx.column() != 0 || role != Qt::EditRole)
             return false;
-        const qint64 codart = qint64(conv::val(data(index(idx.row(), 1), Qt::DisplayRole).toString()));
+        const qint64 codart = conv::wholePart64(conv::val(data(index(idx.row(), 1), Qt::DisplayRole).toString()));
         QString err;
         if (!orders::doppio::storeColli(db(), codart, value.toString(), &err)) {
             if (!err.isEmpty())
@@ -65,7 +65,7 @@ public:
         }
         // Every row of the same article shows what was typed.
         for (int r = 0; r < rowCount(); ++r)
-            if (qint64(conv::val(data(index(r, 1), Qt::DisplayRole).toString())) == codart)
+            if (conv::wholePart64(conv::val(data(index(r, 1), Qt::DisplayRole).toString())) == codart)
                 setTyped(r, 0, value.toString());
         return true;
     }
@@ -278,7 +278,7 @@ void art09::DBGrid1_MouseDown(int row, bool recordSelector) {
     if (row < 1 || row > model_->rowCount())
         return;
     auto& m = M();
-    m.articolo_scelto = int32_t(conv::val(cella(row, 1)));
+    m.articolo_scelto = conv::wholePart32(conv::val(cella(row, 1)));
     if (m.articolo_scelto != 0 && recordSelector) {
         DBGrid1->setEnabled(false);
         forms::show(QStringLiteral("art03"));

@@ -453,7 +453,7 @@ void ord02::flex1_Click() {
     m.colonna_griglia = int16_t(col);
     if (row <= 0 || col <= 0)
         return;
-    m.riga_ord = int16_t(conv::val(cella(row, kColBns)));
+    m.riga_ord = int16_t(conv::wholePart32(conv::val(cella(row, kColBns))));
     if (col == kColQuantita) {
         quanw->blockSignals(true);
         quanw->clear();
@@ -495,7 +495,7 @@ void ord02::flex1_DblClick() {
     const QString unit = nextUnit(previous);
     setCella(row, kColUm, unit);
     flex1->viewport()->update();
-    m.riga_ord = int16_t(conv::val(cella(row, kColBns)));
+    m.riga_ord = int16_t(conv::wholePart32(conv::val(cella(row, kColBns))));
     QSqlDatabase d = db();
     const auto riga = leggoRiga(m.riga_ord);
     if (!riga)
@@ -539,7 +539,7 @@ void ord02::flex1_KeyDown(int key) {
         m.riga_griglia = row;
         if (row <= 0)
             return;
-        m.riga_ord = int16_t(conv::val(cella(row, kColBns)));
+        m.riga_ord = int16_t(conv::wholePart32(conv::val(cella(row, kColBns))));
         if (!leggoRiga(m.riga_ord))
             return;
         QString err;
@@ -575,7 +575,7 @@ bool ord02::quantitaAccettabile(const QString& text, bool finita) {
 void ord02::mostroRiga(int row) {
     if (row <= 0 || row > righe())
         return;
-    const auto stored = leggoRiga(int(conv::val(cella(row, kColBns))));
+    const auto stored = leggoRiga(conv::wholePart32(conv::val(cella(row, kColBns))));
     if (!stored)
         return;
     setCella(row, kColQuantita, figures().text(QStringLiteral("Colli"), stored->line.quantita));
@@ -596,7 +596,7 @@ void ord02::quanw_Change() {
         return;
     if (!quantitaAccettabile(text, false))
         return;
-    m.riga_ord = int16_t(conv::val(cella(riga_, kColBns)));
+    m.riga_ord = int16_t(conv::wholePart32(conv::val(cella(riga_, kColBns))));
     const auto riga = leggoRiga(m.riga_ord);
     if (!riga)
         return;

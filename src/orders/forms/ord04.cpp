@@ -72,7 +72,7 @@ void ord04::Command2_Click() {
         dialogs::information(refusal);
         return;
     }
-    const int year = int(conv::val(annow->text()));
+    const int year = conv::wholePart32(conv::val(annow->text()));
     m.anno_ord = year;
     m.sql_campi = QStringLiteral("SELECT * FROM movimenti");
     m.sql_filtro = QStringLiteral(" WHERE bannoc = ? and bnumer >= ?  and bnumer <= ? ");

@@ -245,8 +245,8 @@ void art16t::flex1_Click(const QModelIndex& index) {
         return;
     Modulo1& m = M();
     const int riga = index.row();
-    m.anno_promo = int32_t(conv::val(conv::str(Data1->value(riga, 0))));
-    m.numero_promo = int32_t(conv::val(conv::str(Data1->value(riga, 1))));
+    m.anno_promo = conv::wholePart32(conv::val(conv::str(Data1->value(riga, 0))));
+    m.numero_promo = conv::wholePart32(conv::val(conv::str(Data1->value(riga, 1))));
     scelta_ = true;
     // The sell-out texts as dates; a text that is no date is shown as it is, and "Visualizza " refuses it.
     for (auto [box, colonna] : {std::pair{data1w, 2}, std::pair{data2w, 3}}) {

@@ -222,7 +222,7 @@ int art19::righe() const { return Data1->rowCount(); }
 int art19::bnsRiga(int row) const {
     if (row < 1 || row > Data1->rowCount())
         return 0;
-    return int(conv::val(conv::str(Data1->value(row - 1, promozioni::Bns))));
+    return conv::wholePart32(conv::val(conv::str(Data1->value(row - 1, promozioni::Bns))));
 }
 
 int art19::rigaScelta() const { return M().riga_griglia.toInt(); }

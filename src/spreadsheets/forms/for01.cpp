@@ -274,8 +274,8 @@ void for01::for2() {
     }
     fogli::ImpostazioniListino imp;
     imp.file = fogli::cartellaListini() + QFileInfo(trovato).fileName();
-    imp.primaRiga = int(conv::val(inizw->text()));
-    imp.ultimaRiga = int(conv::val(finew->text()));
+    imp.primaRiga = conv::wholePart32(conv::val(inizw->text()));
+    imp.ultimaRiga = conv::wholePart32(conv::val(finew->text()));
     // The columns and decimals the screen shows are the ones read.
     for (int f = 0; f < fogli::kCampiLetti; ++f)
         if (Check1[size_t(f)]->isChecked())

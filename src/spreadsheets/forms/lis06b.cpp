@@ -199,8 +199,8 @@ void lis06b::for2() {
     fogli::RichiestaOrdine ric;
     ric.tracciato = tracciato_;
     ric.file = fogli::cartellaOrdini() + QFileInfo(percorso).fileName();
-    ric.primaRiga = int(conv::val(inizw->text()));
-    ric.ultimaRiga = int(conv::val(finew->text()));
+    ric.primaRiga = conv::wholePart32(conv::val(inizw->text()));
+    ric.ultimaRiga = conv::wholePart32(conv::val(finew->text()));
     ric.aggiunge = aggiunge->isChecked();
 
     Command4->setEnabled(false);
@@ -254,7 +254,7 @@ void lis06b::for3() {
     Command5->setEnabled(false);
     const fogli::EsitoStampa e =
         fogli::stampoFoglioPromozioni(printer::current(), fogli::cartellaPromozioni() + QFileInfo(percorso).fileName(),
-                                      int(conv::val(inizw->text())), int(conv::val(finew->text())), contoSu(artw));
+                                      conv::wholePart32(conv::val(inizw->text())), conv::wholePart32(conv::val(finew->text())), contoSu(artw));
     Command5->setEnabled(true);
     c1w->setText(e.c1w);
     c3w->setText(e.c3w);

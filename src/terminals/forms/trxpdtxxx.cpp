@@ -61,6 +61,17 @@ bool illeggibile(const QString& file) {
     return !info.isFile() || !info.isReadable();
 }
 
+// Records the file held but no order may take (a number no terminal writes): named, since the file goes.
+void avvisoRifiutate(const imports::ImportReport& report) {
+    if (report.rejected == 0)
+        return;
+    QStringList righe = report.rejectionMessages().mid(0, 20);
+    if (report.rejected > righe.size())
+        righe << QStringLiteral("... e altre %1").arg(report.rejected - righe.size());
+    dialogs::exclamation(QStringLiteral("ATTENZIONE !!!! %1 righe del file non sono state acquisite:\n").arg(report.rejected)
+                         + righe.join(QLatin1Char('\n')));
+}
+
 }  // namespace
 
 trxpdtxxx::trxpdtxxx(const terminali::Profilo& profilo, QWidget* parent) : forms::Form(parent), profilo_(profilo) {
@@ -250,6 +261,7 @@ void trxpdtxxx::Command1_Click() {
     const QString scartati = terminali::avvisoScartati(profilo_.nonTrovati, e.nonTrovati, stampaNonTrov);
     if (!scartati.isEmpty())
         dialogs::exclamation(scartati);
+    avvisoRifiutate(e.report);
     if (terminali::chiudoStampa(profilo_.nonTrovati, stampaNonTrov)) {
         // A long list of articles not found takes a while to write: the bar follows its pages.
         stampante.setProgress(forms::progressOn(ProgressBar1));
@@ -322,6 +334,7 @@ void trxpdtxxx::Command2_Click() {
         dialogs::critical(fine.error);
     Text1->setText(QStringLiteral(" File Terminato....."));
     Command5->setVisible(false);
+    avvisoRifiutate(e.report);
     if (!e.report.warnings.isEmpty())
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! Le righe sono state aggiunte all'ordine Nr. %1, ma ").arg(ordine.numero)
                           + e.report.warnings.join(QLatin1Char('\n')));
