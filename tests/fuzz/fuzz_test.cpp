@@ -99,8 +99,9 @@ void isAReport(const imports::ImportReport& r, const QByteArray& input) {
         EXPECT_FALSE(j.reason.isEmpty());
         EXPECT_LE(j.text.size(), imports::ImportReport::kKeptText);
     }
-    if (r.failed())
+    if (r.failed()) {
         EXPECT_TRUE(r.cancelled || !r.error.isEmpty());
+    }
 }
 
 double number(QSqlDatabase db, const QString& sql) {
@@ -231,8 +232,9 @@ TEST(Fuzz, DeliveryDocuments) {
             continue;
         const documenti::Conversione c = documenti::converti(db, cartella, QStringLiteral("c:"));
         isAReport(c.report, input);
-        if (!c.report.failed())
+        if (!c.report.failed()) {
             EXPECT_FALSE(c.file.isEmpty());
+        }
     }
 }
 
