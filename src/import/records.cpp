@@ -376,6 +376,14 @@ Got<Currency> decimalOf(const Record& r, Col c, V field, const QVariant* cell) {
     return g;
 }
 
+template <class V>
+bool hasExponentMark(V text) {
+    for (const auto ch : text)
+        if (ch == QLatin1Char('e') || ch == QLatin1Char('E'))
+            return true;
+    return false;
+}
+
 // A number a field can hold: finite and, in fixed columns, no larger than its characters write as
 // digits (a field of 7 characters holds less than 10,000,000): "1e9999" or "9e99" are no honest value.
 bool withinField(double v, int digits) {
@@ -501,7 +509,10 @@ std::optional<Problem> Record::check() const {
         case Kind::Text:
             continue;
         case Kind::Number: {
-            // Read leniently, but never past what the field can hold.
+            // Read leniently, but never past what the field can hold. Digits alone never are: only an
+            // exponent ("1e9999") or a sheet's number can take a value past its field.
+            if (bytes_ ? !hasExponentMark(fieldBytes(c)) : (!cell(c) && !hasExponentMark(fieldView(c))))
+                continue;
             bool beyond = false;
             const Got<double> n = number(c, &beyond);
             if (beyond)
