@@ -46,6 +46,18 @@ QString reasonText(const QSqlError& e) {
     return codeText(ok ? code : -1, t.trimmed().toUtf8().constData());
 }
 
+// Qt finds its SQL driver by reading the plugin folder, and on processors with wide vector registers that
+// leaves their upper halves marked in use: from then on every plain SSE instruction of the thread pays a
+// state transition, and a LIKE scan over the articles (strcspn) or a large copy runs at half speed. One
+// vzeroupper puts the unit back; the compiled code keeps nothing in those halves (no AVX code is built).
+__attribute__((noinline)) void settleVectorUnit() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        asm volatile("vzeroupper");
+#endif
+}
+
 bool run(QSqlQuery& q, const QString& sql, const QVariantList& params, QString* error) {
     if (!q.prepare(sql)) {
         if (error)
@@ -53,6 +65,7 @@ bool run(QSqlQuery& q, const QString& sql, const QVariantList& params, QString* 
         return false;
     }
     database::bindAll(q, params);
+    settleVectorUnit();
     if (!q.exec()) {
         if (error)
             *error = reasonText(q.lastError());
@@ -654,6 +667,7 @@ QSqlDatabase open(const QString& logicalPath, QString* error, bool mustExist) {
     QString reason;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        settleVectorUnit();
         db.setDatabaseName(real);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
         if (db.open()) {
