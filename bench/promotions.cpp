@@ -1,13 +1,17 @@
 // Times the promotions beside their floors in the same run:
 //  - the promotion list's load: the promotion import of 5,000 promotions (50,000 lines assigned to the
 //    outlet out of 55,000) against 50,000 articles, and the grid's first page of headers; the floor
-//    reads the same two files and writes the same rows with the sqlite3 C API in one transaction, then
-//    reads the same first page;
+//    reads each of the two files once, whole, cuts every line's fields at their columns in place (text
+//    copied only when it is not ASCII), and writes the same rows with the sqlite3 C API on a warm
+//    connection in one transaction, committed, then reads the same first page. Both are checked to have
+//    made the same rows: a count and a checksum of every column of every row of locte, locmo, articolo
+//    and codean, and of every value of the first page;
 //  - the promotion window's opening on a 2,000-line promotion (its query, its count, the first screen
 //    written as the grid writes it), beside the same selection stepped through raw;
 //  - the order made from all 2,000 lines, beside a raw program writing the same header and lines and
 //    clearing the same quantities.
-// Each pair is checked to leave the same rows (a count and a checksum); each figure is the best of three.
+// The other two pairs are checked to leave the same rows (a count and sums of their figures); each figure
+// is the best of three.
 #include "benchutil.h"
 #include "promotions/ordine.h"
 #include "promotions/promozione.h"
@@ -15,11 +19,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QHash>
 #include <QSet>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include <sqlite3.h>
 
@@ -125,211 +130,251 @@ bool semina(const QString& dbPath) {
 
 // ---- the floor of the list's load ---------------------------------------------------------------
 
-struct Campi {
-    const char* l;
-    int n;
-    // The field at its 1-based column, cut at the end of the line.
-    std::pair<const char*, int> at(int start, int width) const {
-        if (start - 1 >= n)
-            return {l + n, 0};
-        return {l + start - 1, std::min(width, n - (start - 1))};
-    }
-    long long intero(int start, int width) const {
-        char buf[24] = {};
-        const auto [p, w] = at(start, width);
-        std::memcpy(buf, p, size_t(w));
-        return std::atoll(buf);
+// A whole file, read once.
+std::vector<char> leggoTutto(const QString& path) {
+    std::vector<char> out;
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!f)
+        return out;
+    std::fseek(f, 0, SEEK_END);
+    out.resize(size_t(std::ftell(f)));
+    std::fseek(f, 0, SEEK_SET);
+    if (std::fread(out.data(), 1, out.size(), f) != out.size())
+        out.clear();
+    std::fclose(f);
+    return out;
+}
+
+// A line of fixed columns; a field past its end is cut there.
+struct Linea {
+    const char* p = nullptr;
+    int n = 0;
+    const char* at(int start) const { return p + std::min(start - 1, n); }
+    int width(int start, int length) const { return std::max(0, std::min(length, n - (start - 1))); }
+};
+
+// The lines of a file in turn: CR LF, LF or CR ends a line.
+struct Righe {
+    const char* p;
+    const char* end;
+    bool next(Linea& l) {
+        if (p >= end)
+            return false;
+        const char* e = p;
+        while (e < end && *e != '\n' && *e != '\r')
+            ++e;
+        l.p = p;
+        l.n = int(e - p);
+        p = e < end && *e == '\r' && e + 1 < end && e[1] == '\n' ? e + 2 : e + 1;
+        return true;
     }
 };
 
-void testo(sqlite3_stmt* s, int i, std::pair<const char*, int> v) { sqlite3_bind_text(s, i, v.first, v.second, SQLITE_STATIC); }
-
-// dd/mm/yy as ISO, the years 00-29 in this century.
-std::string iso(std::pair<const char*, int> t) {
-    if (t.second != 8)
-        return "1899-12-30";
-    const int yy = (t.first[6] - '0') * 10 + (t.first[7] - '0');
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%.2s-%.2s", yy < 30 ? 2000 + yy : 1900 + yy, t.first + 3, t.first);
-    return buf;
+bool vuota(const Linea& l) {
+    for (int i = 0; i < l.n; ++i)
+        if (l.p[i] != ' ' && l.p[i] != '\t')
+            return false;
+    return true;
 }
 
-int primaPaginaRaw(sqlite3* h) {
-    sqlite3_stmt* s = prepara(h, "SELECT [Anno],[Numero] ,[Data1] as Sell_OutI,[Data2] as Sell_outF,[dsccliente] as Descrizione,"
-                                 "[codutente],[dataor],[cliente],[tipo] FROM locte ORDER BY [numero] ");
-    int n = 0;
-    while (n < kSchermo && sqlite3_step(s) == SQLITE_ROW) {
-        for (int c = 0; c < 9; ++c)
-            n += sqlite3_column_bytes(s, c) >= 0 ? 0 : 1;
-        ++n;
+// Windows-1252 text as stored (UTF-8): ASCII as it is, without a copy.
+struct Testo {
+    std::string buf;
+    std::pair<const char*, int> of(const char* p, int n) {
+        int i = 0;
+        while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+            ++i;
+        if (i == n)
+            return {p, n};
+        const QByteArray u = bench::cp1252(p, n).toUtf8();
+        buf.assign(u.constData(), size_t(u.size()));
+        return {buf.data(), int(buf.size())};
     }
-    sqlite3_finalize(s);
-    return n;
+};
+
+// A date of the file, "dd/mm/yy", as ISO text (years 00-29 in this century); the zero date when it is
+// none. The same text as the line before is not converted again.
+struct DataIso {
+    char testo[8] = {};
+    int n = -1;
+    char iso[11] = {};
+    const char* of(const char* p, int len) {
+        if (len == n && std::memcmp(p, testo, size_t(len)) == 0)
+            return iso;
+        n = len;
+        std::memcpy(testo, p, size_t(len));
+        const auto cifre = [&](int i) { return p[i] >= '0' && p[i] <= '9'; };
+        const bool data = len == 8 && cifre(0) && cifre(1) && p[2] == '/' && cifre(3) && cifre(4) && p[5] == '/' && cifre(6) && cifre(7);
+        const int d = data ? (p[0] - '0') * 10 + p[1] - '0' : 0, m = data ? (p[3] - '0') * 10 + p[4] - '0' : 0;
+        const int yy = data ? (p[6] - '0') * 10 + p[7] - '0' : 0;
+        const QDate giorno(yy < 30 ? 2000 + yy : 1900 + yy, m, d);
+        if (giorno.isValid())
+            std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", giorno.year(), m, d);
+        else
+            std::memcpy(iso, "1899-12-30", 11);
+        return iso;
+    }
+};
+
+// The values of the list's first page, as the grid shows them (Null apart from empty text), folded.
+void piegoValore(bench::Rows& r, bool nullo, const char* p, qsizetype n) {
+    r.add(qint64(nullo));
+    if (!nullo)
+        r.add(p, n);
 }
+
+bench::Rows primaPaginaRaw(sqlite3* h) {
+    bench::Stmt s(h, "SELECT [Anno],[Numero] ,[Data1] as Sell_OutI,[Data2] as Sell_outF,[dsccliente] as Descrizione,"
+                     "[codutente],[dataor],[cliente],[tipo] FROM locte ORDER BY [numero] ");
+    bench::Rows r;
+    while (r.count < kSchermo && s.row()) {
+        r.row();
+        for (int c = 0; c < 9; ++c)
+            piegoValore(r, s.isNull(c), s.text(c), s.bytes(c));
+    }
+    s.reset();
+    return r;
+}
+
+// The statements of the floor's load, prepared once on its connection.
+struct Istruzioni {
+    explicit Istruzioni(sqlite3* h)
+        : eanSeek(h, "SELECT 1 FROM codean WHERE eanare = ?1 LIMIT 1"),
+          artSeek(h, "SELECT imbart, umart FROM articolo WHERE codart = ?1"),
+          eanAdd(h, "INSERT INTO codean (eanare, statoe, codare) VALUES (?1, 'PROM', ?2)"),
+          artOffer(h, "UPDATE articolo SET przoff = ?2, data1 = ?3, data2 = ?4, fl1art = 1 WHERE codart = ?1"),
+          artAdd(h, "INSERT INTO articolo (codart, stato, Colli, desart, umart, imbart, ivart, przart, ea1art, fl3art, desgru,"
+                    " dessot, desfor, przoff, data1, data2, fl1art, tipges, tipart) VALUES (?1, 'PROM', NULL, ?2, ?3, ?4, ?5, ?6,"
+                    " ?7, 'Si', 'PROMOZIONI', 'ARTICOLI IN PROMOZ.', '..', ?6, ?8, ?9, 1, ?10, 'S')"),
+          headAdd(h, "INSERT INTO locte (codutente, Numero, Anno, dataor, dsccliente, cliente, Data1, Data2, tipo)"
+                     " VALUES (1, ?1, ?2, ?3, ?4, NULL, ?5, ?6, ?7)"),
+          lineAdd(h, "INSERT INTO locmo (bnumer, bannoc, bdator, bns, articoli, imballo, prezzo, codute, costof, cosmp, quantita,"
+                     " bflag2, iva, przpub, unitam, eanrig, colli, codafo, sconto, scopro, przpro, codpro, commesso, descrizione,"
+                     " taglia, desfor, desgru, tipmov, bflag1, ric, marg, codrep, dsccolore, desa100)"
+                     " VALUES (?1, ?2, ?3, ?4, ?5, ?6, NULL, 1, ?7, NULL, 0, '.', ?8, ?9, ?10, ?11, 0, ?12, 0, 0, ?9, NULL, 0, ?13,"
+                     " ?14, ?15, NULL, 'AR', 0, ?16, ?17, ?18, ?19, ?20)") {}
+    bench::Stmt eanSeek, artSeek, eanAdd, artOffer, artAdd, headAdd, lineAdd;
+};
 
 bool caricoRaw(sqlite3* h, const QString& promoPath, const QString& assPath) {
-    QFile fa(assPath), fp(promoPath);
-    if (!fa.open(QIODevice::ReadOnly) || !fp.open(QIODevice::ReadOnly))
+    const std::vector<char> ass = leggoTutto(assPath);
+    const std::vector<char> promo = leggoTutto(promoPath);
+    if (promo.empty())
         return false;
-    const QByteArray ass = fa.readAll();
-    const QByteArray promo = fp.readAll();
-    long long cliente = 0;
+    bench::exec(h, "BEGIN");
+    qint64 cliente = 0;
     {
-        sqlite3_stmt* c = prepara(h, "SELECT codfat FROM clienti WHERE codcliente = 1");
-        if (sqlite3_step(c) == SQLITE_ROW)
-            cliente = std::atoll(reinterpret_cast<const char*>(sqlite3_column_text(c, 0)));
-        sqlite3_finalize(c);
+        bench::Stmt c(h, "SELECT codfat FROM clienti WHERE codcliente = 1");
+        if (c.row())
+            bench::wholeField(c.text(0), c.bytes(0), &cliente);
+        c.reset();
     }
-    QSet<qint64> assegnate;
-    for (qsizetype i = 0; i < ass.size();) {
-        qsizetype e = ass.indexOf('\n', i);
-        if (e < 0)
-            e = ass.size();
-        const Campi r{ass.constData() + i, int(e - i - (e > i && ass[e - 1] == '\r' ? 1 : 0))};
-        const long long anno = r.intero(1, 4), num = r.intero(5, 5), cli = r.intero(10, 6);
-        if (cli == cliente && (num >= 30 || (r.n >= 16 && r.l[15] == 'S')))
-            assegnate.insert(anno * 100000 + num);
-        i = e + 1;
+    // The promotions given to the outlet: by number 30 and above, or with the flag "S".
+    std::unordered_set<qint64> assegnate;
+    Linea l;
+    for (Righe righe{ass.data(), ass.data() + ass.size()}; righe.next(l);) {
+        qint64 cli = 0;
+        const qint64 num = bench::digitsField(l.at(5), l.width(5, 5));
+        if (bench::wholeField(l.at(10), l.width(10, 6), &cli) && cli == cliente && (num >= 30 || (l.n >= 16 && l.p[15] == 'S')))
+            assegnate.insert(bench::digitsField(l.at(1), l.width(1, 4)) * 100000 + num);
     }
 
-    exec(h, "BEGIN");
-    exec(h, "DELETE FROM locte");
-    exec(h, "DELETE FROM locmo");
-    sqlite3_stmt* eanSeek = prepara(h, "SELECT 1 FROM codean WHERE eanare = ?1 LIMIT 1");
-    sqlite3_stmt* artSeek = prepara(h, "SELECT imbart, umart FROM articolo WHERE codart = ?1");
-    sqlite3_stmt* eanAdd = prepara(h, "INSERT INTO codean (eanare, statoe, codare) VALUES (?1, 'PROM', ?2)");
-    sqlite3_stmt* artOffer = prepara(h, "UPDATE articolo SET przoff = ?2, data1 = ?3, data2 = ?4, fl1art = 1 WHERE codart = ?1");
-    sqlite3_stmt* artAdd = prepara(h,
-        "INSERT INTO articolo (codart, stato, Colli, desart, umart, imbart, ivart, przart, ea1art, fl3art, desgru,"
-        " dessot, desfor, przoff, data1, data2, fl1art, tipges, tipart)"
-        " VALUES (?1, 'PROM', NULL, ?2, ?3, ?4, ?5, ?6, ?7, 'Si', 'PROMOZIONI', 'ARTICOLI IN PROMOZ.', '..', ?6, ?8, ?9, 1, ?10, 'S')");
-    sqlite3_stmt* headAdd = prepara(h,
-        "INSERT INTO locte (codutente, Numero, Anno, dataor, dsccliente, cliente, Data1, Data2, tipo) VALUES (1, ?1, ?2, ?3, ?4, NULL, ?5, ?6, ?7)");
-    sqlite3_stmt* lineAdd = prepara(h,
-        "INSERT INTO locmo (bnumer, bannoc, bdator, bns, articoli, imballo, prezzo, codute, costof, cosmp, quantita,"
-        " bflag2, iva, przpub, unitam, eanrig, colli, codafo, sconto, scopro, przpro, codpro, commesso, descrizione,"
-        " taglia, desfor, desgru, tipmov, bflag1, ric, marg, codrep, dsccolore, desa100)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, NULL, 1, ?7, NULL, 0, '.', ?8, ?9, ?10, ?11, 0, ?12, 0, 0, ?9, NULL, 0, ?13,"
-        " ?14, ?15, NULL, 'AR', 0, ?16, ?17, ?18, ?19, ?20)");
-    const std::string fornitore(45, ' ');
-    QHash<qint64, int> righe;
-    for (qsizetype i = 0; i < promo.size();) {
-        qsizetype e = promo.indexOf('\n', i);
-        if (e < 0)
-            e = promo.size();
-        const Campi r{promo.constData() + i, int(e - i - (e > i && promo[e - 1] == '\r' ? 1 : 0))};
-        i = e + 1;
-        if (r.n == 0)
+    bench::exec(h, "DELETE FROM locte; DELETE FROM locmo");
+    Istruzioni st(h);
+    const char* const fornitore = "                                             ";  // 45 blanks
+    std::unordered_map<qint64, int> ultimaRiga;
+    // One buffer for each text bound, so that every value lives until its statement has run.
+    Testo tData, tCodice, tEan, tDesc, tUnita, tIva, tInizio, tFine, tTipo, tDescPromo, tNota, tLunga;
+    std::string umart, descrizione35;
+    DataIso dal, al;
+    for (Righe righe{promo.data(), promo.data() + promo.size()}; righe.next(l);) {
+        qint64 codice = 0;
+        if (vuota(l) || l.n < 144 || !bench::wholeField(l.at(21), l.width(21, 9), &codice))
             continue;
-        const long long anno = r.intero(1, 4), num = r.intero(6, 5);
-        if (cliente != 0 && !assegnate.contains(anno * 100000 + num))
+        const qint64 anno = bench::digitsField(l.at(1), l.width(1, 4)), num = bench::digitsField(l.at(6), l.width(6, 5));
+        const qint64 chiave = anno * 100000 + num;
+        if (cliente != 0 && !assegnate.count(chiave))
             continue;
-        const long long codice = r.intero(21, 9);
-        const double costo = double(r.intero(102, 9)) / 1000.0;
-        const double pubblico = double(r.intero(136, 9)) / 1000.0;
-        const auto ean = r.at(31, 13);
-        const auto pezzi = r.at(76, 4);
-        const auto iva = r.at(84, 2);
-        const double ivaN = double(r.intero(84, 2));
-        const std::string dal = iso(r.at(114, 8)), al = iso(r.at(125, 8));
-        double imballo = double(r.intero(76, 4));
-        std::string unita(r.at(81, 2).first, size_t(r.at(81, 2).second));
+        const auto testo = [&](Testo& t, int start, int length) { return t.of(l.at(start), l.width(start, length)); };
+        const double costo = double(bench::digitsField(l.at(102), 9)) / 1000.0;
+        const double pubblico = double(bench::digitsField(l.at(136), 9)) / 1000.0;
+        const double pezzi = double(bench::digitsField(l.at(76), 4));
+        const double ivaN = double(bench::digitsField(l.at(84), 2));
+        const auto ean = testo(tEan, 31, 13);
+        const auto desc = testo(tDesc, 45, 30);
+        const char* inizio = dal.of(l.at(114), l.width(114, 8));
+        const char* fine = al.of(l.at(125), l.width(125, 8));
+        double imballo = pezzi;
+        bool imballoNullo = false;
+        std::pair<const char*, int> unita = testo(tUnita, 81, 2);
         const char* marcatore = "";
-        (void)pezzi;
-        if (std::memcmp(ean.first, "0000000000000", 13) != 0) {
-            sqlite3_bind_text(eanSeek, 1, ean.first, ean.second, SQLITE_STATIC);
-            const bool eanNoto = sqlite3_step(eanSeek) == SQLITE_ROW;
-            sqlite3_reset(eanSeek);
-            sqlite3_bind_int64(artSeek, 1, codice);
-            const bool art = sqlite3_step(artSeek) == SQLITE_ROW;
-            double imbart = 0;
-            std::string umart;
-            if (art) {
-                imbart = sqlite3_column_double(artSeek, 0);
-                umart = reinterpret_cast<const char*>(sqlite3_column_text(artSeek, 1));
+        if (ean.second != 13 || std::memcmp(ean.first, "0000000000000", 13) != 0) {
+            st.eanSeek.bind(1, ean.first, ean.second);
+            const bool eanNoto = st.eanSeek.row();
+            st.eanSeek.reset();
+            st.artSeek.bind(1, codice);
+            const bool art = st.artSeek.row();
+            if (art && eanNoto) {
+                // The line takes the article's pack and unit.
+                imballoNullo = st.artSeek.isNull(0);
+                imballo = st.artSeek.real(0);
+                umart.assign(st.artSeek.text(1) ? st.artSeek.text(1) : "", size_t(st.artSeek.bytes(1)));
+                unita = {umart.data(), int(umart.size())};
             }
-            sqlite3_reset(artSeek);
+            st.artSeek.reset();
             if (!eanNoto) {
-                sqlite3_bind_text(eanAdd, 1, ean.first, ean.second, SQLITE_STATIC);
-                sqlite3_bind_int64(eanAdd, 2, codice);
-                sqlite3_step(eanAdd);
-                sqlite3_reset(eanAdd);
+                st.eanAdd.bind(1, ean.first, ean.second).bind(2, codice).run();
                 marcatore = "* NUOVO EAN *";
                 if (!art) {
-                    const auto rif = r.at(203, 14);
-                    const bool d = rif.second == 14 && std::memcmp(rif.first, "Rifatturazione", 14) == 0;
-                    sqlite3_bind_int64(artAdd, 1, codice);
-                    testo(artAdd, 2, r.at(45, 30));
-                    testo(artAdd, 3, r.at(81, 2));
-                    sqlite3_bind_double(artAdd, 4, imballo);
-                    sqlite3_bind_int(artAdd, 5, int(std::nearbyint(ivaN)));
-                    sqlite3_bind_double(artAdd, 6, costo);
-                    testo(artAdd, 7, ean);
-                    sqlite3_bind_text(artAdd, 8, dal.c_str(), -1, SQLITE_TRANSIENT);
-                    sqlite3_bind_text(artAdd, 9, al.c_str(), -1, SQLITE_TRANSIENT);
-                    sqlite3_bind_text(artAdd, 10, d ? "D" : "M", 1, SQLITE_STATIC);
-                    sqlite3_step(artAdd);
-                    sqlite3_reset(artAdd);
+                    const bool rifatturazione = l.width(203, 14) == 14 && std::memcmp(l.at(203), "Rifatturazione", 14) == 0;
+                    st.artAdd.bind(1, codice).bind(2, desc.first, desc.second).bind(3, unita.first, unita.second).bind(4, pezzi);
+                    st.artAdd.bind(5, sqlite3_int64(std::nearbyint(ivaN))).bind(6, costo).bind(7, ean.first, ean.second);
+                    st.artAdd.bind(8, inizio, 10).bind(9, fine, 10).bind(10, rifatturazione ? "D" : "M", 1).run();
                 }
             } else if (art) {
-                imballo = imbart;
-                unita = umart;
-                sqlite3_bind_int64(artOffer, 1, codice);
-                sqlite3_bind_double(artOffer, 2, costo);
-                sqlite3_bind_text(artOffer, 3, dal.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(artOffer, 4, al.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_step(artOffer);
-                sqlite3_reset(artOffer);
+                st.artOffer.bind(1, codice).bind(2, costo).bind(3, inizio, 10).bind(4, fine, 10).run();
             }
         }
-        const qint64 chiave = anno * 100000 + num;
-        auto it = righe.find(chiave);
-        if (it == righe.end()) {
-            sqlite3_bind_int64(headAdd, 1, num);
-            sqlite3_bind_int64(headAdd, 2, anno);
-            testo(headAdd, 3, r.at(12, 8));
-            testo(headAdd, 4, r.at(152, 45));
-            testo(headAdd, 5, r.at(114, 8));
-            testo(headAdd, 6, r.at(125, 8));
-            testo(headAdd, 7, r.at(134, 1));
-            sqlite3_step(headAdd);
-            sqlite3_reset(headAdd);
-            it = righe.insert(chiave, 0);
+        const auto data = testo(tData, 12, 8);
+        auto it = ultimaRiga.find(chiave);
+        if (it == ultimaRiga.end()) {
+            const auto descPromo = testo(tDescPromo, 152, 45), da = testo(tInizio, 114, 8), a = testo(tFine, 125, 8), tipo = testo(tTipo, 134, 1);
+            st.headAdd.bind(1, num).bind(2, anno).bind(3, data.first, data.second).bind(4, descPromo.first, descPromo.second);
+            st.headAdd.bind(5, da.first, da.second).bind(6, a.first, a.second).bind(7, tipo.first, tipo.second).run();
+            it = ultimaRiga.emplace(chiave, 0).first;
         }
-        const int bns = ++it.value();
         const double conIva = costo + costo * ivaN / 100.0;
         const double marg = pubblico == 0 ? 0 : std::nearbyint((pubblico - conIva) / pubblico * 100.0 * 100.0) / 100.0;
-        char descrizione[36];
-        std::snprintf(descrizione, sizeof descrizione, "%-35.*s", r.at(45, 30).second, r.at(45, 30).first);
-        sqlite3_bind_int64(lineAdd, 1, num);
-        sqlite3_bind_int64(lineAdd, 2, anno);
-        testo(lineAdd, 3, r.at(12, 8));
-        sqlite3_bind_int(lineAdd, 4, bns);
-        sqlite3_bind_int64(lineAdd, 5, codice);
-        sqlite3_bind_double(lineAdd, 6, imballo);
-        sqlite3_bind_double(lineAdd, 7, costo);
-        testo(lineAdd, 8, iva);
-        sqlite3_bind_double(lineAdd, 9, pubblico);
-        sqlite3_bind_text(lineAdd, 10, unita.c_str(), int(unita.size()), SQLITE_TRANSIENT);
-        testo(lineAdd, 11, ean);
-        testo(lineAdd, 12, r.at(21, 9));
-        sqlite3_bind_text(lineAdd, 13, descrizione, 35, SQLITE_TRANSIENT);
-        if (r.n < 203)
-            sqlite3_bind_text(lineAdd, 14, ".", 1, SQLITE_STATIC);
+        // The description filled with blanks to 35 characters.
+        descrizione35.assign(desc.first, size_t(desc.second));
+        descrizione35.append(size_t(35 - l.width(45, 30)), ' ');
+        const auto codiceTesto = testo(tCodice, 21, 9), iva = testo(tIva, 84, 2), lunga = testo(tLunga, 219, 100);
+        const auto nota = l.n < 203 ? std::pair<const char*, int>{".", 1} : testo(tNota, 203, 15);
+        st.lineAdd.bind(1, num).bind(2, anno).bind(3, data.first, data.second).bind(4, ++it->second).bind(5, codice);
+        if (imballoNullo)
+            st.lineAdd.bindNull(6);
         else
-            testo(lineAdd, 14, r.at(203, 15));
-        sqlite3_bind_text(lineAdd, 15, fornitore.c_str(), 45, SQLITE_STATIC);
-        sqlite3_bind_int(lineAdd, 16, 25);
-        sqlite3_bind_double(lineAdd, 17, marg);
-        sqlite3_bind_double(lineAdd, 18, double(r.intero(236, 3)));
-        sqlite3_bind_text(lineAdd, 19, marcatore, -1, SQLITE_STATIC);
-        testo(lineAdd, 20, r.at(219, 100));
-        sqlite3_step(lineAdd);
-        sqlite3_reset(lineAdd);
+            st.lineAdd.bind(6, imballo);
+        st.lineAdd.bind(7, costo).bind(8, iva.first, iva.second).bind(9, pubblico).bind(10, unita.first, unita.second);
+        st.lineAdd.bind(11, ean.first, ean.second).bind(12, codiceTesto.first, codiceTesto.second);
+        st.lineAdd.bind(13, descrizione35.data(), int(descrizione35.size())).bind(14, nota.first, nota.second);
+        st.lineAdd.bind(15, fornitore, 45).bind(16, 25).bind(17, marg).bind(18, double(bench::digitsField(l.at(236), l.width(236, 3))));
+        st.lineAdd.bind(19, marcatore, int(std::strlen(marcatore))).bind(20, lunga.first, lunga.second).run();
     }
-    for (sqlite3_stmt* s : {eanSeek, artSeek, eanAdd, artOffer, artAdd, headAdd, lineAdd})
-        sqlite3_finalize(s);
-    return exec(h, "COMMIT");
+    bench::exec(h, "COMMIT");
+    return true;
+}
+
+// Every row the list's load leaves in the tables it writes (every column, in table order).
+bench::Rows tabelleCarico(sqlite3* h) {
+    bench::Rows all;
+    for (const char* sql : {"SELECT rowid, * FROM locte ORDER BY rowid", "SELECT rowid, * FROM locmo ORDER BY rowid",
+                            "SELECT rowid, * FROM articolo ORDER BY rowid", "SELECT rowid, * FROM codean ORDER BY rowid"}) {
+        const bench::Rows r = bench::rowsOf(h, sql);
+        all.count += r.count;
+        all.add(qint64(r.sum));
+    }
+    return all;
 }
 
 // ---- the window's opening and the order ----------------------------------------------------------
@@ -450,14 +495,6 @@ QString somma(sqlite3* h, const char* sql) {
     return out;
 }
 
-QString controlloCarico(sqlite3* h) {
-    return somma(h, "SELECT COUNT(*), SUM(bns), SUM(articoli), total(imballo), total(costof), total(marg), total(ric), total(codrep),"
-                    " SUM(length(descrizione) + length(taglia) + length(desa100) + length(unitam)), SUM(dsccolore <> '') FROM locmo") +
-           somma(h, "SELECT COUNT(*), SUM(Numero), SUM(length(dsccliente)) FROM locte") +
-           somma(h, "SELECT COUNT(*), total(przoff), SUM(fl1art = 1), SUM(data1 = '2026-12-05') FROM articolo") +
-           somma(h, "SELECT COUNT(*) FROM codean");
-}
-
 QString controlloOrdine(sqlite3* h) {
     return somma(h, "SELECT COUNT(*), SUM(bns), SUM(articoli), total(quantita), total(colli), total(prezzo), total(totrig), total(iva) FROM movimenti") +
            somma(h, "SELECT COUNT(*), SUM(Numero), SUM(length(ordine_tipo)) FROM testa") +
@@ -556,13 +593,19 @@ int main(int argc, char** argv) {
         // The list's load.
         memCarico.inizio();
         promozioni::Result r;
-        int pagina = 0;
+        bench::Rows pagina, paginaRaw;
         carico = std::min(carico, bench::timeMs([&] {
             r = promozioni::importa(db, cartella, 0, QString(45, QLatin1Char(' ')), {}, 20005);
             Recordset rs = Recordset::query(db, promozioni::queryLista());
             const int n = rs.recordCount();
-            for (int i = 0; i < std::min(n, kSchermo); ++i)
-                pagina += rs.valueAt(i, 4).toString().isEmpty() ? 0 : 1;
+            for (int i = 0; i < std::min(n, kSchermo); ++i) {
+                pagina.row();
+                for (int c = 0; c < 9; ++c) {
+                    const QVariant v = rs.valueAt(i, c);
+                    const QByteArray t = v.toString().toUtf8();
+                    piegoValore(pagina, v.isNull(), t.constData(), t.size());
+                }
+            }
         }));
         memCarico.fine();
         if (r.report.failed() || r.accettate != kAssegnate) {
@@ -572,15 +615,15 @@ int main(int argc, char** argv) {
         caricoFloor = std::min(caricoFloor, bench::timeMs([&] {
             if (!caricoRaw(raw, promoPath, assPath))
                 std::fprintf(stderr, "raw import failed\n");
-            primaPaginaRaw(raw);
+            paginaRaw = primaPaginaRaw(raw);
         }));
         sqlite3* sv = nullptr;
         sqlite3_open(QFile::encodeName(dbPath).constData(), &sv);
-        checkCarico = controlloCarico(sv);
-        if (checkCarico != controlloCarico(raw)) {
-            std::fprintf(stderr, "the list's load and its floor differ:\n%s\n%s\n", qPrintable(checkCarico), qPrintable(controlloCarico(raw)));
+        const bench::Rows tabelle = tabelleCarico(sv);
+        if (!bench::sameRows(QStringLiteral("the list's load (locte, locmo, articolo, codean)"), tabelle, tabelleCarico(raw)) ||
+            !bench::sameRows(QStringLiteral("the list's first page"), pagina, paginaRaw) || pagina.count != kSchermo)
             return 1;
-        }
+        checkCarico = tabelle.text() + QStringLiteral("; first page ") + pagina.text();
 
         // The window's opening on the 2,000-line promotion.
         memApertura.inizio();

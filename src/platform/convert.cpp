@@ -568,7 +568,10 @@ Typed readTyped(const QString& text) {
     if (digits.endsWith(QLatin1Char('.')))
         digits.chop(1);
     t.value = QLocale::c().toDouble(digits.startsWith(QLatin1Char('.')) ? QLatin1Char('0') + digits : digits);
-    t.state = Typed::Number;
+    // Hundreds of digits overflow a double: no number a box can take.
+    t.state = std::isfinite(t.value) ? Typed::Number : Typed::NotANumber;
+    if (t.state == Typed::NotANumber)
+        t.value = 0;
     return t;
 }
 

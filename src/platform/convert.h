@@ -71,7 +71,7 @@ inline QDate zeroDate() { return QDate(1899, 12, 30); }
 
 // A number as the user types it in a box: blanks around it, digits with at most one decimal mark ("," or
 // "."), no sign, no grouping, no exponent. Partial is a start that more typing can still turn into a
-// number ("" or a lone mark ","); NotANumber is anything else ("abc", "-2", "1,2,3").
+// number ("" or a lone mark ","); NotANumber is anything else ("abc", "-2", "1,2,3", digits past a double).
 struct Typed {
     enum State { Number, Partial, NotANumber } state = Partial;
     double value = 0;

@@ -32,7 +32,7 @@ const imports::Layout& layoutGriglia() {
         {.name = QStringLiteral("data"), .start = 12, .length = 8},
         {.name = QStringLiteral("ean"), .start = 28, .length = 13},
         {.name = QStringLiteral("descrizione"), .start = 42, .length = 30},
-        {.name = QStringLiteral("pezzi"), .start = 73, .length = 4},
+        {.name = QStringLiteral("pezzi"), .start = 73, .length = 4, .kind = Kind::Number},
         {.name = QStringLiteral("unita"), .start = 78, .length = 2},
         {.name = QStringLiteral("iva"), .start = 81, .length = 2},
         {.name = QStringLiteral("costo"), .start = 99, .length = 9, .kind = Kind::Whole},
@@ -52,17 +52,13 @@ QString queryGriglia() {
 Result importaGriglia(QSqlDatabase db, const QString& dataFolder, const progress::Callback& progress) {
     Result res;
     imports::ImportReport& rep = res.report;
-    imports::RecordReader reader(layoutGriglia(), &rep);
-    if (!reader.open(dataFolder + kGriglia)) {
-        rep.errorKind = imports::ErrorKind::Input;
-        return res;
-    }
-
     const imports::Layout& l = layoutGriglia();
     const imports::Col cAnno = l.col("anno"), cNumero = l.col("numero"), cTipo = l.col("tipo");
-    QList<LineaGriglia> linee;
     const auto soloG = [&](const imports::Record& r) { return r.text(cTipo) == QStringLiteral("G"); };
-    const auto prendo = [&](const imports::Record& r) {
+    LetturaPromozioni file(l, res, kGriglia, soloG, Esclusi::Illeggibili);
+    if (!file.controlla(dataFolder + kGriglia))
+        return res;
+    const auto linea = [&](const imports::Record& r) {
         LineaGriglia g;
         g.anno = conv::wholePart32(imports::numericValue(r.fieldView(cAnno)));
         g.numero = conv::wholePart32(imports::numericValue(r.fieldView(cNumero)));
@@ -76,13 +72,11 @@ Result importaGriglia(QSqlDatabase db, const QString& dataFolder, const progress
         g.inizio = r.text("inizio");
         g.fine = r.text("fine");
         g.pubblico = double(r.whole("pubblico").value) / 1000.0;
-        linee.append(g);
+        return g;
     };
-    if (!leggo(reader, res, kGriglia, soloG, prendo))
-        return res;
 
     imports::ImportRun run(db, rep, progress);
-    run.setTotal(linee.size());
+    run.setTotal(file.prese());
     if (!run.begin())
         return res;
     // Headers of the other kinds stay; every line goes, whatever promotion it belongs to.
@@ -97,7 +91,9 @@ Result importaGriglia(QSqlDatabase db, const QString& dataFolder, const progress
 
     qint64 ultimoCodice = 0;
     QString ultimaIva;
-    for (const LineaGriglia& g : linee) {
+    QString ultimoEan;
+    const bool scritto = file.rileggi(run, [&](const imports::Record& r) {
+        const LineaGriglia g = linea(r);
         Riga riga;
         qint64 codice = 0;
         QString descrizione = g.descrizione;
@@ -107,7 +103,7 @@ Result importaGriglia(QSqlDatabase db, const QString& dataFolder, const progress
             codice = *codare;
             bool trovato = false;
             if (!run.seek(lista, &trovato, codice))
-                return res;
+                return false;
             if (trovato) {
                 descrizione = lista.text(0);
                 iva = lista.isNull(1) ? QString() : conv::str(lista.value(1));
@@ -120,12 +116,12 @@ Result importaGriglia(QSqlDatabase db, const QString& dataFolder, const progress
                 lista.reset();
             }
         } else if (!articoli.error().isEmpty()) {
-            return run.fail(articoli.error()), res;
+            return run.fail(articoli.error());
         }
 
         if (!scrivo.testata({.anno = g.anno, .numero = g.numero, .dataor = g.data, .dsccliente = kDescrizioneGriglia,
                              .cliente = 1, .data1 = g.inizio, .data2 = g.fine, .tipo = QStringLiteral("G")}))
-            return res;
+            return false;
         riga.bdator = g.data;
         riga.articoli = codice;
         riga.imballo = conv::val(g.pezzi);
@@ -146,20 +142,22 @@ Result importaGriglia(QSqlDatabase db, const QString& dataFolder, const progress
         riga.bflag1 = 0;
         riga.marg = margine(g.costo, iva, g.pubblico);
         if (!scrivo.riga(g.anno, g.numero, riga) || !run.step())
-            return res;
+            return false;
         ++rep.rowsWritten;
         ultimoCodice = codice;
         ultimaIva = iva;
-    }
-    if (!run.commit())
+        ultimoEan = g.ean;
+        return true;
+    });
+    if (!scritto || !run.commit())
         return res;
     res.accettate = scrivo.righeAggiunte();
     res.testate = scrivo.testateAggiunte();
-    if (!linee.isEmpty()) {
+    if (file.prese() > 0) {
         Modulo1& m = M();
         m.indicatore_promo = 1;
         m.codart_lavoro = int32_t(ultimoCodice);
-        m.ean_lavoro = linee.constLast().ean;
+        m.ean_lavoro = ultimoEan;
         m.iva_lavoro = ultimaIva;
     }
     return res;

@@ -3,9 +3,9 @@
 // promotions of that type and every promotion line, each line taking its article data from the other
 // store program's list listi01 where its EAN is known.
 //
-// The file is read and checked before anything is deleted; the change is one transaction. A line takes
-// only what it finds itself: a line whose article is not in listi01 keeps the record's own description,
-// unit and pack, and no list fields of an earlier line.
+// The file is read a batch at a time and checked before anything is deleted; the change is one
+// transaction. A line takes only what it finds itself: a line whose article is not in listi01 keeps the
+// record's own description, unit and pack, and no list fields of an earlier line.
 #include "import/import.h"
 #include "promotions/promozioni.h"
 
@@ -26,7 +26,9 @@ const imports::Layout& layoutGriglia();
 QString queryGriglia();
 
 // Lines of another type are skipped (counted in the report); a line whose cost or public price is not
-// a number is rejected. accettate: lines written; testate: headers written.
+// a number, or whose pack is past its field, is rejected. A file with lines and not one readable line of
+// type "G" (damaged, cut short, split) is refused before anything is deleted. accettate: lines written;
+// testate: headers written.
 Result importaGriglia(QSqlDatabase db, const QString& dataFolder, const progress::Callback& progress = {});
 
 }  // namespace promozioni

@@ -28,7 +28,7 @@ const imports::Layout& layoutArticoli() {
         {.name = QStringLiteral("codice"), .start = 21, .length = 6, .kind = Kind::Whole},
         {.name = QStringLiteral("ean"), .start = 28, .length = 13},
         {.name = QStringLiteral("descrizione"), .start = 42, .length = 30},
-        {.name = QStringLiteral("pezzi"), .start = 73, .length = 4},
+        {.name = QStringLiteral("pezzi"), .start = 73, .length = 4, .kind = Kind::Number},
         {.name = QStringLiteral("unita"), .start = 78, .length = 2},
         {.name = QStringLiteral("iva"), .start = 81, .length = 2},
         {.name = QStringLiteral("costo"), .start = 99, .length = 9, .kind = Kind::Whole},
@@ -48,9 +48,6 @@ Result importaArticoli(QSqlDatabase db, const QString& dataFolder, const progres
         rep.fail(kMancanti, imports::ErrorKind::Input);
         return res;
     }
-    imports::RecordReader promo(layoutArticoli(), &rep);
-    if (!promo.open(promoPath))
-        return res;
     Assegnate assegnate;
     if (cliente != 0) {
         imports::RecordReader ass(layoutAssegnazioni(), &rep);
@@ -61,13 +58,15 @@ Result importaArticoli(QSqlDatabase db, const QString& dataFolder, const progres
 
     const imports::Layout& l = layoutArticoli();
     const imports::Col cAnno = l.col("anno"), cNumero = l.col("numero");
-    QList<LineaArticolo> linee;
     const auto assegnata = [&](const imports::Record& r) {
         const int32_t anno = conv::wholePart32(imports::numericValue(r.fieldView(cAnno)));
         const int32_t numero = conv::wholePart32(imports::numericValue(r.fieldView(cNumero)));
         return cliente == 0 || assegnate.contains({anno, numero});
     };
-    const auto prendo = [&](const imports::Record& r) {
+    LetturaPromozioni promo(l, res, kPromozioni, assegnata, Esclusi::Leggibili);
+    if (!promo.controlla(promoPath))
+        return res;
+    const auto linea = [&](const imports::Record& r) {
         LineaArticolo a;
         a.codice = r.whole("codice").value;
         a.ean = r.text("ean");
@@ -77,13 +76,11 @@ Result importaArticoli(QSqlDatabase db, const QString& dataFolder, const progres
         a.iva = r.text("iva");
         a.costo = double(r.whole("costo").value) / 1000.0;
         a.rifatturazione = r.text("rifatturazione") == QStringLiteral("Rifatturazione");
-        linee.append(a);
+        return a;
     };
-    if (!leggo(promo, res, kPromozioni, assegnata, prendo))
-        return res;
 
     imports::ImportRun run(db, rep, progress);
-    run.setTotal(linee.size());
+    run.setTotal(promo.prese());
     if (!run.begin())
         return res;
     imports::ArticleLookup articoli(db);
@@ -96,38 +93,42 @@ Result importaArticoli(QSqlDatabase db, const QString& dataFolder, const progres
     if (!run.prepared({&eanAdd, &artAdd}))
         return res;
 
-    for (const LineaArticolo& a : linee) {
+    LineaArticolo ultima;
+    const bool scritto = promo.rileggi(run, [&](const imports::Record& r) {
+        const LineaArticolo a = linea(r);
+        ultima = a;
         if (!run.step())
-            return res;
+            return false;
         if (a.ean == kNessunEan)
-            continue;
+            return true;
         // A known EAN adds nothing, even when its article is missing.
         if (articoli.codeOfEan(a.ean))
-            continue;
+            return true;
         if (!articoli.error().isEmpty())
-            return run.fail(articoli.error()), res;
+            return run.fail(articoli.error());
         if (!run.exec(eanAdd, a.ean, a.codice))
-            return res;
+            return false;
         ++res.nuoviEan;
         ++rep.rowsWritten;
         if (articoli.article(a.codice))
-            continue;
+            return true;
         if (!articoli.error().isEmpty())
-            return run.fail(articoli.error()), res;
+            return run.fail(articoli.error());
         if (!run.exec(artAdd, a.codice, a.descrizione, a.unita, conv::val(a.pezzi), conv::roundHalfEven(conv::val(a.iva)),
                       a.costo, a.ean, a.rifatturazione ? QStringLiteral("D") : QStringLiteral("M")))
-            return res;
+            return false;
         ++res.nuoviArticoli;
         ++rep.rowsWritten;
-    }
-    if (!run.commit())
+        return true;
+    });
+    if (!scritto || !run.commit())
         return res;
-    res.accettate = int(linee.size());
-    if (!linee.isEmpty()) {
+    res.accettate = promo.prese();
+    if (promo.prese() > 0) {
         Modulo1& m = M();
-        m.codart_lavoro = int32_t(linee.constLast().codice);
-        m.ean_lavoro = linee.constLast().ean;
-        m.iva_lavoro = linee.constLast().iva;
+        m.codart_lavoro = int32_t(ultima.codice);
+        m.ean_lavoro = ultima.ean;
+        m.iva_lavoro = ultima.iva;
     }
     return res;
 }

@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 
+#include <cmath>
+
 namespace promozioni {
 
 namespace {
@@ -70,10 +72,19 @@ int conta(QSqlDatabase db, const Interrogazione& q) {
     return c.next() ? c.value(0).toInt() : -1;
 }
 
-double quantitaDigitata(const QString& testo) {
-    QString t = testo;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return conv::val(t);
+std::optional<double> quantitaDigitata(const QString& testo) {
+    const conv::Typed t = conv::readTyped(testo);
+    switch (t.state) {
+    case conv::Typed::Partial:
+        return 0.0;
+    case conv::Typed::NotANumber:
+        return std::nullopt;
+    case conv::Typed::Number:
+        break;
+    }
+    if (!std::isfinite(t.value) || t.value > kQuantitaMassima || t.decimals > 3)
+        return std::nullopt;
+    return t.value;
 }
 
 bool scriviQuantita(QSqlDatabase db, const Chiave& k, int bns, double quantita, bool* trovata, QString* errore) {
@@ -86,6 +97,20 @@ bool scriviQuantita(QSqlDatabase db, const Chiave& k, int bns, double quantita, 
     if (trovata)
         *trovata = s.numRowsAffected() > 0;
     return true;
+}
+
+QVariant quantitaSalvata(QSqlDatabase db, const Chiave& k, int bns, QString* errore) {
+    database::Statement s(db, QStringLiteral("SELECT Sel FROM locmo WHERE bannoc = ?1 AND bnumer = ?2 AND bns = ?3 LIMIT 1"));
+    if (!s.bindValues(k.anno, k.numero, bns) || !s.exec()) {
+        if (errore)
+            *errore = s.lastError();
+        return {};
+    }
+    if (s.next())
+        return s.value(0);
+    if (errore)
+        *errore = s.lastError();
+    return {};
 }
 
 QString unitaSuccessiva(const QString& unita) {

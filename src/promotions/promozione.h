@@ -52,12 +52,22 @@ Interrogazione selezionate(const Chiave& k);
 // How many lines a query finds (the count box); -1 when it cannot be read.
 int conta(QSqlDatabase db, const Interrogazione& q);
 
-// A quantity as typed: its leading number, the decimal mark a comma or a point; nothing typed, or no
-// number, is 0 (the line is then not ordered).
-double quantitaDigitata(const QString& testo);
+// The most packages a line's quantity holds: seven figures, as the order's quantity is printed.
+inline constexpr double kQuantitaMassima = 9999999;
+// What the user is told of a quantity refused (%1: the text typed).
+inline const QString kQuantitaNonValida = QStringLiteral(
+    "ATTENZIONE !!! La quantità \"%1\" non è valida: scrivere un numero da 0 a 9.999.999, con al più tre decimali.");
+
+// A quantity as typed in the window's box (a decimal comma or point, no sign, no exponent, no grouping):
+// its value, 0 when nothing is typed yet (the line is then not ordered); nullopt, refused, for anything
+// that is no quantity a line holds ("abc", "-2", "1e999", more than kQuantitaMassima or three decimals).
+std::optional<double> quantitaDigitata(const QString& testo);
 // Stores the line's quantity; false with the reason on failure. *trovata tells whether the line exists.
 bool scriviQuantita(QSqlDatabase db, const Chiave& k, int bns, double quantita, bool* trovata = nullptr,
                     QString* errore = nullptr);
+// The line's quantity as stored; an invalid value when there is none, or it cannot be read (the reason in
+// errore).
+QVariant quantitaSalvata(QSqlDatabase db, const Chiave& k, int bns, QString* errore = nullptr);
 
 // The unit after a double click: CT, PZ, BS, FR, PD and back to CT; any other text stays as it is.
 QString unitaSuccessiva(const QString& unita);

@@ -53,13 +53,13 @@ struct Vista {
     double reparto = 0;
 };
 
-// The view of a readable record; a record whose article code, cost or public price is not a number gives
-// nullopt and, with a report, a rejected line naming the field.
-std::optional<Vista> vista(const imports::Record& r, imports::ImportReport* report) {
+// The view of a readable record; a record whose article code, cost or public price is not a number, or
+// that fails its layout's check, gives nullopt and is named to rifiuta(field, reason).
+template <class Rifiuta>
+std::optional<Vista> vista(const imports::Record& r, const Rifiuta& rifiuta) {
     const Colonne& c = colonne();
     const auto reject = [&](const char* field, const QString& reason) -> std::optional<Vista> {
-        if (report)
-            report->reject(r, QString::fromLatin1(field), reason);
+        rifiuta(QString::fromLatin1(field), reason);
         return std::nullopt;
     };
     const imports::Got<qint64> codice = r.whole(c.codice);
@@ -69,8 +69,7 @@ std::optional<Vista> vista(const imports::Record& r, imports::ImportReport* repo
         return reject("codice", QStringLiteral("codice fuori dai limiti"));
     // A line cut short (before the public price) or holding a number past its field.
     if (const std::optional<imports::Problem> p = r.check()) {
-        if (report)
-            report->reject(r, p->field, p->reason);
+        rifiuta(p->field, p->reason);
         return std::nullopt;
     }
     // Cost and public price are required: a blank one is no price of 0.
@@ -158,7 +157,7 @@ const imports::Layout& layoutPromozioni() {
         {.name = QStringLiteral("codice"), .start = 21, .length = 9, .kind = Kind::Whole},
         {.name = QStringLiteral("ean"), .start = 31, .length = 13},
         {.name = QStringLiteral("descrizione"), .start = 45, .length = 30},
-        {.name = QStringLiteral("pezzi"), .start = 76, .length = 4},
+        {.name = QStringLiteral("pezzi"), .start = 76, .length = 4, .kind = Kind::Number},
         {.name = QStringLiteral("unita"), .start = 81, .length = 2},
         {.name = QStringLiteral("iva"), .start = 84, .length = 2},
         {.name = QStringLiteral("costo"), .start = 102, .length = 9, .kind = Kind::Number},
@@ -187,7 +186,10 @@ const imports::Layout& layoutAssegnazioni() {
 }
 
 std::optional<Record> record(const imports::Record& r, imports::ImportReport* report) {
-    const std::optional<Vista> v = vista(r, report);
+    const std::optional<Vista> v = vista(r, [&](const QString& field, const QString& reason) {
+        if (report)
+            report->reject(r, field, reason);
+    });
     if (!v)
         return std::nullopt;
     Record out;
@@ -272,25 +274,53 @@ bool nessunaLeggibile(imports::ImportReport& report, int lette, int illeggibili,
     return true;
 }
 
-bool leggo(imports::RecordReader& reader, Result& res, const QString& file,
-           const std::function<bool(const imports::Record&)>& tiene,
-           const std::function<void(const imports::Record&)>& prendi) {
+LetturaPromozioni::LetturaPromozioni(const imports::Layout& layout, Result& res, const QString& file, Regola tiene, Esclusi esclusi)
+    : reader_(layout, &res.report), res_(res), file_(file), tiene_(std::move(tiene)), esclusi_(esclusi) {}
+
+bool LetturaPromozioni::controlla(const QString& path) {
+    if (!reader_.open(path)) {
+        res_.report.errorKind = imports::ErrorKind::Input;
+        return false;
+    }
     int illeggibili = 0;
     imports::Record r;
-    while (reader.next(r)) {
-        ++res.lette;
-        if (!tiene(r)) {
-            ++res.escluse;
-            res.report.skip();
+    while (reader_.next(r)) {
+        ++res_.lette;
+        if (!tiene_(r)) {
+            ++res_.escluse;
+            res_.report.skip();
             continue;
         }
-        if (!imports::checked(r, &res.report, true)) {
+        if (const std::optional<imports::Problem> p = r.check()) {
+            reader_.reject(r, p->field, p->reason);
             ++illeggibili;
             continue;
         }
-        prendi(r);
+        ++prese_;
     }
-    return !nessunaLeggibile(res.report, res.lette - res.escluse, illeggibili, file);
+    // A file whose every line is damaged reads as one of no kind the import takes: it is refused before
+    // anything is deleted, as a promotion file of no readable record is.
+    const int nonLette = illeggibili + (esclusi_ == Esclusi::Illeggibili ? res_.escluse : 0);
+    const int giudicate = res_.lette - (esclusi_ == Esclusi::Illeggibili ? 0 : res_.escluse);
+    return !nessunaLeggibile(res_.report, giudicate, nonLette, file_);
+}
+
+bool LetturaPromozioni::rileggi(imports::ImportRun& run, const Regola& prendi) {
+    if (!reader_.rewind())
+        return run.fail(QStringLiteral("il file %1 non si può rileggere").arg(file_));
+    int prese = 0;
+    imports::Record r;
+    while (reader_.next(r)) {
+        if (!tiene_(r) || r.check())
+            continue;
+        if (++prese > prese_)
+            break;
+        if (!prendi(r))
+            return false;
+    }
+    if (prese != prese_)
+        return run.fail(QStringLiteral("il file %1 è cambiato durante la lettura").arg(file_));
+    return true;
 }
 
 double margine(double costo, QStringView iva, double pubblico) {
@@ -335,7 +365,8 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
         ++res.lette;
         annoLetto = conv::wholePart32(imports::numericValue(r.fieldView(colonne().anno)));
         ultimoAccettato = false;
-        const std::optional<Vista> v = vista(r, &rep);
+        // Named through the reader, which knows the line's place in the whole file.
+        const std::optional<Vista> v = vista(r, [&](const QString& field, const QString& reason) { promo.reject(r, field, reason); });
         if (!v) {
             ++illeggibili;
             continue;
@@ -395,7 +426,7 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     for (const int prossimo : accettati) {
         while (indice < prossimo && promo.next(r))
             ++indice;
-        const std::optional<Vista> p = vista(r, nullptr);
+        const std::optional<Vista> p = vista(r, [](const QString&, const QString&) {});
         if (indice != prossimo || !p)
             return run.fail(QStringLiteral("il file %1 è cambiato durante la lettura").arg(kPromozioni)), res;
         dal.per(p->inizio);

@@ -6,6 +6,7 @@
 // Both files are read and checked before anything changes; the change is one transaction (nested in
 // the caller's, when there is one). The import keeps its counters to itself: the variables of an order
 // open in the editor (numero_ord, riga_ord, cod_cliente, ricarico) are never touched.
+#include "import/batchreader.h"
 #include "import/import.h"
 #include "platform/convert.h"
 
@@ -78,13 +79,38 @@ int64_t codiceCedi(QSqlDatabase db);
 bool nessunaLeggibile(imports::ImportReport& report, int lette, int illeggibili, const QString& file);
 
 struct Result;
-// Reads every record of a file for one of the other promotion imports: a record tiene() refuses is
-// skipped and counted (escluse), one that fails its layout's check is rejected (the report lists it),
-// every other goes to prendi(). False, the report failed, when the file had records to take but none of
-// them readable.
-bool leggo(imports::RecordReader& reader, Result& res, const QString& file,
-           const std::function<bool(const imports::Record&)>& tiene,
-           const std::function<void(const imports::Record&)>& prendi);
+
+// What the records an import leaves out by its own rule count as when its file is judged: lines of no kind
+// the import reads (the grid's and the customer's files, which hold nothing else when they are honest),
+// or readable records that are not for this outlet (the promotion articles).
+enum class Esclusi { Illeggibili, Leggibili };
+
+// A file of one of the other promotion imports, read a batch at a time and twice: once to check it, with
+// nothing changed, and once inside the import's run to write it, so that memory holds a batch and never the
+// file. A record tiene() refuses is skipped and counted (escluse); one that fails its layout's check is
+// rejected with its line in the file (the report lists it); every other is taken.
+class LetturaPromozioni {
+public:
+    using Regola = std::function<bool(const imports::Record&)>;
+    LetturaPromozioni(const imports::Layout& layout, Result& res, const QString& file, Regola tiene, Esclusi esclusi);
+
+    // Reads the file (logical path) once, counting into the result. False, and the report failed with an
+    // input error, when it cannot be read, or when it has lines and not one record is taken.
+    bool controlla(const QString& path);
+    // Records the check took: what the second reading writes.
+    int prese() const { return prese_; }
+    // Reads the file again and gives prendi() each record the check took, in file order; false from prendi()
+    // ends the reading with false. False, the run failed, when the file is no longer what the check read.
+    bool rileggi(imports::ImportRun& run, const Regola& prendi);
+
+private:
+    imports::BatchReader reader_;
+    Result& res_;
+    QString file_;
+    Regola tiene_;
+    Esclusi esclusi_;
+    int prese_ = 0;
+};
 
 // Margin of a promotion line, in percent of the public price over the cost with VAT.
 double margine(double costo, QStringView iva, double pubblico);

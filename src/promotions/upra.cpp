@@ -39,7 +39,7 @@ const imports::Layout& layoutCliente() {
         {.name = QStringLiteral("descrizione"), .start = 16, .length = 40},
         {.name = QStringLiteral("reparto"), .start = 76, .length = 3, .kind = Kind::Number},
         {.name = QStringLiteral("iva"), .start = 95, .length = 2},
-        {.name = QStringLiteral("pezzi"), .start = 106, .length = 4},
+        {.name = QStringLiteral("pezzi"), .start = 106, .length = 4, .kind = Kind::Number},
         {.name = QStringLiteral("ean"), .start = 110, .length = 13},
         {.name = QStringLiteral("tipo"), .start = 149, .length = 1},
         {.name = QStringLiteral("inizio"), .start = 151, .length = 6},
@@ -72,19 +72,15 @@ double margineCliente(double prezzo, const QString& iva, double costo) {
 Result importaCliente(QSqlDatabase db, const QString& dataFolder, const OpzioniCliente& o, const progress::Callback& progress) {
     Result res;
     imports::ImportReport& rep = res.report;
-    imports::RecordReader reader(layoutCliente(), &rep);
-    if (!reader.open(dataFolder + kCliente)) {
-        rep.errorKind = imports::ErrorKind::Input;
-        return res;
-    }
-
     const imports::Col cTipo = layoutCliente().col("tipo");
-    QList<LineaCliente> linee;
     const auto tipiONH = [&](const imports::Record& r) {
         const QString tipo = r.text(cTipo);
         return tipo == QStringLiteral("O") || tipo == QStringLiteral("N") || tipo == QStringLiteral("H");
     };
-    const auto prendo = [&](const imports::Record& r) {
+    LetturaPromozioni file(layoutCliente(), res, kCliente, tipiONH, Esclusi::Illeggibili);
+    if (!file.controlla(dataFolder + kCliente))
+        return res;
+    const auto linea = [&](const imports::Record& r) {
         LineaCliente c;
         c.codafo = r.text("codafo");
         c.descrizione = r.text("descrizione").left(35);
@@ -97,10 +93,8 @@ Result importaCliente(QSqlDatabase db, const QString& dataFolder, const OpzioniC
         c.prezzo = double(r.whole("prezzo").value) / 100.0;
         c.costo = double(r.whole("costo").value) / 100.0;
         c.unita = r.text("unita");
-        linee.append(c);
+        return c;
     };
-    if (!leggo(reader, res, kCliente, tipiONH, prendo))
-        return res;
 
     const QDate oggi = o.oggi.isValid() ? o.oggi : QDate::currentDate();
     const int32_t anno = o.anno != 0 ? o.anno : oggi.year();
@@ -109,7 +103,7 @@ Result importaCliente(QSqlDatabase db, const QString& dataFolder, const OpzioniC
     const QString fornitoreBase = o.descFornitore.left(45).leftJustified(45, QLatin1Char(' '));
 
     imports::ImportRun run(db, rep, progress);
-    run.setTotal(linee.size());
+    run.setTotal(file.prese());
     if (!run.begin())
         return res;
     if (!run.exec(QStringLiteral("DELETE FROM locte")) || !run.exec(QStringLiteral("DELETE FROM locmo")))
@@ -123,7 +117,9 @@ Result importaCliente(QSqlDatabase db, const QString& dataFolder, const OpzioniC
     if (!scrivo.pronta() || !run.prepared({&perCodafo, &perCodice}))
         return res;
 
-    for (const LineaCliente& c : linee) {
+    QString ultimoEan, ultimaIva;
+    const bool scritto = file.rileggi(run, [&](const imports::Record& r) {
+        const LineaCliente c = linea(r);
         // What the record itself gives; the look-ups replace what they find.
         qint64 codice = 0;
         QString descrizione = c.descrizione;
@@ -154,14 +150,14 @@ Result importaCliente(QSqlDatabase db, const QString& dataFolder, const OpzioniC
         if (c.ean != kNessunEan) {
             const std::optional<qint64> codare = articoli.codeOfEan(c.ean);
             if (!codare && !articoli.error().isEmpty())
-                return run.fail(articoli.error()), res;
+                return run.fail(articoli.error());
             bool trovato = false;
             if (!codare) {
                 marcatore = kNuovoEan;
                 secondoCosto = 0;
                 ricarico = 0;
                 if (!run.seek(perCodafo, &trovato, c.codafo))
-                    return res;
+                    return false;
                 if (trovato) {
                     dallaLista(perCodafo);
                 } else {
@@ -176,13 +172,13 @@ Result importaCliente(QSqlDatabase db, const QString& dataFolder, const OpzioniC
                         fornitore = a->row.value(QStringLiteral("desfor")).toString().left(45).leftJustified(45, QLatin1Char(' '));
                         ricarico = 25;
                     } else if (!articoli.error().isEmpty()) {
-                        return run.fail(articoli.error()), res;
+                        return run.fail(articoli.error());
                     }
                 }
             } else {
                 codice = *codare;
                 if (!run.seek(perCodice, &trovato, codice))
-                    return res;
+                    return false;
                 if (trovato) {
                     dallaLista(perCodice);
                     codice = *codare;
@@ -194,7 +190,7 @@ Result importaCliente(QSqlDatabase db, const QString& dataFolder, const OpzioniC
 
         if (!scrivo.testata({.anno = anno, .numero = 1, .dataor = dataOggi, .dsccliente = o.tipoOfferta, .cliente = QVariant(),
                              .data1 = dataBreve(c.inizio), .data2 = dataBreve(c.fine), .tipo = QStringLiteral("P")}))
-            return res;
+            return false;
         Riga riga;
         riga.bdator = dataOggi;
         riga.articoli = codice;
@@ -225,19 +221,22 @@ Result importaCliente(QSqlDatabase db, const QString& dataFolder, const OpzioniC
         riga.codrep = c.reparto;
         riga.dsccolore = marcatore;
         if (!scrivo.riga(anno, 1, riga) || !run.step())
-            return res;
+            return false;
         ++rep.rowsWritten;
-    }
-    if (!run.commit())
+        ultimoEan = c.ean;
+        ultimaIva = c.iva;
+        return true;
+    });
+    if (!scritto || !run.commit())
         return res;
     res.accettate = scrivo.righeAggiunte();
     res.testate = scrivo.testateAggiunte();
-    if (!linee.isEmpty()) {
+    if (file.prese() > 0) {
         Modulo1& m = M();
         m.indicatore_promo = 1;
         m.anno_promo = anno;
-        m.ean_lavoro = linee.constLast().ean;
-        m.iva_lavoro = linee.constLast().iva;
+        m.ean_lavoro = ultimoEan;
+        m.iva_lavoro = ultimaIva;
     }
     return res;
 }

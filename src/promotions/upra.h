@@ -4,8 +4,9 @@
 // the other store program's list listi01 (through its EAN, or its supplier article code) or, failing
 // that, from the article master, and its markup from the list's public price and cost.
 //
-// The file is read and checked before anything is deleted; the change is one transaction. Each line
-// starts from its own record: what no look-up gives it is the record's, never an earlier line's.
+// The file is read a batch at a time and checked before anything is deleted; the change is one
+// transaction. Each line starts from its own record: what no look-up gives it is the record's, never an
+// earlier line's.
 #include "import/import.h"
 #include "promotions/promozioni.h"
 
@@ -32,8 +33,9 @@ struct OpzioniCliente {
     QDate oggi;             // date of the header and lines (today when invalid)
 };
 
-// Records of another type are skipped (counted); a record whose promotion price or cost is not a number
-// is rejected.
+// Records of another type are skipped (counted); a record whose promotion price or cost is not a number,
+// or whose pack is past its field, is rejected. A file with lines and not one readable record of those
+// types (damaged, cut short, split) is refused before anything is deleted.
 Result importaCliente(QSqlDatabase db, const QString& dataFolder, const OpzioniCliente& opzioni,
                       const progress::Callback& progress = {});
 

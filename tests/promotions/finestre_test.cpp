@@ -288,6 +288,53 @@ TEST(PromotionRoad, QuantitiesUnitsAndRowMoves) {
     EXPECT_EQ(value(QStringLiteral("SELECT unitam FROM locmo WHERE bnumer = 31 AND articoli = 1")).toString(), QStringLiteral("CT"));
 }
 
+// An entry typed (or pasted) whole is the line's quantity when it is one a line holds; anything else is
+// refused with a message, the box is emptied and the cell shows again the quantity the line keeps.
+TEST(PromotionRoad, ATypedQuantityIsKeptOrRefusedShowingTheStoredOne) {
+    Promozioni p;
+    art19* w = apriPromozione(p);
+    ASSERT_NE(w, nullptr);
+    QLineEdit* quanw = box(w, "quanw");
+    clickCell(w, 4, 2);
+    quanw->setText(QStringLiteral("3"));
+    ASSERT_DOUBLE_EQ(sel(1).toDouble(), 3);
+
+    struct Caso {
+        const char* digitato;
+        bool tenuto;
+        double salvato;   // Sel afterwards
+        const char* cella;
+    } casi[] = {
+        {"2,5", true, 2.5, "2,5"},
+        {"abc", false, 2.5, "2,5"},
+        {"1e999", false, 2.5, "2,5"},
+        {"99999999999999999999", false, 2.5, "2,5"},
+        {"-2", false, 2.5, "2,5"},
+        {"1,2345", false, 2.5, "2,5"},
+        {"9999999", true, 9999999, "9999999"},
+        {"10000000", false, 9999999, "9999999"},
+        {"1", true, 1, "1"},
+        {"1.5.", false, 1, "1"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.digitato);
+        const qsizetype messaggi = p.t.dialogs().messages.size();
+        quanw->setText(QString::fromLatin1(c.digitato));
+        EXPECT_DOUBLE_EQ(sel(1).toDouble(), c.salvato);
+        EXPECT_EQ(w->cella(4, 1), QString::fromLatin1(c.cella));
+        if (c.tenuto) {
+            EXPECT_EQ(p.t.dialogs().messages.size(), messaggi);
+            EXPECT_EQ(quanw->text(), QString::fromLatin1(c.digitato));
+        } else {
+            ASSERT_EQ(p.t.dialogs().messages.size(), messaggi + 1);
+            EXPECT_EQ(p.t.dialogs().lastText(), promozioni::kQuantitaNonValida.arg(QString::fromLatin1(c.digitato)));
+            EXPECT_EQ(quanw->text(), QString());
+        }
+    }
+    // The other lines kept no quantity.
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo WHERE Sel IS NOT NULL")).toInt(), 1);
+}
+
 TEST(PromotionRoad, AnOrderFromThePromotion) {
     Promozioni p;
     for (int n = 1; n <= 7; ++n)

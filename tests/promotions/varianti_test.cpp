@@ -1,15 +1,19 @@
 // The three other promotion imports: the grid file, the customer's file and the promotion articles.
 #include "promotions/griglia.h"
 #include "promotions/nuoviarticoli.h"
+#include "promotions/promozioni.h"
 #include "promotions/upra.h"
 
 #include "app/modulo1.h"
 #include "downloads/listino_fixture.h"
+#include "import/batchreader.h"
 #include "platform/database.h"
 #include "promotions/promo_fixture.h"
 #include "support/testenv.h"
 
+#include <QFile>
 #include <QSqlQuery>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -340,6 +344,153 @@ TEST_F(PromotionVariants, PromotionArticlesWithoutTheirFilesOrStoppedChangeNothi
     r = promozioni::importaArticoli(db, kCartella);
     ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
     EXPECT_EQ(r.nuoviArticoli, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// One import of a table of cases: the file it reads, what the file holds, and the import run on it.
+struct CasoFile {
+    const char* quale;
+    QString file;
+    QByteArray dati;
+    std::function<promozioni::Result()> importa;
+};
+
+// A pack no promotion file writes ("1e99" in its four columns) is refused with its line and field, and
+// counted, in every import that reads one; the other lines go in, and no pack past four figures does.
+TEST_F(PromotionVariants, APackPastItsFieldIsRefusedAndNamedInEveryPromotionFile) {
+    const QString cartella = kCartella;
+    const QString assegnata = promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("000123"));
+    promofix::Riga riga;
+    promofix::Riga rigaRotta;
+    rigaRotta.codice = QStringLiteral("000000002");
+    rigaRotta.pezzi = QStringLiteral("1e99");
+    promofix::Breve breve;
+    promofix::Breve breveRotta;
+    breveRotta.codice = QStringLiteral("000778");
+    breveRotta.ean = QStringLiteral("8000000000778");
+    breveRotta.pezzi = QStringLiteral("1e99");
+    promofix::Griglia griglia;
+    promofix::Griglia grigliaRotta;
+    grigliaRotta.pezzi = QStringLiteral("1e99");
+    promofix::Cliente cliente;
+    promofix::Cliente clienteRotta;
+    clienteRotta.pezzi = QStringLiteral("9e99");
+    promozioni::OpzioniCliente opzioni;
+    opzioni.anno = 2026;
+    opzioni.tipoOfferta = QStringLiteral("OFFERTE");
+    const CasoFile casi[] = {
+        {"promotions", promozioni::kPromozioni, fixture::file({promofix::riga(riga), promofix::riga(rigaRotta)}),
+         [&] { return promozioni::importa(db, cartella, 0, QString()); }},
+        {"promotion articles", promozioni::kPromozioni, fixture::file({promofix::breve(breve), promofix::breve(breveRotta)}),
+         [&] { return promozioni::importaArticoli(db, cartella); }},
+        {"grid", promozioni::kGriglia, fixture::file({promofix::griglia(griglia), promofix::griglia(grigliaRotta)}),
+         [&] { return promozioni::importaGriglia(db, cartella); }},
+        {"customer", promozioni::kCliente, fixture::file({promofix::cliente(cliente), promofix::cliente(clienteRotta)}),
+         [&] { return promozioni::importaCliente(db, cartella, opzioni); }},
+    };
+    file(promozioni::kAssegnazioni, {assegnata});
+    for (const CasoFile& c : casi) {
+        SCOPED_TRACE(c.quale);
+        root.writeFile(kCartella + c.file, c.dati);
+        const promozioni::Result r = c.importa();
+        ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+        EXPECT_EQ(r.report.rejected, 1);
+        ASSERT_EQ(r.report.rejections.size(), 1);
+        EXPECT_EQ(r.report.rejections.at(0).line, 2);
+        EXPECT_EQ(r.report.rejections.at(0).field, QStringLiteral("pezzi"));
+        EXPECT_TRUE(r.report.rejections.at(0).reason.contains(QStringLiteral("fuori dai limiti del campo")))
+            << r.report.rejections.at(0).reason.toStdString();
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo WHERE imballo >= 10000")).toInt(), 0);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE imbart >= 10000")).toInt(), 0);
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 778")).toInt(), 0);
+}
+
+// A grid or customer file of which not one line is of its import's types (damaged bytes, a line cut before
+// its fields end, a line split by a CR) is refused before anything is deleted: every table as it was.
+TEST_F(PromotionVariants, AFileOfNoLineOfItsTypesIsRefusedBeforeAnythingIsDeleted) {
+    QByteArray danneggiato;
+    for (int i = 0; i < 700; ++i)
+        danneggiato += char((i * 151 + 7) % 256);
+    const QString griglia = promofix::griglia({});
+    const QString cliente = promofix::cliente({});
+    promozioni::OpzioniCliente o;
+    o.tipoOfferta = QStringLiteral("OFFERTE");
+    const CasoFile casi[] = {
+        {"grid, damaged bytes", promozioni::kGriglia, danneggiato, [&] { return promozioni::importaGriglia(db, kCartella); }},
+        {"grid, a line cut short", promozioni::kGriglia, fixture::file({griglia.left(100)}),
+         [&] { return promozioni::importaGriglia(db, kCartella); }},
+        {"grid, a line split by a CR", promozioni::kGriglia, fixture::file({QString(griglia).insert(90, QLatin1Char('\r'))}),
+         [&] { return promozioni::importaGriglia(db, kCartella); }},
+        {"customer, damaged bytes", promozioni::kCliente, danneggiato, [&] { return promozioni::importaCliente(db, kCartella, o); }},
+        {"customer, a line cut short", promozioni::kCliente, fixture::file({cliente.left(120)}),
+         [&] { return promozioni::importaCliente(db, kCartella, o); }},
+        {"customer, a line split by a CR", promozioni::kCliente, fixture::file({QString(cliente).insert(140, QLatin1Char('\r'))}),
+         [&] { return promozioni::importaCliente(db, kCartella, o); }},
+    };
+    const QString prima = fixture::snapshot(db);
+    for (const CasoFile& c : casi) {
+        SCOPED_TRACE(c.quale);
+        root.writeFile(kCartella + c.file, c.dati);
+        const promozioni::Result r = c.importa();
+        EXPECT_TRUE(r.report.failed());
+        EXPECT_EQ(r.report.errorKind, imports::ErrorKind::Input);
+        EXPECT_TRUE(r.report.error.contains(c.file)) << r.report.error.toStdString();
+        EXPECT_TRUE(r.report.error.contains(QStringLiteral("non contiene promozioni leggibili"))) << r.report.error.toStdString();
+        EXPECT_EQ(fixture::snapshot(db), prima);
+        QFile::remove(root.real(kCartella + c.file));
+    }
+}
+
+// A grid file of more lines than a batch holds gives every line, in file order, numbered in its promotion;
+// a line rejected past the first batch is named at its line in the file, and a line far longer than any
+// record is not held whole but rejected, as the batch reader does.
+TEST_F(PromotionVariants, AGridFileIsReadInBatchesWithTheSameResult) {
+    const int righe = 2 * imports::BatchReader::kLines + 300;
+    const int rotta = imports::BatchReader::kLines + 1000;
+    const int lunga = imports::BatchReader::kLines + 2000;
+    QStringList linee;
+    QStringList attesi;
+    for (int i = 1; i <= righe; ++i) {
+        promofix::Griglia g;
+        g.numero = QStringLiteral("%1").arg(50 + i % 3, 5, 10, QLatin1Char('0'));
+        g.ean = QStringLiteral("81%1").arg(i, 11, 10, QLatin1Char('0'));
+        g.descrizione = QStringLiteral("RIGA %1").arg(i);
+        if (i == rotta)
+            g.costo = QStringLiteral("ABC");
+        QString l = promofix::griglia(g);
+        if (i == lunga)
+            l += QString(imports::Layout::kLongLine + 10, QLatin1Char('X'));
+        linee << l;
+        if (i != rotta && i != lunga)
+            attesi << g.ean;
+    }
+    file(promozioni::kGriglia, linee);
+
+    const promozioni::Result r = promozioni::importaGriglia(db, kCartella);
+    ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+    EXPECT_EQ(r.lette, righe);
+    EXPECT_EQ(r.accettate, righe - 2);
+    EXPECT_EQ(r.testate, 3);
+    ASSERT_EQ(r.report.rejections.size(), 2);
+    EXPECT_EQ(r.report.rejections.at(0).line, rotta);
+    EXPECT_EQ(r.report.rejections.at(0).field, QStringLiteral("costo"));
+    EXPECT_EQ(r.report.rejections.at(1).line, lunga);
+    EXPECT_TRUE(r.report.rejections.at(1).reason.startsWith(QStringLiteral("riga troppo lunga"))) << r.report.rejections.at(1).reason.toStdString();
+
+    EXPECT_EQ(value(QStringLiteral("SELECT group_concat(eanrig, ',') FROM (SELECT eanrig FROM locmo ORDER BY rowid)")).toString(),
+              attesi.join(QLatin1Char(',')));
+    for (int numero = 50; numero <= 52; ++numero) {
+        const QVariantList chiave{numero};
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) = MAX(bns) AND MIN(bns) = 1 FROM locmo WHERE bnumer = ?"), chiave).toInt(), 1)
+            << numero;
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT trim(descrizione) FROM locmo ORDER BY rowid DESC LIMIT 1")).toString(),
+              QStringLiteral("RIGA %1").arg(righe));
+    EXPECT_EQ(M().ean_lavoro, attesi.constLast());
 }
 
 }  // namespace

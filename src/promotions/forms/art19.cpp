@@ -253,12 +253,26 @@ void art19::quanw_Change() {
     const int riga = rigaScelta();
     if (riga <= 0 || riga > Data1->rowCount())
         return;
-    // Whatever is typed is the line's quantity: 0, or nothing left in the box, takes the line out of
-    // the order; a decimal comma is a decimal mark.
-    Data1->scrivo(riga - 1, promozioni::Qta, quanw->text());
+    // What is typed is the line's quantity: 0, or nothing left in the box, takes the line out of the
+    // order; a decimal comma is a decimal mark. Anything else is refused, and the line shows again the
+    // quantity it keeps.
+    const QString testo = quanw->text();
+    const std::optional<double> quantita = promozioni::quantitaDigitata(testo);
     QString errore;
-    if (!promozioni::scriviQuantita(db(), chiave_, bnsRiga(riga), promozioni::quantitaDigitata(quanw->text()), nullptr,
-                                    &errore))
+    if (!quantita) {
+        quanw->blockSignals(true);
+        quanw->clear();
+        quanw->blockSignals(false);
+        const QVariant salvata = promozioni::quantitaSalvata(db(), chiave_, bnsRiga(riga), &errore);
+        Data1->scrivo(riga - 1, promozioni::Qta, promozioni::testoCella(promozioni::Qta, salvata));
+        QString messaggio = promozioni::kQuantitaNonValida.arg(testo.trimmed());
+        if (!errore.isEmpty())
+            messaggio += QLatin1Char('\n') + errore;
+        dialogs::critical(messaggio);
+        return;
+    }
+    Data1->scrivo(riga - 1, promozioni::Qta, testo);
+    if (!promozioni::scriviQuantita(db(), chiave_, bnsRiga(riga), *quantita, nullptr, &errore))
         dialogs::critical(errore);
 }
 
