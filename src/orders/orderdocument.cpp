@@ -662,7 +662,10 @@ bool storeTotals(QSqlDatabase db, const OrderKey& key, const Totals& t, QString*
 }
 
 QString formatAmount(double v) { return conv::display(v, conv::Figure::Money); }
-QString formatPackages(double v) { return conv::format(v, QStringLiteral("###,###")); }
+QString formatPackages(double v) {
+    const QString q = conv::display(QVariant(v), conv::Figure::Quantity);
+    return q == QLatin1String("0") ? QString() : q;
+}
 
 void setCurrentOrder(const OrderKey& key, const QDate& date) {
     auto& m = M();
