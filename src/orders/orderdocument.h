@@ -286,7 +286,7 @@ struct Totals {
     double colli = 0;       // sum of `quantita`
 };
 
-// Adds up every line of the order (no page limit).
+// Adds up every line of the order (no page limit), in one aggregate query.
 Totals computeTotals(QSqlDatabase db, const OrderKey& key);
 // Stores the totals in the header, each rounded to 2 decimals, halves to even (an order without lines
 // stores 0). Nothing when the order has no header.
