@@ -2,8 +2,8 @@
 // size in a fresh process so that its peak memory is its own: the window opened headless until its grid
 // holds the first page (window built, customer and site lists and header read, first page shown, totals
 // added up and kept in the header), and a page change ("Avanti", the grid filled with the next page),
-// each beside its floor in the same run; the middle time of 15 of each. With a size as argument only
-// that size runs.
+// each beside its floor in the same run; the best of 15 of each. With a size as argument only that size
+// runs.
 //
 // The page change's floor is the page query done raw: the editor's own statement (its columns, its
 // filter from a line number, its order, one page of rows) prepared once on a connection already open,
@@ -159,10 +159,7 @@ ord02* openEditor() {
     return forms::show<ord02>();
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+double best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 int run(int lines) {
     bench::Root root;
@@ -233,8 +230,8 @@ int run(int lines) {
     }
     forms::unloadAll();
 
-    bench::beside(what + QStringLiteral(" opened"), median(opened), median(openedFloor), 2);
-    bench::beside(what + QStringLiteral(" page change"), median(paged), median(pagedFloor), 2);
+    bench::beside(what + QStringLiteral(" opened"), best(opened), best(openedFloor), 2);
+    bench::beside(what + QStringLiteral(" page change"), best(paged), best(pagedFloor), 2);
     bench::memory(what, peak);
     return 0;
 }
