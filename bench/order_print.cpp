@@ -7,7 +7,7 @@
 // committed. Both are given the same lines, made before the clock starts; both orders' header and lines
 // are checked to be the same rows.
 //
-// Order print: a 1,000-line order printed to a PDF file. The floor reads the lines (with each article's
+// Order print: a 1,000-line order (some lines of half packages) printed to a PDF file. The floor reads the lines (with each article's
 // rise) through one prepared query and draws the same pages with QPainter on one QPdfWriter: the same
 // texts in the same fonts at the same places, the same rules; what both draw is checked as rows.
 #include "benchutil.h"
@@ -22,6 +22,9 @@ namespace {
 
 constexpr int kYear = 2029;
 
+// Packages of line i: 1 to 5, every seventh line half a package more.
+double packagesOf(int i) { return 1 + i % 5 + (i % 7 == 0 ? 0.5 : 0); }
+
 orders::OrderLine sampleLine(int i) {
     orders::OrderLine l;
     l.articoli = 100000 + i;
@@ -29,11 +32,11 @@ orders::OrderLine sampleLine(int i) {
     l.descrizione = QStringLiteral("ARTICOLO DI PROVA NUMERO %1").arg(i).leftJustified(35);
     l.unitam = QStringLiteral("CT");
     l.imballo = 6;
-    l.quantita = 1 + i % 5;
-    l.colli = 6.0 * (1 + i % 5);
+    l.quantita = packagesOf(i);
+    l.colli = 6.0 * packagesOf(i);
     l.prezzo = 1.25 + i % 17;
     l.iva = 22;
-    l.totrig = (1.25 + i % 17) * 6.0 * (1 + i % 5);
+    l.totrig = (1.25 + i % 17) * 6.0 * packagesOf(i);
     l.bflag1 = 1;
     return l;
 }
@@ -54,11 +57,11 @@ PlainLine plainLine(int i) {
             QStringLiteral("ARTICOLO DI PROVA NUMERO %1").arg(i).leftJustified(35).toUtf8(),
             "CT",
             6,
-            double(1 + i % 5),
-            6.0 * (1 + i % 5),
+            packagesOf(i),
+            6.0 * packagesOf(i),
             1.25 + i % 17,
             22,
-            (1.25 + i % 17) * 6.0 * (1 + i % 5),
+            (1.25 + i % 17) * 6.0 * packagesOf(i),
             1};
 }
 
@@ -98,6 +101,15 @@ void emptyOrders(sqlite3* h) { bench::exec(h, "DELETE FROM testa; DELETE FROM mo
 QString left(const QString& s, int w) { return s.left(w).leftJustified(w, QLatin1Char(' ')); }
 QString right(const QString& s, int w) { return s.left(w).rightJustified(w, QLatin1Char(' ')); }
 QString figure(const QString& s, int w) { return s.rightJustified(w, QLatin1Char(' ')); }
+// Packages and pieces: up to three decimals, none when whole, zero blank.
+QString quantity(double v) {
+    QString s = bench::formatted(v, 3, true, true);
+    while (s.endsWith(QLatin1Char('0')))
+        s.chop(1);
+    if (s.endsWith(QLatin1Char(',')))
+        s.chop(1);
+    return s == QLatin1String("0") ? QString() : s;
+}
 
 struct PrintedOrder {
     orders::OrderPrintInfo info;
@@ -161,8 +173,7 @@ int floorPrint(sqlite3* h, const QString& pdf, const PrintedOrder& o, bench::Row
         print(figure(QString::number(q.int64(0)), 9) + QLatin1Char(' ') + left(QString::fromUtf8(q.text(1), q.bytes(1)), 30) +
               QStringLiteral("   ") + left(QString::fromUtf8(q.text(2), q.bytes(2)), 13) + QStringLiteral("  ") +
               figure(QString::number(q.real(3)), 3) + QStringLiteral("   ") + right(QString::fromUtf8(q.text(4), q.bytes(4)), 3) +
-              QLatin1Char(' ') + figure(bench::formatted(colli, 0, true, false), 9) + QLatin1Char(' ') +
-              figure(bench::formatted(q.real(6), 0, true, false), 9) + QStringLiteral("  ") +
+              QLatin1Char(' ') + figure(quantity(colli), 9) + QLatin1Char(' ') + figure(quantity(q.real(6)), 9) + QStringLiteral("  ") +
               figure(bench::formatted(q.real(7), 4, true, true), 9) + QStringLiteral("  ") + riseText + QLatin1Char(' ') +
               figure(bench::formatted(totale, 2, true, true), 11) + QStringLiteral("  ") + figure(QString::number(q.int64(9)), 3));
         if (++onPage == orders::kLinesPerPage) {
@@ -177,7 +188,7 @@ int floorPrint(sqlite3* h, const QString& pdf, const PrintedOrder& o, bench::Row
     rule();
     print({});
     f.font(mono, 10, true);
-    print(QStringLiteral("   Totale Colli = ") + bench::formatted(totColli, 0, true, false).leftJustified(11, QLatin1Char(' ')));
+    print(QStringLiteral("   Totale Colli = ") + quantity(totColli).leftJustified(11, QLatin1Char(' ')));
     const double generale = Currency::fromDouble(imponibile).toDouble() + imposta;
     print(QStringLiteral("   Totale Imponibile = ") + bench::formatted(imponibile, 2, true, false) + QStringLiteral("   Totale Iva = ") +
           bench::formatted(imposta, 2, true, true) + QStringLiteral("   Totale generale = ") +

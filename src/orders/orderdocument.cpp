@@ -627,15 +627,16 @@ int markAllLinesSent(QSqlDatabase db, QString* error) {
 
 Totals computeTotals(QSqlDatabase db, const OrderKey& key) {
     Totals t;
-    QSqlQuery q = database::select(
-        db, QStringLiteral("SELECT totrig, iva, quantita FROM movimenti WHERE bannoc = ? AND bnumer = ? ORDER BY bns"),
-        {key.anno, key.numero});
-    while (q.next()) {
-        t.hasLines = true;
-        const double tot = q.value(0).toDouble();
-        t.imponibile += tot;
-        t.imposta += tot * q.value(1).toDouble() / 100.0;
-        t.colli += q.value(2).toDouble();
+    // Added up by the engine: an order of thirty thousand lines is never read into the program for it.
+    QSqlQuery q = database::select(db,
+                                   QStringLiteral("SELECT COUNT(*), TOTAL(totrig), TOTAL(totrig * iva / 100.0), TOTAL(quantita) "
+                                                  "FROM movimenti WHERE bannoc = ? AND bnumer = ?"),
+                                   {key.anno, key.numero});
+    if (q.next()) {
+        t.hasLines = q.value(0).toLongLong() > 0;
+        t.imponibile = q.value(1).toDouble();
+        t.imposta = q.value(2).toDouble();
+        t.colli = q.value(3).toDouble();
     }
     t.totale = t.imponibile + t.imposta;
     return t;
@@ -662,7 +663,10 @@ bool storeTotals(QSqlDatabase db, const OrderKey& key, const Totals& t, QString*
 }
 
 QString formatAmount(double v) { return conv::display(v, conv::Figure::Money); }
-QString formatPackages(double v) { return conv::format(v, QStringLiteral("###,###")); }
+QString formatPackages(double v) {
+    const QString q = conv::display(QVariant(v), conv::Figure::Quantity);
+    return q == QLatin1String("0") ? QString() : q;
+}
 
 void setCurrentOrder(const OrderKey& key, const QDate& date) {
     auto& m = M();

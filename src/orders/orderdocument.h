@@ -286,7 +286,7 @@ struct Totals {
     double colli = 0;       // sum of `quantita`
 };
 
-// Adds up every line of the order (no page limit).
+// Adds up every line of the order (no page limit), in one aggregate query.
 Totals computeTotals(QSqlDatabase db, const OrderKey& key);
 // Stores the totals in the header, each rounded to 2 decimals, halves to even (an order without lines
 // stores 0). Nothing when the order has no header.
@@ -295,7 +295,8 @@ bool storeTotals(QSqlDatabase db, const OrderKey& key, const Totals& t, QString*
 // Rounds to 2 decimals, halves to even, on the value's 15 significant digits.
 double round2(double v);
 
-// The editor's boxes: amounts as money ("1.234,50", "0,50"), packages "###,###".
+// The editor's boxes: amounts as money ("1.234,50", "0,50"); packages and pieces as the line grid shows
+// a quantity ("22,5", "1.200"), with zero left blank. The order print writes them the same way.
 QString formatAmount(double v);
 QString formatPackages(double v);
 

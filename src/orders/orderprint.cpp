@@ -70,8 +70,8 @@ QString orderPrintLine(const QVariant& articoli, const QString& descrizione, con
                        double totale, const QVariant& iva) {
     return figure(conv::str(articoli), 9) + QLatin1Char(' ') + textLeft(descrizione, 30) + QStringLiteral("   ") +
            textLeft(ean, 13) + QStringLiteral("  ") + figure(conv::str(imballo), 3) + QStringLiteral("   ") +
-           textRight(unitam, 3) + QLatin1Char(' ') + figure(conv::format(colli, QStringLiteral("###,###,###")), 9) +
-           QLatin1Char(' ') + figure(conv::format(pezzi, QStringLiteral("###,###,###")), 9) + QStringLiteral("  ") +
+           textRight(unitam, 3) + QLatin1Char(' ') + figure(formatPackages(colli), 9) + QLatin1Char(' ') +
+           figure(formatPackages(pezzi), 9) + QStringLiteral("  ") +
            figure(conv::format(prezzo, QStringLiteral("###,##0.0000")), 9) + QStringLiteral("  ") + rise +
            QLatin1Char(' ') + figure(conv::format(totale, QStringLiteral("#,###,##0.00")), 11) + QStringLiteral("  ") +
            figure(conv::str(iva), 3);
@@ -134,8 +134,7 @@ printer::EndResult printOrder(printer::Printer& p, QSqlDatabase db, const OrderP
     p.setFontName(kFont);
     p.setFontSize(10);
     p.setFontBold(true);
-    p.print(QStringLiteral("   Totale Colli = ") +
-            conv::format(totColli, QStringLiteral("###,###,###")).leftJustified(11, QLatin1Char(' ')));
+    p.print(QStringLiteral("   Totale Colli = ") + formatPackages(totColli).leftJustified(11, QLatin1Char(' ')));
     const double generale = Currency::fromDouble(imponibile).toDouble() + imposta;
     p.print(QStringLiteral("   Totale Imponibile = ") + conv::format(imponibile, QStringLiteral("#,###,###.00")) +
             QStringLiteral("   Totale Iva = ") + conv::format(imposta, QStringLiteral("#,###,##0.00")) +

@@ -20,8 +20,9 @@ struct OrderPrintInfo {
 
 inline constexpr int kLinesPerPage = 65;
 
-// The detail line of one order line (117 characters without a rise text). Amounts are never cut: a
-// figure wider than its column pushes the rest of the line to the right.
+// The detail line of one order line (117 characters without a rise text). Packages and pieces show as
+// the editor shows them, a fraction as stored ("2,5"), zero blank. Amounts are never cut: a figure wider
+// than its column pushes the rest of the line to the right.
 QString orderPrintLine(const QVariant& articoli, const QString& descrizione, const QString& ean, const QVariant& imballo,
                        const QString& unitam, double colli, double pezzi, double prezzo, const QString& rise,
                        double totale, const QVariant& iva);

@@ -1,6 +1,8 @@
 #include "fixture.h"
 #include "orders/forms/Ord03.h"
 #include "orders/forms/ord02.h"
+#include "orders/forms/ord04.h"
+#include "orders/orderdocument.h"
 #include "platform/forms/forms.h"
 #include "support/layout.h"
 #include "support/testenv.h"
@@ -43,6 +45,48 @@ ord02* twoLinesWithTheQuantityBoxOnTheFirst() {
     ord02* ed = openEditor(thisYear(), 1);
     clickCell(ed, 1, 2);
     return ed;
+}
+
+// The rows the grid holds once scrolled to its end: it reads its rows a page at a time as it scrolls.
+int rowsToTheEnd(ord02* ed) {
+    QTableView* g = grid(ed);
+    for (int held = -1; held != ed->righe();) {
+        held = ed->righe();
+        g->scrollToBottom();
+        QApplication::processEvents();
+    }
+    return ed->righe();
+}
+
+// An order at the line limit, written as an import writes it, and the totals of its lines.
+struct FullOrder {
+    double imponibile = 0, imposta = 0, colli = 0;
+};
+
+FullOrder fullOrder(int anno, int numero) {
+    header(anno, numero);
+    FullOrder o;
+    database::Transaction tx(db());
+    orders::LineWriter w(db(), {anno, numero});
+    for (int i = 1; i <= orders::kMaxLine; ++i) {
+        orders::OrderLine l;
+        l.articoli = i;
+        l.eanrig = QStringLiteral("80%1").arg(i, 11, 10, QLatin1Char('0'));
+        l.descrizione = QStringLiteral("ARTICOLO %1").arg(i);
+        l.unitam = QStringLiteral("PZ");
+        l.imballo = 1;
+        l.quantita = 1 + i % 3;
+        l.colli = 1 + i % 3;
+        l.prezzo = 2;
+        l.iva = 22;
+        l.totrig = 2.0 * (1 + i % 3);
+        w.add(l);
+        o.imponibile += 2.0 * (1 + i % 3);
+        o.imposta += 2.0 * (1 + i % 3) * 22 / 100.0;
+        o.colli += 1 + i % 3;
+    }
+    EXPECT_TRUE(tx.commit());
+    return o;
 }
 
 }  // namespace
@@ -383,7 +427,8 @@ TEST(OrderEditor, PagingBy19FromTheFirstLineShown) {
     for (int n = 1; n <= 45; ++n)
         line(thisYear(), 1, {.bns = n});
     ord02* ed = openEditor(thisYear(), 1);
-    EXPECT_EQ(ed->righe(), 45);
+    EXPECT_EQ(ed->cella(1, 13), QStringLiteral("1"));
+    EXPECT_EQ(rowsToTheEnd(ed), 45);
     click(ed, "Command3");  // Avanti
     EXPECT_EQ(M().prima_riga, 19);
     EXPECT_EQ(ed->cella(1, 13), QStringLiteral("19"));
@@ -394,7 +439,70 @@ TEST(OrderEditor, PagingBy19FromTheFirstLineShown) {
     for (int i = 0; i < 3; ++i)
         click(ed, "Command8");  // Indietro down to 1
     EXPECT_EQ(M().prima_riga, 1);
-    EXPECT_EQ(ed->righe(), 45);
+    EXPECT_EQ(rowsToTheEnd(ed), 45);
+}
+
+// The editor reads a page of lines at a time, whatever the order holds: its pages, totals, line
+// numbers, editing and deleting at the line limit, and the range deletion of such an order.
+TEST(OrderEditor, AnOrderAtTheLineLimitIsShownAPageAtATime) {
+    Env s;
+    const FullOrder o = fullOrder(thisYear(), 1);
+    ord02* ed = openEditor(thisYear(), 1);
+    ASSERT_GE(ed->righe(), 19);
+    EXPECT_LT(ed->righe(), 200);  // a few pages at most, however tall the grid
+    for (int r : {1, 19})
+        EXPECT_EQ(ed->cella(r, 13), QString::number(r));
+    EXPECT_EQ(box(ed, "txtimp")->text(), orders::formatAmount(o.imponibile));
+    EXPECT_EQ(box(ed, "txttiva")->text(), orders::formatAmount(o.imposta));
+    EXPECT_EQ(box(ed, "txttot")->text(), orders::formatAmount(o.imponibile + o.imposta));
+    EXPECT_EQ(box(ed, "totcow")->text(), orders::formatPackages(o.colli));
+
+    // Moving down from the last row read brings the next one.
+    const int read = ed->righe();
+    clickCell(ed, read, 1);
+    QTest::keyClick(grid(ed), Qt::Key_Down);
+    EXPECT_EQ(grid(ed)->currentIndex().row() + 1, read + 1);
+    EXPECT_EQ(ed->cella(read + 1, 13), QString::number(read + 1));
+
+    click(ed, "Command3");  // Avanti
+    EXPECT_EQ(ed->cella(1, 13), QStringLiteral("19"));
+    // The last page: 32756 to 32767, and nothing after it.
+    M().prima_riga = 32756 - 19;
+    click(ed, "Command3");
+    EXPECT_EQ(M().prima_riga, 32756);
+    ASSERT_EQ(rowsToTheEnd(ed), 12);
+    EXPECT_EQ(ed->cella(1, 13), QStringLiteral("32756"));
+    EXPECT_EQ(ed->cella(12, 13), QStringLiteral("32767"));
+
+    // The last line's quantity: its total and the order's.
+    clickCell(ed, 12, 2);
+    QTest::keyClicks(box(ed, "quanw"), QStringLiteral("5"));  // 2 pieces at 2.00 become 5
+    EXPECT_EQ(ed->cella(12, 2), QStringLiteral("5"));
+    EXPECT_EQ(ed->cella(12, 9), QStringLiteral("10,00"));
+    EXPECT_EQ(value(QStringLiteral("SELECT totrig FROM movimenti WHERE bns = 32767")).toDouble(), 10);
+    EXPECT_EQ(box(ed, "txtimp")->text(), orders::formatAmount(o.imponibile + 6));
+    EXPECT_EQ(box(ed, "totcow")->text(), orders::formatPackages(o.colli + 3));
+
+    // Deleting the line before it: the others keep their numbers.
+    clickCell(ed, 11, 1);
+    QTest::keyClick(grid(ed), Qt::Key_Delete);
+    ASSERT_EQ(ed->righe(), 11);
+    EXPECT_EQ(ed->cella(10, 13), QStringLiteral("32765"));
+    EXPECT_EQ(ed->cella(11, 13), QStringLiteral("32767"));
+    EXPECT_FALSE(value(QStringLiteral("SELECT 1 FROM movimenti WHERE bns = 32766")).isValid());
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM movimenti")).toInt(), orders::kMaxLine - 1);
+    EXPECT_EQ(box(ed, "txtimp")->text(), orders::formatAmount(o.imponibile + 6 - 2));
+    click(ed, "Command8");  // Indietro
+    EXPECT_EQ(ed->cella(1, 13), QStringLiteral("32737"));
+
+    // The range deletion takes the whole order.
+    ord04* range = forms::show<ord04>();
+    ASSERT_NE(range, nullptr);
+    box(range, "num1w")->setText(QStringLiteral("1"));
+    box(range, "num2w")->setText(QStringLiteral("1"));
+    click(range, "Command2");
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM movimenti")).toInt(), 0);
+    EXPECT_FALSE(value(QStringLiteral("SELECT 1 FROM testa")).isValid());
 }
 
 TEST(OrderEditor, SearchesAreBoundAndSortFromTheText) {

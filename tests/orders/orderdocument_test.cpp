@@ -225,7 +225,13 @@ TEST(OrderDocument, AmountFormatsAndRounding) {
     } cases[] = {{0.5, "0,50"}, {1234.5, "1.234,50"}, {0, "0,00"}, {1234567.891, "1.234.567,89"}};
     for (const Case& c : cases)
         EXPECT_EQ(orders::formatAmount(c.v), QString::fromLatin1(c.amount)) << c.v;
-    EXPECT_EQ(orders::formatPackages(1234), QStringLiteral("1.234"));
+    // Packages as the line grid shows a quantity; zero left blank, as the print always had it.
+    const struct {
+        double v;
+        const char* packages;
+    } packages[] = {{1234, "1.234"}, {22.5, "22,5"}, {0.5, "0,5"}, {1234.25, "1.234,25"}, {2.3456, "2,346"}, {0, ""}};
+    for (const auto& c : packages)
+        EXPECT_EQ(orders::formatPackages(c.v), QString::fromLatin1(c.packages)) << c.v;
     EXPECT_DOUBLE_EQ(orders::round2(0.125), 0.12);
     EXPECT_DOUBLE_EQ(orders::round2(0.135), 0.14);
     EXPECT_DOUBLE_EQ(orders::round2(2.675), 2.68);

@@ -9,10 +9,12 @@
 #include "platform/workbook.h"
 #include "support/servers.h"
 #include "support/testenv.h"
+#include "transmission/trasmissione.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTableView>
 #include <QTest>
@@ -303,4 +305,41 @@ TEST(OrderPrint, APrintTheViewerCannotOpenSaysWhereItIs) {
     EXPECT_TRUE(said.startsWith(QStringLiteral("La stampa non si è aperta nel visualizzatore PDF"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("no method available")));
     EXPECT_TRUE(said.endsWith(QStringLiteral("La stampa è nel file ") + pdf)) << said.toStdString();
+}
+
+// A line of two and a half packages: the editor, the print and the order transmission workbook show the
+// same quantity and the same packages' total.
+TEST(OrderPrint, AFractionalQuantityPrintsAsStoredWithTheEditorsPackagesTotal) {
+    Env s;
+    printer::current().setMode(printer::Printer::Mode::Pdf);
+    header(thisYear(), 4);
+    line(thisYear(), 4, {.bns = 1, .articoli = 7, .um = QStringLiteral("CT"), .imballo = 6, .quantita = 2.5, .colli = 15,
+                         .prezzo = 1.5, .iva = 10, .totrig = 22.5});
+    line(thisYear(), 4, {.bns = 2, .articoli = 8, .ean = QStringLiteral("8000000000002"), .um = QStringLiteral("CT"),
+                         .imballo = 6, .quantita = 20, .colli = 120, .prezzo = 1, .iva = 10, .totrig = 120});
+    ord02* ed = openEditor(thisYear(), 4);
+    EXPECT_EQ(ed->cella(1, 2), QStringLiteral("2,5"));
+    EXPECT_EQ(box(ed, "totcow")->text(), QStringLiteral("22,5"));
+
+    click(ed, "Command4");  // Stampa
+    const QString pdf = printer::current().lastPdfPath();
+    ASSERT_FALSE(pdf.isEmpty()) << s.t.dialogs().lastText().toStdString();
+    const QString text = pdfText(pdf);
+    const auto has = [&text](const char* pattern) { return text.contains(QRegularExpression(QString::fromUtf8(pattern))); };
+    EXPECT_TRUE(has(R"(8000000000001\s+6\s+CT\s+2,5\s+15\s+1,5000\s+22,50\s+10)")) << text.toStdString();
+    EXPECT_TRUE(has(R"(8000000000002\s+6\s+CT\s+20\s+120\s+1,0000\s+120,00\s+10)"));
+    EXPECT_TRUE(has(R"(Totale Colli = 22,5\s)"));
+
+    // The transmission workbook of the same order carries the same total.
+    QString err;
+    const QList<trasmissione::Riga> righe = trasmissione::righeAperte(db(), &err);
+    ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+    const trasmissione::EsitoFoglio built = trasmissione::scrivoFoglio(trasmissione::percorsoFoglio(), {}, righe);
+    ASSERT_TRUE(built.errore.isEmpty()) << built.errore.toStdString();
+    auto book = workbook::Workbook::open(s.t.real(trasmissione::percorsoFoglio()));
+    ASSERT_TRUE(book);
+    workbook::Sheet* sh = book->sheet(QStringLiteral("Foglio1"));
+    EXPECT_DOUBLE_EQ(sh->value(4, 8).toDouble(), 2.5);
+    EXPECT_TRUE(sh->value(sh->lastRow(), 2).toString().endsWith(QStringLiteral("TOTALE COLLI = 22,5")))
+        << sh->value(sh->lastRow(), 2).toString().toStdString();
 }

@@ -33,6 +33,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <optional>
 
 SORVEL_REGISTER_FORM(ord02);
@@ -58,6 +59,21 @@ const grid::Figures& figures() {
                                  {"Totale", Figure::Money}, {"Pezzi", Figure::Quantity}};
     return f;
 }
+
+// The line grid's rows: a query's rows are read a page at a time, the first page when the query is
+// shown and the next one when the user scrolls or moves past the last row read, so an order of thirty
+// thousand lines costs no more to show than one of a page.
+class LineModel : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    std::function<void()> readMore;
+    bool more = false;
+    bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && more; }
+    void fetchMore(const QModelIndex& parent) override {
+        if (canFetchMore(parent) && readMore)
+            readMore();
+    }
+};
 
 QString nextUnit(const QString& u) {
     static const QStringList cycle = {QStringLiteral("CT"), QStringLiteral("PZ"), QStringLiteral("BS"),
@@ -146,7 +162,9 @@ ord02::ord02() : ftp_(std::make_unique<ftp::FtpClient>()) {
     flex1->setObjectName(QStringLiteral("flex1"));
     flex1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     flex1->setSelectionMode(QAbstractItemView::SingleSelection);
-    model_ = new QStandardItemModel(this);
+    auto* lines = new LineModel(this);
+    lines->readMore = [this] { leggoPagina(); };
+    model_ = lines;
     flex1->setModel(model_);
     flex1->installEventFilter(this);
     outer->addWidget(flex1, 1);
@@ -317,29 +335,55 @@ void ord02::showQuery(const orders::LineQuery& q) {
     m.sql_campi_righe = orders::lineColumns();
     m.sql_filtro_righe = q.filtro;
     m.sql_ordina_righe = q.ordina;
+    static_cast<LineModel*>(model_)->more = false;
     model_->clear();
+    colonne_.clear();
+    leggoPagina();
+}
+
+void ord02::leggoPagina() {
+    auto* lines = static_cast<LineModel*>(model_);
+    lines->more = false;
+    QVariantList params = query_.params;
+    params << kPage << model_->rowCount();
     QString err;
-    QSqlQuery r = database::select(db(), q.sql(), q.params, &err);
+    QSqlQuery r = database::select(db(), query_.sql() + QStringLiteral(" LIMIT ? OFFSET ?"), params, &err);
     if (!err.isEmpty()) {
         dialogs::critical(err);
         return;
     }
-    QStringList headers;
-    for (int c = 0; c < r.record().count(); ++c)
-        headers << r.record().fieldName(c);
-    model_->setColumnCount(headers.size());
-    model_->setHorizontalHeaderLabels(headers);
+    if (colonne_.isEmpty()) {
+        QStringList headers;
+        for (int c = 0; c < r.record().count(); ++c) {
+            headers << r.record().fieldName(c);
+            colonne_.append(figures().of(headers.last()));
+        }
+        model_->setColumnCount(int(headers.size()));
+        model_->setHorizontalHeaderLabels(headers);
+    }
+    int read = 0;
     while (r.next()) {
+        ++read;
         QList<QStandardItem*> row;
-        for (int c = 0; c < headers.size(); ++c) {
-            auto* it = new QStandardItem(figures().text(headers[c], r.value(c)));
-            if (grid::Figures::rightAligned(figures().of(headers[c])))
+        row.reserve(colonne_.size());
+        for (int c = 0; c < colonne_.size(); ++c) {
+            const QVariant v = r.value(c);
+            auto* it = new QStandardItem(conv::display(v, colonne_[c]));
+            if (grid::Figures::rightAligned(colonne_[c]))
                 it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            it->setData(r.value(c), Qt::UserRole);
+            it->setData(v, Qt::UserRole);
             row << it;
         }
         model_->appendRow(row);
     }
+    // A short page is the query's last.
+    lines->more = read == kPage;
+}
+
+bool ord02::tengoRiga(int row) {
+    while (row > righe() && model_->canFetchMore({}))
+        model_->fetchMore({});
+    return row >= 1 && row <= righe();
 }
 
 void ord02::setWidths() {
@@ -527,7 +571,7 @@ void ord02::flex1_DblClick() {
 void ord02::flex1_KeyDown(int key) {
     auto& m = M();
     if (key == Qt::Key_Down) {
-        if (riga_ < righe())
+        if (tengoRiga(riga_ + 1))
             moveTo(riga_ + 1);
     } else if (key == Qt::Key_Up) {
         if (riga_ > 1)
@@ -628,7 +672,7 @@ void ord02::quanw_KeyDown(int key) {
     // An entry left unfinished is told before the box moves to another line.
     if ((key == Qt::Key_Down || key == Qt::Key_Up) && !quanw->text().isEmpty())
         quanw_Validate();
-    if (key == Qt::Key_Down && riga_ < righe()) {
+    if (key == Qt::Key_Down && tengoRiga(riga_ + 1)) {
         moveTo(riga_ + 1);
         clearBox();
     } else if (key == Qt::Key_Up && riga_ > 1) {

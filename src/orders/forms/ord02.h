@@ -5,6 +5,7 @@
 #include "common/ftp_exchange.h"
 #include "orders/linequery.h"
 #include "orders/orderdocument.h"
+#include "platform/convert.h"
 #include "platform/forms/forms.h"
 
 #include <QVariant>
@@ -69,7 +70,11 @@ protected:
 private:
     // The stored line of this order that the gestures recompute from.
     std::optional<orders::StoredLine> leggoRiga(int bns) const;
+    // Shows the query's first page of rows; leggoPagina() adds its next page.
     void showQuery(const orders::LineQuery& q);
+    void leggoPagina();
+    // True when grid row `row` is there, its page read when the user moves onto it.
+    bool tengoRiga(int row);
     void setWidths();
     bool moveTo(int row);
     void currentCell(int* row, int* col) const;
@@ -83,6 +88,7 @@ private:
 
     orders::OrderKey key_;
     orders::LineQuery query_;
+    QList<conv::Figure> colonne_;  // how each grid column shows its values
     int riga_ = 0;  // the grid row the quantity box acts on
     std::unique_ptr<ftp::FtpClient> ftp_;
 
