@@ -38,6 +38,8 @@ inline constexpr char kStateCancelled[] = "A";    // cancelled; its lines stay
 
 // The highest line number an order can carry (`bns` is a 16-bit number).
 inline constexpr int kMaxLine = 32767;
+// The most packages a line's quantity holds: seven figures, as the order print writes the quantity.
+inline constexpr double kQuantitaMassima = 9999999;
 
 // The values of a new header. A field left invalid (QVariant()) is written as Null. Texts are cut to
 // their widths (`dsccliente`/`dscsede` 35, `codlis` 2, `ordine_tipo` 15, `data1`/`data2` 10).

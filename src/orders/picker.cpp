@@ -1,5 +1,7 @@
 #include "orders/picker.h"
 
+#include "orders/orderdocument.h"
+
 #include "platform/convert.h"
 #include "platform/database.h"
 
@@ -154,10 +156,11 @@ bool isQuantity(const QString& text) {
     if (t.isEmpty())
         return false;
     bool ok = false;
-    QLocale(QLocale::Italian, QLocale::Italy).toDouble(t, &ok);
+    double v = QLocale(QLocale::Italian, QLocale::Italy).toDouble(t, &ok);
     if (!ok)
-        QLocale::c().toDouble(t, &ok);
-    return ok;
+        v = QLocale::c().toDouble(t, &ok);
+    // "1e300" is a number, but no line holds that many packages.
+    return ok && std::isfinite(v) && std::fabs(v) <= kQuantitaMassima;
 }
 
 bool storePicked(QSqlDatabase db, qint64 codart, double quantity, QString* error) {

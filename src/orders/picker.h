@@ -70,7 +70,8 @@ struct PriceList {
 PriceList priceList(QSqlDatabase db, const QString& codlis);
 
 // Whether a typed quantity is a number as the user's settings write numbers (a decimal comma, or a
-// point); the value stored is its leading number read with a point as the decimal mark.
+// point) and one a line can hold (finite, at most kQuantitaMassima packages); the value stored is its
+// leading number read with a point as the decimal mark.
 bool isQuantity(const QString& text);
 // Stores the quantity picked for an article.
 bool storePicked(QSqlDatabase db, qint64 codart, double quantity, QString* error = nullptr);

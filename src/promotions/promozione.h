@@ -2,6 +2,8 @@
 // The lines of one promotion as the promotion window shows and changes them: the grid's query and its
 // searches (every typed text a bound value), the quantity to order kept in `Sel`, the unit cycle, and how
 // the grid writes its figures.
+#include "orders/orderdocument.h"
+
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
@@ -52,8 +54,7 @@ Interrogazione selezionate(const Chiave& k);
 // How many lines a query finds (the count box); -1 when it cannot be read.
 int conta(QSqlDatabase db, const Interrogazione& q);
 
-// The most packages a line's quantity holds: seven figures, as the order's quantity is printed.
-inline constexpr double kQuantitaMassima = 9999999;
+using orders::kQuantitaMassima;
 // What the user is told of a quantity refused (%1: the text typed).
 inline const QString kQuantitaNonValida = QStringLiteral(
     "ATTENZIONE !!! La quantità \"%1\" non è valida: scrivere un numero da 0 a 9.999.999, con al più tre decimali.");

@@ -139,6 +139,10 @@ TEST(ArticleList, QuantitiesAboveZeroOnlyAndTheyOutliveTheWindow) {
     EXPECT_TRUE(value(QStringLiteral("SELECT Colli FROM articolo WHERE codart = 100")).isNull());
     typeQuantity(w, 100, QStringLiteral("2.5"));
     EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT Colli FROM articolo WHERE codart = 100")).toDouble(), 2.5);
+    for (const char* past : {"1e300", "99999999999999999999"}) {  // numbers, but no line holds them
+        typeQuantity(w, 100, QString::fromLatin1(past));
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT Colli FROM articolo WHERE codart = 100")).toDouble(), 2.5) << past;
+    }
     typeQuantity(w, 200, QStringLiteral("4"));
     typeQuantity(w, 200, QStringLiteral("0"));
     EXPECT_TRUE(value(QStringLiteral("SELECT Colli FROM articolo WHERE codart = 200")).isNull());

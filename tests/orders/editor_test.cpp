@@ -291,7 +291,7 @@ TEST(OrderEditor, AQuantityTheLineCannotTakeIsRefusedAndTheRowShowsWhatIsStored)
     struct Case {
         const char* typed;
         bool atOnce;  // refused while typing, not only when the entry ends
-    } cases[] = {{"abc", true}, {"4x", true}, {"-2", true}, {"2,5001", true}, {"0", false}, {"0,", false}, {",", false}};
+    } cases[] = {{"abc", true}, {"4x", true}, {"-2", true}, {"2,5001", true}, {"1e999", true}, {"99999999999999999999", true}, {"10000000", true}, {"0", false}, {"0,", false}, {",", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         Env s;

@@ -213,7 +213,9 @@ TEST(PriceListPicker, QuantityEntryStoresEachNumberTyped) {
     struct Case {
         const char* typed;
         QVariant stored;
-    } cases[] = {{"12", 12.0}, {"0", 0.0}, {"1,5", 1.0}, {"abc", QVariant()}};
+    } cases[] = {{"12", 12.0}, {"0", 0.0}, {"1,5", 1.0}, {"abc", QVariant()},
+                 // Stored as typed, a key at a time: what stays is the last start that a line can hold.
+                 {"1e300", 1000.0}, {"99999999999999999999", 9999999.0}};
     for (const Case& c : cases) {
         Env s;
         art06b* p = openPicker();

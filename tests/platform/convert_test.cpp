@@ -202,6 +202,8 @@ TEST(Convert, TypedNumbersTakeEitherDecimalMark) {
         {"-2", Typed::NotANumber, 0, 0},    {"1,2,3", Typed::NotANumber, 0, 0}, {"1e5", Typed::NotANumber, 0, 0},
         {"1 000", Typed::NotANumber, 0, 0},
     };
+    // Digits past what a double holds are no number, not an infinite one.
+    EXPECT_EQ(conv::readTyped(QStringLiteral("1") + QString(400, QLatin1Char('0'))).state, Typed::NotANumber);
     for (const Case& c : cases) {
         const Typed t = conv::readTyped(QString::fromUtf8(c.text));
         EXPECT_EQ(t.state, c.state) << c.text;

@@ -49,7 +49,7 @@ constexpr int kColQuantita = 2, kColEan = 3, kColDescr = 4, kColUm = 5, kColTota
 const QString kNoPriceList = QStringLiteral("ATTENZIONE !!!! Non è stato selezionato il Listino ...");
 const QString kNoCustomer = QStringLiteral("ATTENZIONE !!!! Non è stato selezionato il Cliente ...");
 const QString kBadQuantity = QStringLiteral("ATTENZIONE !!!! La quantità \"%1\" non è valida: scrivere un numero "
-                                             "maggiore di zero, con al più tre decimali.");
+                                             "maggiore di zero e fino a 9.999.999, con al più tre decimali.");
 
 // The line grid's columns as the user reads them: packages and pieces as quantities, the unit price as
 // a price and the line total as money.
@@ -604,7 +604,7 @@ bool ord02::quantitaAccettabile(const QString& text, bool finita) {
     const conv::Typed t = conv::readTyped(text);
     // While the box is being typed in, "0" or "0," may still become 0,5: only a finished entry is
     // refused for being no quantity yet.
-    const bool rifiutata = t.state == conv::Typed::NotANumber || t.decimals > 3 ||
+    const bool rifiutata = t.state == conv::Typed::NotANumber || t.decimals > 3 || t.value > orders::kQuantitaMassima ||
                            (finita && (t.state != conv::Typed::Number || t.value <= 0));
     if (!rifiutata)
         return t.state == conv::Typed::Number && t.value > 0;
