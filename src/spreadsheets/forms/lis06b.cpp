@@ -213,7 +213,9 @@ void lis06b::for2() {
     artw->setText(QString::number(e.righe));
     c3w->setText(e.ultimaDescrizione);
     if (e.report.failed()) {
-        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato importato.\n") + e.report.error);
+        // The rows refused, when there are any, say why no row was ordered.
+        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato importato.\n") +
+                          (e.report.rejections.isEmpty() ? e.report.error : e.report.text()));
         return;
     }
     // The EAN codes the article master does not know, one printed line each.
