@@ -172,8 +172,9 @@ int main(int argc, char** argv) {
         ric.primaRiga = 1;
         ric.ultimaRiga = righe;
 
+        // The program and its floor in turns, the best of five runs each: the machine is shared.
         double programma = 1e18, minimo = 1e18, memoria = 0;
-        for (int giro = 0; giro < 3; ++giro) {
+        for (int giro = 0; giro < 5; ++giro) {
             bench::resetPeak();
             fogli::EsitoOrdine e;
             programma = std::min(programma, bench::timeMs([&] { e = fogli::importoOrdine(db, ric); }));
