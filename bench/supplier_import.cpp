@@ -1,17 +1,16 @@
 // A 50,000-row supplier workbook replaces an article master of 50,000 articles, beside the floor of
 // reading the same workbook with libzip and pugixml and writing the same rows with the raw sqlite3 C API
 // (prepared statements, one transaction, the tables emptied first, a commit). The two are compared by the
-// rows they leave and a checksum of them.
+// rows they leave in articolo, codean and gruppi: a count and a checksum of every value of every row.
 #include "benchutil.h"
+#include "rawsheet.h"
 #include "platform/workbook.h"
 #include "spreadsheets/listinofornitore.h"
 
-#include <pugixml.hpp>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <QCoreApplication>
 #include <QHash>
@@ -80,27 +79,6 @@ bool riempio(QSqlDatabase db) {
 
 // ---- the floor -----------------------------------------------------------------------------------
 
-std::string leggoParte(zip_t* z, const char* nome) {
-    std::string out;
-    zip_stat_t st;
-    if (zip_stat(z, nome, 0, &st) != 0)
-        return out;
-    zip_file_t* f = zip_fopen(z, nome, 0);
-    if (!f)
-        return out;
-    out.resize(size_t(st.size));
-    zip_fread(f, out.data(), st.size);
-    zip_fclose(f);
-    return out;
-}
-
-int colonnaDi(const char* ref) {
-    int c = 0;
-    for (; *ref >= 'A' && *ref <= 'Z'; ++ref)
-        c = c * 26 + (*ref - 'A' + 1);
-    return c;
-}
-
 struct Riga {
     long long codice = 0;
     std::string ean, descrizione, unita, gruppo;
@@ -112,48 +90,18 @@ struct Riga {
 // zero-filled to 13 digits; the VAT "10" when 0; prices with two implied decimals; the groups numbered as
 // they first appear; each EAN once.
 bool pavimento(const QString& cartella, sqlite3* h) {
-    int err = 0;
-    zip_t* z = zip_open(cartella.toUtf8().constData(), ZIP_RDONLY, &err);
-    if (!z)
-        return false;
-    // The sheet named "foglio1", through the workbook part and its relationships.
-    pugi::xml_document wb, rels, foglio, condivise;
-    const std::string wbXml = leggoParte(z, "xl/workbook.xml"), relsXml = leggoParte(z, "xl/_rels/workbook.xml.rels");
-    wb.load_buffer(wbXml.data(), wbXml.size());
-    rels.load_buffer(relsXml.data(), relsXml.size());
-    std::string rid;
-    for (pugi::xml_node s : wb.child("workbook").child("sheets").children("sheet"))
-        if (strcasecmp(s.attribute("name").value(), "foglio1") == 0)
-            rid = s.attribute("r:id").value();
-    std::string parte;
-    for (pugi::xml_node r : rels.child("Relationships").children("Relationship"))
-        if (rid == r.attribute("Id").value())
-            parte = std::string("xl/") + r.attribute("Target").value();
-    const std::string sstXml = leggoParte(z, "xl/sharedStrings.xml");
-    std::vector<std::string> sst;
-    if (!sstXml.empty() && condivise.load_buffer(sstXml.data(), sstXml.size()))
-        for (pugi::xml_node si : condivise.child("sst").children("si"))
-            sst.emplace_back(si.child("t").text().get());
-    const std::string xml = leggoParte(z, parte.c_str());
-    zip_close(z);
-    if (!foglio.load_buffer(xml.data(), xml.size()))
+    bench::RawSheet foglio;
+    if (!foglio.open(cartella, "foglio1"))
         return false;
 
     std::vector<Riga> righe;
     righe.reserve(kRighe);
-    for (pugi::xml_node row : foglio.child("worksheet").child("sheetData").children("row")) {
+    for (pugi::xml_node row : foglio.rows()) {
         std::string celle[9];
         for (pugi::xml_node c : row.children("c")) {
-            const int col = colonnaDi(c.attribute("r").value());
-            if (col < 1 || col > 8)
-                continue;
-            const char* t = c.attribute("t").value();
-            if (std::strcmp(t, "inlineStr") == 0)
-                celle[col] = c.child("is").child("t").text().get();
-            else if (std::strcmp(t, "s") == 0)
-                celle[col] = sst.at(size_t(c.child("v").text().as_int()));
-            else
-                celle[col] = c.child("v").text().get();
+            const int col = bench::RawSheet::column(c);
+            if (col >= 1 && col <= 8)
+                celle[col] = foglio.text(c);
         }
         const size_t apostrofo = celle[1].find('\'');
         if (apostrofo == std::string::npos)
@@ -221,19 +169,20 @@ bool pavimento(const QString& cartella, sqlite3* h) {
     return ok;
 }
 
-// The rows the tables hold, and a checksum of every field the import writes.
-QString somma(QSqlDatabase db) {
-    QSqlQuery q = database::select(
-        db, QStringLiteral("SELECT COUNT(*), SUM(codart), SUM(ivart), SUM(imbart), SUM(ROUND(przart * 100)), "
-                           "SUM(LENGTH(desart) + LENGTH(umart) + LENGTH(desgru) + LENGTH(ea1art)), SUM(codrep), "
-                           "(SELECT COUNT(*) || '/' || SUM(codare) FROM codean), (SELECT COUNT(*) || '/' || SUM(codice) FROM gruppi) "
-                           "FROM articolo"));
-    if (!q.next())
-        return {};
-    QStringList v;
-    for (int i = 0; i < 9; ++i)
-        v << q.value(i).toString();
-    return v.join(QLatin1Char(' '));
+// Every value of every row of the three tables the import writes, in key order.
+struct Tabelle {
+    bench::Rows articoli, ean, gruppi;
+};
+
+Tabelle tabelle(sqlite3* h) {
+    return {bench::rowsOf(h, "SELECT * FROM articolo ORDER BY codart"), bench::rowsOf(h, "SELECT * FROM codean ORDER BY eanare, codare"),
+            bench::rowsOf(h, "SELECT * FROM gruppi ORDER BY codice")};
+}
+
+bool stesse(const Tabelle& fatte, const Tabelle& attese) {
+    return bench::sameRows(QStringLiteral("articolo"), fatte.articoli, attese.articoli) &&
+           bench::sameRows(QStringLiteral("codean"), fatte.ean, attese.ean) &&
+           bench::sameRows(QStringLiteral("gruppi"), fatte.gruppi, attese.gruppi);
 }
 
 }  // namespace
@@ -265,7 +214,7 @@ int main(int argc, char** argv) {
 
     std::fprintf(stderr, "(peak before the import: %ld MB)\n", picco() / 1024);
     double migliore = 1e18, floorMigliore = 1e18;
-    QString fatta, attesa;
+    Tabelle fatte;
     for (int giro = 0; giro < 3; ++giro) {
         fogli::EsitoListino e;
         migliore = std::min(migliore, bench::timeMs([&] { e = fogli::importoListino(db, imp); }));
@@ -273,26 +222,22 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "import failed: %s (%d articles)\n", qPrintable(e.report.error), e.articoli);
             return 1;
         }
-        fatta = somma(db);
+        fatte = tabelle(h);
         // The process's peak: the database filled before, and the import (the workbook was written by a child).
         if (giro == 0)
-            std::printf("supplier import memory: %ld MB\n", picco() / 1024);
+            bench::memory(QStringLiteral("supplier import"), double(picco()) / 1024.0);
         bool ok = false;
         floorMigliore = std::min(floorMigliore, bench::timeMs([&] { ok = pavimento(reale, h); }));
         if (!ok) {
             std::fprintf(stderr, "floor failed: %s\n", sqlite3_errmsg(h));
             return 1;
         }
-        attesa = somma(db);
-        if (fatta != attesa) {
-            std::fprintf(stderr, "the rows differ:\n  import %s\n  floor  %s\n", qPrintable(fatta), qPrintable(attesa));
+        if (!stesse(fatte, tabelle(h)))
             return 1;
-        }
     }
     sqlite3_close(h);
-    bench::figure(QStringLiteral("supplier import, %1 rows").arg(kRighe), migliore);
-    bench::figure(QStringLiteral("supplier import floor (libzip + pugixml + sqlite3)"), floorMigliore);
-    bench::ratio(QStringLiteral("supplier import"), migliore, floorMigliore);
-    std::fprintf(stderr, "(rows and checksum: %s)\n", qPrintable(fatta));
+    bench::beside(QStringLiteral("supplier import, %1 rows").arg(bench::thousands(kRighe)), migliore, floorMigliore);
+    std::fprintf(stderr, "(articolo %s; codean %s; gruppi %s)\n", qPrintable(fatte.articoli.text()), qPrintable(fatte.ean.text()),
+                 qPrintable(fatte.gruppi.text()));
     return 0;
 }

@@ -68,6 +68,22 @@ QString ivaDa(double v) {
     return conv::format(v, QStringLiteral("00")).left(2);
 }
 
+// Why no row of the range gives an article.
+QString nessunArticolo(const ImpostazioniListino& imp, const imports::ImportReport& report) {
+    const int prima = std::max(imp.primaRiga, 1);
+    QString perche;
+    if (prima > imp.ultimaRiga)
+        perche = QStringLiteral("la riga iniziale (%1) viene dopo la riga finale (%2)").arg(prima).arg(imp.ultimaRiga);
+    else if (!imp.colonne[Ean])
+        perche = QStringLiteral("il campo \"%1\" non è selezionato, e senza il codice EAN una riga non dà un articolo")
+                     .arg(etichettaCampo(Ean));
+    else if (report.linesRead == report.blankLines)
+        perche = QStringLiteral("le righe da %1 a %2 del foglio sono vuote").arg(prima).arg(imp.ultimaRiga);
+    else
+        perche = QStringLiteral("nessuna riga ha il codice EAN dopo l'apostrofo ('8001234567890)");
+    return QStringLiteral("Nessun articolo da importare: ") + perche;
+}
+
 }  // namespace
 
 EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, const progress::Callback& progresso) {
@@ -108,49 +124,71 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
     std::array<QVariant, kCampiLetti> mostrati;
     const auto mostro = [&mostrati](int f, const QVariant& v) { mostrati[size_t(f)] = v; };
     imports::Record r;
+    const auto rifiuto = [&](int f, const QString& perche) { report.reject(r, QString::fromLatin1(kNomiCampi[f]), perche); };
+    int articoliLetti = 0;
     while (reader.nextValid(r)) {
         const int contatore = r.line() - prima + 1;
         if (!run.moveTo(contatore))
             return e;
         Riga riga;
+        const auto letto = [&](int f) { return acceso(f) && !vuota(r, col[size_t(f)]); };
         const imports::Col cEan = col[Ean];
-        if (acceso(Ean) && !vuota(r, cEan)) {
+        if (letto(Ean)) {
             bool apostrofo = false;
             riga.ean = eanDaTesto(r.fieldView(cEan), &apostrofo);
             if (!apostrofo) {
-                report.reject(r, QString::fromLatin1(kNomiCampi[Ean]),
-                              QStringLiteral("\"%1\": manca l'apostrofo davanti al codice EAN").arg(r.text(cEan)));
+                rifiuto(Ean, QStringLiteral("\"%1\": manca l'apostrofo davanti al codice EAN").arg(r.text(cEan)));
                 continue;
             }
-            mostro(Ean, riga.ean);
         }
-        if (acceso(Descrizione) && !vuota(r, col[Descrizione]))
+        // The row's numbers, each within its field, before anything of the row is taken: a refused row
+        // leaves nothing behind, not even a description or a pack for the rows after it.
+        imports::Got<double> ivaLetta, imballoLetto, prezzoLetto;
+        imports::Got<qint64> codiceLetto;
+        if (letto(Iva) && !(ivaLetta = numeroEntro(r, col[Iva], kQualsiasi))) {
+            rifiuto(Iva, ivaLetta.problem);
+            continue;
+        }
+        if (letto(Imballo) && !(imballoLetto = numeroEntro(r, col[Imballo], massimoQuantita()))) {
+            rifiuto(Imballo, imballoLetto.problem);
+            continue;
+        }
+        if (letto(Prezzo) && !(prezzoLetto = numeroEntro(r, col[Prezzo], Currency::kMostUnits, Lettura::Intera))) {
+            rifiuto(Prezzo, prezzoLetto.problem);
+            continue;
+        }
+        if (letto(Codice) && !(codiceLetto = codiceDi(r, col[Codice]))) {
+            rifiuto(Codice, codiceLetto.problem);
+            continue;
+        }
+        if (letto(Ean))
+            mostro(Ean, riga.ean);
+        if (letto(Descrizione))
             mostro(Descrizione, descrizione = r.text(col[Descrizione]));
-        if (acceso(Unita) && !vuota(r, col[Unita])) {
+        if (letto(Unita)) {
             mostro(Unita, unita = r.text(col[Unita]));
             unitaRiga = unita.trimmed().left(2);
             if (unitaRiga.isEmpty())
                 unita = unitaRiga = QStringLiteral("CT");
         }
-        if (acceso(Iva) && !vuota(r, col[Iva])) {
-            mostro(Iva, iva = ivaDa(numero(r, col[Iva])));
+        if (letto(Iva)) {
+            mostro(Iva, iva = ivaDa(ivaLetta.value));
             ivaRiga = conv::wholePart32(conv::val(iva));
         }
-        if (acceso(Imballo) && !vuota(r, col[Imballo])) {
-            imballo = numero(r, col[Imballo]);
+        if (letto(Imballo)) {
+            imballo = imballoLetto.value;
             mostro(Imballo, imballo);
         }
-        if (acceso(Prezzo) && !vuota(r, col[Prezzo])) {
-            bool ok = false;
-            riga.prezzo = numeroCompleto(r, col[Prezzo], &ok);
+        if (letto(Prezzo)) {
+            riga.prezzo = prezzoLetto.value;
             // One division, so 199 with two decimals is 1.99, not the 1.98999... of two.
             if (imp.decimali >= 1 && imp.decimali <= 5)
                 riga.prezzo /= std::pow(10.0, imp.decimali);
             mostro(Prezzo, riga.prezzo);
         }
-        riga.codice = acceso(Codice) && !vuota(r, col[Codice]) ? conv::roundHalfEven(numero(r, col[Codice])) : contatore;
+        riga.codice = letto(Codice) ? codiceLetto.value : contatore;
         mostro(Codice, riga.codice);
-        if (acceso(Gruppo) && !vuota(r, col[Gruppo])) {
+        if (letto(Gruppo)) {
             const QString testo = r.text(col[Gruppo]).left(20);
             const QString chiave = testo.toCaseFolded();
             riga.desgru = testo;
@@ -173,6 +211,7 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
             riga.imballo = imballo;
             if (riga.desgru.isEmpty())
                 riga.desgru = QStringLiteral(".");
+            ++articoliLetti;
         }
         if (!riga.ean.isEmpty() || !riga.nuovoGruppo.isEmpty())
             righe.append(std::move(riga));
@@ -182,6 +221,11 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
             e.caselle[size_t(f)] = conv::str(mostrati[size_t(f)]);
     if (!report.error.isEmpty())
         return e;
+    // A workbook that gives no article would leave the outlet with none: the master stays as it is.
+    if (articoliLetti == 0) {
+        report.fail(nessunArticolo(imp, report), imports::ErrorKind::Input);
+        return e;
+    }
 
     // Apply: the three tables emptied and rebuilt in one transaction.
     if (!run.status(QStringLiteral("Aggiornamento archivio articoli ...")) || !run.begin())

@@ -4,10 +4,11 @@
 // yields an EAN code becomes an article (articolo) with that EAN (codean), and the group texts become the
 // article groups (gruppi) in the order they first appear.
 //
-// The workbook and its sheet are opened and every row read and checked before anything is emptied; the
-// three tables are then emptied and rebuilt in one transaction, so a workbook that cannot be read, or a
-// failure half-way, leaves the article master as it was. The import report is its one outcome: the rows
-// read, the articles written, the rows rejected (sheet, row, column and reason).
+// The workbook and its sheet are opened and every row read and checked before anything is emptied, and
+// nothing is emptied unless some row gives an article; the three tables are then emptied and rebuilt in
+// one transaction, so a workbook that cannot be read or gives no article, or a failure half-way, leaves
+// the article master as it was. The import report is its one outcome: the rows read, the articles
+// written, the rows rejected (sheet, row, column and reason).
 #include "import/report.h"
 #include "platform/progress.h"
 #include "spreadsheets/profilo.h"
@@ -43,8 +44,10 @@ struct EsitoListino {
     std::array<std::optional<QString>, kCampiLetti> caselle;
 };
 
-// Reads the workbook and replaces articolo, codean and gruppi with what its rows give. progress hears
-// the rows read (of the range) and, before the tables are written, a status text.
+// Reads the workbook and replaces articolo, codean and gruppi with what its rows give. A row whose number
+// cells do not fit their fields (a pack or code "1e9999", a price that is no number) is refused and named.
+// When no row gives an article, nothing is replaced: the report fails with the reason (an input error).
+// progress hears the rows read (of the range) and, before the tables are written, a status text.
 EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, const progress::Callback& progresso = {});
 
 }  // namespace fogli

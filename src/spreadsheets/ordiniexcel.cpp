@@ -60,7 +60,7 @@ imports::Layout tracciato(Tracciato t) {
 bool eanDi(const imports::Record& r, imports::Col c, QString* ean) {
     bool ok = true;
     const double v = vuota(r, c) ? 0 : numeroCompleto(r, c, &ok);
-    if (!ok || v < 0 || v >= 1e18)
+    if (!ok || !(v >= 0 && v < 1e18))
         return false;
     *ean = QString::number(conv::roundHalfEven(v)).rightJustified(13, QLatin1Char('0')).left(13);
     return true;
@@ -108,19 +108,33 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
 
     // Parse: the rows that order something, every one read and checked before the order is touched.
     QList<Riga> righe;
+    righe.reserve(e.righe);
     const int prima = std::max(ric.primaRiga, 1);
     imports::Record r;
     while (reader.nextValid(r)) {
         if (!run.moveTo(r.line() - prima + 1))
             return e;
         Riga riga;
-        riga.quantita = numero(r, cQuantita);
+        const imports::Got<double> quantita = numeroEntro(r, cQuantita, massimoQuantita());
+        if (!quantita) {
+            report.reject(r, kQuantita, quantita.problem);
+            continue;
+        }
+        riga.quantita = quantita.value;
         if (riga.quantita == 0)
             continue;
+        // The code cell, when it holds an article code: within codart's field, or the row is refused.
+        const auto codice = [&]() {
+            const imports::Got<qint64> c = codiceDi(r, cCodice);
+            if (!c)
+                report.reject(r, kCodice, c.problem);
+            riga.codice = c.value;
+            return c.ok();
+        };
         if (ric.tracciato == Tracciato::Ordine) {
             // A code of ten characters or more is no article code: the EAN finds the article.
-            if (testoValore(r, cCodice).size() < 10)
-                riga.codice = conv::roundHalfEven(numero(r, cCodice));
+            if (testoValore(r, cCodice).size() < 10 && !codice())
+                continue;
             if (!eanDi(r, cEan, &riga.ean)) {
                 report.reject(r, kEan, QStringLiteral("\"%1\" non è un codice EAN").arg(r.text(cEan)));
                 continue;
@@ -130,7 +144,8 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
             // its first sixteen characters, orders pieces.
             riga.pezzi = r.text(cUnita).left(16).contains(QLatin1String("pz"));
             if (testoValore(r, cCodice).size() == 9) {
-                riga.codice = conv::roundHalfEven(numero(r, cCodice));
+                if (!codice())
+                    continue;
             } else if (!eanDi(r, cCodice, &riga.ean)) {
                 report.reject(r, kCodice, QStringLiteral("\"%1\" non è un codice EAN").arg(r.text(cCodice)));
                 continue;
@@ -142,10 +157,12 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
     if (report.failed())
         return e;
 
-    // Apply: the order and its lines in one transaction, the look-ups inside it.
+    // Apply: the order and its lines in one transaction, the look-ups inside it. When no row orders an
+    // article, the transaction is thrown away: no order is made or changed.
     if (!run.status(QStringLiteral("Scrittura dell'ordine ...")) || !run.begin())
         return e;
-    const int32_t anno = ric.anno ? ric.anno : QDate::currentDate().year();
+    const QDate oggi = QDate::currentDate();
+    const int32_t anno = ric.anno ? ric.anno : oggi.year();
     if (!scelgoOrdine(run, ric, anno, e))
         return e;
     orders::OrderMerge::Rules regole;
@@ -168,7 +185,14 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
         j.reason = perche;
         report.reject(j);
     };
-    const QDate oggi = QDate::currentDate();
+    // The fields every line shares.
+    orders::OrderLine l;
+    l.bdator = oggi;
+    l.bflag1 = 0;
+    l.bflag2 = 0;
+    l.bflag3 = 0;
+    l.desfor = QStringLiteral(" ");
+    int ordinate = 0;
     for (const Riga& riga : std::as_const(righe)) {
         qint64 codice = riga.codice;
         if (codice == 0) {
@@ -196,8 +220,6 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
         e.ultimaDescrizione = a->desart;
         const double prezzo = a->przart.toDouble();
         const double colli = riga.pezzi ? riga.quantita : a->imbart * riga.quantita;
-        orders::OrderLine l;
-        l.bdator = oggi;
         l.articoli = codice;
         l.eanrig = ric.tracciato == Tracciato::Ordine ? riga.ean : a->ea1art;
         l.iva = a->ivart;
@@ -205,10 +227,6 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
         l.descrizione = a->desart;
         l.prezzo = prezzo;
         l.desgru = a->desgru;
-        l.bflag1 = 0;
-        l.bflag2 = 0;
-        l.bflag3 = 0;
-        l.desfor = QStringLiteral(" ");
         l.colli = colli;
         l.quantita = riga.quantita;
         l.totrig = orders::lineTotal(colli, 0, prezzo, orders::Pricing::PerPiece, orders::Rounding::Cents);
@@ -217,6 +235,15 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
             run.fail(unione.error());
             return e;
         }
+        ++ordinate;
+    }
+    if (ordinate == 0) {
+        report.fail(QStringLiteral("Nessuna riga del foglio ordina un articolo: ") +
+                        (e.nuovo ? QStringLiteral("l'ordine non è stato creato") : QStringLiteral("l'ordine non è cambiato")),
+                    imports::ErrorKind::Input);
+        e.ordine = {};
+        e.nuovo = false;
+        return e;
     }
     if (!unione.write()) {
         run.fail(unione.error());

@@ -68,8 +68,10 @@ QString foglioDi(Tracciato t);
 
 // Reads the rows and writes the order. With "aggiunge" the lines go to the open order ("I") of the year
 // with the highest number; when the year has none, a new order is made. A row without a quantity is passed
-// over; a row whose EAN is not in codean, or whose article is not in articolo, is left out and reported
-// (the missing EANs also in eanMancanti); nothing is ever ordered as article 0.
+// over; a row whose quantity or code does not fit its field ("1e9999"), whose EAN is not in codean, or
+// whose article is not in articolo, is left out and reported (the missing EANs also in eanMancanti);
+// nothing is ever ordered as article 0. When no row orders an article, no order is made or changed: the
+// report fails with the reason (an input error).
 EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& richiesta, const progress::Callback& progresso = {});
 
 // Prints "Codice non presente :" and the EAN code, one line each, on the printer (the document is left

@@ -35,15 +35,7 @@ void profilo(const QVariantList& posiz, const QVariant& dec, const QVariant& nom
                                valori));
 }
 
-// The profile of the supplier workbook of dati.h: EAN A .. group H, prices with two decimals.
-fogli::ImpostazioniListino impostazioni(const QString& file = kFile) {
-    fogli::ImpostazioniListino imp;
-    imp.file = file;
-    for (int f = 0; f < fogli::kCampiLetti; ++f)
-        imp.colonne[size_t(f)] = f;
-    imp.decimali = 2;
-    return imp;
-}
+fogli::ImpostazioniListino impostazioni(const QString& file = kFile) { return ft::impostazioniFornitore(file); }
 
 // What was there before: an article master that the import replaces whole.
 void archivioPrecedente() {
@@ -205,35 +197,86 @@ TEST_F(Fornitore, ImportReplacesArticlesEansAndGroupsFromXlsxAndXls) {
 
 TEST_F(Fornitore, RowRangeFieldsOffAndDecimalsFollowTheProfile) {
     ft::cartella(t, kFile, QStringLiteral("Foglio1"), ft::righeFornitore());
-    // The EAN off: the tables are emptied, no article is written, the groups are still made.
-    archivioPrecedente();
-    fogli::ImpostazioniListino imp = impostazioni();
-    imp.colonne[fogli::Ean].reset();
-    fogli::EsitoListino e = fogli::importoListino(ft::db(), imp);
-    ASSERT_FALSE(e.report.failed());
-    EXPECT_EQ(tabelle(), (QStringList{QStringLiteral("1|Gruppo"), QStringLiteral("2|DROGHERIA"), QStringLiteral("3|BEVANDE"),
-                                      QStringLiteral("4|ALTRO"), QStringLiteral("5|GRUPPO CON UN NOME T")}));
-
     // Rows 2 and 3 only, the code off (row counter from the first row of the range), prices as they
     // stand (6 is no number of decimals).
-    imp = impostazioni();
+    fogli::ImpostazioniListino imp = impostazioni();
     imp.primaRiga = 2;
     imp.ultimaRiga = 3;
     imp.colonne[fogli::Codice].reset();
     imp.decimali = 6;
-    e = fogli::importoListino(ft::db(), imp);
+    const fogli::EsitoListino e = fogli::importoListino(ft::db(), imp);
     ASSERT_FALSE(e.report.failed());
     EXPECT_EQ(righe(QStringLiteral("SELECT codart, ea1art, przart FROM articolo ORDER BY codart")),
               (QStringList{QStringLiteral("1|8001234567890|12550"), QStringLiteral("2|0000000000123|350")}));
     EXPECT_EQ(e.report.rejections.size(), 0);
     EXPECT_EQ(e.report.status(), QStringLiteral("Importazione terminata con successo"));
+}
 
-    // A first row after the last: no row read, the tables emptied all the same.
-    imp.primaRiga = 5;
-    imp.ultimaRiga = 4;
-    e = fogli::importoListino(ft::db(), imp);
-    ASSERT_FALSE(e.report.failed());
-    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM articolo")), 0);
+TEST_F(Fornitore, AWorkbookThatGivesNoArticleLeavesTheMasterAsItWas) {
+    // Every EAN a number, without its apostrophe: every row refused.
+    QList<QVariantList> senzaApostrofo = ft::righeFornitore();
+    for (QVariantList& riga : senzaApostrofo)
+        if (!riga.isEmpty())
+            riga[0] = 8001234567890.0;
+    const QString numeri = QStringLiteral("C:\\sorvel\\numeri.xlsx");
+    ft::cartella(t, kFile, QStringLiteral("foglio1"), ft::righeFornitore());
+    ft::cartella(t, numeri, QStringLiteral("foglio1"), senzaApostrofo);
+    archivioPrecedente();
+    const QStringList prima = tabelle();
+    struct Caso {
+        const char* nome;
+        fogli::ImpostazioniListino imp;
+        QString perche;
+        int rifiutate;
+    };
+    fogli::ImpostazioniListino dopo = impostazioni(), senzaEan = impostazioni(), vuote = impostazioni();
+    dopo.primaRiga = 5;
+    dopo.ultimaRiga = 4;
+    senzaEan.colonne[fogli::Ean].reset();
+    vuote.primaRiga = 20;
+    vuote.ultimaRiga = 30;
+    const Caso casi[] = {
+        {"every EAN without its apostrophe", impostazioni(numeri), QStringLiteral("nessuna riga ha il codice EAN dopo l'apostrofo ('8001234567890)"), 8},
+        {"the first row after the last", dopo, QStringLiteral("la riga iniziale (5) viene dopo la riga finale (4)"), 0},
+        // Its groups are not made either: nothing is emptied for them. The heading's price "Prezzo" is no number.
+        {"the EAN not read", senzaEan, QStringLiteral("il campo \"Codice Ean\" non è selezionato, e senza il codice EAN una riga non dà un articolo"), 1},
+        {"rows past the sheet's end", vuote, QStringLiteral("le righe da 20 a 30 del foglio sono vuote"), 0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const fogli::EsitoListino e = fogli::importoListino(ft::db(), c.imp);
+        EXPECT_TRUE(e.report.failed());
+        EXPECT_EQ(e.report.errorKind, imports::ErrorKind::Input);
+        EXPECT_EQ(e.report.error, QStringLiteral("Nessun articolo da importare: ") + c.perche);
+        EXPECT_FALSE(e.report.status().contains(QStringLiteral("successo")));
+        EXPECT_EQ(e.report.rejected, c.rifiutate);
+        EXPECT_EQ(tabelle(), prima);
+    }
+
+    // Through the window: the message says why, and names the rows refused.
+    profilo({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+             QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")},
+            2);
+    forms::Form* w = forms::show(QStringLiteral("for01"));
+    auto* nome = figlio<QLineEdit>(w, QStringLiteral("numfatw"));
+    auto* inizw = figlio<QLineEdit>(w, QStringLiteral("inizw"));
+    auto* finew = figlio<QLineEdit>(w, QStringLiteral("finew"));
+    nome->setText(QStringLiteral("fornitore.xlsx"));
+    inizw->setText(QStringLiteral("5"));
+    finew->setText(QStringLiteral("4"));
+    figlio<QPushButton>(w, QStringLiteral("Command2"))->click();
+    EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!!! Il listino non è stato importato: l'archivio articoli non è "
+                                                     "cambiato.\nNessun articolo da importare: la riga iniziale (5) viene dopo la "
+                                                     "riga finale (4)"));
+    nome->setText(QStringLiteral("numeri.xlsx"));
+    inizw->setText(QStringLiteral("1"));
+    finew->setText(QStringLiteral("4000"));
+    figlio<QPushButton>(w, QStringLiteral("Command2"))->click();
+    const QString testo = t.dialogs().lastText();
+    EXPECT_TRUE(testo.contains(QStringLiteral("Importazione non riuscita: Nessun articolo da importare"))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("riga 2, colonna A (ean): \"8001234567890\": manca l'apostrofo"))) << testo.toStdString();
+    EXPECT_EQ(t.dialogs().messages.last().icon, dialogs::Icon::Critical);
+    EXPECT_EQ(tabelle(), prima);
 }
 
 TEST_F(Fornitore, DamagedOrForeignWorkbookChangesNothing) {

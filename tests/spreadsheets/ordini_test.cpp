@@ -195,6 +195,54 @@ TEST_F(Ordini, DamagedOrForeignWorkbookWritesNoOrder) {
     }
 }
 
+TEST_F(Ordini, AWorkbookWhoseEveryRowIsRefusedMakesNoOrder) {
+    const QVariant v;
+    ft::cartella(t, QStringLiteral("C:\\sorvel\\ordine.xlsx"), QStringLiteral("foglio1"),
+                 {{v, 12345, QStringLiteral("SCONOSCIUTO"), v, v, v, 1},
+                  {9999, v, QStringLiteral("NON IN ANAGRAFICA"), v, v, v, 1},
+                  {1001, v, QStringLiteral("TROPPI"), v, v, v, QStringLiteral("1e9999")},
+                  {1002, v, QStringLiteral("QUANTITA ZERO"), v, v, v, 0}});
+    // An open order of the year that the rows would go to with "Aggiunge a ultimo".
+    ft::testa(kAnno, 5, QStringLiteral("I"));
+    {
+        orders::LineWriter w(ft::db(), {kAnno, 5});
+        orders::OrderLine l;
+        l.articoli = 1001;
+        l.quantita = 1;
+        ASSERT_EQ(w.add(l), 1);
+    }
+    const QStringList prima = linee(kAnno, 5);
+    for (const bool aggiunge : {false, true}) {
+        SCOPED_TRACE(aggiunge ? "aggiunge" : "nuovo");
+        const fogli::EsitoOrdine e = importo(fogli::Tracciato::Ordine, QStringLiteral("C:\\sorvel\\ordine.xlsx"), aggiunge);
+        EXPECT_TRUE(e.report.failed());
+        EXPECT_EQ(e.report.errorKind, imports::ErrorKind::Input);
+        EXPECT_TRUE(e.report.error.startsWith(QStringLiteral("Nessuna riga del foglio ordina un articolo: "))) << e.report.error.toStdString();
+        EXPECT_FALSE(e.ordine.isValid());
+        EXPECT_EQ(e.report.rejected, 3);
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM testa")), 1);
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), 1);
+        EXPECT_EQ(linee(kAnno, 5), prima);
+    }
+
+    // The window says so, naming the rows, and stays open; nothing is handed to the order list.
+    forms::Form* w = forms::show(QStringLiteral("lis06b"));
+    figlio<QLineEdit>(w, QStringLiteral("numfatw"))->setText(QStringLiteral("ordine.xlsx"));
+    figlio<QPushButton>(w, QStringLiteral("Command4"))->click();
+    const QString testo = t.dialogs().lastText();
+    EXPECT_TRUE(testo.startsWith(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato importato.\nImportazione non riuscita: "
+                                                "Nessuna riga del foglio ordina un articolo: l'ordine non è stato creato")))
+        << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("riga 1, colonna B (ean): codice EAN 0000000012345 non presente"))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("riga 3, colonna G (quantita): \"1e9999\" è fuori dai limiti del campo")))
+        << testo.toStdString();
+    EXPECT_EQ(t.dialogs().messages.last().icon, dialogs::Icon::Critical);
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("lis06b")));
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("Ord03")));
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM testa")), 1);
+    EXPECT_TRUE(printer::current().lastPdfPath().isEmpty());
+}
+
 TEST_F(Ordini, TheWindowImportsPrintsTheMissingCodesAndHandsOverToTheOrderList) {
     ft::cartella(t, QStringLiteral("C:\\sorvel\\ordine.xlsx"), QStringLiteral("Foglio1"), ft::righeOrdine());
     forms::Form* w = forms::show(QStringLiteral("lis06b"));

@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 
@@ -158,4 +159,55 @@ TEST_F(Promozioni, TheWindowsPrintAListedPromotionWorkbookAsPdf) {
     EXPECT_FALSE(testo.contains(QStringLiteral("TRAFILATA")));
     EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("c1w"))->text(), QStringLiteral("456"));
     EXPECT_EQ(w->findChild<QLineEdit*>(QStringLiteral("c3w"))->text(), QStringLiteral("OLIO EXTRA VERGINE"));
+}
+
+TEST_F(Promozioni, ThePrintListsThePromotionFolderItReads) {
+    ft::cartella(t, QStringLiteral("C:\\sorvel\\ordine.xlsx"), QStringLiteral("foglio1"), {{1001, QVariant(), QStringLiteral("CAFFE")}});
+    forms::Form* w = forms::show(QStringLiteral("lis06b"));
+    ASSERT_NE(w, nullptr);
+    auto* lista = w->findChild<QListWidget*>(QStringLiteral("File1"));
+    auto* nome = w->findChild<QLineEdit*>(QStringLiteral("numfatw"));
+    auto* stampa = w->findChild<QPushButton*>(QStringLiteral("Command5"));
+    auto* importa = w->findChild<QPushButton*>(QStringLiteral("Command4"));
+    ASSERT_TRUE(lista && nome && stampa && importa);
+    const auto elenco = [lista] {
+        QStringList nomi;
+        for (int i = 0; i < lista->count(); ++i)
+            nomi << lista->item(i)->text();
+        return nomi;
+    };
+    const auto clic = [lista](int riga) {
+        lista->setCurrentRow(riga);
+        lista->itemClicked(lista->item(riga));
+    };
+    // At opening, the order workbooks of the data folder: one of them is no promotion to print.
+    EXPECT_EQ(elenco(), QStringList{QStringLiteral("ordine.xlsx")});
+    clic(0);
+    stampa->click();
+    EXPECT_EQ(t.dialogs().lastText(),
+              QStringLiteral("ATTENZIONE !!!! Il file ordine.xlsx non è tra i file Excel della cartella C:\\vosk\\promozioni\\ ..."));
+    EXPECT_TRUE(printer::current().lastPdfPath().isEmpty());
+    // The list now holds the workbooks the print reads: one clicked there is printed.
+    EXPECT_EQ(elenco(), QStringList{QStringLiteral("promo.xlsx")});
+    clic(0);
+    EXPECT_EQ(nome->text(), QStringLiteral("promo.xlsx"));
+    w->findChild<QLineEdit*>(QStringLiteral("finew"))->setText(QStringLiteral("3"));
+    t.dialogs().messages.clear();
+    stampa->click();
+    EXPECT_TRUE(t.dialogs().messages.isEmpty()) << t.dialogs().lastText().toStdString();
+    const QString pdf = printer::current().lastPdfPath();
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("PASTA DI SEMOLA DI GRANO DURO")));
+    // Nothing picked: the print asks for a promotion of the list.
+    nome->clear();
+    stampa->click();
+    EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!!! Scegliere nell'elenco la promozione da stampare ..."));
+
+    // The import lists the order workbooks again; a promotion's name is no order workbook.
+    nome->setText(QStringLiteral("promo.xlsx"));
+    importa->click();
+    EXPECT_EQ(elenco(), QStringList{QStringLiteral("ordine.xlsx")});
+    EXPECT_EQ(t.dialogs().lastText(),
+              QStringLiteral("ATTENZIONE !!!! Il file promo.xlsx non è tra i file Excel della cartella C:\\sorvel\\ ..."));
+    EXPECT_EQ(ft::conta(QStringLiteral("SELECT COUNT(*) FROM testa")), 0);
 }

@@ -2,6 +2,7 @@
 // What the spreadsheet import tests share: workbooks made with the workbook layer, articles, EAN codes
 // and orders in the test's database, and the rows of the article tables as text.
 #include "app/modulo1.h"
+#include "spreadsheets/listinofornitore.h"
 #include "platform/database.h"
 #include "platform/workbook.h"
 #include "support/testenv.h"
@@ -59,6 +60,17 @@ inline void articolo(qint64 codart, const QString& desart, double imbart, double
                                QStringLiteral("INSERT INTO articolo (codart, desart, imbart, przart, ivart, ea1art, desgru, umart, tipges) "
                                               "VALUES (?,?,?,?,?,?,?, 'PZ', 'M')"),
                                {codart, desart, imbart, przart, ivart, ea1art, desgru}));
+}
+
+// The supplier import's settings for the supplier workbook of dati.h: EAN A .. group H, prices with two
+// decimals.
+inline fogli::ImpostazioniListino impostazioniFornitore(const QString& file) {
+    fogli::ImpostazioniListino imp;
+    imp.file = file;
+    for (int f = 0; f < fogli::kCampiLetti; ++f)
+        imp.colonne[size_t(f)] = f;
+    imp.decimali = 2;
+    return imp;
 }
 
 // The rows of a query, each its values joined by "|" (Null as "-").

@@ -297,8 +297,9 @@ void for01::for2() {
         }
     }
     if (e.report.failed()) {
+        // The rows refused, when there are any, say why no row gave an article.
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! Il listino non è stato importato: l'archivio articoli non è cambiato.\n") +
-                          e.report.error);
+                          (e.report.rejections.isEmpty() ? e.report.error : e.report.text()));
         return;
     }
     if (!e.report.rejections.isEmpty())

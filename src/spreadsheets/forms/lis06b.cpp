@@ -57,6 +57,7 @@ lis06b::lis06b(fogli::Tracciato tracciato, const QString& titolo) : tracciato_(t
     File1 = selezione.File1;
     numfatw = selezione.numfatw;
     Command3 = selezione.elimina;
+    cornice_ = selezione.cornice;
     centro->addWidget(selezione.cornice, 1);
 
     auto* destra = new QVBoxLayout;
@@ -133,7 +134,19 @@ void lis06b::Form_Load() {
     finew->setText(QStringLiteral("4000"));
 }
 
-void lis06b::elencoFile() { fogli::finestre::elenco(File1, fogli::schemaOrdini()); }
+QString lis06b::cartella() const { return promozioni_ ? fogli::cartellaPromozioni() : fogli::cartellaOrdini(); }
+QString lis06b::schema() const { return promozioni_ ? fogli::schemaPromozioni() : fogli::schemaOrdini(); }
+
+void lis06b::elencoFile() { fogli::finestre::elenco(File1, schema()); }
+
+void lis06b::mostroElenco(bool promozioni) {
+    if (promozioni == promozioni_)
+        return;
+    promozioni_ = promozioni;
+    cornice_->setTitle(promozioni ? QStringLiteral("Promozioni da stampare (%1) ").arg(cartella())
+                                  : QStringLiteral("Selezione file Excel "));
+    elencoFile();
+}
 
 void lis06b::scarico_ordine() {
     fogli::scaricoOrdine(ftp, [this](const QString& testo) {
@@ -160,10 +173,9 @@ void lis06b::Command3_Click() {
         return;
     }
     // Only a workbook the list shows: never a file of another folder, nor the database beside them.
-    const QString percorso = drive::listedFile(fogli::schemaOrdini(), nome);
+    const QString percorso = drive::listedFile(schema(), nome);
     if (percorso.isEmpty()) {
-        dialogs::critical(QStringLiteral("ATTENZIONE !!!! Il file %1 non è tra i file Excel della cartella %2 ...")
-                              .arg(nome, fogli::cartellaOrdini()));
+        dialogs::critical(QStringLiteral("ATTENZIONE !!!! Il file %1 non è tra i file Excel della cartella %2 ...").arg(nome, cartella()));
         return;
     }
     QFile file(percorso);
@@ -177,6 +189,7 @@ void lis06b::Command3_Click() {
 }
 
 void lis06b::Command4_Click() {
+    mostroElenco(false);
     if (conv::val(finew->text()) == 0) {
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! Inserire il numero della riga finale da elaborare ..."));
         return;
@@ -213,7 +226,9 @@ void lis06b::for2() {
     artw->setText(QString::number(e.righe));
     c3w->setText(e.ultimaDescrizione);
     if (e.report.failed()) {
-        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato importato.\n") + e.report.error);
+        // The rows refused, when there are any, say why no row was ordered.
+        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato importato.\n") +
+                          (e.report.rejections.isEmpty() ? e.report.error : e.report.text()));
         return;
     }
     // The EAN codes the article master does not know, one printed line each.
@@ -244,8 +259,14 @@ void lis06b::finito(const fogli::EsitoOrdine&) {
 void lis06b::Command5_Click() { for3(); }
 
 void lis06b::for3() {
+    // The print reads the promotion folder: the list shows its workbooks, to pick the one to print.
+    mostroElenco(true);
     const QString nome = numfatw->text().trimmed();
     const QString percorso = nome.isEmpty() ? QString() : drive::listedFile(fogli::schemaPromozioni(), nome);
+    if (nome.isEmpty()) {
+        dialogs::critical(QStringLiteral("ATTENZIONE !!!! Scegliere nell'elenco la promozione da stampare ..."));
+        return;
+    }
     if (percorso.isEmpty()) {
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! Il file %1 non è tra i file Excel della cartella %2 ...")
                               .arg(nome, fogli::cartellaPromozioni()));

@@ -8,6 +8,7 @@
 #include "platform/ftp.h"
 #include "spreadsheets/ordiniexcel.h"
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -56,8 +57,15 @@ protected:
     QPushButton* Command5;
 
 private:
+    // The list shows the workbooks of the folder the last action reads: the order workbooks of the data
+    // folder for the import (and at opening), the promotion workbooks for their print.
     void elencoFile();
+    void mostroElenco(bool promozioni);
+    QString cartella() const;
+    QString schema() const;
     const fogli::Tracciato tracciato_;
+    QGroupBox* cornice_;
+    bool promozioni_ = false;
 };
 
 class lis06c : public lis06b {

@@ -1,0 +1,213 @@
+// An order workbook becomes a new order ("Importa" of lis06b with "Crea nuovo"), at 4,000 and 30,000 rows
+// (or the sizes the arguments give) against 100,000 articles, beside its floor.
+//
+// The workbook is the order export's layout (sheet "foglio1": code A, EAN B, description C, unit D, pack E,
+// price F, quantity G, VAT H), one row per article. Two rows in three carry the article's code; the third
+// carries only the EAN, found through codean; every hundredth row only an EAN nobody has (refused and
+// named by the program, left out by the floor); every 250th row a quantity 0 (passed over); every fifth a
+// quantity with a half.
+//
+// The floor is the same work with libzip, pugixml and the raw sqlite3 C API on a connection already open:
+// the workbook read once, in one transaction the order's number read and its header written, each row's
+// code taken (or its EAN looked up in codean) and its article read, and the same order line inserted as
+// the order document writes it, all through statements prepared once, committed. The lines of both
+// orders are checked to be the same rows (a count and a checksum of every value but the order number).
+#include "benchutil.h"
+#include "rawsheet.h"
+#include "platform/workbook.h"
+#include "spreadsheets/ordiniexcel.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kArticoli = 100000;
+const int kAnno = QDate::currentDate().year();
+
+// The article of row r: spread over the articles, every row a different one.
+int articoloDi(int r) { return int((qint64(r) * 7919) % kArticoli) + 1; }
+
+// The workbook of n rows, written in a child process so that the workbook built in memory does not count
+// in the import's memory.
+bool scrivoCartella(const QString& path, int righe) {
+    const pid_t figlio = fork();
+    if (figlio == 0) {
+        auto book = workbook::Workbook::create(QStringLiteral("foglio1"));
+        workbook::Sheet* s = book->sheet(0);
+        for (int r = 1; r <= righe; ++r) {
+            const int a = articoloDi(r);
+            if (r % 3 != 0 && r % 100 != 0)
+                s->setValue(r, 1, a);
+            s->setValue(r, 2, r % 100 == 0 ? 8099999999999.0 : bench::eanOf(a).toDouble());
+            s->setValue(r, 3, QStringLiteral("ARTICOLO %1").arg(a));
+            s->setValue(r, 4, QStringLiteral("PZ"));
+            s->setValue(r, 5, 6);
+            s->setValue(r, 6, 1.25 + a % 100);
+            s->setValue(r, 7, r % 250 == 0 ? 0.0 : r % 5 == 0 ? 0.5 + r % 4 : double(1 + r % 12));
+            s->setValue(r, 8, 22);
+        }
+        _exit(book->saveAs(path, workbook::Workbook::Format::Xlsx).isEmpty() ? 0 : 1);
+    }
+    int stato = 0;
+    return figlio > 0 && waitpid(figlio, &stato, 0) == figlio && WIFEXITED(stato) && WEXITSTATUS(stato) == 0;
+}
+
+// Every value of an order's lines but its number, in line order.
+bench::Rows linee(sqlite3* h, int numero) {
+    return bench::rowsOf(h,
+                         "SELECT bannoc, bns, bdator, articoli, eanrig, descrizione, unitam, imballo, quantita, colli, prezzo, iva, "
+                         "totrig, desgru, note, des50, bflag1, bflag3, desfor, bflag2 FROM movimenti WHERE bannoc = ? AND bnumer = ? "
+                         "ORDER BY bns",
+                         {kAnno, numero});
+}
+
+// ---- the floor -----------------------------------------------------------------------------------
+
+// A total to the cent as the order document rounds it: on 15 significant digits, halves to even.
+double centesimi(double v) {
+    char testo[32];
+    std::snprintf(testo, sizeof testo, "%.15g", v * 100.0);
+    return std::nearbyint(std::strtod(testo, nullptr)) / 100.0;
+}
+
+// Reads the workbook and writes the order; its number, or 0 when something failed.
+int pavimento(const QString& cartella, sqlite3* h) {
+    bench::RawSheet foglio;
+    if (!foglio.open(cartella, "foglio1"))
+        return 0;
+    const QByteArray oggi = QDate::currentDate().toString(Qt::ISODate).toLatin1();
+    bench::exec(h, "BEGIN");
+    bench::Stmt ultimo(h, "SELECT MAX(Numero) FROM testa WHERE Anno = ?");
+    ultimo.bind(1, kAnno);
+    const int numero = (ultimo.row() ? int(ultimo.int64(0)) : 0) + 1;
+    ultimo.reset();
+    bench::Stmt testa(h, "INSERT INTO testa (Anno, Numero, DataOr, cliente, dsccliente, codsede, dscsede, codlis, fl3ts) "
+                         "VALUES (?, ?, ?, 1, 'BENCH', 0, '', '01', 'I')");
+    testa.bind(1, kAnno).bind(2, numero).bind(3, oggi).run();
+    bench::Stmt ean(h, "SELECT codare FROM codean WHERE eanare = ?");
+    bench::Stmt articolo(h, "SELECT desart, imbart, przart, ivart, desgru FROM articolo WHERE codart = ?");
+    bench::Stmt riga(h, "INSERT INTO movimenti (bannoc, bnumer, bns, bdator, articoli, eanrig, descrizione, unitam, imballo, "
+                        "quantita, colli, prezzo, iva, totrig, desgru, desfor, note, des50, bflag1, bflag2, bflag3) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, 'CT', ?, ?, ?, ?, ?, ?, ?, ' ', NULL, NULL, 0, 0, 0)");
+    riga.bind(1, kAnno).bind(2, numero).bind(4, oggi);
+    int bns = 0;
+    for (pugi::xml_node row : foglio.rows()) {
+        const char *a = nullptr, *b = nullptr, *g = nullptr;
+        for (pugi::xml_node c : row.children("c")) {
+            const int col = bench::RawSheet::column(c);
+            if (col == 1)
+                a = foglio.text(c);
+            else if (col == 2)
+                b = foglio.text(c);
+            else if (col == 7)
+                g = foglio.text(c);
+        }
+        const double quantita = g ? std::strtod(g, nullptr) : 0;
+        if (quantita == 0)
+            continue;
+        char codiceEan[32];
+        std::snprintf(codiceEan, sizeof codiceEan, "%013lld", b ? std::llround(std::strtod(b, nullptr)) : 0LL);
+        sqlite3_int64 codice = a && std::strlen(a) < 10 ? std::llround(std::strtod(a, nullptr)) : 0;
+        if (codice == 0) {
+            ean.bind(1, codiceEan, 13);
+            if (!ean.row())
+                continue;
+            codice = ean.int64(0);
+            ean.reset();
+        }
+        articolo.bind(1, codice);
+        if (!articolo.row())
+            continue;
+        const double imballo = articolo.real(1), prezzo = articolo.real(2), colli = imballo * quantita;
+        riga.bind(3, ++bns).bind(5, codice).bind(6, codiceEan, 13);
+        sqlite3_bind_text(riga.get(), 7, articolo.text(0), std::min(articolo.bytes(0), 35), SQLITE_TRANSIENT);
+        riga.bind(8, imballo).bind(9, quantita).bind(10, colli).bind(11, prezzo).bind(12, articolo.int64(3));
+        riga.bind(13, centesimi(colli * prezzo));
+        sqlite3_bind_text(riga.get(), 14, articolo.text(4), std::min(articolo.bytes(4), 20), SQLITE_TRANSIENT);
+        articolo.reset();
+        riga.run();
+    }
+    bench::exec(h, "COMMIT");
+    return numero;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::headless();
+    QCoreApplication app(argc, argv);
+    bench::Root root;
+    QSqlDatabase db = root.database();
+    if (!db.isOpen() || !bench::fillArticles(db, kArticoli) ||
+        !database::exec(db, QStringLiteral("UPDATE articolo SET desgru = 'GRUPPO ' || (codart % 50)")))
+        return 1;
+    sqlite3* h = bench::warm(root.databaseFile());
+
+    // The sizes: the arguments ("4000", "30k"), else 4,000 and 30,000 rows.
+    QList<int> misure;
+    for (int i = 1; i < argc; ++i) {
+        char* una[] = {argv[0], argv[i]};
+        misure << bench::sizeArgument(2, una, 0);
+    }
+    if (misure.isEmpty() || misure.contains(0))
+        misure = {4000, 30000};
+
+    QList<double> perRiga;
+    for (const int righe : std::as_const(misure)) {
+        const QString logico = QStringLiteral("C:\\sorvel\\ordine%1.xlsx").arg(righe);
+        const QString reale = drive::realPath(logico);
+        if (!scrivoCartella(reale, righe)) {
+            std::fprintf(stderr, "cannot write the workbook\n");
+            return 1;
+        }
+        fogli::RichiestaOrdine ric;
+        ric.file = logico;
+        ric.primaRiga = 1;
+        ric.ultimaRiga = righe;
+
+        // The program and its floor in turns, the best of five runs each: the machine is shared.
+        double programma = 1e18, minimo = 1e18, memoria = 0;
+        for (int giro = 0; giro < 5; ++giro) {
+            bench::resetPeak();
+            fogli::EsitoOrdine e;
+            programma = std::min(programma, bench::timeMs([&] { e = fogli::importoOrdine(db, ric); }));
+            memoria = std::max(memoria, bench::peakMb());
+            if (e.report.failed() || !e.nuovo) {
+                std::fprintf(stderr, "import failed: %s\n", qPrintable(e.report.error));
+                return 1;
+            }
+            int numero = 0;
+            minimo = std::min(minimo, bench::timeMs([&] { numero = pavimento(reale, h); }));
+            if (numero == 0) {
+                std::fprintf(stderr, "floor failed\n");
+                return 1;
+            }
+            const bench::Rows fatte = linee(h, e.ordine.numero), attese = linee(h, numero);
+            if (!bench::sameRows(QStringLiteral("order workbook"), fatte, attese))
+                return 1;
+            // Every hundredth row refused, but for those of quantity 0.
+            if (fatte.count != e.report.rowsWritten || e.report.rejected != righe / 100 - righe / 500) {
+                std::fprintf(stderr, "unexpected counts: %d lines, %d refused\n", e.report.rowsWritten, e.report.rejected);
+                return 1;
+            }
+            if (giro == 0)
+                std::fprintf(stderr, "(%s)\n", qPrintable(fatte.text()));
+        }
+        const QString cosa = QStringLiteral("order workbook, %1 rows").arg(bench::thousands(righe));
+        bench::beside(cosa, programma, minimo);
+        bench::memory(cosa, memoria);
+        perRiga << programma * 1000.0 / righe;
+        std::printf("%s per row: %.1f us (floor %.1f us)\n", qPrintable(cosa), perRiga.last(), minimo * 1000.0 / righe);
+        std::fflush(stdout);
+    }
+    if (perRiga.size() > 1)
+        std::printf("order workbook per-row growth: %.2f\n", perRiga.last() / perRiga.first());
+    return 0;
+}
