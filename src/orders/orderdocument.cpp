@@ -456,7 +456,7 @@ OrderMerge::OrderMerge(QSqlDatabase db, const OrderKey& key, Key by, const Rules
     for (const StoredLine& l : lines) {
         if (l.bns >= 1 && perNumber.value(l.bns) == 1)
             index(l.line, int(entries_.size()));
-        entries_.append(Entry{l.bns, l.line, false});
+        entries_.push_back(Entry{l.bns, l.line, false});
     }
     firstNew_ = int(entries_.size());
 }
@@ -557,7 +557,7 @@ bool OrderMerge::add(const OrderLine& line) {
         return false;
     }
     index(line, int(entries_.size()));
-    entries_.append(Entry{0, line, true});
+    entries_.push_back(Entry{0, line, true});
     return true;
 }
 
@@ -569,7 +569,7 @@ bool OrderMerge::write() {
         error_ = writer.error();
         return false;
     }
-    for (int i = 0; i < entries_.size(); ++i) {
+    for (int i = 0; i < int(entries_.size()); ++i) {
         const Entry& e = entries_[i];
         if (!e.changed)
             continue;

@@ -17,6 +17,7 @@
 #include <QVariant>
 #include <QVector>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -258,7 +259,8 @@ private:
         OrderLine line;
         bool changed = false;
     };
-    QList<Entry> entries_;
+    // A deque: the lines are large, and an import of tens of thousands keeps adding them.
+    std::deque<Entry> entries_;
     int firstNew_ = 0;
     int last_ = 0;
     QHash<QString, int> byKey_;
