@@ -98,6 +98,10 @@ std::function<void()> meteor(const char* file, int32_t codiceFat = 0) {
         tt::ean(QStringLiteral("8000000001230"), 123);
         tt::articolo(1234567891, QStringLiteral("CODICE INTERNO"), 4, 1.0, 10);
         tt::ean(QStringLiteral("8005555555550"), 1234567891);
+        tt::articolo(100023, QStringLiteral("SEI CIFRE"), 1, 2.0, 10);
+        tt::ean(QStringLiteral("8000001000231"), 100023);
+        tt::articolo(1000234, QStringLiteral("SETTE CIFRE"), 3, 1.0, 4);
+        tt::ean(QStringLiteral("8000010002340"), 1000234);
         tt::ean(QStringLiteral("0000007654321"), 456);
     };
 }
@@ -224,17 +228,21 @@ const QList<Modello>& modelli() {
          falcon("8001234567890", "      12") + falcon("456", "00000003") + falcon("80012345", "00000002") + falcon("4444", "00000001"), 1,
          {}, {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 456 3 36 36 [8000000004562]")}, true,
          {nonTrovato("000002"), nonTrovato("000001")}, {barre13(QStringLiteral("000008001234")), barre13(QStringLiteral("000000000444"))}},
-        // METEOR EACQ: a code beginning with "1" is an article code with its first EAN (one without an EAN
-        // is read as an EAN); an article not found still makes a line; only an EAN that codean lacks is
-        // printed. The METEOR folder's EACQ files go.
+        // METEOR EACQ: a code beginning with "1" is an article code, the whole number its digits write
+        // before the blanks (six, seven or ten of them), with its first EAN (one without an EAN is read as an
+        // EAN, and so is one with a letter after its digits); an article not found still makes a line; only
+        // an EAN that codean lacks is printed. The METEOR folder's EACQ files go.
         {"METEOR EACQ", "trxmetex", "c:\\meteor\\eacq.dat",
          riga({{1, "8001234567890"}, {36, "   12"}}) + riga({{1, "1234567891"}, {36, "    5"}}) + riga({{1, "1999999999"}, {36, "    2"}})
-             + riga({{1, "8009999999991"}, {36, "    1"}}) + riga({{1, "7654321"}, {36, "00003"}}),
+             + riga({{1, "8009999999991"}, {36, "    1"}}) + riga({{1, "7654321"}, {36, "00003"}})
+             + riga({{1, "100023"}, {36, "    4"}}) + riga({{1, "1000234"}, {36, "    6"}}) + riga({{1, "100023A"}, {36, "    1"}}),
          0, {},
          {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 1234567891 5 20 20 [8005555555550]"),
           QStringLiteral("3 999999 2 0 0 [0001999999999]"), QStringLiteral("4 999999 1 0 0 [8009999999991]"),
-          QStringLiteral("5 456 3 36 36 [0000007654321]")},
-         true, {QStringLiteral("Articolo non trovato:  0001999999999")}, {}, {}, meteor("c:\\meteor\\eacq.dat")},
+          QStringLiteral("5 456 3 36 36 [0000007654321]"), QStringLiteral("6 100023 4 4 8 [8000001000231]"),
+          QStringLiteral("7 1000234 6 18 18 [8000010002340]"), QStringLiteral("8 999999 1 0 0 [000000100023A]")},
+         true, {QStringLiteral("Articolo non trovato:  0001999999999"), QStringLiteral("Articolo non trovato:  000000100023A")}, {}, {},
+         meteor("c:\\meteor\\eacq.dat")},
         // The outlet whose file belongs to another program reads it from drive C and leaves it there.
         {"METEOR EACQ, outlet 110917", "trxmetex", "C:\\acuclient\\eia\\dati.dat", riga({{1, "8001234567890"}, {36, "1"}}), 0, {},
          {QStringLiteral("1 777 1 6 12 [8001234567890]")}, false, {}, {}, {}, meteor("c:\\acuclient\\eia\\dati.dat", 110917), false},
