@@ -489,7 +489,7 @@ std::optional<Problem> Record::check() const {
                 fields.at(i).kind != Kind::Number && !fields.at(i).blankAllowed)
                 return Problem{fields.at(i).name, QStringLiteral("campo mancante")};
         }
-    } else if (l.minimumLength() > 0 && length() < l.minimumLength()) {
+    } else if (l.minimumLength() > 0 && length() < l.minimumLength() && !(l.keepsBlankLines() && isBlank())) {
         // Name the first field the line does not hold whole.
         QString at;
         for (const Field& f : fields) {

@@ -17,6 +17,7 @@ using tt::Ambiente;
 using tt::barcodes;
 using tt::barre13;
 using tt::barre8;
+using tt::riga;
 
 namespace {
 
@@ -75,17 +76,6 @@ struct Modello {
 
 const QByteArray kTesta6100(104, 'H');
 
-// A line of a terminal file: each text at its 1-based column, blanks between.
-QByteArray riga(std::initializer_list<std::pair<int, const char*>> pezzi) {
-    QByteArray r;
-    for (const auto& [colonna, testo] : pezzi) {
-        const QByteArray t(testo);
-        if (r.size() < colonna - 1 + t.size())
-            r.resize(colonna - 1 + t.size(), ' ');
-        r.replace(colonna - 1, t.size(), t);
-    }
-    return r + "\r\n";
-}
 
 QString freccia(const char* codice) { return QStringLiteral("Articolo non Trovato !!!!!!!  ->>") + QString::fromLatin1(codice); }
 
@@ -244,7 +234,7 @@ const QList<Modello>& modelli() {
          true, {QStringLiteral("Articolo non trovato:  0001999999999"), QStringLiteral("Articolo non trovato:  000000100023A")}, {}, {},
          meteor("c:\\meteor\\eacq.dat")},
         // The outlet whose file belongs to another program reads it from drive C and leaves it there.
-        {"METEOR EACQ, outlet 110917", "trxmetex", "C:\\acuclient\\eia\\dati.dat", riga({{1, "8001234567890"}, {36, "1"}}), 0, {},
+        {"METEOR EACQ, outlet 110917", "trxmetex", "C:\\acuclient\\eia\\dati.dat", riga({{1, "8001234567890"}, {36, "    1"}}), 0, {},
          {QStringLiteral("1 777 1 6 12 [8001234567890]")}, false, {}, {}, {}, meteor("c:\\acuclient\\eia\\dati.dat", 110917), false},
         // METEOR dati1, code first: the article code, or the article of the EAN beside it; a short code is
         // zero-filled; a line whose article is missing keeps the code it carried.
@@ -301,7 +291,8 @@ const QList<Modello>& modelli() {
          true, {freccia("0000000012345")}, {}, {}, eanOtto},
         // Datalogic WCE: seven characters (column 8 blank) or twelve, sought literally inside codean's EANs.
         {"Datalogic WCE", "trxwce", "c:\\term\\movim.txt",
-         riga({{1, "1234567"}, {21, "    12"}}) + riga({{1, "800123456789"}, {21, "3"}}) + riga({{1, "1_34567"}, {21, "1"}}) + riga({}),
+         riga({{1, "1234567"}, {21, "    12"}}) + riga({{1, "800123456789"}, {21, "     3"}}) + riga({{1, "1_34567"}, {21, "     1"}})
+             + riga({}),
          0, {}, {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 777 3 18 36 [8001234567890]")}, true,
          {freccia("1_34567"), freccia("       ")}, {}},
         // Telxon: every record is a line, the ones not found under 999999 and in the not-found log; an
