@@ -95,6 +95,15 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
         record += voci.size();
     }
     const qint64 righeFile = lettore.lines();
+    if (f.massimoRecord > 0 && record > f.massimoRecord) {
+        report.fail(QStringLiteral("Il file %1 contiene %2 righe d'ordine, più di quante un ordine ne possa avere (%3): il file non è "
+                                   "stato acquisito.")
+                        .arg(f.file)
+                        .arg(record)
+                        .arg(f.massimoRecord),
+                    imports::ErrorKind::Input);
+        return e;
+    }
     if (!lettore.rewind()) {
         report.fail(QStringLiteral("Impossibile rileggere il file %1").arg(f.file));
         return e;
@@ -392,9 +401,12 @@ bool AggiuntaOrdine::chiudi(imports::ImportRun& run, Esito& e) {
 
 namespace {
 
-// What an order asks of the file it takes: records whole, so that no record cut short is ordered with the
-// quantity or the code it lost.
-void ordinabile(Fonte& f) { f.campiInteri = true; }
+// What an order asks of the file it takes: records whole, and no more of them than an order has lines,
+// so that neither a record cut short nor a file past any order is looked up.
+void ordinabile(Fonte& f) {
+    f.campiInteri = true;
+    f.massimoRecord = orders::kMaxLine;
+}
 
 // The profile's record rule the request chose (the first one when it names none of them).
 const RegolaRecord* regolaScelta(const Profilo& p, const Richiesta& r) {

@@ -50,6 +50,8 @@ struct Fonte {
     // Records shorter than the fields of their rule (RegolaRecord::minimo) are refused and named; without
     // it they read as filled with blanks.
     bool campiInteri = false;
+    // A file of more records than this is refused before any is looked up (0: no limit).
+    qint64 massimoRecord = 0;
 };
 
 // What an import did. The report is its one success or failure state.

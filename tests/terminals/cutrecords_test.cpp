@@ -1,9 +1,11 @@
-// Records cut short (by a CR inside a record, or a line that ends early): what every model's order import
-// makes of them.
+// Records cut short (by a CR inside a record, or a line that ends early) and files past what an order
+// holds: what every model's order import makes of them.
+#include "orders/orderdocument.h"
 #include "terminals/models/models.h"
 #include "terminals/pipeline.h"
 #include "terminals_support.h"
 
+#include <QFileInfo>
 #include <functional>
 
 using tt::Ambiente;
@@ -138,4 +140,59 @@ TEST(TerminalRecordsCutShort, TheAppendRefusesThemToo) {
     EXPECT_EQ(righe(), QStringList{QStringLiteral("777 2")});
     ASSERT_EQ(e.report.rejections.size(), 1);
     EXPECT_EQ(e.report.rejections.at(0).line, 2);
+}
+
+// A file of more records than an order has lines is refused before any record is looked up, found or not:
+// nothing is written, nothing gathered as not found, and the file stays for the user to look at.
+TEST(TerminalFileLimit, AFileOfMoreRecordsThanAnOrderHoldsIsRefusedBeforeAnyLookUp) {
+    Ambiente a;
+    articoli();
+    const QString file = QStringLiteral("c:\\sorvel\\COE0001.TXT");
+    // Dolphin records are short: "2" and a code nobody has.
+    const QByteArray ignoto = "29\r\n";
+
+    // As many records as an order holds: every one is looked up.
+    a.t.writeFile(file, ignoto.repeated(orders::kMaxLine));
+    const terminali::Esito pieno = terminali::creaOrdine(terminali::dolphin(), richiesta(file));
+    ASSERT_TRUE(pieno.ok()) << pieno.report.error.toStdString();
+    EXPECT_EQ(pieno.nonTrovati.size(), orders::kMaxLine);
+
+    const int testate = tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa"));
+    struct Troppo {
+        const char* caso;
+        QByteArray dati;
+    } troppi[] = {
+        {"unknown codes", ignoto.repeated(orders::kMaxLine + 1)},
+        {"known codes", QByteArray("28001234567890\r\n").repeated(orders::kMaxLine + 1)},
+        // Lines of another record type are no records: only the article lines count.
+        {"known codes among headers", QByteArray("1TESTATA\r\n") + QByteArray("28001234567890\r\n").repeated(orders::kMaxLine + 1)},
+    };
+    for (const Troppo& c : troppi) {
+        SCOPED_TRACE(c.caso);
+        a.t.writeFile(file, c.dati);
+        qint64 mosso = 0;
+        const terminali::Esito e = terminali::creaOrdine(terminali::dolphin(), richiesta(file), [&](qint64 fatti, qint64, const QString&) {
+            mosso = qMax(mosso, fatti);
+            return true;
+        });
+        EXPECT_FALSE(e.ok());
+        EXPECT_EQ(e.report.errorKind, imports::ErrorKind::Input);
+        EXPECT_TRUE(e.report.error.contains(file)) << e.report.error.toStdString();
+        EXPECT_TRUE(e.report.error.contains(QString::number(orders::kMaxLine))) << e.report.error.toStdString();
+        EXPECT_TRUE(e.nonTrovati.isEmpty());
+        EXPECT_TRUE(e.ordini.isEmpty());
+        EXPECT_EQ(mosso, 0);
+        EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa")), testate);
+        EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), 0);
+        EXPECT_TRUE(QFileInfo::exists(a.t.real(file)));
+    }
+
+    // The append is refused alike, before the order is touched.
+    tt::testa(a.anno(), 90);
+    a.t.writeFile(file, QByteArray("\r\n").repeated(orders::kMaxLine + 1));
+    const terminali::Esito aggiunta = terminali::aggiungoOrdine(terminali::dolphin(), {a.anno(), 90}, richiesta(file));
+    EXPECT_FALSE(aggiunta.ok());
+    EXPECT_TRUE(aggiunta.report.error.contains(QString::number(orders::kMaxLine))) << aggiunta.report.error.toStdString();
+    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), 0);
+    EXPECT_TRUE(QFileInfo::exists(a.t.real(file)));
 }
