@@ -13,7 +13,6 @@ using tt::riga;
 
 namespace {
 
-
 void articoli() {
     tt::articolo(777, QStringLiteral("EAN INTERO"), 6, 2.0, 22);
     tt::ean(QStringLiteral("8001234567890"), 777);
