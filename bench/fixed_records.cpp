@@ -1,10 +1,11 @@
 // Reading a 100,000-line price list through the import machinery (records of a layout, each checked, every
 // field converted, the bad ones rejected) beside its floor in the same run.
 //
-// The floor is the plain C loop a competent programmer would write for the same file: fgets a line at a
-// time, the same fields cut at their columns, the code and the price checked as whole digits (a line that
-// fails is counted as rejected), the numbers parsed from the bytes and the texts made into QString from
-// Windows-1252. Both fold the same values into a count and a checksum, and must reject the same lines.
+// The floor is the plain C loop a competent programmer would write for the same file: fread in blocks of a
+// megabyte, memchr for the line ends, each line cut or filled into a record on the stack, the code and the
+// price checked as whole digits (a line that fails is counted as rejected), the numbers parsed from the
+// bytes and the texts widened from Windows-1252 into a buffer on the stack, as far as the checksum needs
+// them. Both fold the same values into a count and a checksum, and must reject the same lines.
 #include "benchutil.h"
 #include "import/import.h"
 
@@ -41,34 +42,72 @@ QByteArray priceLine(int i) {
 
 // ---- the floor -------------------------------------------------------------------------------------
 
+// Windows-1252 bytes widened to UTF-16 into the caller's buffer, as the checksum takes a text.
+void widen(const char* bytes, int n, char16_t* out) {
+    static constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                           0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                           0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    for (int i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out[i] = (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : char16_t(b);
+    }
+}
+
+// One line (without its end) as the record of 256 columns: cut, or filled with blanks, on the stack.
+void floorRecord(const char* line, size_t n, bench::Rows& rows, int* rejected) {
+    char record[256];
+    if (n > sizeof record)
+        n = sizeof record;
+    std::memcpy(record, line, n);
+    std::memset(record + n, ' ', sizeof record - n);
+    const auto field = [&](int start) { return record + start - 1; };
+    qint64 code = 0, price = 0;
+    if (!bench::wholeField(field(1), 9, &code) || !bench::wholeField(field(47), 7, &price)) {
+        ++*rejected;
+        return;
+    }
+    rows.row();
+    rows.add(code);
+    rows.add(price);  // four implied decimals: the raw value of the money
+    rows.add(bench::digitsField(field(42), 3));
+    rows.add(bench::digitsField(field(45), 2));
+    char16_t text[32];
+    for (const auto& [start, length] : {std::pair{10, 30}, {54, 13}, {67, 20}, {154, 10}, {164, 10}, {182, 1}}) {
+        widen(field(start), length, text);
+        rows.add(text, qsizetype(length) * 2);
+    }
+}
+
 bench::Rows floorRead(const QString& path, int* rejected) {
     bench::Rows rows;
     *rejected = 0;
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!f)
         return rows;
-    static char buffer[1 << 16];
-    std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
-    char line[512];
-    while (std::fgets(line, sizeof line, f)) {
-        int n = int(std::strlen(line));
-        while (n > 0 && (line[n - 1] == '\n' || line[n - 1] == '\r'))
-            --n;
-        if (n < 256)  // the record is 256 wide: the missing columns are blanks
-            std::memset(line + n, ' ', size_t(256 - n));
-        const auto field = [&](int start) { return line + start - 1; };
-        qint64 code = 0, price = 0;
-        if (!bench::wholeField(field(1), 9, &code) || !bench::wholeField(field(47), 7, &price)) {
-            ++*rejected;
-            continue;
+    // Blocks of 1 MB; a line that runs past a block's end is moved to the front of the next.
+    static char block[1 << 20];
+    size_t kept = 0;
+    for (;;) {
+        const size_t got = std::fread(block + kept, 1, sizeof block - kept, f);
+        const char* p = block;
+        const char* const end = block + kept + got;
+        for (;;) {
+            const auto* lf = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+            if (!lf && got > 0)
+                break;
+            const char* lineEnd = lf ? lf : end;
+            if (lineEnd == p && !lf)
+                break;
+            const char* e = lineEnd;
+            if (e > p && e[-1] == '\r')
+                --e;
+            floorRecord(p, size_t(e - p), rows, rejected);
+            p = lineEnd + (lf ? 1 : 0);
         }
-        rows.row();
-        rows.add(code);
-        rows.add(price);  // four implied decimals: the raw value of the money
-        rows.add(bench::digitsField(field(42), 3));
-        rows.add(bench::digitsField(field(45), 2));
-        for (const auto& [start, length] : {std::pair{10, 30}, {54, 13}, {67, 20}, {154, 10}, {164, 10}, {182, 1}})
-            rows.add(bench::cp1252(field(start), length));
+        kept = size_t(end - p);
+        std::memmove(block, p, kept);
+        if (got == 0)
+            break;
     }
     std::fclose(f);
     return rows;

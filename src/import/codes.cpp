@@ -66,6 +66,16 @@ TerminalCode normalise(QStringView code, const ArticleCodeRules& rules) {
     return t;
 }
 
+qint64 digitsThenBlanks(QStringView field) {
+    qsizetype end = field.size();
+    while (end > 0 && field[end - 1] == QLatin1Char(' '))
+        --end;
+    const QStringView digits = field.left(end);
+    if (digits.size() > 18 || !allDigits(digits))
+        return -1;
+    return digits.toLongLong();
+}
+
 int checkDigit(QStringView digits) {
     if ((digits.size() != 7 && digits.size() != 12) || !allDigits(digits))
         return -1;

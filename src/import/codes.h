@@ -33,6 +33,11 @@ struct TerminalCode {
 };
 TerminalCode normalise(QStringView code, const ArticleCodeRules& rules = {});
 
+// The whole number a field writes as digits followed by nothing but blanks ("1000234   " is 1000234), as
+// fixed-column numbers are written; -1 for anything else (a blank first or among the digits, a letter, a
+// sign, more than 18 digits, no digits).
+qint64 digitsThenBlanks(QStringView field);
+
 // The check digit of 7 (EAN-8) or 12 (EAN-13) digits; -1 for anything else.
 int checkDigit(QStringView digits);
 // True for 8 or 13 digits whose last is the right check digit.

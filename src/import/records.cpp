@@ -18,65 +18,85 @@ namespace imports {
 namespace {
 
 // The parsing below reads a field as a view of decoded text (QStringView) or of a line's bytes
-// (QLatin1StringView): digits, signs, points and blanks are the same characters in both.
-template <class V>
-bool isBlankAt(V v, qsizetype i) {
-    const auto c = v[i].unicode();
-    return c == u' ' || c == u'\t';
-}
+// (QLatin1StringView): digits, signs, points and blanks are the same characters in both. It walks the
+// view's characters through a pointer: a field is read several times a record, in every file.
+inline unsigned unitOf(char c) { return static_cast<unsigned char>(c); }
+inline unsigned unitOf(QChar c) { return c.unicode(); }
 
 template <class V>
-V trimBlanks(V v) {
+unsigned unitAt(V v, qsizetype i) { return unitOf(v.data()[i]); }
+
+inline bool isBlankUnit(unsigned c) { return c == ' ' || c == '\t'; }
+
+template <class V>
+Q_ALWAYS_INLINE V trimBlanks(V v) {
+    const auto* d = v.data();
     qsizetype b = 0;
     qsizetype e = v.size();
-    while (b < e && isBlankAt(v, b))
+    while (b < e && isBlankUnit(unitOf(d[b])))
         ++b;
-    while (e > b && isBlankAt(v, e - 1))
+    while (e > b && isBlankUnit(unitOf(d[e - 1])))
         --e;
     return v.mid(b, e - b);
 }
 
+// Nothing but blanks (an empty view too): read up to the first character that is not one.
 template <class V>
-bool isDigitAt(V v, qsizetype i) {
-    const auto c = v[i].unicode();
-    return c >= u'0' && c <= u'9';
+bool allBlank(V v) {
+    const auto* d = v.data();
+    for (qsizetype i = 0, n = v.size(); i < n; ++i)
+        if (!isBlankUnit(unitOf(d[i])))
+            return false;
+    return true;
 }
+
+template <class V>
+bool isDigitAt(V v, qsizetype i) { return unitAt(v, i) - '0' <= 9; }
 
 // An optional sign and digits; false (value untouched) otherwise. At most 18 digits fit.
 template <class V>
-bool parseSignedDigits(V t, qint64* value) {
-    if (t.isEmpty())
+Q_ALWAYS_INLINE bool parseSignedDigits(V t, qint64* value) {
+    const auto* p = t.data();
+    const auto* const e = p + t.size();
+    if (p == e)
         return false;
-    qsizetype i = 0;
     bool negative = false;
-    if (t[0].unicode() == u'+' || t[0].unicode() == u'-') {
-        negative = t[0].unicode() == u'-';
-        ++i;
+    if (unitOf(*p) == '+' || unitOf(*p) == '-') {
+        negative = unitOf(*p) == '-';
+        ++p;
     }
-    if (i == t.size() || t.size() - i > 18)
+    if (p == e || e - p > 18)
         return false;
     qint64 v = 0;
-    for (; i < t.size(); ++i) {
-        if (!isDigitAt(t, i))
+    for (; p != e; ++p) {
+        const unsigned digit = unitOf(*p) - '0';
+        if (digit > 9)
             return false;
-        v = v * 10 + (t[i].unicode() - u'0');
+        v = v * 10 + digit;
     }
     *value = negative ? -v : v;
     return true;
+}
+
+// A field of an optional sign and digits with blanks around them: good for every strict number kind.
+template <class V>
+bool plainDigits(V field) {
+    qint64 v = 0;
+    return parseSignedDigits(trimBlanks(field), &v);
 }
 
 // A plain decimal number: optional sign, digits, at most one point, at least one digit.
 template <class V>
 bool isPlainNumber(V t) {
     qsizetype i = 0;
-    if (!t.isEmpty() && (t[0].unicode() == u'+' || t[0].unicode() == u'-'))
+    if (!t.isEmpty() && (unitAt(t, 0) == '+' || unitAt(t, 0) == '-'))
         ++i;
     bool digits = false;
     bool point = false;
     for (; i < t.size(); ++i) {
         if (isDigitAt(t, i))
             digits = true;
-        else if (t[i].unicode() == u'.' && !point)
+        else if (unitAt(t, i) == '.' && !point)
             point = true;
         else
             return false;
@@ -86,7 +106,35 @@ bool isPlainNumber(V t) {
 
 // A field's characters as a string of their own.
 QString textOf(QStringView v) { return v.toString(); }
-QString textOf(QLatin1StringView v) { return codec::decode(QByteArrayView(v.data(), v.size())); }
+// Windows-1252 parts from Latin-1 only in 0x80-0x9F: a field without such a byte (nearly every one) is
+// widened as Latin-1 at once, without the decoder's pass that puts those characters right.
+bool latin1Only(QLatin1StringView v) {
+    const char* p = v.data();
+    const qsizetype n = v.size();
+    if (n < 8) {
+        for (qsizetype i = 0; i < n; ++i)
+            if ((unitOf(p[i]) & 0xE0) == 0x80)
+                return false;
+        return true;
+    }
+    // Eight bytes at a time, the last eight overlapping the ones before: masked to their top three bits, a
+    // byte of 0x80-0x9F is 0x80, and the xor makes it the zero byte the subtraction finds.
+    constexpr quint64 kTop = 0x8080808080808080ULL, kOnes = 0x0101010101010101ULL, kMask = 0xE0E0E0E0E0E0E0E0ULL;
+    const auto c1 = [&](qsizetype at) {
+        quint64 w;
+        std::memcpy(&w, p + at, 8);
+        const quint64 y = (w & kMask) ^ kTop;
+        return ((y - kOnes) & ~y & kTop) != 0;
+    };
+    for (qsizetype at = 0; at + 8 <= n; at += 8)
+        if (c1(at))
+            return false;
+    return !c1(n - 8);
+}
+QString textOf(QLatin1StringView v) {
+    const QByteArrayView bytes(v.data(), v.size());
+    return latin1Only(v) ? QString::fromLatin1(bytes) : codec::decode(bytes);
+}
 
 template <class V>
 QString quoted(V v) { return QLatin1Char('"') + textOf(v) + QLatin1Char('"'); }
@@ -252,7 +300,7 @@ bool Record::isBlank() const {
                 return false;
         return true;
     }
-    return bytes_ ? trimBlanks(bytesView_).isEmpty() : trimBlanks(text_).isEmpty();
+    return bytes_ ? allBlank(bytesView_) : allBlank(text_);
 }
 
 Col Record::col(QAnyStringView name) const { return layout_->col(name); }
@@ -267,7 +315,7 @@ namespace {
 
 // The part of a line a fixed field covers: cut at the line's end, empty past it.
 template <class V>
-V columns(V line, const Field& f) {
+Q_ALWAYS_INLINE V columns(V line, const Field& f) {
     const qsizetype from = f.start - 1;
     if (from >= line.size() || from < 0)
         return {};
@@ -285,10 +333,16 @@ QStringView Record::fieldView(Col c) const {
     return columns(view(), f);
 }
 
-QLatin1StringView Record::fieldBytes(Col c) const {
-    if (!c.valid() || c.index >= layout_->fields().size())
+Q_ALWAYS_INLINE QLatin1StringView Record::fieldBytes(Col c) const {
+    const QList<Field>& fields = layout_->fields();
+    if (!c.valid() || c.index >= fields.size())
         return {};
-    return columns(bytesView_, layout_->field(c));
+    const Field& f = fields.constData()[c.index];
+    const qsizetype from = f.start - 1;
+    const qsizetype size = bytesView_.size();
+    if (from < 0 || from >= size)
+        return {};
+    return QLatin1StringView(bytesView_.data() + from, qMin<qsizetype>(f.length, size - from));
 }
 
 QString Record::text(Col c) const {
@@ -310,7 +364,7 @@ namespace {
 // The part every strict getter shares: an unknown field, and a blank one (good only when allowed).
 // True when the getter has its answer already; otherwise t holds the trimmed field.
 template <class T, class V>
-bool settledBeforeParsing(const Record& r, Col c, V field, Got<T>& g, V& t) {
+Q_ALWAYS_INLINE bool settledBeforeParsing(const Record& r, Col c, V field, Got<T>& g, V& t) {
     if (!c.valid()) {
         g.problem = QStringLiteral("campo sconosciuto");
         return true;
@@ -419,6 +473,12 @@ Got<double> numberOf(const Record& r, Col c, V field, const QVariant* cell, int 
         }
         return g;
     }
+    // Plain digits, by far the common field, are a plain number within what the field's columns hold.
+    qint64 whole = 0;
+    if (t.size() <= 15 && parseSignedDigits(t, &whole)) {
+        g.value = double(whole);
+        return g;
+    }
     g.value = numericOf(field);
     if (!withinField(g.value, digits)) {
         // Never handed on: whatever a caller does with the value, it is not infinity or a figure that
@@ -489,7 +549,7 @@ std::optional<Problem> Record::check() const {
                 fields.at(i).kind != Kind::Number && !fields.at(i).blankAllowed)
                 return Problem{fields.at(i).name, QStringLiteral("campo mancante")};
         }
-    } else if (l.minimumLength() > 0 && length() < l.minimumLength()) {
+    } else if (l.minimumLength() > 0 && length() < l.minimumLength() && !(l.keepsBlankLines() && isBlank())) {
         // Name the first field the line does not hold whole.
         QString at;
         for (const Field& f : fields) {
@@ -503,16 +563,23 @@ std::optional<Problem> Record::check() const {
                                .arg(l.minimumLength())};
     }
     for (int i = 0; i < fields.size(); ++i) {
-        const Col c{i};
-        QString problem;
-        switch (fields.at(i).kind) {
-        case Kind::Text:
+        const Field& f = fields.at(i);
+        if (f.kind == Kind::Text)
             continue;
+        const Col c{i};
+        // A number kind read leniently is never past what its field holds when it has no exponent
+        // ("1e9999") and is no sheet's number; digits alone are good for every strict kind. Only the rest
+        // is read for its reason.
+        const bool good = f.kind == Kind::Number ? (bytes_ ? !hasExponentMark(fieldBytes(c)) : !cell(c) && !hasExponentMark(fieldView(c)))
+                          : f.kind == Kind::Date ? false
+                                                 : (bytes_ ? plainDigits(fieldBytes(c)) : !cell(c) && plainDigits(fieldView(c)));
+        if (good)
+            continue;
+        QString problem;
+        switch (f.kind) {
+        case Kind::Text:
+            break;
         case Kind::Number: {
-            // Read leniently, but never past what the field can hold. Digits alone never are: only an
-            // exponent ("1e9999") or a sheet's number can take a value past its field.
-            if (bytes_ ? !hasExponentMark(fieldBytes(c)) : (!cell(c) && !hasExponentMark(fieldView(c))))
-                continue;
             bool beyond = false;
             const Got<double> n = number(c, &beyond);
             if (beyond)
@@ -530,7 +597,7 @@ std::optional<Problem> Record::check() const {
             break;
         }
         if (!problem.isEmpty())
-            return Problem{fields.at(i).name, problem};
+            return Problem{f.name, problem};
     }
     return std::nullopt;
 }

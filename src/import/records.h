@@ -73,7 +73,7 @@ public:
     // and a field past its end is cut there (empty when it starts after the end).
     Layout& width(int w) { width_ = w; return *this; }
     // Lines shorter than this are bad records (reported at the first field they do not hold whole).
-    // 0: no minimum.
+    // 0: no minimum. A blank line the layout keeps is a record of blanks, whatever its length.
     Layout& minLength(int n) { minLength_ = n; return *this; }
     // Fields separated by a character (the field's start is then its position: 1 = first field). A
     // field may be quoted, and then may hold the separator and line ends (platform/csv.h); a record

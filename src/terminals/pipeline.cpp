@@ -76,7 +76,10 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
     // Parse: the whole file is read and its records counted before anything is written, then read again
     // as it is applied; neither reading holds more than a batch of it, so a file far past what an order
     // can take costs no more than the lines the order takes.
-    imports::BatchReader lettore(f.regola->layout, &report);
+    imports::Layout layout = f.regola->layout;
+    if (f.campiInteri && f.regola->minimo > 0)
+        layout.minLength(f.regola->minimo);
+    imports::BatchReader lettore(layout, &report);
     if (!lettore.open(f.file))
         return e;
     QList<Voce> voci;
@@ -92,6 +95,15 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
         record += voci.size();
     }
     const qint64 righeFile = lettore.lines();
+    if (f.massimoRecord > 0 && record > f.massimoRecord) {
+        report.fail(QStringLiteral("Il file %1 contiene %2 righe d'ordine, più di quante un ordine ne possa avere (%3): il file non è "
+                                   "stato acquisito.")
+                        .arg(f.file)
+                        .arg(record)
+                        .arg(f.massimoRecord),
+                    imports::ErrorKind::Input);
+        return e;
+    }
     if (!lettore.rewind()) {
         report.fail(QStringLiteral("Impossibile rileggere il file %1").arg(f.file));
         return e;
@@ -389,6 +401,13 @@ bool AggiuntaOrdine::chiudi(imports::ImportRun& run, Esito& e) {
 
 namespace {
 
+// What an order asks of the file it takes: records whole, and no more of them than an order has lines,
+// so that neither a record cut short nor a file past any order is looked up.
+void ordinabile(Fonte& f) {
+    f.campiInteri = true;
+    f.massimoRecord = orders::kMaxLine;
+}
+
 // The profile's record rule the request chose (the first one when it names none of them).
 const RegolaRecord* regolaScelta(const Profilo& p, const Richiesta& r) {
     return &p.regole.at(r.regola >= 0 && r.regola < p.regole.size() ? r.regola : 0);
@@ -407,6 +426,7 @@ Esito creaOrdine(const Profilo& p, const Richiesta& r, const progress::Callback&
     f.cancella = p.cancella ? p.cancella(r.file) : QStringList{r.file};
     if (p.registro)
         f.registro = fileNonTrovati();
+    ordinabile(f);
     NuovoOrdine d(p, r);
     return importa(f, d, progresso);
 }
@@ -421,6 +441,7 @@ Esito aggiungoOrdine(const Profilo& p, const orders::OrderKey& ordine, const Ric
     f.cancella = a.cancella ? a.cancella(r.file) : QStringList{r.file};
     if (a.registro)
         f.registro = fileNonTrovati();
+    ordinabile(f);
     AggiuntaOrdine d(p, ordine, r.data, a.riga);
     if (a.senzaEanApart)
         d.senzaEanApart();

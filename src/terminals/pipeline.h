@@ -47,6 +47,11 @@ struct Fonte {
     QString consultato;
     // Records left out for their quantity 0 do not move the bar: positions count the records taken.
     bool avanzaSoloPresi = false;
+    // Records shorter than the fields of their rule (RegolaRecord::minimo) are refused and named; without
+    // it they read as filled with blanks.
+    bool campiInteri = false;
+    // A file of more records than this is refused before any is looked up (0: no limit).
+    qint64 massimoRecord = 0;
 };
 
 // What an import did. The report is its one success or failure state.

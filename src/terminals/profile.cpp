@@ -98,6 +98,13 @@ RegolaRecord codiceQuantita(imports::Layout layout, QChar tipo = {}) {
         voci.append(v);
     };
     r.unaPerRecord = tipo.isNull();
+    // A record of a fixed width, or one of a line of records, holds its numbers whole: one that ends
+    // before they do was cut. A line read at its own length ends where its data ends.
+    if (r.layout.recordWidth() > 0 || r.layout.repeats()) {
+        for (const imports::Field& f : r.layout.fields())
+            if (f.kind == imports::Kind::Number)
+                r.minimo = qMax(r.minimo, f.start - 1 + f.length);
+    }
     return r;
 }
 

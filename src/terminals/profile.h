@@ -59,6 +59,11 @@ struct RegolaRecord {
     LetturaVoci voci;
     // Every record gives one (none only when the check rejects it): they are counted without being made.
     bool unaPerRecord = false;
+    // Where a record's fields end: an order refuses a shorter record, cut before its quantity (a CR that
+    // split it, a line cut short) rather than order it with the quantity or code it lost. 0: records end
+    // where their data ends (read at their own length, or with fields found inside the line), or a missing
+    // quantity counts as one package.
+    int minimo = 0;
 };
 
 // Which records a rule reads from columns: code and quantity fields of a record of a fixed width.

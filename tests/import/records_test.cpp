@@ -263,6 +263,29 @@ TEST(Records, ALineKeptAsBytesReadsAsItsDecodedText) {
     EXPECT_EQ(codec::decode("\x80\x9F\xA0\xFF"), QStringLiteral("€Ÿ\u00A0ÿ"));
 }
 
+// A field's text is its bytes decoded as Windows-1252 whatever its length and wherever a character of
+// 0x80-0x9F stands in it (the bytes of 0xA0-0xFF, and the others, are Latin-1).
+TEST(Records, AFieldsTextIsItsBytesAsWindows1252) {
+    const QByteArray fondo = QByteArray("A\x7F\xA0z\xC8 9\xFF\xE0\x60\xBF").repeated(3);
+    for (int lunghezza = 1; lunghezza <= 24; ++lunghezza) {
+        for (int dove = -1; dove < lunghezza; ++dove) {
+            for (const char speciale : {'\x80', '\x8A', '\x9F'}) {
+                QByteArray campo = fondo.left(lunghezza);
+                if (dove >= 0)
+                    campo[dove] = speciale;
+                SCOPED_TRACE(campo.toHex().constData());
+                const Layout layout = Layout{{.name = "f", .start = 2, .length = lunghezza}}.width(lunghezza + 2);
+                RecordReader lettore(layout);
+                lettore.setData("#" + campo + "#\r\n", QStringLiteral("t.txt"));
+                Record r;
+                ASSERT_TRUE(lettore.next(r));
+                EXPECT_EQ(r.text(layout.col("f")), codec::decode(campo));
+                EXPECT_EQ(r.view().toString(), codec::decode("#" + campo + "#"));
+            }
+        }
+    }
+}
+
 TEST(Records, DatesInTheFilesForms) {
     struct Case {
         const char* text;

@@ -17,6 +17,7 @@ using tt::Ambiente;
 using tt::barcodes;
 using tt::barre13;
 using tt::barre8;
+using tt::riga;
 
 namespace {
 
@@ -75,17 +76,6 @@ struct Modello {
 
 const QByteArray kTesta6100(104, 'H');
 
-// A line of a terminal file: each text at its 1-based column, blanks between.
-QByteArray riga(std::initializer_list<std::pair<int, const char*>> pezzi) {
-    QByteArray r;
-    for (const auto& [colonna, testo] : pezzi) {
-        const QByteArray t(testo);
-        if (r.size() < colonna - 1 + t.size())
-            r.resize(colonna - 1 + t.size(), ' ');
-        r.replace(colonna - 1, t.size(), t);
-    }
-    return r + "\r\n";
-}
 
 QString freccia(const char* codice) { return QStringLiteral("Articolo non Trovato !!!!!!!  ->>") + QString::fromLatin1(codice); }
 
@@ -98,6 +88,10 @@ std::function<void()> meteor(const char* file, int32_t codiceFat = 0) {
         tt::ean(QStringLiteral("8000000001230"), 123);
         tt::articolo(1234567891, QStringLiteral("CODICE INTERNO"), 4, 1.0, 10);
         tt::ean(QStringLiteral("8005555555550"), 1234567891);
+        tt::articolo(100023, QStringLiteral("SEI CIFRE"), 1, 2.0, 10);
+        tt::ean(QStringLiteral("8000001000231"), 100023);
+        tt::articolo(1000234, QStringLiteral("SETTE CIFRE"), 3, 1.0, 4);
+        tt::ean(QStringLiteral("8000010002340"), 1000234);
         tt::ean(QStringLiteral("0000007654321"), 456);
     };
 }
@@ -224,19 +218,23 @@ const QList<Modello>& modelli() {
          falcon("8001234567890", "      12") + falcon("456", "00000003") + falcon("80012345", "00000002") + falcon("4444", "00000001"), 1,
          {}, {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 456 3 36 36 [8000000004562]")}, true,
          {nonTrovato("000002"), nonTrovato("000001")}, {barre13(QStringLiteral("000008001234")), barre13(QStringLiteral("000000000444"))}},
-        // METEOR EACQ: a code beginning with "1" is an article code with its first EAN (one without an EAN
-        // is read as an EAN); an article not found still makes a line; only an EAN that codean lacks is
-        // printed. The METEOR folder's EACQ files go.
+        // METEOR EACQ: a code beginning with "1" is an article code, the whole number its digits write
+        // before the blanks (six, seven or ten of them), with its first EAN (one without an EAN is read as an
+        // EAN, and so is one with a letter after its digits); an article not found still makes a line; only
+        // an EAN that codean lacks is printed. The METEOR folder's EACQ files go.
         {"METEOR EACQ", "trxmetex", "c:\\meteor\\eacq.dat",
          riga({{1, "8001234567890"}, {36, "   12"}}) + riga({{1, "1234567891"}, {36, "    5"}}) + riga({{1, "1999999999"}, {36, "    2"}})
-             + riga({{1, "8009999999991"}, {36, "    1"}}) + riga({{1, "7654321"}, {36, "00003"}}),
+             + riga({{1, "8009999999991"}, {36, "    1"}}) + riga({{1, "7654321"}, {36, "00003"}})
+             + riga({{1, "100023"}, {36, "    4"}}) + riga({{1, "1000234"}, {36, "    6"}}) + riga({{1, "100023A"}, {36, "    1"}}),
          0, {},
          {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 1234567891 5 20 20 [8005555555550]"),
           QStringLiteral("3 999999 2 0 0 [0001999999999]"), QStringLiteral("4 999999 1 0 0 [8009999999991]"),
-          QStringLiteral("5 456 3 36 36 [0000007654321]")},
-         true, {QStringLiteral("Articolo non trovato:  0001999999999")}, {}, {}, meteor("c:\\meteor\\eacq.dat")},
+          QStringLiteral("5 456 3 36 36 [0000007654321]"), QStringLiteral("6 100023 4 4 8 [8000001000231]"),
+          QStringLiteral("7 1000234 6 18 18 [8000010002340]"), QStringLiteral("8 999999 1 0 0 [000000100023A]")},
+         true, {QStringLiteral("Articolo non trovato:  0001999999999"), QStringLiteral("Articolo non trovato:  000000100023A")}, {}, {},
+         meteor("c:\\meteor\\eacq.dat")},
         // The outlet whose file belongs to another program reads it from drive C and leaves it there.
-        {"METEOR EACQ, outlet 110917", "trxmetex", "C:\\acuclient\\eia\\dati.dat", riga({{1, "8001234567890"}, {36, "1"}}), 0, {},
+        {"METEOR EACQ, outlet 110917", "trxmetex", "C:\\acuclient\\eia\\dati.dat", riga({{1, "8001234567890"}, {36, "    1"}}), 0, {},
          {QStringLiteral("1 777 1 6 12 [8001234567890]")}, false, {}, {}, {}, meteor("c:\\acuclient\\eia\\dati.dat", 110917), false},
         // METEOR dati1, code first: the article code, or the article of the EAN beside it; a short code is
         // zero-filled; a line whose article is missing keeps the code it carried.
@@ -293,7 +291,8 @@ const QList<Modello>& modelli() {
          true, {freccia("0000000012345")}, {}, {}, eanOtto},
         // Datalogic WCE: seven characters (column 8 blank) or twelve, sought literally inside codean's EANs.
         {"Datalogic WCE", "trxwce", "c:\\term\\movim.txt",
-         riga({{1, "1234567"}, {21, "    12"}}) + riga({{1, "800123456789"}, {21, "3"}}) + riga({{1, "1_34567"}, {21, "1"}}) + riga({}),
+         riga({{1, "1234567"}, {21, "    12"}}) + riga({{1, "800123456789"}, {21, "     3"}}) + riga({{1, "1_34567"}, {21, "     1"}})
+             + riga({}),
          0, {}, {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 777 3 18 36 [8001234567890]")}, true,
          {freccia("1_34567"), freccia("       ")}, {}},
         // Telxon: every record is a line, the ones not found under 999999 and in the not-found log; an

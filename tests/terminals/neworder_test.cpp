@@ -357,26 +357,30 @@ TEST(NewOrder, FilesPastThirtyTwoThousandLinesAndTheLimitOfAnOrder) {
     r.data = QDate(2026, 3, 1);
     r.file = QString::fromLatin1(kFileXxx);
 
-    // 33,000 lines: every line is read, and the order takes as many lines as it can hold.
-    a.t.writeFile(r.file, trovata.repeated(orders::kMaxLine) + mancante.repeated(33000 - orders::kMaxLine));
+    // As many lines as an order holds: every line is read, and the order takes the ones found.
+    const int mancanti = 233;
+    a.t.writeFile(r.file, trovata.repeated(orders::kMaxLine - mancanti) + mancante.repeated(mancanti));
     const terminali::Esito e = terminali::creaOrdine(terminali::pdtxxx(), r);
     ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
-    EXPECT_EQ(e.report.rowsWritten, orders::kMaxLine);
-    EXPECT_EQ(e.righeUltimo, orders::kMaxLine);
-    ASSERT_EQ(e.nonTrovati.size(), 33000 - orders::kMaxLine);
-    EXPECT_EQ(e.nonTrovati.last().riga, 33000);
+    EXPECT_EQ(e.report.rowsWritten, orders::kMaxLine - mancanti);
+    EXPECT_EQ(e.righeUltimo, orders::kMaxLine - mancanti);
+    ASSERT_EQ(e.nonTrovati.size(), mancanti);
+    EXPECT_EQ(e.nonTrovati.last().riga, orders::kMaxLine);
 
-    // One line more than an order holds: the import is refused whole and the file kept.
-    a.t.writeFile(r.file, trovata.repeated(orders::kMaxLine + 1));
-    const terminali::Esito troppe = terminali::creaOrdine(terminali::pdtxxx(), r);
-    EXPECT_FALSE(troppe.ok());
-    EXPECT_TRUE(troppe.report.error.contains(QString::number(orders::kMaxLine))) << troppe.report.error.toStdString();
-    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa")), 1);
-    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), orders::kMaxLine);
-    EXPECT_TRUE(QFileInfo::exists(a.t.real(r.file)));
+    // One line more than an order holds, found or not: the import is refused whole and the file kept.
+    for (const QByteArray& riga : {trovata, mancante}) {
+        a.t.writeFile(r.file, riga.repeated(orders::kMaxLine + 1));
+        const terminali::Esito troppe = terminali::creaOrdine(terminali::pdtxxx(), r);
+        EXPECT_FALSE(troppe.ok());
+        EXPECT_TRUE(troppe.report.error.contains(QString::number(orders::kMaxLine))) << troppe.report.error.toStdString();
+        EXPECT_TRUE(troppe.nonTrovati.isEmpty());
+        EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa")), 1);
+        EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), orders::kMaxLine - mancanti);
+        EXPECT_TRUE(QFileInfo::exists(a.t.real(r.file)));
+    }
 
-    // Far more lines than an order holds: the import stops at the line the order cannot take, without
-    // looking up the rest (the bar never gets past the part of the file that was taken).
+    // Far more lines than an order holds: the file is read through once, to count its records, and no
+    // record is looked up (the bar never moves).
     const int molte = orders::kMaxLine * 6;
     a.t.writeFile(r.file, trovata.repeated(molte));
     qint64 ultimo = 0;
@@ -386,9 +390,9 @@ TEST(NewOrder, FilesPastThirtyTwoThousandLinesAndTheLimitOfAnOrder) {
     });
     EXPECT_FALSE(ferma.ok());
     EXPECT_TRUE(ferma.report.error.contains(QString::number(orders::kMaxLine))) << ferma.report.error.toStdString();
-    EXPECT_LE(ultimo, 1200 / 6 + 1);
+    EXPECT_EQ(ultimo, 0);
     EXPECT_EQ(ferma.report.linesRead, molte);
-    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), orders::kMaxLine);
+    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), orders::kMaxLine - mancanti);
 }
 
 // A record with a number no terminal writes is left out of the order and named in the report; the order

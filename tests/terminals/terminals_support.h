@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QVariant>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <utility>
 
 namespace tt {
 
@@ -53,6 +55,18 @@ inline QStringList righe(int anno, int numero) {
                    .arg(q.value(4).toDouble())
                    .arg(q.value(5).toString());
     return out;
+}
+
+// A line of a terminal file: each text at its 1-based column, blanks between.
+inline QByteArray riga(std::initializer_list<std::pair<int, const char*>> pezzi) {
+    QByteArray r;
+    for (const auto& [colonna, testo] : pezzi) {
+        const QByteArray t(testo);
+        if (r.size() < colonna - 1 + t.size())
+            r.resize(colonna - 1 + t.size(), ' ');
+        r.replace(colonna - 1, t.size(), t);
+    }
+    return r + "\r\n";
 }
 
 // The glyphs the encoder makes of 12 (EAN-13) or 7 (EAN-8) digits.

@@ -24,6 +24,8 @@ RegolaRecord regolaVelira() {
         for (qsizetype i = prima; i < voci.size(); ++i)
             voci[i].quantita = almenoUno(voci[i].quantita);
     };
+    // A line that ends before its quantity is one package, not a record cut short.
+    r.minimo = 0;
     return r;
 }
 
@@ -71,6 +73,7 @@ RegolaRecord regolaDatalogicWce() {
         voci.append(v);
     };
     r.unaPerRecord = true;
+    r.minimo = 26;  // the quantity's last column
     return r;
 }
 

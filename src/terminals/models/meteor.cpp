@@ -15,16 +15,16 @@ const QString kEtichetta = QStringLiteral("Programma di acquisizione Dati da ter
 constexpr int32_t kEia = 110917;
 bool eia() { return M().codice_fat == kEia; }
 
-// The EACQ file's codes: a code that begins with "1" names an article by its code in columns 1 to 10 and
-// is looked up by that article's first EAN; any other code, or an article code without an EAN, is an EAN
-// under the EACQ rule. The line keeps the EAN whether found or not.
+// The EACQ file's codes: a code that begins with "1" names an article by the whole number in columns 1 to
+// 10 (digits, then blanks: "1000234   " is article 1000234) and is looked up by that article's first EAN;
+// any other code, one with anything but blanks after its digits, or an article code without an EAN, is an
+// EAN under the EACQ rule. The line keeps the EAN whether found or not.
 RegolaCodice codiceMeteorEacq() {
     return [eacq = codiceEacq()](imports::ArticleLookup& cerca, const Voce& v) {
-        const QString dieci = v.codice.left(10);
-        const bool interno = v.codice.startsWith(QLatin1Char('1')) && dieci.size() == 10
-                             && std::all_of(dieci.cbegin(), dieci.cend(), [](QChar c) { return c.isDigit(); });
-        if (interno) {
-            if (const auto ean = cerca.firstEanOf(dieci.toLongLong())) {
+        const qint64 interno =
+            v.codice.startsWith(QLatin1Char('1')) ? imports::codes::digitsThenBlanks(QStringView(v.codice).left(10)) : -1;
+        if (interno > 0) {
+            if (const auto ean = cerca.firstEanOf(interno)) {
                 imports::Resolved r = cerca.resolve(*ean, false);
                 r.lineEan = r.key.leftJustified(13, QLatin1Char(' '), true);
                 return r;

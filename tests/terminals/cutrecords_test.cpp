@@ -1,0 +1,197 @@
+// Records cut short (by a CR inside a record, or a line that ends early) and files past what an order
+// holds: what every model's order import makes of them.
+#include "orders/orderdocument.h"
+#include "terminals/models/models.h"
+#include "terminals/pipeline.h"
+#include "terminals_support.h"
+
+#include <QFileInfo>
+#include <functional>
+
+using tt::Ambiente;
+using tt::riga;
+
+namespace {
+
+void articoli() {
+    tt::articolo(777, QStringLiteral("EAN INTERO"), 6, 2.0, 22);
+    tt::ean(QStringLiteral("8001234567890"), 777);
+    tt::ean(QStringLiteral("0000080012345"), 777);
+    // The article a cut code such as "0000001 00000" would name under the short-code rule.
+    tt::articolo(1, QStringLiteral("ARTICOLO UNO"), 1, 1.0, 22);
+    tt::articolo(456, QStringLiteral("CODICE BREVE"), 12, 1.0, 4);
+}
+
+// The order's lines as "articoli quantita".
+QStringList righe() {
+    QStringList out;
+    QSqlQuery q = database::select(tt::db(), QStringLiteral("SELECT articoli, quantita FROM movimenti ORDER BY bnumer, bns"));
+    while (q.next())
+        out << QStringLiteral("%1 %2").arg(q.value(0).toLongLong()).arg(q.value(1).toDouble());
+    return out;
+}
+
+terminali::Richiesta richiesta(const QString& file, int regola = 0) {
+    terminali::Richiesta r;
+    r.anno = QDate::currentDate().year();
+    r.data = QDate(2026, 3, 7);
+    r.file = file;
+    r.regola = regola;
+    return r;
+}
+
+const QByteArray kTesta6100(104, 'H');
+
+struct Caso {
+    const char* caso;
+    std::function<const terminali::Profilo&()> profilo;
+    int regola;
+    QByteArray dati;
+    QStringList righe;       // "articoli quantita" of the order
+    QList<int> rifiutate{};  // the lines refused, in order
+    const char* campo = "";  // the field named for the last of them
+};
+
+}  // namespace
+
+// A record that ends before the fields of its layout end is refused and named, never ordered with the
+// quantity or the code it lost: the tail of a record split by a CR, a line cut before its quantity. The
+// models whose records end where their data ends keep their reading, and so do velira and the Datalogic
+// 764, whose records without a quantity are one package; a blank line is still a record of blanks.
+TEST(TerminalRecordsCutShort, EachModelRefusesARecordShorterThanItsFields) {
+    const Caso casi[] = {
+        // "8000000000001 00000002" split after its sixth character: neither piece is a record; the tail
+        // would be article 1 under the short-code rule, with 2 packages.
+        {"PSC Falcon, a record split by a CR", terminali::falcon, 0,
+         "8001234567890 00000002###\r\n800000\r0000001 00000002\r\n", {QStringLiteral("777 2")}, {2, 3}, "quantita"},
+        {"Honeywell, cut before its quantity", terminali::honey, 0,
+         riga({{1, "8001234567890"}, {23, "00002"}}) + "8001234567890\r\n", {QStringLiteral("777 2")}, {2}, "quantita"},
+        {"PDT 3100 Vosk, cut before its quantity", terminali::pdt3100HY, 0,
+         riga({{18, "8001234567890"}, {31, "000002"}}) + riga({{18, "8001234567890"}}), {QStringLiteral("777 2")}, {2}, "quantita"},
+        {"PDT 630, cut inside its quantity", terminali::pdt630, 0,
+         "8001234567890 0000002   \r\n8001234567890 00000\r\n", {QStringLiteral("777 2")}, {2}, "quantita"},
+        // The last record of a line of records cut inside its quantity ("0000012" read as 1).
+        {"PDT 6100, a record cut inside its quantity", terminali::pdt6100, 0,
+         kTesta6100 + "8001234567890" + "0000002" + "XX" + "8001234567890" + "000001" + "\r\n", {QStringLiteral("777 2")}, {1},
+         "quantita"},
+        {"Telxon, cut before its quantity", terminali::telxon, 0, "8001234567890   2\r\n8001234567890\r\n", {QStringLiteral("777 2")}, {2},
+         "quantita"},
+        {"METEOR EACQ, cut before its quantity", terminali::meteorEacq, 0,
+         riga({{1, "8001234567890"}, {36, "00002"}}) + riga({{1, "8001234567890"}, {30, "X"}}), {QStringLiteral("777 2")}, {2},
+         "quantita"},
+        {"METEOR dati1, code first, cut inside its quantity", terminali::meteorDati1, 0, "00077700002\r\n000777000\r\n",
+         {QStringLiteral("777 2")}, {2}, "quantita"},
+        {"METEOR dati1, article layout, cut before its article code", terminali::meteorDati1, 1,
+         riga({{1, "8001234567890"}, {47, "00002"}, {52, "000777"}}) + riga({{1, "8001234567890"}, {47, "00003"}}),
+         {QStringLiteral("777 2")}, {2}, "articolo"},
+        {"Cipherlab 8001, cut before its quantity", terminali::cipherlab8001, 0,
+         riga({{1, "R8001234567890"}, {17, "   2"}}) + "HTESTATA\r\nR8001234567890\r\n", {QStringLiteral("777 2")}, {3}, "quantita"},
+        {"Datalogic WCE, cut before its quantity", terminali::datalogicWce, 0,
+         riga({{1, "1234567"}, {21, "     2"}}) + "1234567\r\n", {QStringLiteral("777 2")}, {2}, ""},
+
+        // What these models have always read stays read.
+        {"velira: no quantity is one package", terminali::velira, 0, "456\r\n8001234567890    2\r\n",
+         {QStringLiteral("456 1"), QStringLiteral("777 2")}},
+        {"Datalogic 764: no quantity is one package", terminali::datalogic764, 0, riga({{16, "8001234567890"}}),
+         {QStringLiteral("777 1")}},
+        {"Dolphin: a record of a code alone", terminali::dolphin, 0, "2456\r\n28001234567890\r\n",
+         {QStringLiteral("456 1"), QStringLiteral("777 1")}},
+        {"Allegro: a line at its own length, short of a quantity, is skipped", terminali::allegro, 0,
+         QByteArray(23, '#') + "8001234567890" + QByteArray(7, '#') + "000002\r\n" + QByteArray(23, '#') + "8001234567890\r\n",
+         {QStringLiteral("777 2")}},
+        {"Cipherlab 8000: a code and a quantity around a comma", terminali::cipherlab8000, 0, "80012345,3\r\n",
+         {QStringLiteral("777 3")}},
+        {"METEOR EACQ: a blank line is a record of blanks", terminali::meteorEacq, 0,
+         riga({{1, "8001234567890"}, {36, "00002"}}) + "\r\n", {QStringLiteral("777 2"), QStringLiteral("999999 0")}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.caso);
+        Ambiente a;
+        articoli();
+        const QString file = QStringLiteral("c:\\sorvel\\terminale.txt");
+        a.t.writeFile(file, c.dati);
+        const terminali::Esito e = terminali::creaOrdine(c.profilo(), richiesta(file, c.regola));
+        ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+        EXPECT_EQ(righe(), c.righe);
+        QList<int> rifiutate;
+        for (const imports::Rejection& r : e.report.rejections)
+            rifiutate << r.line;
+        EXPECT_EQ(rifiutate, c.rifiutate);
+        EXPECT_EQ(e.report.rejected, c.rifiutate.size());
+        if (!c.rifiutate.isEmpty()) {
+            const imports::Rejection& ultima = e.report.rejections.last();
+            EXPECT_EQ(ultima.field, QString::fromLatin1(c.campo));
+            EXPECT_TRUE(ultima.reason.startsWith(QStringLiteral("riga troppo corta"))) << ultima.reason.toStdString();
+            EXPECT_TRUE(ultima.message().contains(QStringLiteral("terminale.txt"))) << ultima.message().toStdString();
+        }
+    }
+}
+
+// The common append takes no record cut short either.
+TEST(TerminalRecordsCutShort, TheAppendRefusesThemToo) {
+    Ambiente a;
+    articoli();
+    tt::testa(a.anno(), 5);
+    const QString file = QStringLiteral("c:\\sorvel\\terminale.txt");
+    a.t.writeFile(file, riga({{1, "8001234567890"}, {36, "00002"}}) + "8001234567890\r\n");
+    const terminali::Esito e = terminali::aggiungoOrdine(terminali::pdtxxx(), {a.anno(), 5}, richiesta(file));
+    ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+    EXPECT_EQ(righe(), QStringList{QStringLiteral("777 2")});
+    ASSERT_EQ(e.report.rejections.size(), 1);
+    EXPECT_EQ(e.report.rejections.at(0).line, 2);
+}
+
+// A file of more records than an order has lines is refused before any record is looked up, found or not:
+// nothing is written, nothing gathered as not found, and the file stays for the user to look at.
+TEST(TerminalFileLimit, AFileOfMoreRecordsThanAnOrderHoldsIsRefusedBeforeAnyLookUp) {
+    Ambiente a;
+    articoli();
+    const QString file = QStringLiteral("c:\\sorvel\\COE0001.TXT");
+    // Dolphin records are short: "2" and a code nobody has.
+    const QByteArray ignoto = "29\r\n";
+
+    // As many records as an order holds: every one is looked up.
+    a.t.writeFile(file, ignoto.repeated(orders::kMaxLine));
+    const terminali::Esito pieno = terminali::creaOrdine(terminali::dolphin(), richiesta(file));
+    ASSERT_TRUE(pieno.ok()) << pieno.report.error.toStdString();
+    EXPECT_EQ(pieno.nonTrovati.size(), orders::kMaxLine);
+
+    const int testate = tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa"));
+    struct Troppo {
+        const char* caso;
+        QByteArray dati;
+    } troppi[] = {
+        {"unknown codes", ignoto.repeated(orders::kMaxLine + 1)},
+        {"known codes", QByteArray("28001234567890\r\n").repeated(orders::kMaxLine + 1)},
+        // Lines of another record type are no records: only the article lines count.
+        {"known codes among headers", QByteArray("1TESTATA\r\n") + QByteArray("28001234567890\r\n").repeated(orders::kMaxLine + 1)},
+    };
+    for (const Troppo& c : troppi) {
+        SCOPED_TRACE(c.caso);
+        a.t.writeFile(file, c.dati);
+        qint64 mosso = 0;
+        const terminali::Esito e = terminali::creaOrdine(terminali::dolphin(), richiesta(file), [&](qint64 fatti, qint64, const QString&) {
+            mosso = qMax(mosso, fatti);
+            return true;
+        });
+        EXPECT_FALSE(e.ok());
+        EXPECT_EQ(e.report.errorKind, imports::ErrorKind::Input);
+        EXPECT_TRUE(e.report.error.contains(file)) << e.report.error.toStdString();
+        EXPECT_TRUE(e.report.error.contains(QString::number(orders::kMaxLine))) << e.report.error.toStdString();
+        EXPECT_TRUE(e.nonTrovati.isEmpty());
+        EXPECT_TRUE(e.ordini.isEmpty());
+        EXPECT_EQ(mosso, 0);
+        EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa")), testate);
+        EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), 0);
+        EXPECT_TRUE(QFileInfo::exists(a.t.real(file)));
+    }
+
+    // The append is refused alike, before the order is touched.
+    tt::testa(a.anno(), 90);
+    a.t.writeFile(file, QByteArray("\r\n").repeated(orders::kMaxLine + 1));
+    const terminali::Esito aggiunta = terminali::aggiungoOrdine(terminali::dolphin(), {a.anno(), 90}, richiesta(file));
+    EXPECT_FALSE(aggiunta.ok());
+    EXPECT_TRUE(aggiunta.report.error.contains(QString::number(orders::kMaxLine))) << aggiunta.report.error.toStdString();
+    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), 0);
+    EXPECT_TRUE(QFileInfo::exists(a.t.real(file)));
+}
