@@ -1,7 +1,7 @@
 #include "spreadsheets/celle.h"
 
 #include "platform/convert.h"
-#include "terminals/profile.h"
+#include "orders/orderdocument.h"
 
 #include <cmath>
 
@@ -27,7 +27,7 @@ double numero(const imports::Record& r, imports::Col c) {
     return ok ? v : imports::numericValue(r.text(c));
 }
 
-double massimoQuantita() { return terminali::kQuantitaMassima; }
+double massimoQuantita() { return orders::kQuantitaMassima; }
 
 namespace {
 

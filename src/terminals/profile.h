@@ -6,6 +6,7 @@
 #include "import/articles.h"
 #include "import/codes.h"
 #include "import/records.h"
+#include "orders/orderdocument.h"
 #include "platform/convert.h"
 
 #include <QDate>
@@ -50,8 +51,8 @@ private:
     std::function<void(const imports::Record& r, QList<Voce>& voci)> leggo_;
 };
 
-// The largest quantity a terminal record holds (its quantity fields have at most seven digits).
-inline constexpr double kQuantitaMassima = 9999999;
+// The largest quantity a terminal record holds: an order line's (its quantity fields have at most seven digits).
+using orders::kQuantitaMassima;
 
 // How the file gives its records: the layout its lines are read under, and what one line gives.
 struct RegolaRecord {
