@@ -6,15 +6,18 @@
 #include "platform/codec.h"
 #include "platform/safefile.h"
 
+#include "xlsreader/xlsframes.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTime>
 
-#include <freexl.h>
 #include <pugixml.hpp>
 #include <zip.h>
-
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <charconv>
@@ -102,7 +105,7 @@ double parseNumber(const char* text, bool* ok)
     double v = 0;
     const char* end = text + std::strlen(text);
     const auto res = std::from_chars(text, end, v);
-    *ok = res.ec == std::errc() && res.ptr != text;
+    *ok = res.ec == std::errc() && res.ptr != text && std::isfinite(v);
     return v;
 }
 
@@ -316,6 +319,70 @@ struct CellData {
     bool date = false;
 };
 
+// A sheet read from text: the text, decoded once, and where each of its rows starts. A row's cells are
+// made when the row is asked for, so a large file costs its text and not a cell for every field.
+struct TextRows {
+    QString text;
+    std::vector<qsizetype> starts;  // row 1 first
+    int lastRow = 0, lastCol = 0;
+    int row = 0;                    // the row whose cells are made
+    std::vector<CellData> cells;    // its cells, column A first
+};
+
+// A field of the text as a cell: "12" and "-12,5" are numbers, anything else (digits past what a number
+// holds too) the text it is.
+CellData textCell(QStringView field)
+{
+    CellData cell;
+    if (field.isEmpty())
+        return cell;
+    const qsizetype n = field.size();
+    qsizetype i = field[0] == QLatin1Char('-') ? 1 : 0;
+    const auto digitsFrom = [&](qsizetype from) {
+        qsizetype at = from;
+        while (at < n && field[at] >= QLatin1Char('0') && field[at] <= QLatin1Char('9'))
+            ++at;
+        return at;
+    };
+    qsizetype end = digitsFrom(i);
+    bool number = end > i;
+    if (number && end < n && field[end] == QLatin1Char(',')) {
+        const qsizetype decimals = end + 1;
+        end = digitsFrom(decimals);
+        number = end > decimals;
+    }
+    if (number && end == n) {
+        QByteArray latin = field.toLatin1();
+        latin.replace(',', '.');
+        double v = 0;
+        const auto res = std::from_chars(latin.constData(), latin.constData() + latin.size(), v);
+        if (res.ec == std::errc() && std::isfinite(v)) {
+            cell.value = v;
+            return cell;
+        }
+    }
+    cell.value = field.toString();
+    return cell;
+}
+
+void makeRow(TextRows& t, int row)
+{
+    if (t.row == row)
+        return;
+    t.row = row;
+    t.cells.clear();
+    if (row < 1 || size_t(row) > t.starts.size())
+        return;
+    csv::Reader reader(QStringView(t.text).mid(t.starts[size_t(row - 1)]));
+    if (!reader.next())
+        return;
+    for (const QStringView field : reader.fields()) {
+        if (t.cells.size() >= size_t(kMaxCols))
+            break;
+        t.cells.push_back(textCell(field));
+    }
+}
+
 class ZipReader {
 public:
     ~ZipReader() { close(); }
@@ -476,6 +543,21 @@ struct SheetData {
     std::unordered_map<quint64, CellData> cells;
     int lastRow = 0, lastCol = 0;
     bool boundsKnown = true;
+    std::unique_ptr<TextRows> textRows;  // a sheet read from text, until it is changed or saved
+
+    // The cell at a position, nullptr when it holds nothing.
+    const CellData* find(int row, int col)
+    {
+        if (textRows) {
+            makeRow(*textRows, row);
+            if (col < 1 || size_t(col) > textRows->cells.size())
+                return nullptr;
+            const CellData& c = textRows->cells[size_t(col - 1)];
+            return c.value.isValid() ? &c : nullptr;
+        }
+        const auto it = cells.find(cellKey(row, col));
+        return it == cells.end() || !it->second.value.isValid() ? nullptr : &it->second;
+    }
 
     // The worksheet XML, kept once loaded so a save can write it back with only the changed cells.
     pugi::xml_document doc;
@@ -647,6 +729,12 @@ bool WorkbookData::loadSheet(SheetData& s)
                 if (ok) {
                     cell.value = d;
                     cell.date = cell.style >= 0 && size_t(cell.style) < dateStyles.size() && dateStyles[size_t(cell.style)];
+                } else {
+                    // A number no cell can hold ("1e9999", "inf") is handed on as written, for a reader to
+                    // refuse, rather than read as an empty cell and its row passed over.
+                    const QString written = QString::fromUtf8(v.text().get()).trimmed();
+                    if (!written.isEmpty())
+                        cell.value = written;
                 }
             }
             if (cell.value.isValid() || cell.style > 0) {
@@ -674,16 +762,14 @@ QString Sheet::name() const { return book_->sheets[size_t(index_)]->name; }
 
 QVariant Sheet::value(int row, int col) const
 {
-    const SheetData& s = data();
-    const auto it = s.cells.find(cellKey(row, col));
-    return it == s.cells.end() ? QVariant() : it->second.value;
+    const CellData* c = data().find(row, col);
+    return c ? c->value : QVariant();
 }
 
 bool Sheet::isDate(int row, int col) const
 {
-    const SheetData& s = data();
-    const auto it = s.cells.find(cellKey(row, col));
-    return it != s.cells.end() && it->second.date && it->second.value.typeId() == QMetaType::Double;
+    const CellData* c = data().find(row, col);
+    return c && c->date && c->value.typeId() == QMetaType::Double;
 }
 
 namespace {
@@ -728,29 +814,40 @@ QString shownText(const WorkbookData* book_, const CellData& cell)
 
 QString Sheet::text(int row, int col) const
 {
-    const SheetData& s = data();
-    const auto it = s.cells.find(cellKey(row, col));
-    if (it == s.cells.end() || !it->second.value.isValid())
-        return {};
-    return shownText(book_, it->second);
+    const CellData* c = data().find(row, col);
+    return c ? shownText(book_, *c) : QString();
 }
 
 bool Sheet::cell(int row, int col, QVariant* value, QString* text, bool* date) const
 {
-    const SheetData& s = data();
-    const auto it = s.cells.find(cellKey(row, col));
-    if (it == s.cells.end() || !it->second.value.isValid())
+    const CellData* c = data().find(row, col);
+    if (!c)
         return false;
-    const CellData& c = it->second;
-    *value = c.value;
-    *text = shownText(book_, c);
-    *date = c.date && c.value.typeId() == QMetaType::Double;
+    *value = c->value;
+    *text = shownText(book_, *c);
+    *date = c->date && c->value.typeId() == QMetaType::Double;
     return true;
+}
+
+void Sheet::takeTextRows()
+{
+    SheetData& s = data();
+    if (!s.textRows)
+        return;
+    const std::unique_ptr<TextRows> rows = std::move(s.textRows);
+    for (int r = 1; r <= rows->lastRow; ++r) {
+        makeRow(*rows, r);
+        for (size_t c = 0; c < rows->cells.size(); ++c)
+            if (rows->cells[c].value.isValid())
+                setValue(r, int(c) + 1, rows->cells[c].value);
+    }
 }
 
 int Sheet::lastRow() const
 {
     SheetData& s = data();
+    if (s.textRows)
+        return s.textRows->lastRow;
     if (!s.boundsKnown) {
         s.lastRow = s.lastCol = 0;
         for (const auto& [key, cell] : s.cells)
@@ -764,7 +861,8 @@ int Sheet::lastRow() const
 int Sheet::lastColumn() const
 {
     lastRow();
-    return book_->sheets[size_t(index_)]->lastCol;
+    const SheetData& s = *book_->sheets[size_t(index_)];
+    return s.textRows ? s.textRows->lastCol : s.lastCol;
 }
 
 namespace {
@@ -899,6 +997,7 @@ bool Sheet::setValue(int row, int col, const QVariant& value)
     // No spreadsheet program reads "inf" or "nan" as a number: such a value is never written.
     if ((value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) && !std::isfinite(value.toDouble()))
         return false;
+    takeTextRows();
     SheetData& s = data();
     indexNodes(s);
     CellData cell;
@@ -1022,6 +1121,14 @@ qint64 maxWorkbookBytes()
     return ok && v > 0 ? v : kDefault;
 }
 
+QString tooLarge(const QString& path, qint64 cap)
+{
+    return QStringLiteral("La cartella di lavoro %1 è troppo grande: una volta aperta supera il limite di %2 byte "
+                          "(limiti/cartella_byte in sorvel.ini)")
+        .arg(path)
+        .arg(cap);
+}
+
 bool loadXml(pugi::xml_document& doc, const std::optional<QByteArray>& bytes)
 {
     return bytes && doc.load_buffer(bytes->constData(), size_t(bytes->size()), kParseFlags, pugi::encoding_utf8);
@@ -1122,77 +1229,156 @@ bool openXlsx(WorkbookData& d)
     return true;
 }
 
-bool openXls(WorkbookData& d, const QString& path)
+// Where sorvel-xls is looked for, and how long it may take.
+struct XlsReader {
+    QString program;  // empty: sorvel-xls beside the running program
+    int limitMsecs = 60000;
+};
+XlsReader& xlsReader()
 {
-    const void* handle = nullptr;
-    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
+    static XlsReader reader;
+    return reader;
+}
+
+QString xlsReaderProgram()
+{
+    if (!xlsReader().program.isEmpty())
+        return xlsReader().program;
+    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                        : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return QDir(folder).filePath(QStringLiteral("sorvel-xls"));
+}
+
+// Reads the frames of xlsframes.h; false at the first one that is cut short or makes no sense.
+class FrameReader {
+public:
+    explicit FrameReader(const QByteArray& bytes) : p_(bytes.constData()), end_(bytes.constData() + bytes.size()) {}
+    bool atEnd() const { return p_ == end_; }
+    template <class T>
+    bool get(T* v)
+    {
+        if (size_t(end_ - p_) < sizeof(T))
+            return false;
+        std::memcpy(v, p_, sizeof(T));
+        p_ += sizeof(T);
+        return true;
+    }
+    bool text(QString* out)
+    {
+        quint32 n = 0;
+        if (!get(&n) || size_t(end_ - p_) < n)
+            return false;
+        *out = QString::fromUtf8(p_, qsizetype(n));
+        p_ += n;
+        return true;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+};
+
+bool readXlsFrames(WorkbookData& d, const QByteArray& stream)
+{
+    FrameReader in(stream);
+    char magic[sizeof xlsframes::kMagic];
+    if (!in.get(&magic) || std::memcmp(magic, xlsframes::kMagic, sizeof magic) != 0)
         return false;
-    }
-    unsigned int count = 0;
-    bool ok = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) == FREEXL_OK && count > 0;
-    for (unsigned short i = 0; ok && i < count; ++i) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle, i, &name) != FREEXL_OK || freexl_select_active_worksheet(handle, i) != FREEXL_OK) {
-            ok = false;
-            break;
+    SheetData* s = nullptr;
+    for (;;) {
+        char tag = 0;
+        if (!in.get(&tag))
+            return false;
+        if (tag == xlsframes::kEnd)
+            return in.atEnd() && !d.sheets.empty();
+        if (tag == xlsframes::kSheet) {
+            auto sheet = std::make_unique<SheetData>();
+            if (!in.text(&sheet->name))
+                return false;
+            sheet->loaded = true;
+            s = sheet.get();
+            d.sheets.push_back(std::move(sheet));
+            continue;
         }
-        auto s = std::make_unique<SheetData>();
-        s->name = QString::fromUtf8(name ? name : "");
-        s->loaded = true;
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
-            ok = false;
-            break;
-        }
-        for (unsigned int r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < cols; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
-                    continue;
-                CellData cell;
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                    cell.value = double(v.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell.value = v.value.double_value;
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    cell.value = QString::fromUtf8(v.value.text_value);
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME: {
-                    const QString text = QString::fromUtf8(v.value.text_value);
-                    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-                    const QTime time = text.size() > 10 ? QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")) : QTime(0, 0);
-                    if (date.isValid()) {
-                        cell.value = serialFromDate(date) + (time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
-                        cell.date = true;
-                    } else {
-                        cell.value = text;
-                    }
-                    break;
-                }
-                case FREEXL_CELL_TIME: {
-                    const QTime time = QTime::fromString(QString::fromUtf8(v.value.text_value), QStringLiteral("HH:mm:ss"));
-                    cell.value = time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0;
-                    break;
-                }
-                default:
-                    continue;
-                }
-                noteBounds(*s, int(r) + 1, int(c) + 1);
-                s->cells[cellKey(int(r) + 1, int(c) + 1)] = std::move(cell);
+        quint32 r = 0;
+        quint16 c = 0;
+        char kind = 0;
+        if (tag != xlsframes::kCell || !s || !in.get(&r) || !in.get(&c) || !in.get(&kind) || r >= quint32(kMaxRows) || c >= kMaxCols)
+            return false;
+        CellData cell;
+        QString text;
+        if (kind == xlsframes::kNumber) {
+            double v = 0;
+            if (!in.get(&v))
+                return false;
+            // A number no cell can hold is handed on as the spreadsheet program shows it: a reader refuses
+            // it rather than finding the cell empty.
+            cell.value = std::isfinite(v) ? QVariant(v) : QVariant(generalText(v));
+        } else if (!in.text(&text)) {
+            return false;
+        } else if (kind == xlsframes::kText) {
+            cell.value = text;
+        } else if (kind == xlsframes::kDate || kind == xlsframes::kDateTime) {
+            const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+            const QTime time = text.size() > 10 ? QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")) : QTime(0, 0);
+            if (date.isValid()) {
+                cell.value = serialFromDate(date) + (time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
+                cell.date = true;
+            } else {
+                cell.value = text;
             }
+        } else if (kind == xlsframes::kTime) {
+            const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+            cell.value = time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0;
+        } else {
+            return false;
         }
-        d.sheets.push_back(std::move(s));
+        noteBounds(*s, int(r) + 1, int(c) + 1);
+        s->cells[cellKey(int(r) + 1, int(c) + 1)] = std::move(cell);
     }
-    freexl_close(handle);
-    return ok && !d.sheets.empty();
+}
+
+enum class XlsRead { Done, Unreadable, TooLarge, NoReader };
+
+// The .xls library runs in sorvel-xls, not here: a damaged file that makes it read or write where it
+// should not ends that process, and this one reads the file as unreadable. Its stream is held to the
+// workbook limit and its work to a time limit.
+XlsRead openXls(WorkbookData& d, const QString& path, qint64 cap)
+{
+    QProcess child;
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(xlsReaderProgram(), {path});
+    if (!child.waitForStarted(10000))
+        return XlsRead::NoReader;
+    QDeadlineTimer deadline(xlsReader().limitMsecs);
+    QByteArray stream;
+    XlsRead result = XlsRead::Done;
+    for (;;) {
+        stream += child.readAllStandardOutput();
+        if (stream.size() > cap) {
+            result = XlsRead::TooLarge;
+            break;
+        }
+        if (child.state() == QProcess::NotRunning)
+            break;
+        if (deadline.hasExpired()) {
+            result = XlsRead::Unreadable;
+            break;
+        }
+        if (!child.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000))) && child.state() != QProcess::NotRunning)
+            child.waitForFinished(50);
+    }
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(5000);
+        return result;
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !readXlsFrames(d, stream)) {
+        d.sheets.clear();
+        return XlsRead::Unreadable;
+    }
+    return XlsRead::Done;
 }
 
 QString csvField(const QVariant& v)
@@ -1236,10 +1422,7 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         // The whole workbook is bounded, not each part: six large sheets are as much as one huge one.
         const qint64 cap = maxWorkbookBytes();
         if (wb->d_->zip.unpackedSize() > cap)
-            return fail(QStringLiteral("La cartella di lavoro %1 è troppo grande: una volta aperta supera il limite di %2 byte "
-                                       "(limiti/cartella_byte in sorvel.ini)")
-                            .arg(realPath)
-                            .arg(cap));
+            return fail(tooLarge(realPath, cap));
         wb->d_->keepLoadedBytes = std::max<qint64>(cap / 8, 1);
         const QString damagedWorkbook = QStringLiteral("La cartella di lavoro %1 è danneggiata (testi mancanti o non validi): "
                                                        "non se ne può leggere nulla")
@@ -1263,8 +1446,19 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
     if (head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))) {
         file.close();
         std::unique_ptr<Workbook> wb(new Workbook());
-        if (!openXls(*wb->d_, realPath))
+        const qint64 cap = maxWorkbookBytes();
+        switch (openXls(*wb->d_, realPath, cap)) {
+        case XlsRead::Done:
+            break;
+        case XlsRead::Unreadable:
             return fail(notWorkbook);
+        case XlsRead::TooLarge:
+            return fail(tooLarge(realPath, cap));
+        case XlsRead::NoReader:
+            return fail(QStringLiteral("Impossibile leggere la cartella di lavoro %1: il programma %2, che legge i file .xls, "
+                                       "non si avvia")
+                            .arg(realPath, xlsReaderProgram()));
+        }
         wb->d_->path = realPath;
         wb->d_->readOnly = true;
         wb->makeSheets();
@@ -1277,28 +1471,29 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
             return fail(QStringLiteral("Il file %1 è troppo grande: supera il limite di %2 byte (limiti/cartella_byte in sorvel.ini)")
                             .arg(realPath)
                             .arg(cap));
-        const QByteArray bytes = file.readAll();
+        QByteArray bytes = file.readAll();
         file.close();
         if (bytes.contains('\0'))
             return fail(notWorkbook);
         std::unique_ptr<Workbook> wb = create();
-        Sheet* sheet = wb->sheet(0);
-        static const QRegularExpression number(QStringLiteral("^-?[0-9]+(,[0-9]+)?$"));
-        const auto rows = csv::parse(codec::decode(bytes));
-        for (size_t r = 0; r < rows.size() && r < size_t(kMaxRows); ++r) {
-            for (int c = 0; c < rows[r].size() && c < kMaxCols; ++c) {
-                const QString& field = rows[r][c];
-                if (field.isEmpty())
-                    continue;
-                const double n = number.match(field).hasMatch()
-                    ? QString(field).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() : qQNaN();
-                // Digits past what a number holds stay the text they are.
-                if (std::isfinite(n))
-                    sheet->setValue(int(r) + 1, c + 1, n);
-                else
-                    sheet->setValue(int(r) + 1, c + 1, field);
+        // One pass finds where each row starts and how far the rows reach; no cell is made here.
+        auto rows = std::make_unique<TextRows>();
+        rows->text = codec::decode(bytes);
+        bytes = QByteArray();
+        csv::Reader reader(rows->text);
+        while (rows->starts.size() < size_t(kMaxRows) && reader.next()) {
+            rows->starts.push_back(reader.offset());
+            const auto& fields = reader.fields();
+            for (int c = int(std::min<size_t>(fields.size(), size_t(kMaxCols))); c > 0; --c) {
+                if (!fields[size_t(c - 1)].isEmpty()) {
+                    rows->lastRow = int(rows->starts.size());
+                    rows->lastCol = std::max(rows->lastCol, c);
+                    break;
+                }
             }
         }
+        rows->starts.resize(size_t(rows->lastRow));
+        wb->d_->sheets[0]->textRows = std::move(rows);
         wb->d_->path = realPath;
         return wb;
     }
@@ -1344,6 +1539,8 @@ QString Workbook::save()
 
 QString Workbook::saveAs(const QString& realPath, Format format)
 {
+    for (const auto& sheet : sheets_)
+        sheet->takeTextRows();
     const bool asText = format == Format::Csv ||
                         (format == Format::ByName &&
                          QFileInfo(realPath).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0);
@@ -1550,6 +1747,11 @@ double serialFromDate(const QDate& date, bool date1904)
         return double(QDate(1904, 1, 1).daysTo(date));
     const qint64 days = QDate(1899, 12, 30).daysTo(date);
     return double(days < 61 ? days - 1 : days);
+}
+
+void setXlsReader(const QString& program, int limitMsecs)
+{
+    xlsReader() = XlsReader{program, limitMsecs};
 }
 
 }  // namespace workbook

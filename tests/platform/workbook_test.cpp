@@ -1,4 +1,5 @@
 #include "platform/workbook.h"
+#include "import/import.h"
 #include "platform/codec.h"
 #include "platform/settings.h"
 #include "support/testenv.h"
@@ -10,6 +11,8 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <cmath>
+#include <cstring>
 #include <map>
 
 using workbook::Sheet;
@@ -657,3 +660,143 @@ TEST(Workbook, NeverWritesANumberThatIsNotFinite)
 }
 
 }  // namespace
+
+// A number cell whose digits no number holds is handed on as its text: its row is refused and named,
+// not read as a row with an empty cell and passed over.
+TEST(Workbook, ANumberCellNoNumberHoldsIsRefusedWithItsRow)
+{
+    TestRoot root;
+    const QString logical = QStringLiteral("c:\\sorvel\\ordine.xlsx");
+    const QString path = root.real(logical);
+    QDir().mkpath(QFileInfo(path).path());
+    {
+        auto wb = Workbook::create();
+        ASSERT_EQ(wb->saveAs(path), QString());
+    }
+    Entries e = readZip(path);
+    e["xl/worksheets/sheet1.xml"] = QByteArray(kHead) +
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>CODICE</t></is></c><c r="B1" t="inlineStr"><is><t>QUANTITA</t></is></c></row>)"
+        R"(<row r="2"><c r="A2"><v>1001</v></c><c r="B2"><v>1e9999</v></c></row>)"
+        R"(<row r="3"><c r="A3"><v>1002</v></c><c r="B3"><v>2.5</v></c></row>)"
+        R"(<row r="4"><c r="A4"><v>1003</v></c><c r="B4" t="n"><v>-1E9999</v></c></row>)"
+        R"(<row r="5"><c r="A5"><v>1004</v></c><c r="B5"><v>inf</v></c></row>)"
+        R"(<row r="6"><c r="A6"><v>1e9999</v></c><c r="B6"><v>3</v></c></row>)"
+        R"(<row r="7"><c r="A7"><v>1006</v></c><c r="B7"><v></v></c></row>)"
+        R"(</sheetData></worksheet>)";
+    writeZip(path, e);
+
+    auto wb = Workbook::open(path);
+    ASSERT_TRUE(wb);
+    Sheet* s = wb->sheet(0);
+    EXPECT_EQ(s->value(2, 2), QVariant(QStringLiteral("1e9999")));
+    EXPECT_EQ(s->text(2, 2), QStringLiteral("1e9999"));
+    EXPECT_EQ(s->value(3, 2), QVariant(2.5));
+    EXPECT_EQ(s->value(5, 2), QVariant(QStringLiteral("inf")));
+    EXPECT_FALSE(s->value(7, 2).isValid());  // an empty <v> is an empty cell, as before
+    EXPECT_EQ(s->lastRow(), 7);
+
+    using namespace imports;
+    const Layout layout{{.name = "codice", .start = sheetColumn(u"A"), .kind = Kind::Whole},
+                        {.name = "quantita", .start = sheetColumn(u"B"), .kind = Kind::Number}};
+    ImportReport report;
+    SheetReader reader(layout, &report);
+    ASSERT_TRUE(reader.open(logical, QStringLiteral("Foglio1"))) << reader.error().toStdString();
+    reader.setRows(2, 100);
+    QStringList good;
+    Record r;
+    while (reader.nextValid(r))
+        good << QStringLiteral("%1 %2").arg(r.whole("codice").value).arg(r.number("quantita").value);
+    // The lenient quantity reads an empty cell, and a word ("inf" is one, as in a text file), as 0.
+    EXPECT_EQ(good, (QStringList{QStringLiteral("1002 2.5"), QStringLiteral("1004 0"), QStringLiteral("1006 0")}));
+    EXPECT_EQ(report.rejected, 3);
+    QStringList lines;
+    for (const Rejection& j : report.rejections)
+        lines << QStringLiteral("%1 %2").arg(j.line).arg(j.field);
+    EXPECT_EQ(lines, (QStringList{"2 quantita", "4 quantita", "6 codice"}));
+    EXPECT_EQ(report.rejectionMessages().value(0),
+              logical + QStringLiteral(", foglio Foglio1, riga 2, colonna B (quantita): \"1e9999\" è fuori dai limiti del campo"));
+}
+
+namespace {
+
+// A figure of this process's memory from /proc/self/status, in bytes (0 when it cannot be read).
+qint64 memoryFigure(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(std::strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+}  // namespace
+
+// A large ".csv" keeps its text and where its rows start; a row's cells are made as it is read, so the
+// peak while opening and reading every row stays a few times the file, not a cell for every field
+// (which took some ninety times the file).
+TEST(Workbook, ALargeTextFileIsReadARowAtATime)
+{
+    TestRoot root;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grande.csv"));
+    constexpr int kRows = 200000;
+    {
+        QByteArray text;
+        text.reserve(kRows * 40);
+        for (int r = 1; r <= kRows; ++r)
+            text += "8001234" + QByteArray::number(500000 + r) + ";ARTICOLO " + QByteArray::number(r) + ";12," +
+                    QByteArray::number(r % 100) + ";" + (r % 1000 == 0 ? QByteArray("\"A;\r\nCAPO\"") : QByteArray()) + "\r\n";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    const qint64 fileSize = QFileInfo(path).size();
+
+    // The peak is measured from here when the system lets it be reset; otherwise what stays in use.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const qint64 before = memoryFigure("VmRSS:");
+    auto wb = Workbook::open(path);
+    ASSERT_TRUE(wb);
+    Sheet* s = wb->sheet(0);
+    EXPECT_EQ(s->lastRow(), kRows);
+    EXPECT_EQ(s->lastColumn(), 4);
+    qint64 codes = 0, cents = 0;
+    int texts = 0, quoted = 0;
+    QVariant v;
+    QString shown;
+    bool date = false;
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= 4; ++c)
+            if (s->cell(r, c, &v, &shown, &date)) {
+                if (v.typeId() == QMetaType::Double && c == 1)
+                    codes += qint64(v.toDouble()) - 8001234000000;
+                else if (v.typeId() == QMetaType::Double)
+                    cents += std::llround(v.toDouble() * 100);
+                else if (shown == QStringLiteral("A;\r\nCAPO"))
+                    ++quoted;
+                else
+                    ++texts;
+            }
+    const qint64 used = memoryFigure(peakReset ? "VmHWM:" : "VmRSS:") - before;
+    EXPECT_LT(used, 6 * fileSize) << "peak " << used << " bytes for a file of " << fileSize;
+    EXPECT_EQ(texts, kRows);
+    EXPECT_EQ(quoted, kRows / 1000);
+    qint64 expectedCodes = 0, expectedCents = 0;
+    for (int r = 1; r <= kRows; ++r) {
+        expectedCodes += 500000 + r;
+        expectedCents += 1200 + (r % 100 < 10 ? (r % 100) * 10 : r % 100);
+    }
+    EXPECT_EQ(codes, expectedCodes);
+    EXPECT_EQ(cents, expectedCents);
+    // Rows are read in any order, and again.
+    EXPECT_EQ(s->value(kRows, 2), QVariant(QStringLiteral("ARTICOLO %1").arg(kRows)));
+    EXPECT_EQ(s->value(1, 3), QVariant(12.1));
+    EXPECT_EQ(s->value(1000, 4), QVariant(QStringLiteral("A;\r\nCAPO")));
+    EXPECT_FALSE(s->value(1001, 4).isValid());
+    EXPECT_FALSE(s->value(kRows + 1, 1).isValid());
+}
