@@ -338,6 +338,108 @@ TEST(Workbook, NewWorkbookSavedAsXlsxAndAsCsv)
         "1234;CAFFÈ €;;2,5\r\n")));
 }
 
+// A save writes the changed cells into the worksheet as read: rows and cells that did not change stay as
+// they were (unnumbered ones too), a changed cell keeps its other attributes and extensions, new rows and
+// cells go where their numbers put them, an emptied cell keeps its style or goes.
+TEST(Workbook, ChangedCellsGoIntoTheWorksheetAsRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prefisso.xlsx"));
+    {
+        auto wb = Workbook::create();
+        ASSERT_EQ(wb->saveAs(path), QString());
+    }
+    Entries e = readZip(path);
+    e["xl/worksheets/sheet1.xml"] = QByteArray(kHead) +
+        R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)"
+        R"(<x:row spans="1:2"><x:c><x:v>1</x:v></x:c><x:c s="0" ph="1" t="s"><x:v>0</x:v><x:extLst><x:ext uri="u"/></x:extLst></x:c></x:row>)"
+        R"(<x:row r="3" spans="1:3"><x:c r="A3" s="0"><x:v>4</x:v></x:c><x:c r="C3"><x:v>5</x:v></x:c><x:extLst/></x:row>)"
+        R"(<x:row><x:c r="B4"><x:v>6</x:v></x:c></x:row>)"
+        R"(</x:sheetData></x:worksheet>)";
+    e["xl/sharedStrings.xml"] = QByteArray(kHead) + R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>uno</t></si></sst>)";
+    e["xl/_rels/workbook.xml.rels"].replace("</Relationships>",
+        R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>)");
+    writeZip(path, e);
+
+    auto wb = Workbook::open(path);
+    ASSERT_TRUE(wb);
+    Sheet* s = wb->sheet(0);
+    ASSERT_EQ(s->value(1, 2), QVariant(QStringLiteral("uno")));
+    ASSERT_TRUE(s->setValue(1, 2, QStringLiteral("due")));
+    ASSERT_TRUE(s->setValue(1, 3, 7));
+    ASSERT_TRUE(s->setValue(2, 1, QDate(2024, 6, 15)));
+    ASSERT_TRUE(s->setValue(3, 1, QVariant()));
+    ASSERT_TRUE(s->setValue(3, 2, 8));
+    ASSERT_TRUE(s->setValue(3, 5, 9));
+    ASSERT_TRUE(s->setValue(6, 1, QStringLiteral("tolto")));
+    ASSERT_TRUE(s->setValue(6, 1, QVariant()));
+    ASSERT_TRUE(s->setValue(7, 2, 3));
+    ASSERT_TRUE(s->setValue(7, 2, QString()));
+    const QString out = dir.filePath(QStringLiteral("salvato.xlsx"));
+    ASSERT_EQ(wb->saveAs(out), QString());
+
+    const QByteArray xml = readZip(out).at("xl/worksheets/sheet1.xml");
+    const qsizetype from = xml.indexOf("<x:sheetData>");
+    ASSERT_GE(from, 0);
+    EXPECT_EQ(xml.mid(from, xml.indexOf("</x:sheetData>") + 14 - from),
+              QByteArray(R"(<x:sheetData>)"
+                         R"(<x:row r="1"><x:c><x:v>1</x:v></x:c>)"
+                         R"(<x:c r="B1" s="0" ph="1" t="inlineStr"><x:is><x:t>due</x:t></x:is><x:extLst><x:ext uri="u"/></x:extLst></x:c>)"
+                         R"(<x:c r="C1"><x:v>7</x:v></x:c></x:row>)"
+                         R"(<x:row r="2"><x:c r="A2" s="1"><x:v>45458</x:v></x:c></x:row>)"
+                         R"(<x:row r="3"><x:c r="A3" s="0"/><x:c r="B3"><x:v>8</x:v></x:c><x:c r="C3"><x:v>5</x:v></x:c>)"
+                         R"(<x:c r="E3"><x:v>9</x:v></x:c><x:extLst/></x:row>)"
+                         R"(<x:row><x:c r="B4"><x:v>6</x:v></x:c></x:row>)"
+                         R"(</x:sheetData>)"));
+
+    auto back = Workbook::open(out);
+    ASSERT_TRUE(back);
+    Sheet* b = back->sheet(0);
+    EXPECT_EQ(b->value(1, 1).toDouble(), 1.0);
+    EXPECT_EQ(b->value(1, 2), QVariant(QStringLiteral("due")));
+    EXPECT_EQ(b->text(2, 1), QStringLiteral("15/06/2024"));
+    EXPECT_FALSE(b->value(3, 1).isValid());
+    EXPECT_EQ(b->value(3, 2).toDouble(), 8.0);
+    EXPECT_EQ(b->value(3, 5).toDouble(), 9.0);
+    EXPECT_EQ(b->value(4, 2).toDouble(), 6.0);
+    EXPECT_EQ(b->lastRow(), 4);
+}
+
+// A row's cells are read when the row is asked for: rows out of order, a row given twice and cells
+// without references read as they did when every cell was read at opening.
+TEST(Workbook, RowsOutOfOrderOrGivenTwiceReadTheSame)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("disordine.xlsx"));
+    {
+        auto wb = Workbook::create();
+        ASSERT_EQ(wb->saveAs(path), QString());
+    }
+    Entries e = readZip(path);
+    e["xl/worksheets/sheet1.xml"] = QByteArray(kHead) +
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        R"(<row r="3"><c r="B3"><v>32</v></c></row>)"
+        R"(<row r="1"><c><v>11</v></c><c><v>12</v></c><c r="E1"><v> </v></c></row>)"
+        R"(<row r="2"><c r="D2" t="inlineStr"><is><t>due</t></is></c></row>)"
+        R"(<row r="1"><c r="B1"><v>99</v></c><c r="C1"><v>13</v></c></row>)"
+        R"(</sheetData></worksheet>)";
+    writeZip(path, e);
+    auto wb = Workbook::open(path);
+    ASSERT_TRUE(wb);
+    Sheet* s = wb->sheet(0);
+    EXPECT_EQ(s->lastRow(), 3);
+    EXPECT_EQ(s->lastColumn(), 4);  // a blank number is no value
+    EXPECT_EQ(s->value(3, 2).toDouble(), 32.0);
+    EXPECT_EQ(s->value(1, 1).toDouble(), 11.0);
+    EXPECT_EQ(s->value(1, 2).toDouble(), 99.0);  // the later of two cells at one place
+    EXPECT_EQ(s->value(1, 3).toDouble(), 13.0);
+    EXPECT_FALSE(s->value(1, 5).isValid());
+    EXPECT_EQ(s->value(2, 4), QVariant(QStringLiteral("due")));
+    const QString csv = dir.filePath(QStringLiteral("disordine.csv"));
+    ASSERT_EQ(wb->saveAs(csv), QString());
+    EXPECT_EQ(readAll(csv), QByteArray("11;99;13\r\n;;;due\r\n;32\r\n"));
+}
+
 TEST(Workbook, WritesKeepRowAndCellOrder)
 {
     QTemporaryDir dir;
