@@ -794,7 +794,8 @@ bool WorkbookData::loadSheet(SheetData& s)
                 holds = true;
             } else if (std::strcmp(parts.type, "inlineStr") == 0) {
                 holds = bool(parts.is);
-            } else if (parts.type[0]) {
+            } else if (std::strcmp(parts.type, "str") == 0 || std::strcmp(parts.type, "e") == 0 ||
+                       std::strcmp(parts.type, "b") == 0 || std::strcmp(parts.type, "d") == 0) {
                 holds = bool(parts.v);
             } else if (parts.v) {
                 // A number, or its text when no number holds it: nothing only when it is blank.
