@@ -217,28 +217,37 @@ int main(int argc, char** argv) {
     double write = 1e18, writeFloor = 1e18, read = 1e18, readFloor = 1e18;
     bench::Rows readBack, floorReadBack;
     QString error;
+    const auto programWrite = [&] {
+        auto wb = workbook::Workbook::create();
+        workbook::Sheet* s = wb->sheet(QStringLiteral("Foglio1"));
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= 8; ++c)
+                s->setValue(r, c, cell(r, c));
+        const QString e = wb->saveAs(path);
+        if (!e.isEmpty())
+            error = e;
+    };
+    const auto programRead = [&] {
+        auto back = workbook::Workbook::open(path, &error);
+        if (back)
+            readBack = cells(back->sheet(QStringLiteral("foglio1")));
+    };
     for (int run = 0; run < 3; ++run) {
         writeFloor = std::min(writeFloor, bench::timeMs([&] {
             if (!floorWrite(floorPath))
                 error = QStringLiteral("the floor could not write its workbook");
         }));
-        write = std::min(write, bench::timeMs([&] {
-            auto wb = workbook::Workbook::create();
-            workbook::Sheet* s = wb->sheet(QStringLiteral("Foglio1"));
-            for (int r = 1; r <= rows; ++r)
-                for (int c = 1; c <= 8; ++c)
-                    s->setValue(r, c, cell(r, c));
-            const QString e = wb->saveAs(path);
-            if (!e.isEmpty())
-                error = e;
-        }));
+        write = std::min(write, bench::timeMs(programWrite));
         readFloor = std::min(readFloor, bench::timeMs([&] { floorReadBack = floorRead(path); }));
-        read = std::min(read, bench::timeMs([&] {
-            auto back = workbook::Workbook::open(path, &error);
-            if (back)
-                readBack = cells(back->sheet(QStringLiteral("foglio1")));
-        }));
+        read = std::min(read, bench::timeMs(programRead));
     }
+    // The peak of the process while the program writes, and while it reads, once more each.
+    bench::resetPeak();
+    programWrite();
+    const double writeMemory = bench::peakMb();
+    bench::resetPeak();
+    programRead();
+    const double readMemory = bench::peakMb();
     if (!error.isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
@@ -248,7 +257,11 @@ int main(int argc, char** argv) {
     if (!floorBook || !bench::sameRows(QStringLiteral("workbook written"), readBack, cells(floorBook->sheet(0))) ||
         !bench::sameRows(QStringLiteral("workbook read"), readBack, floorReadBack) || readBack.count != qint64(rows) * 8)
         return 1;
-    bench::beside(QStringLiteral("workbook of %1 rows written").arg(bench::thousands(rows)), write, writeFloor);
-    bench::beside(QStringLiteral("workbook of %1 rows read").arg(bench::thousands(rows)), read, readFloor);
+    const QString written = QStringLiteral("workbook of %1 rows written").arg(bench::thousands(rows));
+    const QString readWhat = QStringLiteral("workbook of %1 rows read").arg(bench::thousands(rows));
+    bench::beside(written, write, writeFloor);
+    bench::memory(written, writeMemory);
+    bench::beside(readWhat, read, readFloor);
+    bench::memory(readWhat, readMemory);
     return 0;
 }

@@ -6,23 +6,28 @@
 #include "platform/codec.h"
 #include "platform/safefile.h"
 
+#include "xlsreader/xlsframes.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTime>
 
-#include <freexl.h>
 #include <pugixml.hpp>
 #include <zip.h>
-
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory_resource>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -33,7 +38,10 @@ namespace {
 
 constexpr int kMaxRows = 1048576;
 constexpr int kMaxCols = 16384;
-constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
+// An element's only text is kept in the element itself (<v>12</v> is one node, not two): a worksheet's
+// tree takes a third less memory.
+constexpr unsigned kParseFlags =
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
 const char* const kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -102,7 +110,7 @@ double parseNumber(const char* text, bool* ok)
     double v = 0;
     const char* end = text + std::strlen(text);
     const auto res = std::from_chars(text, end, v);
-    *ok = res.ec == std::errc() && res.ptr != text;
+    *ok = res.ec == std::errc() && res.ptr != text && std::isfinite(v);
     return v;
 }
 
@@ -316,6 +324,113 @@ struct CellData {
     bool date = false;
 };
 
+// A sheet read from text: the text, decoded once, and where each of its rows starts. A row's cells are
+// made when the row is asked for, so a large file costs its text and not a cell for every field.
+struct TextRows {
+    QString text;
+    std::vector<qsizetype> starts;  // row 1 first
+    int lastRow = 0, lastCol = 0;
+};
+
+// A field of the text as a cell: "12" and "-12,5" are numbers, anything else (digits past what a number
+// holds too) the text it is.
+CellData textCell(QStringView field)
+{
+    CellData cell;
+    if (field.isEmpty())
+        return cell;
+    const qsizetype n = field.size();
+    qsizetype i = field[0] == QLatin1Char('-') ? 1 : 0;
+    const auto digitsFrom = [&](qsizetype from) {
+        qsizetype at = from;
+        while (at < n && field[at] >= QLatin1Char('0') && field[at] <= QLatin1Char('9'))
+            ++at;
+        return at;
+    };
+    qsizetype end = digitsFrom(i);
+    bool number = end > i;
+    if (number && end < n && field[end] == QLatin1Char(',')) {
+        const qsizetype decimals = end + 1;
+        end = digitsFrom(decimals);
+        number = end > decimals;
+    }
+    if (number && end == n) {
+        QByteArray latin = field.toLatin1();
+        latin.replace(',', '.');
+        double v = 0;
+        const auto res = std::from_chars(latin.constData(), latin.constData() + latin.size(), v);
+        if (res.ec == std::errc() && std::isfinite(v)) {
+            cell.value = v;
+            return cell;
+        }
+    }
+    cell.value = field.toString();
+    return cell;
+}
+
+// The cells of a row of text, by column; empty fields hold nothing.
+void textRowCells(const TextRows& t, int row, std::vector<std::pair<int, CellData>>& out)
+{
+    out.clear();
+    if (row < 1 || size_t(row) > t.starts.size())
+        return;
+    csv::Reader reader(QStringView(t.text).mid(t.starts[size_t(row - 1)]));
+    if (!reader.next())
+        return;
+    int col = 0;
+    for (const QStringView field : reader.fields()) {
+        if (++col > kMaxCols)
+            break;
+        if (!field.isEmpty())
+            out.emplace_back(col, textCell(field));
+    }
+}
+
+// Each cell element of a row with its column: its reference's, or the one after the cell before it.
+// A cell whose reference is none is passed over.
+template <class Visit>
+void forEachCellOf(const pugi::xml_node& row, Visit visit)
+{
+    int colNumber = 0;
+    for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
+        if (!isNamed(c, "c"))
+            continue;
+        int col = colNumber + 1;
+        if (const pugi::xml_attribute ref = c.attribute("r"))
+            if (!parseRef(ref.value(), nullptr, &col))
+                continue;
+        colNumber = col;
+        visit(c, col);
+    }
+}
+
+// The parts of a cell element that say what it holds.
+struct CellParts {
+    int style = 0;
+    const char* type = "";
+    pugi::xml_node v, is;
+};
+
+CellParts partsOf(const pugi::xml_node& c)
+{
+    CellParts p;
+    for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        if (name[0] == 's' && name[1] == 0)
+            p.style = a.as_int(0);
+        else if (name[0] == 't' && name[1] == 0)
+            p.type = a.value();
+    }
+    for (pugi::xml_node k = c.first_child(); k; k = k.next_sibling()) {
+        const char* ln = localName(k.name());
+        if (ln[0] == 'v' && ln[1] == 0)
+            p.v = k;
+        else if (ln[0] == 'i' && ln[1] == 's' && ln[2] == 0)
+            p.is = k;
+    }
+    return p;
+}
+
 class ZipReader {
 public:
     ~ZipReader() { close(); }
@@ -362,6 +477,29 @@ public:
         if (n < 0 || zip_uint64_t(n) != st.size)
             return std::nullopt;
         return out;
+    }
+    // An entry unpacked into a buffer that pugixml may own and parse in place; nullptr when the entry is
+    // missing or cannot be read whole.
+    char* readForParser(const QString& name, size_t* size) const
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        const QByteArray utf8 = name.toUtf8();
+        if (!zip_ || zip_stat(zip_, utf8.constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > 1024u * 1024u * 1024u)
+            return nullptr;
+        zip_file_t* f = zip_fopen(zip_, utf8.constData(), 0);
+        if (!f)
+            return nullptr;
+        char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(std::max<size_t>(size_t(st.size), 1)));
+        const zip_int64_t n = buffer ? zip_fread(f, buffer, st.size) : -1;
+        zip_fclose(f);
+        if (n < 0 || zip_uint64_t(n) != st.size) {
+            if (buffer)
+                pugi::get_memory_deallocation_function()(buffer);
+            return nullptr;
+        }
+        *size = size_t(st.size);
+        return buffer;
     }
     const QByteArray& bytes() const { return data_; }
     // What every entry holds once unpacked, by the package's own directory (reads are held to it).
@@ -473,16 +611,25 @@ struct SheetData {
     bool dirty = false;
     qint64 partBytes = 0;   // size of the worksheet XML as loaded
     quint64 loadedAt = 0;   // when it was last loaded, for keeping the most recent ones
-    std::unordered_map<quint64, CellData> cells;
     int lastRow = 0, lastCol = 0;
     bool boundsKnown = true;
 
-    // The worksheet XML, kept once loaded so a save can write it back with only the changed cells.
+    // Where the cells come from: a worksheet's XML, kept as read (a save writes it back with the
+    // changed cells put in), with its rows by number; or text. A row's cells are made from them when
+    // the row is asked for, and kept until another row is.
     pugi::xml_document doc;
     QByteArray prefix;  // namespace prefix of the worksheet's elements ("x:" or empty)
-    bool nodesIndexed = false;
-    std::map<int, pugi::xml_node> rowNodes;
-    std::unordered_map<quint64, pugi::xml_node> cellNodes;
+    std::vector<std::pair<int, pugi::xml_node>> rows;  // by row number
+    std::unique_ptr<TextRows> textRows;                 // a sheet read from text, until it is changed or saved
+    int rowMade = 0;
+    std::vector<std::pair<int, CellData>> rowCells;     // the cells of row rowMade by column, styled empty ones too
+
+    // The cells set since (and every cell of an .xls): these stand over the ones read. An emptied cell
+    // stays, empty. They come from a pool of their own: one allocation for many cells, all given back
+    // at once.
+    std::pmr::unsynchronized_pool_resource cellPool;
+    std::pmr::unordered_map<quint64, CellData> cells{&cellPool};
+    std::vector<quint64> changed;  // their keys, each once
 };
 
 struct WorkbookData {
@@ -515,6 +662,28 @@ struct WorkbookData {
         return zip.read(name);
     }
     bool loadSheet(SheetData& s);
+    CellData cellOf(const pugi::xml_node& c) const;
+    void makeRow(SheetData& s, int row);
+    // The cell as read from the sheet's XML or text, styled empty ones too; nullptr when there is none.
+    const CellData* readCell(SheetData& s, int row, int col);
+    // The cell as it stands (a changed one first), styled empty ones too.
+    const CellData* cell(SheetData& s, int row, int col)
+    {
+        if (!s.cells.empty()) {
+            const auto it = s.cells.find(cellKey(row, col));
+            if (it != s.cells.end())
+                return &it->second;
+        }
+        return readCell(s, row, col);
+    }
+    // The cell when it holds a value.
+    const CellData* find(SheetData& s, int row, int col)
+    {
+        const CellData* c = cell(s, row, col);
+        return c && c->value.isValid() ? c : nullptr;
+    }
+    // Every cell that holds a value, in no set order.
+    void forEachValue(SheetData& s, const std::function<void(quint64, const CellData&)>& visit);
     bool canRelease(const SheetData& s) const
     {
         return s.loaded && !s.dirty && !s.part.isEmpty() && !newParts.count(s.part);
@@ -539,10 +708,15 @@ void noteBounds(SheetData& s, int row, int col)
 void WorkbookData::release(SheetData& s)
 {
     s.doc.reset();
-    std::unordered_map<quint64, CellData>().swap(s.cells);
-    std::unordered_map<quint64, pugi::xml_node>().swap(s.cellNodes);
-    s.rowNodes.clear();
-    s.nodesIndexed = false;
+    std::vector<std::pair<int, pugi::xml_node>>().swap(s.rows);
+    std::vector<std::pair<int, CellData>>().swap(s.rowCells);
+    s.rowMade = 0;
+    {
+        std::pmr::unordered_map<quint64, CellData> none(&s.cellPool);
+        s.cells.swap(none);
+    }
+    s.cellPool.release();
+    std::vector<quint64>().swap(s.changed);
     s.lastRow = s.lastCol = 0;
     s.boundsKnown = true;
     s.loaded = false;
@@ -574,17 +748,28 @@ bool WorkbookData::loadSheet(SheetData& s)
         return true;
     s.loaded = true;
     s.loadedAt = ++loads;
-    const auto bytes = part(s.part);
-    if (!bytes || !s.doc.load_buffer(bytes->constData(), size_t(bytes->size()), kParseFlags, pugi::encoding_utf8))
+    // The worksheet is unpacked into a buffer the tree then owns and is parsed in place: no copy of it.
+    size_t size = 0;
+    char* buffer = nullptr;
+    const auto made = newParts.find(s.part);
+    if (made != newParts.end()) {
+        size = size_t(made->second.size());
+        buffer = static_cast<char*>(pugi::get_memory_allocation_function()(std::max<size_t>(size, 1)));
+        if (buffer)
+            std::memcpy(buffer, made->second.constData(), size);
+    } else {
+        buffer = zip.readForParser(s.part, &size);
+    }
+    if (!buffer || !s.doc.load_buffer_inplace_own(buffer, size, kParseFlags, pugi::encoding_utf8))
         return false;
-    s.partBytes = bytes->size();
+    s.partBytes = qint64(size);
     pugi::xml_node root = s.doc.document_element();
     if (const char* colon = std::strchr(root.name(), ':'))
         s.prefix = QByteArray(root.name(), int(colon - root.name()) + 1);
+    // The rows are found and every cell is checked now; what a cell holds is read when its row is.
     pugi::xml_node sheetData = child(root, "sheetData");
-    // About one cell in every forty bytes of a sheet's XML: the map is sized once.
-    s.cells.reserve(std::max<size_t>(1024, size_t(bytes->size() / 40)));
     int rowNumber = 0;
+    bool inOrder = true;
     for (pugi::xml_node row = sheetData.first_child(); row; row = row.next_sibling()) {
         if (!isNamed(row, "row"))
             continue;
@@ -592,72 +777,163 @@ bool WorkbookData::loadSheet(SheetData& s)
         rowNumber = rAttr ? rAttr.as_int() : rowNumber + 1;
         if (rowNumber < 1 || rowNumber > kMaxRows)
             continue;
-        int colNumber = 0;
-        for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
-            if (!isNamed(c, "c"))
-                continue;
-            int r = rowNumber, col = colNumber + 1;
-            if (const pugi::xml_attribute ref = c.attribute("r"))
-                if (!parseRef(ref.value(), &r, &col))
-                    continue;
-            colNumber = col;
-            CellData cell;
-            cell.style = c.attribute("s").as_int(0);
-            const char* type = c.attribute("t").value();
-            pugi::xml_node v;
-            pugi::xml_node is;
-            for (pugi::xml_node k = c.first_child(); k; k = k.next_sibling()) {
-                const char* ln = localName(k.name());
-                if (ln[0] == 'v' && ln[1] == 0)
-                    v = k;
-                else if (ln[0] == 'i' && ln[1] == 's' && ln[2] == 0)
-                    is = k;
-            }
-            if (std::strcmp(type, "s") == 0) {
+        if (!s.rows.empty() && s.rows.back().first > rowNumber)
+            inOrder = false;
+        s.rows.emplace_back(rowNumber, row);
+        bool broken = false;
+        forEachCellOf(row, [&](const pugi::xml_node& c, int col) {
+            const CellParts parts = partsOf(c);
+            bool holds = false;
+            if (std::strcmp(parts.type, "s") == 0) {
                 // A text that points past the shared strings means a damaged workbook, not an empty cell.
-                const int idx = v.text().as_int(-1);
-                if (!v || idx < 0 || size_t(idx) >= sharedStrings.size()) {
-                    sharedStringsBroken = true;
-                    return false;
+                const int idx = parts.v.text().as_int(-1);
+                if (!parts.v || idx < 0 || size_t(idx) >= sharedStrings.size()) {
+                    broken = true;
+                    return;
                 }
-                cell.value = sharedStrings[size_t(idx)];
-            } else if (std::strcmp(type, "inlineStr") == 0) {
-                if (is)
-                    cell.value = richText(is);
-            } else if (std::strcmp(type, "str") == 0 || std::strcmp(type, "e") == 0) {
-                if (v)
-                    cell.value = decodeEscapes(QString::fromUtf8(v.text().get()));
-            } else if (std::strcmp(type, "b") == 0) {
-                if (v)
-                    cell.value = std::strcmp(v.text().get(), "1") == 0 || std::strcmp(v.text().get(), "true") == 0;
-            } else if (std::strcmp(type, "d") == 0) {
-                if (v) {
-                    const QDateTime dt = QDateTime::fromString(QString::fromUtf8(v.text().get()), Qt::ISODate);
-                    if (dt.isValid()) {
-                        const double day = serialFromDate(dt.date(), date1904);
-                        cell.value = day + dt.time().msecsSinceStartOfDay() / 86400000.0;
-                        cell.date = true;
-                    } else {
-                        cell.value = QString::fromUtf8(v.text().get());
+                holds = true;
+            } else if (std::strcmp(parts.type, "inlineStr") == 0) {
+                holds = bool(parts.is);
+            } else if (std::strcmp(parts.type, "str") == 0 || std::strcmp(parts.type, "e") == 0 ||
+                       std::strcmp(parts.type, "b") == 0 || std::strcmp(parts.type, "d") == 0) {
+                holds = bool(parts.v);
+            } else if (parts.v) {
+                // A number, or its text when no number holds it: nothing only when it is blank.
+                const char* text = parts.v.text().get();
+                for (const char* t = text; *t; ++t) {
+                    if (uchar(*t) >= 0x80) {
+                        holds = !QString::fromUtf8(text).trimmed().isEmpty();
+                        break;
+                    }
+                    if (!QChar::isSpace(uchar(*t))) {
+                        holds = true;
+                        break;
                     }
                 }
-            } else if (v) {
-                bool ok = false;
-                const double d = parseNumber(v.text().get(), &ok);
-                if (ok) {
-                    cell.value = d;
-                    cell.date = cell.style >= 0 && size_t(cell.style) < dateStyles.size() && dateStyles[size_t(cell.style)];
-                }
             }
-            if (cell.value.isValid() || cell.style > 0) {
-                if (cell.value.isValid())
-                    noteBounds(s, r, col);
-                s.cells[cellKey(r, col)] = std::move(cell);
-            }
+            if (holds)
+                noteBounds(s, rowNumber, col);
+        });
+        if (broken) {
+            sharedStringsBroken = true;
+            return false;
         }
     }
+    if (!inOrder)
+        std::stable_sort(s.rows.begin(), s.rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     keepWithinBudget(s);
     return true;
+}
+
+CellData WorkbookData::cellOf(const pugi::xml_node& c) const
+{
+    const CellParts parts = partsOf(c);
+    const pugi::xml_node v = parts.v;
+    const char* type = parts.type;
+    CellData cell;
+    cell.style = parts.style;
+    if (std::strcmp(type, "s") == 0) {
+        const int idx = v.text().as_int(-1);
+        if (v && idx >= 0 && size_t(idx) < sharedStrings.size())
+            cell.value = sharedStrings[size_t(idx)];
+    } else if (std::strcmp(type, "inlineStr") == 0) {
+        if (parts.is)
+            cell.value = richText(parts.is);
+    } else if (std::strcmp(type, "str") == 0 || std::strcmp(type, "e") == 0) {
+        if (v)
+            cell.value = decodeEscapes(QString::fromUtf8(v.text().get()));
+    } else if (std::strcmp(type, "b") == 0) {
+        if (v)
+            cell.value = std::strcmp(v.text().get(), "1") == 0 || std::strcmp(v.text().get(), "true") == 0;
+    } else if (std::strcmp(type, "d") == 0) {
+        if (v) {
+            const QDateTime dt = QDateTime::fromString(QString::fromUtf8(v.text().get()), Qt::ISODate);
+            if (dt.isValid()) {
+                const double day = serialFromDate(dt.date(), date1904);
+                cell.value = day + dt.time().msecsSinceStartOfDay() / 86400000.0;
+                cell.date = true;
+            } else {
+                cell.value = QString::fromUtf8(v.text().get());
+            }
+        }
+    } else if (v) {
+        bool ok = false;
+        const double d = parseNumber(v.text().get(), &ok);
+        if (ok) {
+            cell.value = d;
+            cell.date = cell.style >= 0 && size_t(cell.style) < dateStyles.size() && dateStyles[size_t(cell.style)];
+        } else {
+            // A number no cell can hold ("1e9999", "inf") is handed on as written, for a reader to
+            // refuse, rather than read as an empty cell and its row passed over.
+            const QString written = QString::fromUtf8(v.text().get()).trimmed();
+            if (!written.isEmpty())
+                cell.value = written;
+        }
+    }
+    return cell;
+}
+
+void WorkbookData::makeRow(SheetData& s, int row)
+{
+    if (s.rowMade == row)
+        return;
+    s.rowMade = row;
+    if (s.textRows) {
+        textRowCells(*s.textRows, row, s.rowCells);
+        return;
+    }
+    s.rowCells.clear();
+    bool inOrder = true;
+    auto it = std::lower_bound(s.rows.begin(), s.rows.end(), row, [](const auto& e, int r) { return e.first < r; });
+    for (; it != s.rows.end() && it->first == row; ++it) {
+        forEachCellOf(it->second, [&](const pugi::xml_node& c, int col) {
+            CellData cell = cellOf(c);
+            if (!cell.value.isValid() && cell.style <= 0)
+                return;
+            if (!s.rowCells.empty() && s.rowCells.back().first >= col)
+                inOrder = false;
+            s.rowCells.emplace_back(col, std::move(cell));
+        });
+    }
+    if (!inOrder)
+        std::stable_sort(s.rowCells.begin(), s.rowCells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const CellData* WorkbookData::readCell(SheetData& s, int row, int col)
+{
+    if (s.rows.empty() && !s.textRows)
+        return nullptr;
+    makeRow(s, row);
+    // Of two cells at one place, the later one counts.
+    auto it = std::upper_bound(s.rowCells.begin(), s.rowCells.end(), col, [](int c, const auto& e) { return c < e.first; });
+    if (it == s.rowCells.begin())
+        return nullptr;
+    --it;
+    return it->first == col ? &it->second : nullptr;
+}
+
+void WorkbookData::forEachValue(SheetData& s, const std::function<void(quint64, const CellData&)>& visit)
+{
+    const auto fromRow = [&](int row) {
+        makeRow(s, row);
+        for (size_t i = 0; i < s.rowCells.size(); ++i) {
+            const auto& [col, cell] = s.rowCells[i];
+            const quint64 key = cellKey(row, col);
+            const bool later = i + 1 < s.rowCells.size() && s.rowCells[i + 1].first == col;
+            if (cell.value.isValid() && !later && !s.cells.count(key))
+                visit(key, cell);
+        }
+    };
+    if (s.textRows) {
+        for (int row = 1; row <= int(s.textRows->starts.size()); ++row)
+            fromRow(row);
+    }
+    for (size_t i = 0; i < s.rows.size(); ++i)
+        if (i == 0 || s.rows[i].first != s.rows[i - 1].first)
+            fromRow(s.rows[i].first);
+    for (const auto& [key, cell] : s.cells)
+        if (cell.value.isValid())
+            visit(key, cell);
 }
 
 // ---- Sheet ----
@@ -674,16 +950,14 @@ QString Sheet::name() const { return book_->sheets[size_t(index_)]->name; }
 
 QVariant Sheet::value(int row, int col) const
 {
-    const SheetData& s = data();
-    const auto it = s.cells.find(cellKey(row, col));
-    return it == s.cells.end() ? QVariant() : it->second.value;
+    const CellData* c = book_->find(data(), row, col);
+    return c ? c->value : QVariant();
 }
 
 bool Sheet::isDate(int row, int col) const
 {
-    const SheetData& s = data();
-    const auto it = s.cells.find(cellKey(row, col));
-    return it != s.cells.end() && it->second.date && it->second.value.typeId() == QMetaType::Double;
+    const CellData* c = book_->find(data(), row, col);
+    return c && c->date && c->value.typeId() == QMetaType::Double;
 }
 
 namespace {
@@ -728,34 +1002,45 @@ QString shownText(const WorkbookData* book_, const CellData& cell)
 
 QString Sheet::text(int row, int col) const
 {
-    const SheetData& s = data();
-    const auto it = s.cells.find(cellKey(row, col));
-    if (it == s.cells.end() || !it->second.value.isValid())
-        return {};
-    return shownText(book_, it->second);
+    const CellData* c = book_->find(data(), row, col);
+    return c ? shownText(book_, *c) : QString();
 }
 
 bool Sheet::cell(int row, int col, QVariant* value, QString* text, bool* date) const
 {
-    const SheetData& s = data();
-    const auto it = s.cells.find(cellKey(row, col));
-    if (it == s.cells.end() || !it->second.value.isValid())
+    const CellData* c = book_->find(data(), row, col);
+    if (!c)
         return false;
-    const CellData& c = it->second;
-    *value = c.value;
-    *text = shownText(book_, c);
-    *date = c.date && c.value.typeId() == QMetaType::Double;
+    *value = c->value;
+    *text = shownText(book_, *c);
+    *date = c->date && c->value.typeId() == QMetaType::Double;
     return true;
+}
+
+void Sheet::takeTextRows()
+{
+    SheetData& s = data();
+    if (!s.textRows)
+        return;
+    const std::unique_ptr<TextRows> rows = std::move(s.textRows);
+    s.rowMade = 0;
+    s.rowCells.clear();
+    std::vector<std::pair<int, CellData>> cells;
+    for (int r = 1; r <= rows->lastRow; ++r) {
+        textRowCells(*rows, r, cells);
+        for (const auto& [c, cell] : cells)
+            setValue(r, c, cell.value);
+    }
 }
 
 int Sheet::lastRow() const
 {
     SheetData& s = data();
+    if (s.textRows)
+        return s.textRows->lastRow;
     if (!s.boundsKnown) {
         s.lastRow = s.lastCol = 0;
-        for (const auto& [key, cell] : s.cells)
-            if (cell.value.isValid())
-                noteBounds(s, int(key >> 16), int(key & 0xFFFF));
+        book_->forEachValue(s, [&s](quint64 key, const CellData&) { noteBounds(s, int(key >> 16), int(key & 0xFFFF)); });
         s.boundsKnown = true;
     }
     return s.lastRow;
@@ -764,97 +1049,9 @@ int Sheet::lastRow() const
 int Sheet::lastColumn() const
 {
     lastRow();
-    return book_->sheets[size_t(index_)]->lastCol;
+    const SheetData& s = *book_->sheets[size_t(index_)];
+    return s.textRows ? s.textRows->lastCol : s.lastCol;
 }
-
-namespace {
-
-void indexNodes(SheetData& s)
-{
-    if (s.nodesIndexed)
-        return;
-    s.nodesIndexed = true;
-    pugi::xml_node sheetData = child(s.doc.document_element(), "sheetData");
-    int rowNumber = 0;
-    for (pugi::xml_node row = sheetData.first_child(); row; row = row.next_sibling()) {
-        if (!isNamed(row, "row"))
-            continue;
-        const pugi::xml_attribute rAttr = row.attribute("r");
-        rowNumber = rAttr ? rAttr.as_int() : rowNumber + 1;
-        if (!rAttr)
-            row.append_attribute("r") = rowNumber;
-        s.rowNodes[rowNumber] = row;
-        int colNumber = 0;
-        for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
-            if (!isNamed(c, "c"))
-                continue;
-            int r = rowNumber, col = colNumber + 1;
-            if (const pugi::xml_attribute ref = c.attribute("r")) {
-                if (!parseRef(ref.value(), &r, &col))
-                    continue;
-            } else {
-                c.append_attribute("r") = cellRef(r, col).constData();
-            }
-            colNumber = col;
-            s.cellNodes[cellKey(r, col)] = c;
-        }
-    }
-}
-
-pugi::xml_node cellNode(SheetData& s, int row, int col)
-{
-    const auto found = s.cellNodes.find(cellKey(row, col));
-    if (found != s.cellNodes.end())
-        return found->second;
-    pugi::xml_node root = s.doc.document_element();
-    pugi::xml_node sheetData = child(root, "sheetData");
-    if (!sheetData) {
-        // A worksheet always has sheetData; one without it gets it before anything that must follow.
-        pugi::xml_node after;
-        for (const char* name : {"sheetFormatPr", "cols", "sheetViews", "dimension", "sheetPr"})
-            if ((after = child(root, name)))
-                break;
-        const QByteArray name = s.prefix + "sheetData";
-        sheetData = after ? root.insert_child_after(name.constData(), after) : root.prepend_child(name.constData());
-    }
-    pugi::xml_node rowNode;
-    const auto rowIt = s.rowNodes.find(row);
-    if (rowIt != s.rowNodes.end()) {
-        rowNode = rowIt->second;
-    } else {
-        const QByteArray name = s.prefix + "row";
-        const auto next = s.rowNodes.upper_bound(row);
-        rowNode = next == s.rowNodes.end() ? sheetData.append_child(name.constData())
-                                           : sheetData.insert_child_before(name.constData(), next->second);
-        rowNode.append_attribute("r") = row;
-        s.rowNodes[row] = rowNode;
-    }
-    // The row's column span hint would no longer hold once a cell is added outside it.
-    rowNode.remove_attribute("spans");
-    pugi::xml_node before;
-    for (pugi::xml_node c = rowNode.last_child(); c; c = c.previous_sibling()) {
-        if (!isNamed(c, "c"))
-            continue;
-        int col2 = 0;
-        parseRef(c.attribute("r").value(), nullptr, &col2);
-        if (col2 < col)
-            break;
-        before = c;
-    }
-    const QByteArray name = s.prefix + "c";
-    pugi::xml_node c;
-    if (before)
-        c = rowNode.insert_child_before(name.constData(), before);
-    else if (pugi::xml_node ext = child(rowNode, "extLst"))
-        c = rowNode.insert_child_before(name.constData(), ext);
-    else
-        c = rowNode.append_child(name.constData());
-    c.append_attribute("r") = cellRef(row, col).constData();
-    s.cellNodes[cellKey(row, col)] = c;
-    return c;
-}
-
-}  // namespace
 
 namespace {
 bool loadXml(pugi::xml_document& doc, const std::optional<QByteArray>& bytes);
@@ -899,70 +1096,41 @@ bool Sheet::setValue(int row, int col, const QVariant& value)
     // No spreadsheet program reads "inf" or "nan" as a number: such a value is never written.
     if ((value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) && !std::isfinite(value.toDouble()))
         return false;
+    takeTextRows();
     SheetData& s = data();
-    indexNodes(s);
-    CellData cell;
-    const auto existing = s.cells.find(cellKey(row, col));
-    if (existing != s.cells.end())
-        cell.style = existing->second.style;
-
-    pugi::xml_node c = cellNode(s, row, col);
-    for (pugi::xml_node k = c.first_child(); k;) {
-        pugi::xml_node next = k.next_sibling();
-        if (isNamed(k, "f"))
-            book_->formulaRemoved = true;
-        if (!isNamed(k, "extLst"))
-            c.remove_child(k);
-        k = next;
+    // The cell keeps its style; the worksheet's XML takes the new value when the workbook is saved.
+    const quint64 key = cellKey(row, col);
+    auto it = s.cells.find(key);
+    if (it == s.cells.end()) {
+        CellData fresh;
+        if (const CellData* was = book_->readCell(s, row, col))
+            fresh.style = was->style;
+        it = s.cells.emplace(key, std::move(fresh)).first;
+        s.changed.push_back(key);
     }
-    c.remove_attribute("t");
-    c.remove_attribute("cm");
-    c.remove_attribute("vm");
-
-    const QByteArray v = s.prefix + "v";
+    CellData& cell = it->second;
+    cell.date = false;
+    const auto dateStyled = [&] { return cell.style >= 0 && size_t(cell.style) < book_->dateStyles.size() && book_->dateStyles[size_t(cell.style)]; };
     const int type = value.typeId();
     if (!value.isValid() || value.isNull() || (type == QMetaType::QString && value.toString().isEmpty())) {
-        if (!c.attribute("s")) {
-            c.parent().remove_child(c);
-            s.cellNodes.erase(cellKey(row, col));
-        }
+        cell.value = QVariant();
     } else if (type == QMetaType::Bool) {
-        c.append_attribute("t") = "b";
-        c.append_child(v.constData()).text() = value.toBool() ? "1" : "0";
         cell.value = value.toBool();
     } else if (type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::LongLong
                || type == QMetaType::ULongLong || type == QMetaType::Double || type == QMetaType::Float
                || type == QMetaType::Short || type == QMetaType::UShort || type == QMetaType::Long
                || type == QMetaType::ULong || type == QMetaType::QDate) {
-        const double d = type == QMetaType::QDate ? serialFromDate(value.toDate(), book_->date1904) : value.toDouble();
         // A date without a date format would show as its serial number in a spreadsheet program.
-        const bool dateStyled = cell.style >= 0 && size_t(cell.style) < book_->dateStyles.size() && book_->dateStyles[size_t(cell.style)];
-        if (type == QMetaType::QDate && !dateStyled) {
+        if (type == QMetaType::QDate && !dateStyled()) {
             const int style = book_->shortDateStyle();
-            if (style > 0) {
+            if (style > 0)
                 cell.style = style;
-                c.remove_attribute("s");
-                c.append_attribute("s") = style;
-            }
         }
-        c.append_child(v.constData()).text() = numberText(d).constData();
-        cell.value = d;
-        cell.date = type == QMetaType::QDate
-                    || (cell.style >= 0 && size_t(cell.style) < book_->dateStyles.size() && book_->dateStyles[size_t(cell.style)]);
+        cell.value = type == QMetaType::QDate ? serialFromDate(value.toDate(), book_->date1904) : value.toDouble();
+        cell.date = type == QMetaType::QDate || dateStyled();
     } else {
-        const QString text = value.toString();
-        c.append_attribute("t") = "inlineStr";
-        pugi::xml_node t = c.append_child((s.prefix + "is").constData()).append_child((s.prefix + "t").constData());
-        if (text.front().isSpace() || text.back().isSpace() || text.contains(QLatin1Char('\n')))
-            t.append_attribute("xml:space") = "preserve";
-        t.text() = encodeEscapes(text).constData();
-        cell.value = text;
+        cell.value = value.toString();
     }
-
-    if (cell.value.isValid() || cell.style > 0)
-        s.cells[cellKey(row, col)] = cell;
-    else
-        s.cells.erase(cellKey(row, col));
     if (cell.value.isValid())
         noteBounds(s, row, col);
     else if (row >= s.lastRow || col >= s.lastCol)
@@ -970,6 +1138,325 @@ bool Sheet::setValue(int row, int col, const QVariant& value)
     s.dirty = true;
     return true;
 }
+
+namespace {
+
+// ---- writing a worksheet ----
+
+void appendEscaped(QByteArray& out, const char* text, bool attribute)
+{
+    for (const char* p = text; *p; ++p) {
+        const char ch = *p;
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"':
+            if (attribute)
+                out += "&quot;";
+            else
+                out += ch;
+            break;
+        default:
+            if (attribute && uchar(ch) < 0x20)
+                out += "&#" + QByteArray::number(int(uchar(ch))) + ';';
+            else
+                out += ch;
+        }
+    }
+}
+
+// pugixml's writer into a byte array, for the parts of a worksheet that are written as they were read.
+struct ByteWriter : pugi::xml_writer {
+    explicit ByteWriter(QByteArray& target) : out(target) {}
+    void write(const void* data, size_t size) override { out.append(static_cast<const char*>(data), qsizetype(size)); }
+    QByteArray& out;
+};
+
+// A worksheet's XML as read, with its changed cells put in place: rows and cells that did not change
+// are written as they were, a changed cell keeps its other attributes and extensions, and new rows and
+// cells go where their numbers put them. The cells' values never pass through the XML tree.
+class SheetWriter {
+public:
+    SheetWriter(SheetData& sheet, QByteArray& out) : s_(sheet), out_(out), writer_(out)
+    {
+        keys_ = s_.changed;
+        std::sort(keys_.begin(), keys_.end());
+    }
+    // True when a changed cell had a formula (the calculation chain no longer holds).
+    bool formulaRemoved() const { return formulaRemoved_; }
+
+    void write()
+    {
+        pugi::xml_node root = s_.doc.document_element();
+        if (!child(root, "sheetData") && !keys_.empty()) {
+            // A worksheet always has sheetData; one without it gets it before anything that must follow.
+            pugi::xml_node after;
+            for (const char* name : {"sheetFormatPr", "cols", "sheetViews", "dimension", "sheetPr"})
+                if ((after = child(root, name)))
+                    break;
+            const QByteArray name = s_.prefix + "sheetData";
+            after ? root.insert_child_after(name.constData(), after) : root.prepend_child(name.constData());
+        }
+        if (s_.doc.first_child().type() != pugi::node_declaration)
+            out_ += "<?xml version=\"1.0\"?>";
+        for (pugi::xml_node n = s_.doc.first_child(); n; n = n.next_sibling()) {
+            if (n != root) {
+                n.print(writer_, "", pugi::format_raw);
+                continue;
+            }
+            openTag(n);
+            if (!n.first_child()) {
+                out_ += "/>";
+                continue;
+            }
+            out_ += '>';
+            for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+                if (c.type() == pugi::node_element && isNamed(c, "sheetData"))
+                    sheetData(c);
+                else
+                    c.print(writer_, "", pugi::format_raw);
+            }
+            closeTag(n);
+        }
+    }
+
+private:
+    void openTag(const pugi::xml_node& n, const char* skip = nullptr)
+    {
+        out_ += '<';
+        out_ += n.name();
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+            if (!skip || std::strcmp(a.name(), skip) != 0)
+                attribute(a.name(), a.value());
+    }
+    void closeTag(const pugi::xml_node& n)
+    {
+        out_ += "</";
+        out_ += n.name();
+        out_ += '>';
+    }
+    void attribute(const char* name, const char* value)
+    {
+        out_ += ' ';
+        out_ += name;
+        out_ += "=\"";
+        appendEscaped(out_, value, true);
+        out_ += '"';
+    }
+    void element(const char* local) { out_.append(s_.prefix).append(local); }
+    int pendingRow() const { return next_ < keys_.size() ? int(keys_[next_] >> 16) : std::numeric_limits<int>::max(); }
+    int pendingColumn(int row) const
+    {
+        return next_ < keys_.size() && int(keys_[next_] >> 16) == row ? int(keys_[next_] & 0xFFFF) : std::numeric_limits<int>::max();
+    }
+
+    void sheetData(const pugi::xml_node& data)
+    {
+        openTag(data);
+        if (!data.first_child() && keys_.empty()) {
+            out_ += "/>";
+            return;
+        }
+        out_ += '>';
+        int rowNumber = 0;
+        for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
+            if (row.type() != pugi::node_element || !isNamed(row, "row")) {
+                row.print(writer_, "", pugi::format_raw);
+                continue;
+            }
+            const pugi::xml_attribute rAttr = row.attribute("r");
+            rowNumber = rAttr ? rAttr.as_int() : rowNumber + 1;
+            while (pendingRow() < rowNumber)
+                newRow(pendingRow());
+            if (pendingRow() == rowNumber)
+                changedRow(row, rowNumber, !rAttr);
+            else
+                row.print(writer_, "", pugi::format_raw);
+        }
+        while (pendingRow() != std::numeric_limits<int>::max())
+            newRow(pendingRow());
+        closeTag(data);
+    }
+
+    void newRow(int row)
+    {
+        const qsizetype start = out_.size();
+        out_ += '<';
+        element("row");
+        attribute("r", QByteArray::number(row).constData());
+        out_ += '>';
+        bool any = false;
+        while (pendingColumn(row) != std::numeric_limits<int>::max())
+            any = changedCell(pugi::xml_node(), keys_[next_++]) || any;
+        if (!any) {
+            out_.truncate(start);  // every cell of it was emptied again
+            return;
+        }
+        out_ += "</";
+        element("row");
+        out_ += '>';
+    }
+
+    void changedRow(const pugi::xml_node& row, int rowNumber, bool unnumbered)
+    {
+        // The row's column span hint would no longer hold once a cell is added outside it.
+        openTag(row, "spans");
+        if (unnumbered)
+            attribute("r", QByteArray::number(rowNumber).constData());
+        out_ += '>';
+        int colNumber = 0;
+        for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element || !isNamed(c, "c")) {
+                while (pendingColumn(rowNumber) != std::numeric_limits<int>::max())
+                    changedCell(pugi::xml_node(), keys_[next_++]);
+                c.print(writer_, "", pugi::format_raw);
+                continue;
+            }
+            int r = rowNumber, col = colNumber + 1;
+            if (const pugi::xml_attribute ref = c.attribute("r")) {
+                if (!parseRef(ref.value(), &r, &col)) {
+                    c.print(writer_, "", pugi::format_raw);
+                    continue;
+                }
+            }
+            colNumber = col;
+            while (pendingColumn(rowNumber) < col)
+                changedCell(pugi::xml_node(), keys_[next_++]);
+            if (pendingColumn(rowNumber) == col)
+                changedCell(c, keys_[next_++]);
+            else
+                c.print(writer_, "", pugi::format_raw);
+        }
+        while (pendingColumn(rowNumber) != std::numeric_limits<int>::max())
+            changedCell(pugi::xml_node(), keys_[next_++]);
+        closeTag(row);
+    }
+
+    // A changed cell, in place of its old element when there was one. False when nothing is written:
+    // an emptied cell without a style goes.
+    bool changedCell(const pugi::xml_node& old, quint64 key)
+    {
+        const CellData& cell = s_.cells.at(key);
+        const pugi::xml_attribute oldStyle = old.attribute("s");
+        const bool restyled = cell.style > 0 && (!oldStyle || oldStyle.as_int() != cell.style);
+        if (!cell.value.isValid() && !oldStyle && !restyled)
+            return false;
+        out_ += '<';
+        if (old) {
+            out_ += old.name();
+            if (!old.attribute("r"))
+                attribute("r", cellRef(int(key >> 16), int(key & 0xFFFF)).constData());
+            for (pugi::xml_attribute a = old.first_attribute(); a; a = a.next_attribute()) {
+                const char* name = a.name();
+                if (std::strcmp(name, "t") == 0 || std::strcmp(name, "cm") == 0 || std::strcmp(name, "vm") == 0)
+                    continue;
+                if (restyled && std::strcmp(name, "s") == 0)
+                    attribute("s", QByteArray::number(cell.style).constData());
+                else
+                    attribute(name, a.value());
+            }
+            if (restyled && !oldStyle)
+                attribute("s", QByteArray::number(cell.style).constData());
+            if (child(old, "f"))
+                formulaRemoved_ = true;
+        } else {
+            element("c");
+            out_ += " r=\"";
+            appendRef(int(key >> 16), int(key & 0xFFFF));
+            out_ += '"';
+            if (cell.style > 0)
+                attribute("s", QByteArray::number(cell.style).constData());
+        }
+        bool open = false;
+        const auto body = [&] {
+            if (!open)
+                out_ += '>';
+            open = true;
+        };
+        switch (cell.value.typeId()) {
+        case QMetaType::Bool:
+            out_ += " t=\"b\"";
+            body();
+            valueElement(cell.value.toBool() ? "1" : "0");
+            break;
+        case QMetaType::Double: {
+            body();
+            valueElement(numberText(cell.value.toDouble()));
+            break;
+        }
+        case QMetaType::QString: {
+            const QString text = cell.value.toString();
+            out_ += " t=\"inlineStr\"";
+            body();
+            out_ += '<';
+            element("is");
+            out_ += "><";
+            element("t");
+            if (text.front().isSpace() || text.back().isSpace() || text.contains(QLatin1Char('\n')))
+                out_ += " xml:space=\"preserve\"";
+            out_ += '>';
+            appendEscaped(out_, encodeEscapes(text).constData(), false);
+            out_ += "</";
+            element("t");
+            out_ += "></";
+            element("is");
+            out_ += '>';
+            break;
+        }
+        default:
+            break;
+        }
+        for (pugi::xml_node k = old.first_child(); k; k = k.next_sibling()) {
+            if (isNamed(k, "extLst")) {
+                body();
+                k.print(writer_, "", pugi::format_raw);
+            }
+        }
+        if (!open) {
+            out_ += "/>";
+        } else {
+            out_ += "</";
+            if (old)
+                out_ += old.name();
+            else
+                element("c");
+            out_ += '>';
+        }
+        return true;
+    }
+    void valueElement(const QByteArray& text)
+    {
+        out_ += '<';
+        element("v");
+        out_ += '>';
+        out_ += text;
+        out_ += "</";
+        element("v");
+        out_ += '>';
+    }
+    void appendRef(int row, int col)
+    {
+        char letters[4];
+        int n = 0;
+        for (int c = col; c > 0; c = (c - 1) / 26)
+            letters[n++] = char('A' + (c - 1) % 26);
+        while (n > 0)
+            out_ += letters[--n];
+        char digits[16];
+        const auto res = std::to_chars(digits, digits + sizeof digits, row);
+        out_.append(digits, res.ptr - digits);
+    }
+
+    SheetData& s_;
+    QByteArray& out_;
+    ByteWriter writer_;
+    std::vector<quint64> keys_;
+    size_t next_ = 0;
+    bool formulaRemoved_ = false;
+};
+
+}  // namespace
 
 // ---- Workbook ----
 
@@ -1020,6 +1507,14 @@ qint64 maxWorkbookBytes()
     bool ok = false;
     const qint64 v = settings::value(QStringLiteral("limiti/cartella_byte"), kDefault).toLongLong(&ok);
     return ok && v > 0 ? v : kDefault;
+}
+
+QString tooLarge(const QString& path, qint64 cap)
+{
+    return QStringLiteral("La cartella di lavoro %1 è troppo grande: una volta aperta supera il limite di %2 byte "
+                          "(limiti/cartella_byte in sorvel.ini)")
+        .arg(path)
+        .arg(cap);
 }
 
 bool loadXml(pugi::xml_document& doc, const std::optional<QByteArray>& bytes)
@@ -1122,77 +1617,156 @@ bool openXlsx(WorkbookData& d)
     return true;
 }
 
-bool openXls(WorkbookData& d, const QString& path)
+// Where sorvel-xls is looked for, and how long it may take.
+struct XlsReader {
+    QString program;  // empty: sorvel-xls beside the running program
+    int limitMsecs = 60000;
+};
+XlsReader& xlsReader()
 {
-    const void* handle = nullptr;
-    if (freexl_open(QFile::encodeName(path).constData(), &handle) != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
+    static XlsReader reader;
+    return reader;
+}
+
+QString xlsReaderProgram()
+{
+    if (!xlsReader().program.isEmpty())
+        return xlsReader().program;
+    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                        : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return QDir(folder).filePath(QStringLiteral("sorvel-xls"));
+}
+
+// Reads the frames of xlsframes.h; false at the first one that is cut short or makes no sense.
+class FrameReader {
+public:
+    explicit FrameReader(const QByteArray& bytes) : p_(bytes.constData()), end_(bytes.constData() + bytes.size()) {}
+    bool atEnd() const { return p_ == end_; }
+    template <class T>
+    bool get(T* v)
+    {
+        if (size_t(end_ - p_) < sizeof(T))
+            return false;
+        std::memcpy(v, p_, sizeof(T));
+        p_ += sizeof(T);
+        return true;
+    }
+    bool text(QString* out)
+    {
+        quint32 n = 0;
+        if (!get(&n) || size_t(end_ - p_) < n)
+            return false;
+        *out = QString::fromUtf8(p_, qsizetype(n));
+        p_ += n;
+        return true;
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+};
+
+bool readXlsFrames(WorkbookData& d, const QByteArray& stream)
+{
+    FrameReader in(stream);
+    char magic[sizeof xlsframes::kMagic];
+    if (!in.get(&magic) || std::memcmp(magic, xlsframes::kMagic, sizeof magic) != 0)
         return false;
-    }
-    unsigned int count = 0;
-    bool ok = freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) == FREEXL_OK && count > 0;
-    for (unsigned short i = 0; ok && i < count; ++i) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle, i, &name) != FREEXL_OK || freexl_select_active_worksheet(handle, i) != FREEXL_OK) {
-            ok = false;
-            break;
+    SheetData* s = nullptr;
+    for (;;) {
+        char tag = 0;
+        if (!in.get(&tag))
+            return false;
+        if (tag == xlsframes::kEnd)
+            return in.atEnd() && !d.sheets.empty();
+        if (tag == xlsframes::kSheet) {
+            auto sheet = std::make_unique<SheetData>();
+            if (!in.text(&sheet->name))
+                return false;
+            sheet->loaded = true;
+            s = sheet.get();
+            d.sheets.push_back(std::move(sheet));
+            continue;
         }
-        auto s = std::make_unique<SheetData>();
-        s->name = QString::fromUtf8(name ? name : "");
-        s->loaded = true;
-        unsigned int rows = 0;
-        unsigned short cols = 0;
-        if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) {
-            ok = false;
-            break;
-        }
-        for (unsigned int r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < cols; ++c) {
-                FreeXL_CellValue v;
-                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
-                    continue;
-                CellData cell;
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                    cell.value = double(v.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    cell.value = v.value.double_value;
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    cell.value = QString::fromUtf8(v.value.text_value);
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME: {
-                    const QString text = QString::fromUtf8(v.value.text_value);
-                    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-                    const QTime time = text.size() > 10 ? QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")) : QTime(0, 0);
-                    if (date.isValid()) {
-                        cell.value = serialFromDate(date) + (time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
-                        cell.date = true;
-                    } else {
-                        cell.value = text;
-                    }
-                    break;
-                }
-                case FREEXL_CELL_TIME: {
-                    const QTime time = QTime::fromString(QString::fromUtf8(v.value.text_value), QStringLiteral("HH:mm:ss"));
-                    cell.value = time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0;
-                    break;
-                }
-                default:
-                    continue;
-                }
-                noteBounds(*s, int(r) + 1, int(c) + 1);
-                s->cells[cellKey(int(r) + 1, int(c) + 1)] = std::move(cell);
+        quint32 r = 0;
+        quint16 c = 0;
+        char kind = 0;
+        if (tag != xlsframes::kCell || !s || !in.get(&r) || !in.get(&c) || !in.get(&kind) || r >= quint32(kMaxRows) || c >= kMaxCols)
+            return false;
+        CellData cell;
+        QString text;
+        if (kind == xlsframes::kNumber) {
+            double v = 0;
+            if (!in.get(&v))
+                return false;
+            // A number no cell can hold is handed on as the spreadsheet program shows it: a reader refuses
+            // it rather than finding the cell empty.
+            cell.value = std::isfinite(v) ? QVariant(v) : QVariant(generalText(v));
+        } else if (!in.text(&text)) {
+            return false;
+        } else if (kind == xlsframes::kText) {
+            cell.value = text;
+        } else if (kind == xlsframes::kDate || kind == xlsframes::kDateTime) {
+            const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+            const QTime time = text.size() > 10 ? QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")) : QTime(0, 0);
+            if (date.isValid()) {
+                cell.value = serialFromDate(date) + (time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
+                cell.date = true;
+            } else {
+                cell.value = text;
             }
+        } else if (kind == xlsframes::kTime) {
+            const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+            cell.value = time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0;
+        } else {
+            return false;
         }
-        d.sheets.push_back(std::move(s));
+        noteBounds(*s, int(r) + 1, int(c) + 1);
+        s->cells[cellKey(int(r) + 1, int(c) + 1)] = std::move(cell);
     }
-    freexl_close(handle);
-    return ok && !d.sheets.empty();
+}
+
+enum class XlsRead { Done, Unreadable, TooLarge, NoReader };
+
+// The .xls library runs in sorvel-xls, not here: a damaged file that makes it read or write where it
+// should not ends that process, and this one reads the file as unreadable. Its stream is held to the
+// workbook limit and its work to a time limit.
+XlsRead openXls(WorkbookData& d, const QString& path, qint64 cap)
+{
+    QProcess child;
+    child.setStandardInputFile(QProcess::nullDevice());
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(xlsReaderProgram(), {path});
+    if (!child.waitForStarted(10000))
+        return XlsRead::NoReader;
+    QDeadlineTimer deadline(xlsReader().limitMsecs);
+    QByteArray stream;
+    XlsRead result = XlsRead::Done;
+    for (;;) {
+        stream += child.readAllStandardOutput();
+        if (stream.size() > cap) {
+            result = XlsRead::TooLarge;
+            break;
+        }
+        if (child.state() == QProcess::NotRunning)
+            break;
+        if (deadline.hasExpired()) {
+            result = XlsRead::Unreadable;
+            break;
+        }
+        if (!child.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000))) && child.state() != QProcess::NotRunning)
+            child.waitForFinished(50);
+    }
+    if (child.state() != QProcess::NotRunning) {
+        child.kill();
+        child.waitForFinished(5000);
+        return result;
+    }
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !readXlsFrames(d, stream)) {
+        d.sheets.clear();
+        return XlsRead::Unreadable;
+    }
+    return XlsRead::Done;
 }
 
 QString csvField(const QVariant& v)
@@ -1236,10 +1810,7 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         // The whole workbook is bounded, not each part: six large sheets are as much as one huge one.
         const qint64 cap = maxWorkbookBytes();
         if (wb->d_->zip.unpackedSize() > cap)
-            return fail(QStringLiteral("La cartella di lavoro %1 è troppo grande: una volta aperta supera il limite di %2 byte "
-                                       "(limiti/cartella_byte in sorvel.ini)")
-                            .arg(realPath)
-                            .arg(cap));
+            return fail(tooLarge(realPath, cap));
         wb->d_->keepLoadedBytes = std::max<qint64>(cap / 8, 1);
         const QString damagedWorkbook = QStringLiteral("La cartella di lavoro %1 è danneggiata (testi mancanti o non validi): "
                                                        "non se ne può leggere nulla")
@@ -1263,8 +1834,19 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
     if (head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))) {
         file.close();
         std::unique_ptr<Workbook> wb(new Workbook());
-        if (!openXls(*wb->d_, realPath))
+        const qint64 cap = maxWorkbookBytes();
+        switch (openXls(*wb->d_, realPath, cap)) {
+        case XlsRead::Done:
+            break;
+        case XlsRead::Unreadable:
             return fail(notWorkbook);
+        case XlsRead::TooLarge:
+            return fail(tooLarge(realPath, cap));
+        case XlsRead::NoReader:
+            return fail(QStringLiteral("Impossibile leggere la cartella di lavoro %1: il programma %2, che legge i file .xls, "
+                                       "non si avvia")
+                            .arg(realPath, xlsReaderProgram()));
+        }
         wb->d_->path = realPath;
         wb->d_->readOnly = true;
         wb->makeSheets();
@@ -1277,28 +1859,29 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
             return fail(QStringLiteral("Il file %1 è troppo grande: supera il limite di %2 byte (limiti/cartella_byte in sorvel.ini)")
                             .arg(realPath)
                             .arg(cap));
-        const QByteArray bytes = file.readAll();
+        QByteArray bytes = file.readAll();
         file.close();
         if (bytes.contains('\0'))
             return fail(notWorkbook);
         std::unique_ptr<Workbook> wb = create();
-        Sheet* sheet = wb->sheet(0);
-        static const QRegularExpression number(QStringLiteral("^-?[0-9]+(,[0-9]+)?$"));
-        const auto rows = csv::parse(codec::decode(bytes));
-        for (size_t r = 0; r < rows.size() && r < size_t(kMaxRows); ++r) {
-            for (int c = 0; c < rows[r].size() && c < kMaxCols; ++c) {
-                const QString& field = rows[r][c];
-                if (field.isEmpty())
-                    continue;
-                const double n = number.match(field).hasMatch()
-                    ? QString(field).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() : qQNaN();
-                // Digits past what a number holds stay the text they are.
-                if (std::isfinite(n))
-                    sheet->setValue(int(r) + 1, c + 1, n);
-                else
-                    sheet->setValue(int(r) + 1, c + 1, field);
+        // One pass finds where each row starts and how far the rows reach; no cell is made here.
+        auto rows = std::make_unique<TextRows>();
+        rows->text = codec::decode(bytes);
+        bytes = QByteArray();
+        csv::Reader reader(rows->text);
+        while (rows->starts.size() < size_t(kMaxRows) && reader.next()) {
+            rows->starts.push_back(reader.offset());
+            const auto& fields = reader.fields();
+            for (int c = int(std::min<size_t>(fields.size(), size_t(kMaxCols))); c > 0; --c) {
+                if (!fields[size_t(c - 1)].isEmpty()) {
+                    rows->lastRow = int(rows->starts.size());
+                    rows->lastCol = std::max(rows->lastCol, c);
+                    break;
+                }
             }
         }
+        rows->starts.resize(size_t(rows->lastRow));
+        wb->d_->sheets[0]->textRows = std::move(rows);
         wb->d_->path = realPath;
         return wb;
     }
@@ -1344,6 +1927,8 @@ QString Workbook::save()
 
 QString Workbook::saveAs(const QString& realPath, Format format)
 {
+    for (const auto& sheet : sheets_)
+        sheet->takeTextRows();
     const bool asText = format == Format::Csv ||
                         (format == Format::ByName &&
                          QFileInfo(realPath).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0);
@@ -1351,18 +1936,15 @@ QString Workbook::saveAs(const QString& realPath, Format format)
         // Only the cells that hold something are visited: each row goes as far as its own last value, and
         // a lone cell far away costs its row and the empty lines before it, not the whole grid.
         Sheet* s = activeSheet();
-        const SheetData& data = s->data();
-        std::vector<quint64> keys;
-        keys.reserve(data.cells.size());
-        for (const auto& [key, cell] : data.cells)
-            if (cell.value.isValid())
-                keys.push_back(key);
-        std::sort(keys.begin(), keys.end());
+        SheetData& data = s->data();
+        std::vector<std::pair<quint64, QVariant>> values;
+        d_->forEachValue(data, [&values](quint64 key, const CellData& cell) { values.emplace_back(key, cell.value); });
+        std::sort(values.begin(), values.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         QStringList lines;
-        lines.reserve(keys.empty() ? 0 : qsizetype(keys.back() >> 16));
+        lines.reserve(values.empty() ? 0 : qsizetype(values.back().first >> 16));
         QString line;
         int lineRow = 1, lineCol = 0;
-        for (const quint64 key : keys) {
+        for (const auto& [key, value] : values) {
             const int r = int(key >> 16), c = int(key & 0xFFFF);
             while (lineRow < r) {
                 lines << line;
@@ -1371,10 +1953,10 @@ QString Workbook::saveAs(const QString& realPath, Format format)
                 ++lineRow;
             }
             line += QString(c - lineCol - (lineCol == 0 ? 1 : 0), QLatin1Char(';'));
-            line += csvField(data.cells.at(key).value);
+            line += csvField(value);
             lineCol = c;
         }
-        if (!keys.empty())
+        if (!values.empty())
             lines << line;
         const QString err = codec::writeLines(realPath, lines);
         if (err.isEmpty())
@@ -1399,7 +1981,13 @@ QString Workbook::saveAs(const QString& realPath, Format format)
             const int rows = view->lastRow(), cols = view->lastColumn();
             dim.attribute("ref").set_value(rows && cols ? (QByteArray("A1:") + cellRef(rows, cols)).constData() : "A1");
         }
-        changed[s->part] = saveXml(s->doc);
+        QByteArray xml;
+        xml.reserve(s->partBytes + qsizetype(s->changed.size()) * 48);
+        SheetWriter writer(*s, xml);
+        writer.write();
+        if (writer.formulaRemoved())
+            d_->formulaRemoved = true;
+        changed[s->part] = std::move(xml);
     }
     if (d_->formulaRemoved && !d_->calcChainPart.isEmpty() && d_->zip.has(d_->calcChainPart)) {
         removed.insert(d_->calcChainPart);
@@ -1550,6 +2138,11 @@ double serialFromDate(const QDate& date, bool date1904)
         return double(QDate(1904, 1, 1).daysTo(date));
     const qint64 days = QDate(1899, 12, 30).daysTo(date);
     return double(days < 61 ? days - 1 : days);
+}
+
+void setXlsReader(const QString& program, int limitMsecs)
+{
+    xlsReader() = XlsReader{program, limitMsecs};
 }
 
 }  // namespace workbook

@@ -2,6 +2,10 @@
 // Spreadsheet workbooks: .xlsx read and written in place (libzip + pugixml), .xls read through FreeXL,
 // and the semicolon-separated text that Italian spreadsheet programs write under a ".csv" name.
 //
+// FreeXL runs in a process of its own, sorvel-xls (beside the program's executable), which hands the
+// cells back: a damaged .xls that makes the library read or write out of bounds ends that process,
+// and the file is refused as unreadable.
+//
 // Saving an .xlsx rewrites only the worksheets whose cells changed; every other part of the package
 // (styles, other sheets, drawings, the template's own cells) is carried over as it was.
 #include <QDate>
@@ -25,7 +29,8 @@ public:
 
     // The cell's value: an invalid QVariant for an empty cell, double for numbers (dates are serial
     // numbers, see toDate), QString for text (shared, inline, or a formula's text result), bool.
-    // A formula gives its last computed value.
+    // A formula gives its last computed value. A number cell whose digits no number holds ("1e9999")
+    // gives its text as written, so that a reader refuses it as it would the same text.
     QVariant value(int row, int col) const;
     // The value as the spreadsheet program would show it: numbers through the cell's number format
     // (general, fixed decimals, zero-padded codes, dates as dd/mm/yyyy), text as it is.
@@ -51,6 +56,9 @@ private:
     friend class Workbook;
     explicit Sheet(WorkbookData* book, int index) : book_(book), index_(index) {}
     SheetData& data() const;
+    // A sheet read from text makes its rows' cells when they are asked for; before it is changed or
+    // saved, every row becomes cells of the sheet.
+    void takeTextRows();
     WorkbookData* book_;
     int index_;
 };
@@ -67,8 +75,11 @@ public:
     // The kind is told by the content, not the name. nullptr with an Italian error text when the file
     // is missing, is not a workbook, is damaged (a sheet or the shared texts unreadable, a text index
     // past them: nothing of it can be read) or, unpacked, would pass "limiti/cartella_byte" of
-    // sorvel.ini (default 128 MiB). Every sheet is checked at opening, one at a time; only the most
-    // recently read ones stay in memory, the others are read again when asked for.
+    // sorvel.ini (default 128 MiB); an .xls also when its reader cannot be started or ends badly.
+    // A sheet's cells are made a row at a time, when the row is asked for: an .xlsx sheet keeps its
+    // XML and a text file its text and where each row starts. Every sheet is checked at opening, one
+    // at a time; only the most recently read ones stay in memory, the others are read again when asked
+    // for.
     static std::unique_ptr<Workbook> open(const QString& realPath, QString* error = nullptr);
 
     // The path it was opened from or last saved to (empty for a new, unsaved workbook).
@@ -115,5 +126,9 @@ int columnNumber(QStringView name);
 // phantom 29 February 1900 (serial 60) counted. Invalid for serials below 1 or the phantom day.
 QDate dateFromSerial(double serial, bool date1904 = false);
 double serialFromDate(const QDate& date, bool date1904 = false);
+
+// The program that reads .xls files and how long it may take (tests name one that fails); an empty
+// name is sorvel-xls again.
+void setXlsReader(const QString& program, int limitMsecs = 60000);
 
 }  // namespace workbook

@@ -1,4 +1,5 @@
 #include "platform/workbook.h"
+#include "import/import.h"
 #include "platform/codec.h"
 #include "platform/settings.h"
 #include "support/testenv.h"
@@ -10,6 +11,8 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <cmath>
+#include <cstring>
 #include <map>
 
 using workbook::Sheet;
@@ -335,6 +338,108 @@ TEST(Workbook, NewWorkbookSavedAsXlsxAndAsCsv)
         "1234;CAFFÈ €;;2,5\r\n")));
 }
 
+// A save writes the changed cells into the worksheet as read: rows and cells that did not change stay as
+// they were (unnumbered ones too), a changed cell keeps its other attributes and extensions, new rows and
+// cells go where their numbers put them, an emptied cell keeps its style or goes.
+TEST(Workbook, ChangedCellsGoIntoTheWorksheetAsRead)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("prefisso.xlsx"));
+    {
+        auto wb = Workbook::create();
+        ASSERT_EQ(wb->saveAs(path), QString());
+    }
+    Entries e = readZip(path);
+    e["xl/worksheets/sheet1.xml"] = QByteArray(kHead) +
+        R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)"
+        R"(<x:row spans="1:2"><x:c><x:v>1</x:v></x:c><x:c s="0" ph="1" t="s"><x:v>0</x:v><x:extLst><x:ext uri="u"/></x:extLst></x:c></x:row>)"
+        R"(<x:row r="3" spans="1:3"><x:c r="A3" s="0"><x:v>4</x:v></x:c><x:c r="C3"><x:v>5</x:v></x:c><x:extLst/></x:row>)"
+        R"(<x:row><x:c r="B4"><x:v>6</x:v></x:c></x:row>)"
+        R"(</x:sheetData></x:worksheet>)";
+    e["xl/sharedStrings.xml"] = QByteArray(kHead) + R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>uno</t></si></sst>)";
+    e["xl/_rels/workbook.xml.rels"].replace("</Relationships>",
+        R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>)");
+    writeZip(path, e);
+
+    auto wb = Workbook::open(path);
+    ASSERT_TRUE(wb);
+    Sheet* s = wb->sheet(0);
+    ASSERT_EQ(s->value(1, 2), QVariant(QStringLiteral("uno")));
+    ASSERT_TRUE(s->setValue(1, 2, QStringLiteral("due")));
+    ASSERT_TRUE(s->setValue(1, 3, 7));
+    ASSERT_TRUE(s->setValue(2, 1, QDate(2024, 6, 15)));
+    ASSERT_TRUE(s->setValue(3, 1, QVariant()));
+    ASSERT_TRUE(s->setValue(3, 2, 8));
+    ASSERT_TRUE(s->setValue(3, 5, 9));
+    ASSERT_TRUE(s->setValue(6, 1, QStringLiteral("tolto")));
+    ASSERT_TRUE(s->setValue(6, 1, QVariant()));
+    ASSERT_TRUE(s->setValue(7, 2, 3));
+    ASSERT_TRUE(s->setValue(7, 2, QString()));
+    const QString out = dir.filePath(QStringLiteral("salvato.xlsx"));
+    ASSERT_EQ(wb->saveAs(out), QString());
+
+    const QByteArray xml = readZip(out).at("xl/worksheets/sheet1.xml");
+    const qsizetype from = xml.indexOf("<x:sheetData>");
+    ASSERT_GE(from, 0);
+    EXPECT_EQ(xml.mid(from, xml.indexOf("</x:sheetData>") + 14 - from),
+              QByteArray(R"(<x:sheetData>)"
+                         R"(<x:row r="1"><x:c><x:v>1</x:v></x:c>)"
+                         R"(<x:c r="B1" s="0" ph="1" t="inlineStr"><x:is><x:t>due</x:t></x:is><x:extLst><x:ext uri="u"/></x:extLst></x:c>)"
+                         R"(<x:c r="C1"><x:v>7</x:v></x:c></x:row>)"
+                         R"(<x:row r="2"><x:c r="A2" s="1"><x:v>45458</x:v></x:c></x:row>)"
+                         R"(<x:row r="3"><x:c r="A3" s="0"/><x:c r="B3"><x:v>8</x:v></x:c><x:c r="C3"><x:v>5</x:v></x:c>)"
+                         R"(<x:c r="E3"><x:v>9</x:v></x:c><x:extLst/></x:row>)"
+                         R"(<x:row><x:c r="B4"><x:v>6</x:v></x:c></x:row>)"
+                         R"(</x:sheetData>)"));
+
+    auto back = Workbook::open(out);
+    ASSERT_TRUE(back);
+    Sheet* b = back->sheet(0);
+    EXPECT_EQ(b->value(1, 1).toDouble(), 1.0);
+    EXPECT_EQ(b->value(1, 2), QVariant(QStringLiteral("due")));
+    EXPECT_EQ(b->text(2, 1), QStringLiteral("15/06/2024"));
+    EXPECT_FALSE(b->value(3, 1).isValid());
+    EXPECT_EQ(b->value(3, 2).toDouble(), 8.0);
+    EXPECT_EQ(b->value(3, 5).toDouble(), 9.0);
+    EXPECT_EQ(b->value(4, 2).toDouble(), 6.0);
+    EXPECT_EQ(b->lastRow(), 4);
+}
+
+// A row's cells are read when the row is asked for: rows out of order, a row given twice and cells
+// without references read as they did when every cell was read at opening.
+TEST(Workbook, RowsOutOfOrderOrGivenTwiceReadTheSame)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("disordine.xlsx"));
+    {
+        auto wb = Workbook::create();
+        ASSERT_EQ(wb->saveAs(path), QString());
+    }
+    Entries e = readZip(path);
+    e["xl/worksheets/sheet1.xml"] = QByteArray(kHead) +
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        R"(<row r="3"><c r="B3"><v>32</v></c></row>)"
+        R"(<row r="1"><c><v>11</v></c><c><v>12</v></c><c r="E1"><v> </v></c></row>)"
+        R"(<row r="2"><c r="D2" t="inlineStr"><is><t>due</t></is></c></row>)"
+        R"(<row r="1"><c r="B1"><v>99</v></c><c r="C1"><v>13</v></c></row>)"
+        R"(</sheetData></worksheet>)";
+    writeZip(path, e);
+    auto wb = Workbook::open(path);
+    ASSERT_TRUE(wb);
+    Sheet* s = wb->sheet(0);
+    EXPECT_EQ(s->lastRow(), 3);
+    EXPECT_EQ(s->lastColumn(), 4);  // a blank number is no value
+    EXPECT_EQ(s->value(3, 2).toDouble(), 32.0);
+    EXPECT_EQ(s->value(1, 1).toDouble(), 11.0);
+    EXPECT_EQ(s->value(1, 2).toDouble(), 99.0);  // the later of two cells at one place
+    EXPECT_EQ(s->value(1, 3).toDouble(), 13.0);
+    EXPECT_FALSE(s->value(1, 5).isValid());
+    EXPECT_EQ(s->value(2, 4), QVariant(QStringLiteral("due")));
+    const QString csv = dir.filePath(QStringLiteral("disordine.csv"));
+    ASSERT_EQ(wb->saveAs(csv), QString());
+    EXPECT_EQ(readAll(csv), QByteArray("11;99;13\r\n;;;due\r\n;32\r\n"));
+}
+
 TEST(Workbook, WritesKeepRowAndCellOrder)
 {
     QTemporaryDir dir;
@@ -657,3 +762,143 @@ TEST(Workbook, NeverWritesANumberThatIsNotFinite)
 }
 
 }  // namespace
+
+// A number cell whose digits no number holds is handed on as its text: its row is refused and named,
+// not read as a row with an empty cell and passed over.
+TEST(Workbook, ANumberCellNoNumberHoldsIsRefusedWithItsRow)
+{
+    TestRoot root;
+    const QString logical = QStringLiteral("c:\\sorvel\\ordine.xlsx");
+    const QString path = root.real(logical);
+    QDir().mkpath(QFileInfo(path).path());
+    {
+        auto wb = Workbook::create();
+        ASSERT_EQ(wb->saveAs(path), QString());
+    }
+    Entries e = readZip(path);
+    e["xl/worksheets/sheet1.xml"] = QByteArray(kHead) +
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>CODICE</t></is></c><c r="B1" t="inlineStr"><is><t>QUANTITA</t></is></c></row>)"
+        R"(<row r="2"><c r="A2"><v>1001</v></c><c r="B2"><v>1e9999</v></c></row>)"
+        R"(<row r="3"><c r="A3"><v>1002</v></c><c r="B3"><v>2.5</v></c></row>)"
+        R"(<row r="4"><c r="A4"><v>1003</v></c><c r="B4" t="n"><v>-1E9999</v></c></row>)"
+        R"(<row r="5"><c r="A5"><v>1004</v></c><c r="B5"><v>inf</v></c></row>)"
+        R"(<row r="6"><c r="A6"><v>1e9999</v></c><c r="B6"><v>3</v></c></row>)"
+        R"(<row r="7"><c r="A7"><v>1006</v></c><c r="B7"><v></v></c></row>)"
+        R"(</sheetData></worksheet>)";
+    writeZip(path, e);
+
+    auto wb = Workbook::open(path);
+    ASSERT_TRUE(wb);
+    Sheet* s = wb->sheet(0);
+    EXPECT_EQ(s->value(2, 2), QVariant(QStringLiteral("1e9999")));
+    EXPECT_EQ(s->text(2, 2), QStringLiteral("1e9999"));
+    EXPECT_EQ(s->value(3, 2), QVariant(2.5));
+    EXPECT_EQ(s->value(5, 2), QVariant(QStringLiteral("inf")));
+    EXPECT_FALSE(s->value(7, 2).isValid());  // an empty <v> is an empty cell, as before
+    EXPECT_EQ(s->lastRow(), 7);
+
+    using namespace imports;
+    const Layout layout{{.name = "codice", .start = sheetColumn(u"A"), .kind = Kind::Whole},
+                        {.name = "quantita", .start = sheetColumn(u"B"), .kind = Kind::Number}};
+    ImportReport report;
+    SheetReader reader(layout, &report);
+    ASSERT_TRUE(reader.open(logical, QStringLiteral("Foglio1"))) << reader.error().toStdString();
+    reader.setRows(2, 100);
+    QStringList good;
+    Record r;
+    while (reader.nextValid(r))
+        good << QStringLiteral("%1 %2").arg(r.whole("codice").value).arg(r.number("quantita").value);
+    // The lenient quantity reads an empty cell, and a word ("inf" is one, as in a text file), as 0.
+    EXPECT_EQ(good, (QStringList{QStringLiteral("1002 2.5"), QStringLiteral("1004 0"), QStringLiteral("1006 0")}));
+    EXPECT_EQ(report.rejected, 3);
+    QStringList lines;
+    for (const Rejection& j : report.rejections)
+        lines << QStringLiteral("%1 %2").arg(j.line).arg(j.field);
+    EXPECT_EQ(lines, (QStringList{"2 quantita", "4 quantita", "6 codice"}));
+    EXPECT_EQ(report.rejectionMessages().value(0),
+              logical + QStringLiteral(", foglio Foglio1, riga 2, colonna B (quantita): \"1e9999\" è fuori dai limiti del campo"));
+}
+
+namespace {
+
+// A figure of this process's memory from /proc/self/status, in bytes (0 when it cannot be read).
+qint64 memoryFigure(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(std::strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+}  // namespace
+
+// A large ".csv" keeps its text and where its rows start; a row's cells are made as it is read, so the
+// peak while opening and reading every row stays a few times the file, not a cell for every field
+// (which took some ninety times the file).
+TEST(Workbook, ALargeTextFileIsReadARowAtATime)
+{
+    TestRoot root;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grande.csv"));
+    constexpr int kRows = 200000;
+    {
+        QByteArray text;
+        text.reserve(kRows * 40);
+        for (int r = 1; r <= kRows; ++r)
+            text += "8001234" + QByteArray::number(500000 + r) + ";ARTICOLO " + QByteArray::number(r) + ";12," +
+                    QByteArray::number(r % 100) + ";" + (r % 1000 == 0 ? QByteArray("\"A;\r\nCAPO\"") : QByteArray()) + "\r\n";
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    const qint64 fileSize = QFileInfo(path).size();
+
+    // The peak is measured from here when the system lets it be reset; otherwise what stays in use.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const qint64 before = memoryFigure("VmRSS:");
+    auto wb = Workbook::open(path);
+    ASSERT_TRUE(wb);
+    Sheet* s = wb->sheet(0);
+    EXPECT_EQ(s->lastRow(), kRows);
+    EXPECT_EQ(s->lastColumn(), 4);
+    qint64 codes = 0, cents = 0;
+    int texts = 0, quoted = 0;
+    QVariant v;
+    QString shown;
+    bool date = false;
+    for (int r = 1; r <= kRows; ++r)
+        for (int c = 1; c <= 4; ++c)
+            if (s->cell(r, c, &v, &shown, &date)) {
+                if (v.typeId() == QMetaType::Double && c == 1)
+                    codes += qint64(v.toDouble()) - 8001234000000;
+                else if (v.typeId() == QMetaType::Double)
+                    cents += std::llround(v.toDouble() * 100);
+                else if (shown == QStringLiteral("A;\r\nCAPO"))
+                    ++quoted;
+                else
+                    ++texts;
+            }
+    const qint64 used = memoryFigure(peakReset ? "VmHWM:" : "VmRSS:") - before;
+    EXPECT_LT(used, 6 * fileSize) << "peak " << used << " bytes for a file of " << fileSize;
+    EXPECT_EQ(texts, kRows);
+    EXPECT_EQ(quoted, kRows / 1000);
+    qint64 expectedCodes = 0, expectedCents = 0;
+    for (int r = 1; r <= kRows; ++r) {
+        expectedCodes += 500000 + r;
+        expectedCents += 1200 + (r % 100 < 10 ? (r % 100) * 10 : r % 100);
+    }
+    EXPECT_EQ(codes, expectedCodes);
+    EXPECT_EQ(cents, expectedCents);
+    // Rows are read in any order, and again.
+    EXPECT_EQ(s->value(kRows, 2), QVariant(QStringLiteral("ARTICOLO %1").arg(kRows)));
+    EXPECT_EQ(s->value(1, 3), QVariant(12.1));
+    EXPECT_EQ(s->value(1000, 4), QVariant(QStringLiteral("A;\r\nCAPO")));
+    EXPECT_FALSE(s->value(1001, 4).isValid());
+    EXPECT_FALSE(s->value(kRows + 1, 1).isValid());
+}

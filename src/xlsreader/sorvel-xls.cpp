@@ -1,0 +1,104 @@
+// sorvel-xls FILE: writes the sheets and cells of an .xls workbook on standard output, as xlsframes.h
+// describes, and exits with 0; with 1 when the file cannot be read whole. The program reads .xls
+// files through it rather than in its own memory.
+#include "xlsreader/xlsframes.h"
+
+#include <freexl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string out;
+
+void put(const void* data, size_t size) { out.append(static_cast<const char*>(data), size); }
+void putByte(char c) { out.push_back(c); }
+void putText(const char* text)
+{
+    const uint32_t n = text ? uint32_t(std::strlen(text)) : 0;
+    put(&n, sizeof n);
+    if (n)
+        put(text, n);
+}
+
+// Written out a piece at a time: a large workbook need not be held whole.
+bool flush()
+{
+    const bool ok = out.empty() || std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+    out.clear();
+    return ok;
+}
+
+int readBook(const void* handle)
+{
+    unsigned int count = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0)
+        return 1;
+    put(xlsframes::kMagic, sizeof xlsframes::kMagic);
+    for (unsigned short i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(handle, i, &name) != FREEXL_OK || freexl_select_active_worksheet(handle, i) != FREEXL_OK)
+            return 1;
+        unsigned int rows = 0;
+        unsigned short cols = 0;
+        if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK)
+            return 1;
+        putByte(xlsframes::kSheet);
+        putText(name);
+        for (unsigned int r = 0; r < rows; ++r) {
+            for (unsigned short c = 0; c < cols; ++c) {
+                FreeXL_CellValue v;
+                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
+                    continue;
+                char kind = 0;
+                switch (v.type) {
+                case FREEXL_CELL_INT:
+                case FREEXL_CELL_DOUBLE: kind = xlsframes::kNumber; break;
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT: kind = xlsframes::kText; break;
+                case FREEXL_CELL_DATE: kind = xlsframes::kDate; break;
+                case FREEXL_CELL_DATETIME: kind = xlsframes::kDateTime; break;
+                case FREEXL_CELL_TIME: kind = xlsframes::kTime; break;
+                default: continue;
+                }
+                putByte(xlsframes::kCell);
+                const uint32_t row = r;
+                const uint16_t col = c;
+                put(&row, sizeof row);
+                put(&col, sizeof col);
+                putByte(kind);
+                if (kind == xlsframes::kNumber) {
+                    const double d = v.type == FREEXL_CELL_INT ? double(v.value.int_value) : v.value.double_value;
+                    put(&d, sizeof d);
+                } else {
+                    putText(v.value.text_value);
+                }
+            }
+            if (out.size() > (1u << 16) && !flush())
+                return 1;
+        }
+    }
+    putByte(xlsframes::kEnd);
+    return flush() && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "uso: sorvel-xls FILE.xls\n");
+        return 2;
+    }
+    const void* handle = nullptr;
+    if (freexl_open(argv[1], &handle) != FREEXL_OK) {
+        if (handle)
+            freexl_close(handle);
+        return 1;
+    }
+    const int result = readBook(handle);
+    freexl_close(handle);
+    return result;
+}

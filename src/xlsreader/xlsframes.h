@@ -1,0 +1,32 @@
+#pragma once
+// The stream sorvel-xls writes on its standard output and the workbook layer reads back: the cells of an
+// .xls file, read by a process of its own so that a damaged file that trips the .xls library harms
+// that process only.
+//
+// The stream opens with kMagic, then one frame after another, numbers in the machine's own byte order
+// (both ends run on the same machine):
+//   'S' u32 length, name (UTF-8)                  a worksheet; the cells that follow are its own
+//   'C' u32 row, u16 column (both from 0), kind:  a cell
+//        'n' double                               a number
+//        't' u32 length, text (UTF-8)             a text
+//        'd' / 'D' / 'h' u32 length, text         a date ("YYYY-MM-DD"), a date and time
+//                                                 ("YYYY-MM-DD HH:MM:SS"), a time ("HH:MM:SS")
+//   'E'                                           the end: every sheet was read
+// A stream without its end, or a reader that does not exit with 0, read nothing.
+#include <cstdint>
+
+namespace xlsframes {
+
+constexpr char kMagic[8] = {'S', 'V', 'X', 'L', 'S', '0', '0', '1'};
+
+constexpr char kSheet = 'S';
+constexpr char kCell = 'C';
+constexpr char kEnd = 'E';
+
+constexpr char kNumber = 'n';
+constexpr char kText = 't';
+constexpr char kDate = 'd';
+constexpr char kDateTime = 'D';
+constexpr char kTime = 'h';
+
+}  // namespace xlsframes
