@@ -809,6 +809,22 @@ bool exec(QSqlDatabase db, const QString& sql, const QVariantList& params, QStri
     return runKept(connOf(db), sql, params, error, [](sqlite3_stmt*) { return true; });
 }
 
+bool readRow(QSqlDatabase db, const QString& sql, const QVariantList& params, QVariantList* row, QString* error) {
+    row->clear();
+    if (!db.isOpen()) {
+        if (error)
+            *error = QStringLiteral("database non aperto");
+        return false;
+    }
+    return runKept(connOf(db), sql, params, error, [row](sqlite3_stmt* st) {
+        const int n = sqlite3_column_count(st);
+        row->reserve(n);
+        for (int i = 0; i < n; ++i)
+            row->append(columnValue(st, i));
+        return false;
+    });
+}
+
 QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error) {
     QSqlQuery q(db);
     q.setForwardOnly(true);

@@ -53,6 +53,10 @@ bool exec(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, 
 // shows them. False with the error on failure, the model then empty.
 bool setModelQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params = {},
                    QString* error = nullptr);
+// Runs a SELECT with bound values through the connection's statement kept for its text (prepared on
+// first use) and gives its first row's values in column order, read as a record set reads them: for a
+// look-up repeated many times. True with an empty row when there is none; false with the error.
+bool readRow(QSqlDatabase db, const QString& sql, const QVariantList& params, QVariantList* row, QString* error = nullptr);
 // Runs a SELECT with bound values; the query is forward-only, positioned before its first row.
 QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
 

@@ -805,6 +805,30 @@ TEST_F(DatabaseTest, LargeQueryReadsItsRowsWhenShown) {
     EXPECT_EQ(rs.value("codart").toInt(), 17);
 }
 
+// A look-up by one kept statement gives the first row's values as a record set reads them; no row is an
+// empty row, a statement that cannot run an error.
+TEST_F(DatabaseTest, ReadRowGivesTheFirstRowAsARecordSetReadsIt) {
+    makeSedi();
+    const QString text = QStringLiteral("SELECT codsede, dscsede, note, ric FROM sedi WHERE codcliente = ? ORDER BY codsede");
+    QVariantList row;
+    QString err;
+    ASSERT_TRUE(database::readRow(db, text, {1}, &row, &err)) << err.toStdString();
+    Recordset rs = Recordset::query(db, text, {1});
+    ASSERT_EQ(row.size(), 4);
+    for (int c = 0; c < row.size(); ++c) {
+        EXPECT_EQ(row[c], rs.value(c)) << c;
+        EXPECT_EQ(row[c].typeId(), rs.value(c).typeId()) << c;
+    }
+    EXPECT_TRUE(row[2].isNull());
+    ASSERT_TRUE(database::readRow(db, text, {2}, &row));
+    EXPECT_EQ(row.value(1).toString(), QStringLiteral("Beta"));
+    ASSERT_TRUE(database::readRow(db, text, {3}, &row));
+    EXPECT_TRUE(row.isEmpty());
+    EXPECT_FALSE(database::readRow(db, QStringLiteral("SELECT manca FROM sedi"), {}, &row, &err));
+    EXPECT_TRUE(row.isEmpty());
+    EXPECT_TRUE(err.startsWith(QStringLiteral("campo mancante nel database"))) << err.toStdString();
+}
+
 // A large query record set over one table, read forward, takes its rows from its statement as it
 // steps on, and still behaves as a selection made once, whatever changes the database meanwhile.
 
