@@ -1750,10 +1750,13 @@ struct Recordset::Impl final : Reader {
         if (!m.hasMatch())
             return {};
         QStringList qualifiers{quoteIdent(tableName) + QStringLiteral(".rowid"), QStringLiteral("rowid")};
-        const QString word = QStringLiteral("(?:\"[^\"]+\"|\\[[^\\]]+\\]|`[^`]+`|[A-Za-z_][A-Za-z0-9_$]*)");
-        const QRegularExpression alias(QStringLiteral("\\b(?:from|join|,)\\s*(?:") + word + QStringLiteral("\\s*\\.\\s*)?(") +
-                                           word + QStringLiteral(")\\s+(?:as\\s+)?(") + word + QLatin1Char(')'),
-                                       QRegularExpression::CaseInsensitiveOption);
+        // Made once: compiling it took longer than many a query it serves.
+        static const QRegularExpression alias = [] {
+            const QString word = QStringLiteral("(?:\"[^\"]+\"|\\[[^\\]]+\\]|`[^`]+`|[A-Za-z_][A-Za-z0-9_$]*)");
+            return QRegularExpression(QStringLiteral("\\b(?:from|join|,)\\s*(?:") + word + QStringLiteral("\\s*\\.\\s*)?(") + word +
+                                          QStringLiteral(")\\s+(?:as\\s+)?(") + word + QLatin1Char(')'),
+                                      QRegularExpression::CaseInsensitiveOption);
+        }();
         auto it = alias.globalMatch(sql);
         while (it.hasNext()) {
             const QRegularExpressionMatch a = it.next();
