@@ -6,7 +6,9 @@
 // Each floor is the same work on a connection already open to a file of the same schema: the same rows
 // inserted through two prepared statements in one transaction, committed; the same seeks through one
 // prepared statement reading the whole row; the same walk in key order inserting through one prepared
-// statement. The record layer's side is checked by what it read and wrote (counts and sums).
+// statement; the same SELECT stepped to its end, reading the same columns of every row. The record
+// layer's side is checked by what it read and wrote (counts and sums; the query's rows by count and
+// checksum).
 #include "benchutil.h"
 #include "db/schema.h"
 #include "platform/database.h"
@@ -298,31 +300,46 @@ int main(int argc, char** argv) {
     line("100,000 seeks on articolo \"primary\" in a transaction", layerSeeks, rawSeeks);
     line("walk 100,000 articolo rows, one variazioni row each", layerWalked, rawWalked);
 
-    // A query over every article read to the end, beside the same rows stepped through raw.
-    QElapsedTimer t;
-    double rawSum = 0;
-    const double rawQuery = bench::timeMs([&] {
-        bench::Stmt all(raw, "SELECT * FROM articolo");
-        const int przart = 4;  // codart, desart, umart, imbart, przart, ...
-        while (all.row())
-            rawSum += all.real(przart);
-    });
-    t.start();
-    const long long before = residentKb();
-    {
+    // A query over every article read to the end, beside the same rows stepped through raw: each side
+    // reads every row's code and price, checked by count and checksum. Three runs each, the best counts.
+    double rawQuery = 1e18, layerQuery = 1e18;
+    long long added = 0;
+    int counted = 0;
+    bench::Rows rawRows, layerRows;
+    for (int round = 0; round < 3; ++round) {
+        rawQuery = std::min(rawQuery, bench::timeMs([&] {
+            rawRows = {};
+            bench::Stmt all(raw, "SELECT * FROM articolo");
+            const int codart = 0, przart = 4;  // codart, desart, umart, imbart, przart, ...
+            while (all.row()) {
+                rawRows.row();
+                rawRows.add(qint64(all.int64(codart)));
+                const double price = all.real(przart);
+                rawRows.add(&price, sizeof price);
+            }
+        }));
+        QElapsedTimer t;
+        t.start();
+        const long long before = residentKb();
         Recordset all = Recordset::query(db, QStringLiteral("SELECT * FROM articolo"));
-        double sum = 0;
-        for (all.moveFirst(); !all.eof(); all.moveNext())
-            sum += all.value(QStringLiteral("przart")).toDouble();
-        const long long after = residentKb();
-        const double ms = bench::elapsedMs(t);
-        if (sum != rawSum)
-            fail("query", QStringLiteral("the rows read differ from the raw ones"));
-        bench::beside(QStringLiteral("query over %1 articles read to the end").arg(bench::thousands(all.recordCount())), ms, rawQuery);
-        std::printf("query over %d articles read to the end, memory added: %lld MB\n", all.recordCount(), (after - before) / 1024);
+        layerRows = {};
+        for (all.moveFirst(); !all.eof(); all.moveNext()) {
+            layerRows.row();
+            layerRows.add(qint64(all.value(QStringLiteral("codart")).toLongLong()));
+            const double price = all.value(QStringLiteral("przart")).toDouble();
+            layerRows.add(&price, sizeof price);
+        }
+        layerQuery = std::min(layerQuery, bench::elapsedMs(t));
+        added = std::max(added, residentKb() - before);
+        counted = all.recordCount();
     }
+    if (!bench::sameRows(QStringLiteral("query"), layerRows, rawRows) || counted != kRows)
+        fail("query", QStringLiteral("the rows read differ from the raw ones"));
+    bench::beside(QStringLiteral("query over %1 articles read to the end").arg(bench::thousands(counted)), layerQuery, rawQuery);
+    std::printf("query over %d articles read to the end, memory added: %lld MB\n", counted, added / 1024);
 
     // Opening the same file again, as every window does.
+    QElapsedTimer t;
     t.start();
     for (int i = 0; i < 100000; ++i)
         database::open(QStringLiteral("c:\\bench\\layer.db"));

@@ -7,11 +7,24 @@
 // ends with is the target), the version recorded, committed; the inventory database is created; the
 // outlet's row is read. The second start's floor opens the file, reads its version and the outlet's row.
 // Both files end with the same schema and the same rows (count and checksum).
+//
+// Then the whole start, as the user waits for it: the program itself (the sorvel executable beside this
+// one) started on that data folder until its main window's first paint, beside a bare Qt window that
+// paints once (this executable with --bare-window, which links the same libraries and windows, so both
+// load alike and the difference is what the program does before its first paint). Each process ends
+// right after that paint (SORVEL_EXIT_AT_FIRST_PAINT, app/firstpaint.h); they run in alternating pairs
+// and the medians are compared, with the program's peak memory.
+#include "app/firstpaint.h"
 #include "app/modulo1.h"
 #include "app/startup.h"
 #include "benchutil.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QWidget>
 
 namespace {
 
@@ -106,9 +119,98 @@ qint64 outletRow(sqlite3* h) {
     return n;
 }
 
+// The floor of the first paint: a bare window of the main window's size, shown and painted once.
+int bareWindow(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QWidget w;
+    w.resize(820, 520);
+    startup::exitAtFirstPaint(&w);
+    w.show();
+    return app.exec();
+}
+
+// One process started and waited for: the time from its start to its end at the first paint, and its
+// peak memory as it reported it; false when it did not end so.
+struct Run {
+    double ms = 0;
+    double peakMb = 0;
+    bool ok = false;
+};
+
+Run timedStart(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(arguments);
+    p.setProcessEnvironment(env);
+    Run r;
+    QElapsedTimer t;
+    t.start();
+    p.start();
+    const bool ended = p.waitForFinished(60000);
+    r.ms = bench::elapsedMs(t);
+    if (!ended) {
+        p.kill();
+        p.waitForFinished();
+    }
+    static const QRegularExpression painted(QStringLiteral("first paint, peak memory (\\d+) KB"));
+    const QRegularExpressionMatch m = painted.match(QString::fromLatin1(p.readAllStandardOutput()));
+    r.ok = ended && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && m.hasMatch();
+    r.peakMb = m.captured(1).toDouble() / 1024.0;
+    if (!r.ok)
+        std::fprintf(stderr, "%s: no first paint (%s)\n", qPrintable(program), p.readAllStandardError().constData());
+    return r;
+}
+
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.isEmpty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The program started on the data folder under root until its first paint, in pairs with the bare
+// window, the order of each pair alternating; after one start of each not timed.
+bool firstPaint(const QString& root, const QString& articles) {
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/sorvel");
+    if (!QFileInfo(program).isExecutable()) {
+        std::fprintf(stderr, "%s: not found\n", qPrintable(program));
+        return false;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("SORVEL_NO_VIEWER"), QStringLiteral("1"));
+    env.insert(QStringLiteral("SORVEL_EXIT_AT_FIRST_PAINT"), QStringLiteral("1"));
+    env.insert(QStringLiteral("SORVEL_ROOT"), root);
+    const QString self = QCoreApplication::applicationFilePath();
+    const QStringList bare{QStringLiteral("--bare-window")};
+    constexpr int kPairs = 21;
+    QList<double> starts, floors, peaks;
+    for (int i = -1; i < kPairs; ++i) {
+        Run a, b;
+        if (i % 2 == 0) {
+            a = timedStart(program, {}, env);
+            b = timedStart(self, bare, env);
+        } else {
+            b = timedStart(self, bare, env);
+            a = timedStart(program, {}, env);
+        }
+        if (!a.ok || !b.ok)
+            return false;
+        if (i < 0)
+            continue;  // the first start makes the pointer file, and brings the files into the cache
+        starts << a.ms;
+        floors << b.ms;
+        peaks << a.peakMb;
+    }
+    const QString what = QStringLiteral("start to the main window's first paint on %1 articles").arg(articles);
+    bench::beside(what, median(starts), median(floors));
+    bench::memory(what, median(peaks));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0)
+        return bareWindow(argc, argv);
     QCoreApplication app(argc, argv);
     const int articles = bench::sizeArgument(argc, argv, 100000);
     QTemporaryDir dir;
@@ -203,5 +305,5 @@ int main(int argc, char** argv) {
     const QString n = bench::thousands(articles);
     bench::beside(QStringLiteral("first start on a first-version file of %1 articles").arg(n), firstStart, firstFloor);
     bench::beside(QStringLiteral("second start on %1 articles").arg(n), secondStart, secondFloor, 1);
-    return 0;
+    return firstPaint(dir.path(), n) ? 0 : 1;
 }

@@ -1,3 +1,4 @@
+#include "app/firstpaint.h"
 #include "platform/forms/forms.h"
 #include "platform/forms/qtdialogs.h"
 
@@ -13,7 +14,11 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
     dialogs::install(std::make_unique<dialogs::QtDialogs>());
     forms::setQuitWhenLastUnloaded(true);
-    if (!forms::show(QStringLiteral("Main")))
+    forms::Form* main = forms::show(QStringLiteral("Main"));
+    if (!main)
         return 1;
+    // The start-up benchmark's run ends at the main window's first paint (see app/firstpaint.h).
+    if (startup::exitAtFirstPaintAsked())
+        startup::exitAtFirstPaint(main);
     return app.exec();
 }

@@ -15,39 +15,46 @@ bool vuoto(const QVariant& v) { return !v.isValid() || v.isNull() || v.toString(
 
 QString testo(const QVariant& v) { return vuoto(v) ? QString() : conv::str(v); }
 
+// The card's fields, in the order its statement reads them.
+enum Campo { Codart, Desart, Umart, Imbart, Ivart, Stato, Ea1art, Desfor, Desgru, Przart, Przoff, Data1, Data2, Fl1art,
+             Tipges, Przpub };
+
 }  // namespace
 
 std::optional<Scheda> leggoScheda(QSqlDatabase db, int32_t codart, QString* error) {
-    Recordset rs = Recordset::table(db, QStringLiteral("articolo"));
-    if (!rs.isOpen() || !rs.setIndex(QStringLiteral("primary"))) {
-        if (error)
-            *error = rs.lastError();
+    // One statement, prepared once on the connection and kept for every card after: the article sought
+    // on its code as the "primary" index orders it.
+    static const QString kScheda = QStringLiteral(
+        "SELECT codart, desart, umart, imbart, ivart, stato, ea1art, desfor, desgru, przart, przoff, data1, data2, fl1art, "
+        "tipges, przpub FROM articolo WHERE codart = ? ORDER BY codart, rowid LIMIT 1");
+    QVariantList riga;
+    if (!database::readRow(db, kScheda, {codart}, &riga, error))
         return std::nullopt;
-    }
-    if (!rs.seek(QVariant(codart)))
+    if (riga.isEmpty())
         return std::nullopt;
+    const auto campo = [&riga](Campo c) -> const QVariant& { return riga.at(c); };
 
     Scheda s;
-    s.codart = conv::str(rs.value(QStringLiteral("codart")));
-    s.desart = rs.value(QStringLiteral("desart")).toString();
-    s.umart = testo(rs.value(QStringLiteral("umart")));
-    s.imbart = testo(rs.value(QStringLiteral("imbart")));
-    s.ivart = testo(rs.value(QStringLiteral("ivart")));
-    s.stato = testo(rs.value(QStringLiteral("stato")));
-    if (!vuoto(rs.value(QStringLiteral("ea1art"))))
-        s.ea1art = rs.value(QStringLiteral("ea1art")).toString();
-    s.desfor = testo(rs.value(QStringLiteral("desfor")));
-    s.desgru = testo(rs.value(QStringLiteral("desgru")));
+    s.codart = conv::str(campo(Codart));
+    s.desart = campo(Desart).toString();
+    s.umart = testo(campo(Umart));
+    s.imbart = testo(campo(Imbart));
+    s.ivart = testo(campo(Ivart));
+    s.stato = testo(campo(Stato));
+    if (!vuoto(campo(Ea1art)))
+        s.ea1art = campo(Ea1art).toString();
+    s.desfor = testo(campo(Desfor));
+    s.desgru = testo(campo(Desgru));
 
-    const Currency prezzo = Currency::fromVariant(rs.value(QStringLiteral("przart")));
+    const Currency prezzo = Currency::fromVariant(campo(Przart));
     Currency offerta;
-    const QVariant przoff = rs.value(QStringLiteral("przoff"));
+    const QVariant& przoff = campo(Przoff);
     if (!vuoto(przoff)) {
         offerta = Currency::fromVariant(przoff);
         // An article without an offer carries the zero date the price-list update marks it with: an
         // empty date, shown empty.
-        const QDate d1 = conv::dateOf(rs.value(QStringLiteral("data1")));
-        const QDate d2 = conv::dateOf(rs.value(QStringLiteral("data2")));
+        const QDate d1 = conv::dateOf(campo(Data1));
+        const QDate d2 = conv::dateOf(campo(Data2));
         if (d1.isValid())
             s.data1 = conv::display(d1, conv::Figure::Date);
         if (d2.isValid())
@@ -60,14 +67,14 @@ std::optional<Scheda> leggoScheda(QSqlDatabase db, int32_t codart, QString* erro
     // Prices as every grid shows them: three decimals, and the fourth a price may carry kept.
     s.przart = conv::display(p, conv::Figure::Price);
     s.przoff = conv::display(o, conv::Figure::Price);
-    const double iva = rs.value(QStringLiteral("ivart")).toDouble();
+    const double iva = campo(Ivart).toDouble();
     const Currency imposta = Currency::fromDouble(p * iva / 100.0);
     s.przivato = conv::display((prezzo + imposta).toDouble(), conv::Figure::Price);
 
-    s.inOfferta = rs.value(QStringLiteral("fl1art")).toInt() != 0;
-    s.magazzino = rs.value(QStringLiteral("tipges")).toString() == QLatin1String("M");
+    s.inOfferta = campo(Fl1art).toInt() != 0;
+    s.magazzino = campo(Tipges).toString() == QLatin1String("M");
 
-    const QVariant pubblico = rs.value(QStringLiteral("przpub"));
+    const QVariant& pubblico = campo(Przpub);
     if (!vuoto(pubblico) && pubblico.toDouble() > 0) {
         const double pub = pubblico.toDouble();
         s.przpub = conv::format(pub, QStringLiteral("#0.00"));

@@ -11,9 +11,12 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QCoreApplication>
 #include <QStringEncoder>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <deque>
 #include <memory>
 #include <string>
@@ -181,6 +184,25 @@ struct Stmt {
 };
 using StmtPtr = std::shared_ptr<Stmt>;
 
+// A large query record set part way through its statement (see Recordset::Impl). Its connection lists
+// it: before anything changes the database through this layer the reader reads the rest of its rowids
+// (drain), so the rows of the selection stay the rows it had when it ran; a change the layer did not make
+// (another driver on the same connection) only tells it that the row its statement stands on may have
+// changed (disturb); a connection that goes away ends it (drain, or abandon when the connection is
+// already gone).
+struct Reader {
+    virtual void drain() = 0;
+    virtual void disturb() = 0;
+    virtual void abandon() = 0;
+
+protected:
+    ~Reader() = default;
+};
+
+// Readers listed by every connection together: the statements that change the database look at their
+// connection's list only when there is one.
+int g_readers = 0;
+
 // What the program knows about one connection: its kept statements, and stamps that tell a reader
 // whether a table may have changed since it last read it. Every row change is counted per table by
 // the engine's update hook; a rollback moves the epoch; changes the hook does not see (a table emptied
@@ -195,6 +217,13 @@ struct Conn {
     std::vector<std::pair<QByteArray, quint64>> tables;  // table name as stored -> changes
     QHash<QString, StmtPtr> stmts;                // kept by their text
     QHash<sqlite3_stmt*, StmtPtr> owned;           // prepared statements of callers
+    std::vector<Reader*> readers;                  // query record sets part way through their statements
+
+    // Each reader reads the rest of its rows and leaves the list.
+    void drainReaders() {
+        while (!readers.empty())
+            readers.back()->drain();
+    }
 
     quint64& tableCounter(const char* name) {
         for (auto& t : tables)
@@ -225,7 +254,14 @@ struct Conn {
         }
     }
 
-    void finishAll() {
+    // Before the connection closes (its readers drain) or once it is known to be gone (they stop).
+    void finishAll(bool connectionGone) {
+        while (!readers.empty()) {
+            if (connectionGone)
+                readers.back()->abandon();
+            else
+                readers.back()->drain();
+        }
         finishKept(true);
         for (const StmtPtr& s : std::as_const(owned)) {
             if (s->st)
@@ -253,9 +289,16 @@ void onUpdate(void* p, int, const char*, const char* table, sqlite3_int64) {
     Conn* c = static_cast<Conn*>(p);
     ++c->hooked;
     ++c->tableCounter(table);
+    for (Reader* r : c->readers)
+        r->disturb();
 }
 
-void onRollback(void* p) { ++static_cast<Conn*>(p)->epoch; }
+void onRollback(void* p) {
+    Conn* c = static_cast<Conn*>(p);
+    ++c->epoch;
+    for (Reader* r : c->readers)
+        r->disturb();
+}
 
 Conn* connOf(sqlite3* h) {
     if (!h)
@@ -269,7 +312,7 @@ Conn* connOf(sqlite3* h) {
         // would not carry it.
         if (sqlite3_update_hook(h, onUpdate, c) == c)
             return c;
-        c->finishAll();
+        c->finishAll(true);
         c->tables.clear();
         c->hooked = 0;
         c->managed = false;
@@ -287,6 +330,30 @@ Conn* connOf(sqlite3* h) {
 
 Conn* connOf(const QSqlDatabase& db) { return db.isOpen() ? connOf(sqliteHandle(db)) : nullptr; }
 
+// Whether a prepared statement rolls a transaction back (ROLLBACK, ROLLBACK TO): the engine counts it
+// among the statements that do not write.
+bool rollsBack(sqlite3_stmt* st) {
+    const char* p = sqlite3_sql(st);
+    if (!p)
+        return false;
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+        ++p;
+    return sqlite3_strnicmp(p, "rollback", 8) == 0 && !std::isalnum(static_cast<unsigned char>(p[8])) && p[8] != '_';
+}
+
+// Before a statement changes the database (or rolls a change back), the query record sets part way
+// through their statements on its connection read the rest of their rows.
+void beforeChange(sqlite3* h, sqlite3_stmt* st) {
+    if (g_readers == 0)
+        return;
+    const auto it = connections().constFind(h);
+    if (it == connections().cend() || (*it)->readers.empty())
+        return;
+    if (sqlite3_stmt_readonly(st) && !rollsBack(st))
+        return;
+    (*it)->drainReaders();
+}
+
 // Before a connection closes: its kept statements are finished (the engine will not close a
 // connection that still has statements) and its hooks removed.
 void forgetConnection(const QSqlDatabase& db) {
@@ -296,7 +363,7 @@ void forgetConnection(const QSqlDatabase& db) {
     Conn* c = connections().take(h);
     if (!c)
         return;
-    c->finishAll();
+    c->finishAll(false);
     sqlite3_update_hook(h, nullptr, nullptr);
     sqlite3_rollback_hook(h, nullptr, nullptr);
     delete c;
@@ -501,6 +568,8 @@ QVariant columnValue(sqlite3_stmt* st, int i) {
 template <typename F>
 bool runStmt(sqlite3* h, sqlite3_stmt* st, const QVariantList& params, QString* error, F&& onRow) {
     bool ok = bindList(st, params, error);
+    if (ok)
+        beforeChange(h, st);
     while (ok) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
@@ -740,6 +809,22 @@ bool exec(QSqlDatabase db, const QString& sql, const QVariantList& params, QStri
     return runKept(connOf(db), sql, params, error, [](sqlite3_stmt*) { return true; });
 }
 
+bool readRow(QSqlDatabase db, const QString& sql, const QVariantList& params, QVariantList* row, QString* error) {
+    row->clear();
+    if (!db.isOpen()) {
+        if (error)
+            *error = QStringLiteral("database non aperto");
+        return false;
+    }
+    return runKept(connOf(db), sql, params, error, [row](sqlite3_stmt* st) {
+        const int n = sqlite3_column_count(st);
+        row->reserve(n);
+        for (int i = 0; i < n; ++i)
+            row->append(columnValue(st, i));
+        return false;
+    });
+}
+
 QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -957,6 +1042,7 @@ bool Statement::exec() {
     sqlite3_reset(st);
     d->pendingRow = d->onRow = false;
     d->changes = 0;
+    beforeChange(d->h, st);
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
         if (sqlite3_column_count(st) > 0) {
@@ -1115,7 +1201,7 @@ struct KeyColumn {
 
 }  // namespace
 
-struct Recordset::Impl {
+struct Recordset::Impl final : Reader {
     QSqlDatabase db;
     Kind kind = Kind::None;
     bool open = false;
@@ -1184,6 +1270,15 @@ struct Recordset::Impl {
     };
     mutable QHash<int, Page> pages;  // lazy: rows read, by page
     QString pageSql;
+    // lazy: the statement the selection ran, stepped further only as the record set moves on past the
+    // rows read so far, and ended when it has given its last row (or drained before a change). Row
+    // streamRow is the one it stands on: its values are read from it, as the table holds them now
+    // (any change would have drained or disturbed it first). Moving back, or to a row read when the
+    // table was another, reads rows again by rowid, a page at a time.
+    StmtPtr stream;
+    Conn* streamConn = nullptr;
+    int streamRow = -1;
+    std::shared_ptr<Impl*> streamToken;  // for the event loop's later turn, while the record set lives
     int pos = -1;  // -1 before the first row, rowCount() after the last
     bool posDeleted = false;
     QString originTable;
@@ -1198,12 +1293,16 @@ struct Recordset::Impl {
     bool rowIndexValid = false;
 
     static constexpr int kPage = 64;
+    static constexpr int kKeptPages = 16;
     // Up to this many rows a selection is held as it was read (what a window read stays what it
     // shows, even when another part of the program then changes or deletes those rows); beyond it
     // only the rowids are held.
     static constexpr int kHeldRows = 5000;
 
-    ~Impl() { dropFindTable(); }
+    ~Impl() {
+        endStream();
+        dropFindTable();
+    }
 
     Conn* conn() const { return connOf(db); }
 
@@ -1489,8 +1588,9 @@ struct Recordset::Impl {
         const int page = r / kPage;
         const Stamp now = stampOf(conn(), originUtf8.constData());
         auto it = pages.find(page);
-        if (it == pages.end() || it->stamp != now) {
-            if (pages.size() >= 16)
+        // A page read while the selection was still being read may end short of row r.
+        if (it == pages.end() || it->stamp != now || r - page * kPage >= it->values.size()) {
+            if (pages.size() >= kKeptPages)
                 pages.clear();
             it = pages.insert(page, readPage(page, now));
         }
@@ -1537,6 +1637,90 @@ struct Recordset::Impl {
         return p;
     }
 
+    // ---- query type, a large selection read as it moves on ----
+
+    // Takes the row the statement stands on as the next row of the selection.
+    void takeStreamRow() {
+        sqlite3_stmt* st = stream->st;
+        rowids << sqlite3_column_int64(st, 0);
+        if (!extraColumns.isEmpty()) {
+            QVariantList e;
+            e.reserve(extraColumns.size());
+            for (int k : extraColumns)
+                e << columnValue(st, k + 1);
+            extras << e;
+        }
+        streamRow = int(rowids.size()) - 1;
+    }
+
+    void stepStream() {
+        const int rc = stream->st ? sqlite3_step(stream->st) : SQLITE_MISUSE;
+        if (rc == SQLITE_ROW) {
+            takeStreamRow();
+            // Past the rows held when the selection ran: they go, as any page read beyond the few kept.
+            if (pages.size() > kKeptPages)
+                pages.clear();
+            return;
+        }
+        if (rc != SQLITE_DONE)
+            error = stream->st ? handleError(sqlite3_db_handle(stream->st), rc) : QStringLiteral("database non aperto");
+        endStream();
+    }
+
+    // Keeps the statement s, standing on the row after those read, for the rows that follow; the
+    // connection lists the record set until the statement ends.
+    void startStream(Conn* c, StmtPtr s) {
+        stream = std::move(s);
+        streamConn = c;
+        c->readers.push_back(this);
+        ++g_readers;
+        takeStreamRow();
+        // While it has rows left the statement holds the engine's read lock on the file, which keeps
+        // other programs from writing it: the rest is read once control is back in the event loop.
+        streamToken = std::make_shared<Impl*>(this);
+        if (QCoreApplication::instance())
+            QTimer::singleShot(0, [token = std::weak_ptr<Impl*>(streamToken)] {
+                if (const std::shared_ptr<Impl*> p = token.lock())
+                    (*p)->drain();
+            });
+    }
+
+    void endStream() {
+        if (!stream)
+            return;
+        if (streamConn) {
+            auto& list = streamConn->readers;
+            list.erase(std::remove(list.begin(), list.end(), static_cast<Reader*>(this)), list.end());
+            --g_readers;
+        }
+        stream.reset();  // the last holder: the statement is finished
+        streamConn = nullptr;
+        streamRow = -1;
+        streamToken.reset();
+    }
+
+    // Whether row r is a row of the selection, the statement stepped as far as it when needed.
+    bool reach(int r) {
+        while (stream && r >= rowids.size())
+            stepStream();
+        return r >= 0 && r < rowCount();
+    }
+
+    // Every row known, and the statement ended.
+    void drain() override {
+        while (stream)
+            stepStream();
+    }
+    void disturb() override { streamRow = -1; }
+    void abandon() override { endStream(); }
+
+    // A value of row r: from the statement when it stands on that row, else as rowValues() reads it.
+    QVariant queryValue(int r, int column) {
+        if (r == streamRow && stream)
+            return columnValue(stream->st, column + 1);
+        return rowValues(r).value(column);
+    }
+
     // The statement's column origins, from the engine.
     struct Shape {
         QStringList names, tables;
@@ -1566,10 +1750,13 @@ struct Recordset::Impl {
         if (!m.hasMatch())
             return {};
         QStringList qualifiers{quoteIdent(tableName) + QStringLiteral(".rowid"), QStringLiteral("rowid")};
-        const QString word = QStringLiteral("(?:\"[^\"]+\"|\\[[^\\]]+\\]|`[^`]+`|[A-Za-z_][A-Za-z0-9_$]*)");
-        const QRegularExpression alias(QStringLiteral("\\b(?:from|join|,)\\s*(?:") + word + QStringLiteral("\\s*\\.\\s*)?(") +
-                                           word + QStringLiteral(")\\s+(?:as\\s+)?(") + word + QLatin1Char(')'),
-                                       QRegularExpression::CaseInsensitiveOption);
+        // Made once: compiling it took longer than many a query it serves.
+        static const QRegularExpression alias = [] {
+            const QString word = QStringLiteral("(?:\"[^\"]+\"|\\[[^\\]]+\\]|`[^`]+`|[A-Za-z_][A-Za-z0-9_$]*)");
+            return QRegularExpression(QStringLiteral("\\b(?:from|join|,)\\s*(?:") + word + QStringLiteral("\\s*\\.\\s*)?(") + word +
+                                          QStringLiteral(")\\s+(?:as\\s+)?(") + word + QLatin1Char(')'),
+                                      QRegularExpression::CaseInsensitiveOption);
+        }();
         auto it = alias.globalMatch(sql);
         while (it.hasNext()) {
             const QRegularExpressionMatch a = it.next();
@@ -1595,6 +1782,7 @@ struct Recordset::Impl {
     }
 
     bool loadQuery() {
+        endStream();
         rows.clear();
         rowids.clear();
         extras.clear();
@@ -1642,44 +1830,38 @@ struct Recordset::Impl {
             for (int i = 0; i < n; ++i)
                 if (originColumns[i].isEmpty())
                     extraColumns << i;
-            // Rows are held as read until there are too many; from then on only the rowids (and any
-            // computed columns) are kept, and the table's own columns are read when a row is shown.
-            const bool ok = runKept(c, tracedSql, params, &err, [&](sqlite3_stmt* s) {
-                rowids << sqlite3_column_int64(s, 0);
-                if (!lazy) {
-                    if (rows.size() < kHeldRows) {
-                        QVariantList r;
-                        r.reserve(n);
-                        for (int i = 0; i < n; ++i)
-                            r << columnValue(s, i + 1);
-                        rows << r;
-                        return true;
-                    }
-                    lazy = true;
-                    if (!extraColumns.isEmpty())
-                        for (const QVariantList& r : std::as_const(rows)) {
-                            QVariantList e;
-                            for (int k : extraColumns)
-                                e << r.value(k);
-                            extras << e;
-                        }
-                    rows.clear();
+            // Rows are held as read up to kHeldRows. A selection with more keeps only their rowids (and
+            // any computed columns): its statement is left on the row after those and stepped on as the
+            // record set moves forward, and a row is read again by rowid when shown again.
+            StmtPtr s = kept(c, tracedSql, &err);
+            bool ok = s && bindList(s->st, params, &err);
+            bool more = false;
+            while (ok) {
+                const int rc = sqlite3_step(s->st);
+                if (rc == SQLITE_DONE)
+                    break;
+                if (rc != SQLITE_ROW) {
+                    err = handleError(c->h, rc);
+                    ok = false;
+                    break;
                 }
-                if (!extraColumns.isEmpty()) {
-                    QVariantList e;
-                    e.reserve(extraColumns.size());
-                    for (int k : extraColumns)
-                        e << columnValue(s, k + 1);
-                    extras << e;
+                if (rows.size() == kHeldRows) {
+                    more = true;
+                    break;
                 }
-                return true;
-            });
+                rowids << sqlite3_column_int64(s->st, 0);
+                QVariantList r;
+                r.reserve(n);
+                for (int i = 0; i < n; ++i)
+                    r << columnValue(s->st, i + 1);
+                rows << r;
+            }
             if (!ok) {
+                if (s)
+                    sqlite3_reset(s->st);
                 error = err;
                 rowids.clear();
-                extras.clear();
                 rows.clear();
-                lazy = false;
                 return false;
             }
             QStringList cols{QStringLiteral("rowid")};
@@ -1690,6 +1872,32 @@ struct Recordset::Impl {
                       quoteIdent(originTable) + QStringLiteral(" WHERE rowid IN (") +
                       QStringList(kPage, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
             traced = true;
+            if (more) {
+                // The rows held so far are what the table holds now: they serve as its first pages.
+                lazy = true;
+                const Stamp now = stampOf(c, originUtf8.constData());
+                for (qsizetype first = 0; first < rows.size(); first += kPage) {
+                    if (!extraColumns.isEmpty())
+                        for (qsizetype r = first; r < std::min(rows.size(), first + kPage); ++r) {
+                            QVariantList e;
+                            e.reserve(extraColumns.size());
+                            for (int k : extraColumns)
+                                e << rows[r].value(k);
+                            extras << e;
+                        }
+                    pages.insert(int(first / kPage), Page{now, rows.mid(first, kPage)});
+                }
+                rows.clear();
+                // The statement is this record set's from now on: no other caller may be handed it.
+                if (c->managed) {
+                    const auto k = c->stmts.constFind(tracedSql);
+                    if (k != c->stmts.cend() && *k == s)
+                        c->stmts.erase(k);
+                }
+                startStream(c, std::move(s));
+            } else {
+                sqlite3_reset(s->st);
+            }
         } else {
             for (int i = 0; i < n; ++i)
                 originColumns[i].clear();
@@ -2006,6 +2214,8 @@ bool Recordset::findFirst(const QString& criterion, const QVariantList& params) 
         d->noMatch = false;
         return true;
     }
+    // The criterion is tried on every row of the selection.
+    d->drain();
     if (d->rowCount() == 0)
         return false;
     bool allTraced = !d->originTable.isEmpty();
@@ -2082,7 +2292,7 @@ bool Recordset::findFirst(const std::function<bool(const Recordset&)>& test) {
         const int oldPos = d->pos;
         const bool oldDeleted = d->posDeleted;
         d->posDeleted = false;
-        for (int i = 0; i < d->rowCount(); ++i) {
+        for (int i = 0; d->reach(i); ++i) {
             d->pos = i;
             if (test(*this)) {
                 d->noMatch = false;
@@ -2116,6 +2326,8 @@ bool Recordset::bof() const {
 bool Recordset::eof() const {
     if (d->kind == Kind::Table)
         return d->cur.eof;
+    if (!d->posDeleted)
+        d->reach(d->pos);
     return d->rowCount() == 0 || (!d->posDeleted && d->pos >= d->rowCount());
 }
 
@@ -2143,6 +2355,7 @@ void Recordset::moveLast() {
             d->tableFirst(true);
         return;
     }
+    d->drain();
     d->pos = d->rowCount() == 0 ? 0 : d->rowCount() - 1;
     d->posDeleted = false;
 }
@@ -2161,6 +2374,7 @@ void Recordset::moveNext() {
     }
     if (d->pos < d->rowCount())
         ++d->pos;
+    d->reach(d->pos);
 }
 
 void Recordset::movePrevious() {
@@ -2176,8 +2390,10 @@ void Recordset::movePrevious() {
 }
 
 int Recordset::recordCount() {
-    if (d->kind == Kind::Query)
+    if (d->kind == Kind::Query) {
+        d->drain();
         return d->rowCount();
+    }
     if (d->kind != Kind::Table || !d->open)
         return 0;
     int count = 0;
@@ -2205,7 +2421,7 @@ QVariant Recordset::value(int column) const {
         return {};
     if (d->kind == Kind::Table)
         return d->cur.state == Cursor::On ? d->cur.values.value(column) : QVariant();
-    return d->queryHasRow() ? d->rowValues(d->pos).value(column) : QVariant();
+    return d->queryHasRow() ? d->queryValue(d->pos, column) : QVariant();
 }
 
 void Recordset::addNew() {
@@ -2442,14 +2658,14 @@ bool Recordset::requery() {
 }
 
 QVariant Recordset::valueAt(int row, int column) const {
-    if (d->kind != Kind::Query || row < 0 || row >= d->rowCount() || column < 0 || column >= d->fields.size())
+    if (d->kind != Kind::Query || column < 0 || column >= d->fields.size() || !d->reach(row))
         return {};
-    return d->rowValues(row).value(column);
+    return d->queryValue(row, column);
 }
 
 bool Recordset::moveTo(int row) {
     d->resetEdit();
-    if (d->kind != Kind::Query || row < 0 || row >= d->rowCount())
+    if (d->kind != Kind::Query || !d->reach(row))
         return false;
     d->pos = row;
     d->posDeleted = false;

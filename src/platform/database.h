@@ -53,6 +53,10 @@ bool exec(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, 
 // shows them. False with the error on failure, the model then empty.
 bool setModelQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params = {},
                    QString* error = nullptr);
+// Runs a SELECT with bound values through the connection's statement kept for its text (prepared on
+// first use) and gives its first row's values in column order, read as a record set reads them: for a
+// look-up repeated many times. True with an empty row when there is none; false with the error.
+bool readRow(QSqlDatabase db, const QString& sql, const QVariantList& params, QVariantList* row, QString* error = nullptr);
 // Runs a SELECT with bound values; the query is forward-only, positioned before its first row.
 QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
 
@@ -177,8 +181,11 @@ public:
     // Table type. Rows in rowid order until an index is chosen.
     static Recordset table(QSqlDatabase db, const QString& tableName);
     // Query type. Up to 5,000 rows are held as they were read. A larger selection whose rows come from
-    // one table keeps only their rowids and reads each row when it is shown (so it shows the row as the
-    // table now holds it); other selections are read at once.
+    // one table keeps only their rowids and shows each row as the table now holds it: read forward, its
+    // rows come from its statement as it steps on; moved back, or shown again, a row is read again by its
+    // rowid. Its rows stay the rows the SELECT gave: before anything changes the database through this
+    // layer (and once control is back in the event loop) the rest of them are stepped through. Other
+    // selections are read at once.
     static Recordset query(QSqlDatabase db, const QString& sql, const QVariantList& params = {});
 
     bool isOpen() const;         // false when the table or query failed; see lastError()

@@ -324,3 +324,26 @@ TEST_F(ArticleTest, TheCardShowsItsTextsWhole) {
     for (const char* name : {"codart", "desart", "desfor", "desgru", "ea1art", "przart", "przivato"})
         EXPECT_TRUE(showsWhole(w->findChild<QLineEdit*>(QString::fromLatin1(name)))) << name;
 }
+
+// The card's statement is prepared once and kept: each card still reads the article as it is now, an
+// article gone is missing, and a database closed and opened again is read afresh.
+TEST_F(ArticleTest, EveryCardReadsTheArticleAsItIsNow) {
+    article({{"codart", 70}, {"desart", "RISO"}, {"przart", 2.0}, {"ivart", 4}});
+    ASSERT_EQ(articoli::leggoScheda(db(), 70)->przart, QStringLiteral("2,000"));
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("UPDATE articolo SET przart = 2.5, przoff = 2.25 WHERE codart = 70")));
+    std::optional<articoli::Scheda> s = articoli::leggoScheda(db(), 70);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->przart, QStringLiteral("2,500"));
+    EXPECT_EQ(s->perc, QStringLiteral("-10,00"));
+    QString error;
+    EXPECT_FALSE(articoli::leggoScheda(db(), 71, &error));
+    EXPECT_TRUE(error.isEmpty());
+
+    database::closeAll();
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("DELETE FROM articolo WHERE codart = 70")));
+    EXPECT_FALSE(articoli::leggoScheda(db(), 70, &error));
+    EXPECT_TRUE(error.isEmpty());
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("DROP TABLE articolo")));
+    EXPECT_FALSE(articoli::leggoScheda(db(), 70, &error));
+    EXPECT_FALSE(error.isEmpty());
+}

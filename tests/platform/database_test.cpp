@@ -2,12 +2,15 @@
 
 #include "support/testenv.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -38,6 +41,25 @@ protected:
         for (const auto& r : rows)
             sql("INSERT INTO sedi (codcliente, codsede, dscsede, ric) VALUES (1, ?, ?, 10)", {r.first, r.second});
         sql("INSERT INTO sedi (codcliente, codsede, dscsede) VALUES (2, 9, 'Beta')");
+    }
+
+    // Table t of kStreamRows rows (k, "riga k"), more than a query record set holds as read, with an
+    // index on k.
+    static constexpr int kStreamRows = 8000;
+    void fillStreamTable() {
+        sql("CREATE TABLE t (k INTEGER, s TEXT)");
+        sql("CREATE INDEX t_primary ON t (k)");
+        database::Statement ins(db, QStringLiteral("INSERT INTO t VALUES (?, ?)"));
+        database::Transaction tx(db);
+        for (int k = 1; k <= kStreamRows; ++k)
+            ASSERT_TRUE(ins.exec({k, QStringLiteral("riga %1").arg(k)}));
+        ASSERT_TRUE(tx.commit());
+    }
+    // Moves the record set forward to its row n (0-based) from the first.
+    static void forwardTo(Recordset& rs, int n) {
+        rs.moveFirst();
+        for (int i = 0; i < n; ++i)
+            rs.moveNext();
     }
 
     QList<int> walk(Recordset& rs, const char* field) {
@@ -781,6 +803,204 @@ TEST_F(DatabaseTest, LargeQueryReadsItsRowsWhenShown) {
     EXPECT_EQ(few.value("desart").toString(), "NUOVA");
     EXPECT_EQ(scalar("SELECT desart FROM articolo WHERE codart = 3001").toString(), "NUOVA");
     EXPECT_EQ(rs.value("codart").toInt(), 17);
+}
+
+// A look-up by one kept statement gives the first row's values as a record set reads them; no row is an
+// empty row, a statement that cannot run an error.
+TEST_F(DatabaseTest, ReadRowGivesTheFirstRowAsARecordSetReadsIt) {
+    makeSedi();
+    const QString text = QStringLiteral("SELECT codsede, dscsede, note, ric FROM sedi WHERE codcliente = ? ORDER BY codsede");
+    QVariantList row;
+    QString err;
+    ASSERT_TRUE(database::readRow(db, text, {1}, &row, &err)) << err.toStdString();
+    Recordset rs = Recordset::query(db, text, {1});
+    ASSERT_EQ(row.size(), 4);
+    for (int c = 0; c < row.size(); ++c) {
+        EXPECT_EQ(row[c], rs.value(c)) << c;
+        EXPECT_EQ(row[c].typeId(), rs.value(c).typeId()) << c;
+    }
+    EXPECT_TRUE(row[2].isNull());
+    ASSERT_TRUE(database::readRow(db, text, {2}, &row));
+    EXPECT_EQ(row.value(1).toString(), QStringLiteral("Beta"));
+    ASSERT_TRUE(database::readRow(db, text, {3}, &row));
+    EXPECT_TRUE(row.isEmpty());
+    EXPECT_FALSE(database::readRow(db, QStringLiteral("SELECT manca FROM sedi"), {}, &row, &err));
+    EXPECT_TRUE(row.isEmpty());
+    EXPECT_TRUE(err.startsWith(QStringLiteral("campo mancante nel database"))) << err.toStdString();
+}
+
+// A large query record set over one table, read forward, takes its rows from its statement as it
+// steps on, and still behaves as a selection made once, whatever changes the database meanwhile.
+
+// Rows in the selection's order (k descending), with a computed column; moving back, jumping ahead
+// and finding rows while the statement is part way all agree with the table.
+TEST_F(DatabaseTest, LargeQueryReadForwardMovedBackAndJumpedAheadGivesEveryRowInItsPlace) {
+    fillStreamTable();
+    Recordset rs = Recordset::query(db, QStringLiteral("SELECT k, s, k * 3 AS triplo FROM t ORDER BY k DESC"));
+    ASSERT_TRUE(rs.isOpen()) << rs.lastError().toStdString();
+    const auto expectRow = [&](int row, const char* where) {
+        const int k = kStreamRows - row;
+        ASSERT_EQ(rs.value("k").toInt(), k) << where << " row " << row;
+        ASSERT_EQ(rs.value("s").toString(), QStringLiteral("riga %1").arg(k)) << where;
+        ASSERT_EQ(rs.value(2).toInt(), 3 * k) << where;
+    };
+    int row = 0;
+    for (rs.moveFirst(); row < 6000; rs.moveNext(), ++row)
+        expectRow(row, "forward");
+    // Back over the rows already read, then forward again past where the statement stands.
+    for (int i = 0; i < 70; ++i) {
+        rs.movePrevious();
+        --row;
+    }
+    expectRow(row, "back");
+    for (int i = 0; i < 140; ++i) {
+        rs.moveNext();
+        ++row;
+    }
+    expectRow(row, "forward again");
+    // A row further on, read without moving, then moved to.
+    EXPECT_EQ(rs.valueAt(6500, 0).toInt(), kStreamRows - 6500);
+    ASSERT_TRUE(rs.moveTo(6400));
+    expectRow(6400, "moved to");
+    EXPECT_EQ(rs.valueAt(6450, 1).toString(), QStringLiteral("riga %1").arg(kStreamRows - 6450));
+    EXPECT_FALSE(rs.moveTo(kStreamRows));
+    EXPECT_FALSE(rs.valueAt(kStreamRows, 0).isValid());
+    // The rest, to the end.
+    for (row = 6400; !rs.eof(); rs.moveNext(), ++row)
+        expectRow(row, "to the end");
+    EXPECT_EQ(row, kStreamRows);
+    EXPECT_EQ(rs.recordCount(), kStreamRows);
+    rs.moveLast();
+    expectRow(kStreamRows - 1, "last");
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+
+    // Counting and finding while part way read.
+    Recordset again = Recordset::query(db, QStringLiteral("SELECT k, s FROM t WHERE k > ? ORDER BY k"), {100});
+    forwardTo(again, 5200);
+    EXPECT_EQ(again.value("k").toInt(), 5301);
+    EXPECT_EQ(again.recordCount(), kStreamRows - 100);
+    EXPECT_EQ(again.value("k").toInt(), 5301);
+    again.moveNext();
+    EXPECT_EQ(again.value("k").toInt(), 5302);
+    forwardTo(again, 5100);
+    ASSERT_TRUE(again.findFirst(QStringLiteral("k = ?"), {7777}));
+    EXPECT_EQ(again.value("s").toString(), QStringLiteral("riga 7777"));
+    again.moveNext();
+    EXPECT_EQ(again.value("k").toInt(), 7778);
+    Recordset third = Recordset::query(db, QStringLiteral("SELECT k FROM t ORDER BY k"));
+    forwardTo(third, 5050);
+    ASSERT_TRUE(third.findFirst([](const Recordset& r) { return r.value("k").toInt() == 7001; }));
+    third.moveNext();
+    EXPECT_EQ(third.value("k").toInt(), 7002);
+}
+
+// Changes made through the record layer while a selection is part way read (a row ahead moved out of
+// the order, one no longer matching, one deleted, one added, one changed through the record set itself)
+// leave its rows those the SELECT gave: each shows as the table now holds it.
+TEST_F(DatabaseTest, LargeQueryChangesWhileReadingKeepTheSelectionsRows) {
+    fillStreamTable();
+    Recordset rs = Recordset::query(db, QStringLiteral("SELECT k, s FROM t WHERE s LIKE 'riga%' ORDER BY k"));
+    forwardTo(rs, 5100);
+    ASSERT_EQ(rs.value("k").toInt(), 5101);
+    sql("UPDATE t SET k = 1 WHERE k = 6000");  // ahead in the order: now it would sort first
+    sql("UPDATE t SET s = 'altro' WHERE k = 7000");
+    {
+        database::Statement del(db, QStringLiteral("DELETE FROM t WHERE k = ?"));
+        ASSERT_TRUE(del.exec({6500}));
+    }
+    {
+        Recordset add = Recordset::table(db, QStringLiteral("t"));
+        add.addNew();
+        add.setValue(QStringLiteral("k"), 9000);
+        add.setValue(QStringLiteral("s"), QStringLiteral("riga 9000"));
+        ASSERT_TRUE(add.update()) << add.lastError().toStdString();
+    }
+    rs.moveNext();
+    ASSERT_TRUE(rs.edit());
+    rs.setValue(QStringLiteral("s"), QStringLiteral("cambiata"));
+    ASSERT_TRUE(rs.update()) << rs.lastError().toStdString();
+    EXPECT_EQ(rs.value("s").toString(), QStringLiteral("cambiata"));
+    EXPECT_EQ(scalar("SELECT s FROM t WHERE k = 5102").toString(), QStringLiteral("cambiata"));
+
+    int row = 5102;
+    for (rs.moveNext(); !rs.eof(); rs.moveNext(), ++row) {
+        const int k = row + 1;  // the row the SELECT gave at this place
+        if (k == 6000) {
+            EXPECT_EQ(rs.value("k").toInt(), 1);
+        } else if (k == 6500) {
+            EXPECT_FALSE(rs.value("k").isValid());
+        } else if (k == 7000) {
+            EXPECT_EQ(rs.value("s").toString(), QStringLiteral("altro"));
+        } else {
+            ASSERT_EQ(rs.value("k").toInt(), k);
+        }
+    }
+    EXPECT_EQ(row, kStreamRows);
+    EXPECT_EQ(rs.recordCount(), kStreamRows);
+    rs.moveFirst();
+    EXPECT_EQ(rs.value("s").toString(), QStringLiteral("riga 1"));
+}
+
+// A change rolled back, a table created and dropped, the connection closed: none of them is held up by
+// a selection part way read, and the selection keeps its rows through them.
+TEST_F(DatabaseTest, LargeQueryReadThroughRollbackSchemaChangesAndClosing) {
+    fillStreamTable();
+    {
+        auto tx = std::make_unique<database::Transaction>(db);
+        sql("INSERT INTO t SELECT k + 100000, 'nuova' FROM t");
+        Recordset rs = Recordset::query(db, QStringLiteral("SELECT k, s FROM t WHERE s = 'nuova' ORDER BY k"));
+        forwardTo(rs, 5500);
+        EXPECT_EQ(rs.value("k").toInt(), 105501);
+        sql("CREATE TABLE altra (x INTEGER)");
+        sql("DROP TABLE altra");
+        EXPECT_EQ(rs.value("k").toInt(), 105501);
+        tx.reset();  // rolled back: the new rows are gone, the selection still has them, shown empty
+        EXPECT_EQ(rs.recordCount(), kStreamRows);
+        rs.moveNext();
+        EXPECT_FALSE(rs.value("k").isValid());
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM t").toInt(), kStreamRows);
+
+    Recordset rs = Recordset::query(db, QStringLiteral("SELECT k FROM t ORDER BY k"));
+    forwardTo(rs, 5300);
+    database::close(kDb);
+    EXPECT_FALSE(database::isOpen(kDb));
+    EXPECT_EQ(rs.recordCount(), kStreamRows);
+}
+
+// A change the record layer did not make (another driver on the same connection) shows in the row the
+// statement stands on.
+TEST_F(DatabaseTest, LargeQueryShowsAChangeFromAnotherDriverInTheCurrentRow) {
+    fillStreamTable();
+    Recordset rs = Recordset::query(db, QStringLiteral("SELECT k, s FROM t ORDER BY k"));
+    forwardTo(rs, 5400);
+    ASSERT_EQ(rs.value("s").toString(), QStringLiteral("riga 5401"));
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("UPDATE t SET s = 'da fuori' WHERE k = 5401")));
+    EXPECT_EQ(rs.value("s").toString(), QStringLiteral("da fuori"));
+    rs.moveNext();
+    EXPECT_EQ(rs.value("s").toString(), QStringLiteral("riga 5402"));
+    EXPECT_EQ(rs.recordCount(), kStreamRows);
+}
+
+// While part way through its statement a selection holds the engine's read lock on the file; once control
+// is back in the event loop the rest is read and another program can write the file again.
+TEST_F(DatabaseTest, LargeQueryPartReadLetsOtherProgramsWriteOnceTheEventLoopTurns) {
+    fillStreamTable();
+    Recordset rs = Recordset::query(db, QStringLiteral("SELECT k FROM t ORDER BY k"));
+    forwardTo(rs, 5200);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(root.real(kDb).toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const auto write = [&] { return sqlite3_exec(other, "INSERT INTO t VALUES (-1, 'altro programma')", nullptr, nullptr, nullptr); };
+    EXPECT_EQ(write(), SQLITE_BUSY);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(write(), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(rs.value("k").toInt(), 5201);
+    rs.moveNext();
+    EXPECT_EQ(rs.value("k").toInt(), 5202);
+    EXPECT_EQ(rs.recordCount(), kStreamRows);
 }
 
 // A connection the program did not open itself is served as well, and closes cleanly: nothing of the

@@ -141,15 +141,14 @@ void Main::costruisco() {
     testa->addWidget(indirw_, 1, 0, 1, 2);
     testa->addWidget(percorso_, 2, 0, 1, 2);
 
+    // The two logos: each is drawn when it is first shown (the load shows one of them).
     pelsto_ = new QLabel(this);
     pelsto_->setObjectName(QStringLiteral("pelsto"));
-    auto* picture2 = new QLabel(pelsto_);
-    picture2->setObjectName(QStringLiteral("Picture2"));
-    picture2->setPixmap(disegnoLogo(QStringLiteral("Gestione\nOrdini"), QColor(0, 90, 160)));
+    Picture2_ = new QLabel(pelsto_);
+    Picture2_->setObjectName(QStringLiteral("Picture2"));
     pelsto_->setFixedSize(180, 70);
     Picture1_ = new QLabel(this);
     Picture1_->setObjectName(QStringLiteral("Picture1"));
-    Picture1_->setPixmap(disegnoLogo(QStringLiteral("Gestione\nOrdini"), QColor(160, 40, 40)));
     Picture1_->setVisible(false);
     auto* loghi = new QHBoxLayout;
     loghi->addWidget(pelsto_);
@@ -274,9 +273,7 @@ void Main::Form_Load() {
         desazw_->setText(cliente.dsccliente);
     }
 
-    const bool secondo = startup::logoAlternativo(m.distributore);
-    pelsto_->setVisible(!secondo);
-    Picture1_->setVisible(secondo);
+    mostroLogo(startup::logoAlternativo(m.distributore));
 
     if (const QString errore = startup::leggoSede(); !errore.isEmpty())
         return illeggibile(errore);
@@ -287,6 +284,14 @@ void Main::Form_Load() {
     riempioFileOrdini();
     indirw_->setText(startup::versione);
     percorso_->setText(m.percorso_dati);
+}
+
+void Main::mostroLogo(bool secondo) {
+    QLabel* logo = secondo ? Picture1_ : Picture2_;
+    if (logo->pixmap().isNull())
+        logo->setPixmap(disegnoLogo(QStringLiteral("Gestione\nOrdini"), secondo ? QColor(160, 40, 40) : QColor(0, 90, 160)));
+    pelsto_->setVisible(!secondo);
+    Picture1_->setVisible(secondo);
 }
 
 void Main::riempioFileOrdini() {

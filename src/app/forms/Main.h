@@ -76,6 +76,8 @@ private:
     void uscita();
     void aggiornoSoftware();
     void riempioFileOrdini();
+    // Shows the first logo, or the second; a logo is drawn the first time it is shown.
+    void mostroLogo(bool secondo);
 
     QLineEdit* codazw_ = nullptr;
     QLineEdit* desazw_ = nullptr;
@@ -83,6 +85,7 @@ private:
     QLabel* percorso_ = nullptr;
     QLabel* pelsto_ = nullptr;
     QLabel* Picture1_ = nullptr;
+    QLabel* Picture2_ = nullptr;
     QListWidget* File1_ = nullptr;
     QComboBox* Drive1_ = nullptr;
     QMenu* inventario_ = nullptr;
