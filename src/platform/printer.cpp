@@ -6,6 +6,7 @@
 #include "platform/settings.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -791,13 +792,17 @@ EndResult Printer::deliver(Document& doc) {
         r.error = sendToSystemPrinter(doc, target, progress_);
         r.ok = r.error.isEmpty();
     } else if (viewerWanted()) {
-        // A print nobody sees must say where it went.
-        const processes::Started s =
-            processes::startHandOver(QStringLiteral("xdg-open"), {QFileInfo(path).absoluteFilePath()});
+        // A print nobody sees must say where it went, and how to stop asking for a viewer the machine
+        // lacks; what the desktop's opener said is for the log, not for the shop.
+        const QString file = QFileInfo(path).absoluteFilePath();
+        const processes::Started s = processes::startHandOver(QStringLiteral("xdg-open"), {file});
         r.ok = s.ok;
-        if (!s.ok)
-            r.error = QStringLiteral("La stampa non si è aperta nel visualizzatore PDF (%1).\nLa stampa è nel file %2")
-                          .arg(s.error, QFileInfo(path).absoluteFilePath());
+        if (!s.ok) {
+            qWarning().noquote() << QStringLiteral("Visualizzatore PDF non aperto per %1: %2").arg(file, s.error);
+            r.error = QStringLiteral("La stampa è nel file %1, ma il visualizzatore PDF non si è aperto: con apri_pdf=false nella "
+                                     "sezione [stampa] di %2 la stampa non verrà più aperta.")
+                          .arg(file, settings::iniPath());
+        }
     }
     return r;
 }
