@@ -18,10 +18,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPagedPaintDevice>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <array>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace printer {
@@ -838,7 +842,27 @@ EndResult Printer::deliver(Document& doc) {
 
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// Qt's PDF writer takes two blocks of ten megabytes for every page it writes and lets them go again. The C
+// library handed such memory back to the system each time, and the next page had it faulted in anew: a
+// long print spent more time on that than on drawing its pages. The allocator is told, once, to keep
+// blocks of that size in the heap and to keep up to a few times as much free memory there.
+void keepPageMemory() {
+#ifdef __GLIBC__
+    static const bool told = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    Q_UNUSED(told);
+#endif
+}
+
+}  // namespace
+
 bool render(const Document& doc, QPagedPaintDevice& device, const progress::Callback& progress) {
+    keepPageMemory();
     QPainter p;
     if (!p.begin(&device))
         return false;
@@ -966,9 +990,13 @@ QString writePdf(const Document& doc, const QString& realPath, const progress::C
     QFileInfo fi(realPath);
     if (!QDir().mkpath(fi.absolutePath()))
         return error + QStringLiteral(": impossibile creare la cartella");
-    QSaveFile file(realPath);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written under a temporary name beside the path and put in its place by a rename once whole: the path
+    // holds the old file or the whole new one. A print can be made again at will, so the file is not
+    // forced to the disk first (that waited on whatever else the machine was writing).
+    QTemporaryFile file(fi.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         return error + QStringLiteral(": ") + safefile::errorText(file);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     bool drawn = false;
     if (!reported || reported(0, std::max(doc.pages, 1), QStringLiteral("Scrittura del file PDF %1").arg(QFileInfo(realPath).fileName()))) {
         QPdfWriter writer(&file);
@@ -980,17 +1008,18 @@ QString writePdf(const Document& doc, const QString& realPath, const progress::C
     }
     if (stop) {
         // The temporary file goes; whatever stood at the path before stays as it was.
-        file.cancelWriting();
         if (stopped)
             *stopped = true;
         return QStringLiteral("Scrittura del file PDF %1 interrotta: il file non è stato scritto").arg(realPath);
     }
-    if (!drawn) {
-        file.cancelWriting();
+    if (!drawn)
         return error;
-    }
-    if (!file.commit())
+    if (!file.flush() || file.error() != QFileDevice::NoError)
         return error + QStringLiteral(": ") + safefile::errorText(file);
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) != 0)
+        return error + QStringLiteral(": il file scritto non ha potuto prendere il suo posto");
+    file.setAutoRemove(false);
     return {};
 }
 
