@@ -191,16 +191,16 @@ int main(int argc, char** argv) {
     bench::Rows disegnato;
     int floorRighe = 0;
     for (int giro = 0; giro < 3; ++giro) {
-        floorMigliore = std::min(floorMigliore, bench::timeMs([&] {
-            floorRighe = floorStampa(h, root.filePath(QStringLiteral("floor.pdf")), azienda, kAnno, kMese, &disegnato);
-        }));
-
         printer::Printer p;
         p.setOutputPath(pdf);
         inventario::EsitoStampa e;
         bench::resetPeak();
         migliore = std::min(migliore, bench::timeMs([&] { e = inventario::stampoInventario(p, kAnno, kMese, azienda); }));
         memoria = std::max(memoria, bench::peakMb());
+        // The floor runs after the program has printed, under the allocator settings the printer leaves.
+        floorMigliore = std::min(floorMigliore, bench::timeMs([&] {
+            floorRighe = floorStampa(h, root.filePath(QStringLiteral("floor.pdf")), azienda, kAnno, kMese, &disegnato);
+        }));
         if (!e.ok() || e.righe != floorRighe || !QFileInfo::exists(pdf)) {
             std::fprintf(stderr, "inventory print failed: %s%s (%d rows)\n", qPrintable(e.errore), qPrintable(e.fine.error), e.righe);
             return 1;
