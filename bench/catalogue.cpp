@@ -263,11 +263,6 @@ int main(int argc, char** argv) {
     bench::Rows drawn;
     int floorPrinted = 0;
     for (int r = 0; r < 3; ++r) {
-        floorBest = std::min(floorBest, bench::timeMs([&] {
-            bench::exec(h, "DELETE FROM indice");
-            floorPrinted = floorCatalogue(h, file, root.filePath(QStringLiteral("floor.pdf")), QStringLiteral("1"), &drawn);
-        }));
-
         printer::Printer p;
         p.setOutputPath(pdf);
         qint64 shown = 0, pagesShown = 0;
@@ -287,6 +282,11 @@ int main(int argc, char** argv) {
             });
         }));
         memory = std::max(memory, bench::peakMb());
+        // The floor runs after the program has printed, under the allocator settings the printer leaves.
+        floorBest = std::min(floorBest, bench::timeMs([&] {
+            bench::exec(h, "DELETE FROM indice");
+            floorPrinted = floorCatalogue(h, file, root.filePath(QStringLiteral("floor.pdf")), QStringLiteral("1"), &drawn);
+        }));
         if (!e.ok || shown != floorPrinted || pagesShown != pages || !QFileInfo::exists(pdf)) {
             std::fprintf(stderr, "catalogue failed: %s (%lld rows, %lld pages)\n", qPrintable(e.errore), shown, pagesShown);
             return 1;

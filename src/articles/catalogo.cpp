@@ -192,11 +192,18 @@ Esito stampa(printer::Printer& p, QSqlDatabase db, const QString& file, const QS
     Modulo1& m = M();
     imports::Record r;
 
-    // The validity dates of the page headers are those of the file's last line.
+    // The validity dates of the page headers are those of the file's last line: read from it alone (a
+    // date and time is made in the local time zone, which the system looks up again each time).
     const imports::Col dal = l.col("valido_dal"), al = l.col("valido_al");
+    imports::Record ultima;
+    bool letta = false;
     while (reader.next(r)) {
-        m.valido_dal = QDateTime(r.date(dal).value, QTime(0, 0));
-        m.valido_al = QDateTime(r.date(al).value, QTime(0, 0));
+        ultima = r;
+        letta = true;
+    }
+    if (letta) {
+        m.valido_dal = QDateTime(ultima.date(dal).value, QTime(0, 0));
+        m.valido_al = QDateTime(ultima.date(al).value, QTime(0, 0));
     }
     reader.rewind();
 

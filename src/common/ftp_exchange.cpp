@@ -3,6 +3,7 @@
 #include "app/modulo1.h"
 #include "platform/settings.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace ftpx {
@@ -243,11 +244,23 @@ bool stepSucceeded(Step::Kind kind, int result) {
 
 }  // namespace
 
+namespace {
+
+QString sectionOf(Server server) {
+    return server == Server::Distribuzione ? QStringLiteral("distribuzione") : QStringLiteral("cooperativa");
+}
+
+}  // namespace
+
 QString notSet(Server server) {
-    const QString section = server == Server::Distribuzione ? QStringLiteral("distribuzione") : QStringLiteral("cooperativa");
     return QStringLiteral("Server FTP non impostato: scrivere host, user, password (e, se servono, port e cartella) "
                           "nella sezione [%1] del file delle impostazioni %2")
-        .arg(section, settings::iniPath());
+        .arg(sectionOf(server), settings::iniPath());
+}
+
+QString notSetStatus(Server server) {
+    return QStringLiteral("Connessione non tentata: server FTP non impostato nella sezione [%1] di %2")
+        .arg(sectionOf(server), QFileInfo(settings::iniPath()).fileName());
 }
 
 Account account(Server server) {
@@ -340,8 +353,12 @@ Outcome run(ftp::FtpClient& ftp, Caller caller, const QList<Step>& steps, const 
     if (!connected) {
         out.stage = Outcome::Stage::Connect;
         out.reaction = filled(info.connectFailure, acc.host, out.connectResult, ftp.lastErrorText());
-        if (unset)
+        if (unset) {
+            // The status says the same as the message, not that the server could not be reached.
+            if (!out.reaction.status.isEmpty())
+                out.reaction.status = notSetStatus(info.server);
             out.reaction.message = msg(notSet(info.server), Icon::Critical);
+        }
         show(out.reaction.status);
         return out;
     }

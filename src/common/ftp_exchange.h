@@ -6,7 +6,8 @@
 //
 // The two accounts come from sorvel.ini, sections [distribuzione] and [cooperativa]: host, port, user,
 // password, cartella (the distribution server's download folder). Nothing about them is built in: with
-// no host nothing is tried, and the caller's connect-failure reaction carries the message notSet().
+// no host nothing is tried, and the caller's connect-failure reaction carries the message notSet() and,
+// where it shows a status, notSetStatus().
 #include "platform/dialogs.h"
 #include "platform/ftp.h"
 
@@ -32,6 +33,8 @@ struct Account {
 Account account(Server server);
 // The message when an account has no host: it names sorvel.ini (its real path) and the section.
 QString notSet(Server server);
+// The status a window shows then, in place of its connect failure's: the section and the file's name.
+QString notSetStatus(Server server);
 
 enum class Caller {
     AggSoftware = 1,  // agg_software: program archive

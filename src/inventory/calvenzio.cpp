@@ -4,10 +4,42 @@
 
 #include <QFileInfo>
 
+#include <cmath>
+
 namespace inventario {
 
 namespace {
 
+// A figure of articoli as a number: numbers as they are, a text as the regional settings write it
+// ("12,50"); none for a text that is no number, a date or a binary field.
+std::optional<double> cifra(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return v.toDouble();
+    case QMetaType::QString: {
+        bool ok = false;
+        const double n = conv::regionalNumber(v.toString(), &ok);
+        return ok ? std::optional(n) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+bool vuoto(const QVariant& v) { return !v.isValid() || v.isNull(); }
+
+// The figure as the reason shows it.
+QString mostrato(const QVariant& v) {
+    const QString t = v.typeId() == QMetaType::QString ? v.toString() : conv::str(v);
+    return QLatin1Char('"') + t.left(40) + QLatin1Char('"');
+}
 
 QString testoDi(const QVariant& v) {
     // A key stored as a number compares as its digits.
@@ -36,13 +68,36 @@ Currency costoNetto(const QVariant& costo, const QVariantList& sconti) {
         if (s.isNull() || !s.isValid())
             continue;
         const double n = netto.toDouble();
-        netto = Currency::fromDouble(n - s.toDouble() * (n / 100));
+        netto = Currency::fromDouble(n - cifra(s).value_or(0) * (n / 100));
     }
     return netto;
 }
 
+std::optional<imports::Problem> verificaCifre(const QVariant& costo, const QVariantList& sconti, const QVariant& iva,
+                                              const QString& database, const QString& chiave) {
+    const QString riga = QStringLiteral("l'articolo \"%1\" di %2 ha ").arg(chiave.trimmed(), database);
+    // An empty cost is a cost of 0, as the count has always read it.
+    const std::optional<double> c = vuoto(costo) ? std::optional(0.0) : cifra(costo);
+    if (!c || !std::isfinite(*c) || std::fabs(*c) >= Currency::kMostUnits)
+        return imports::Problem{QStringLiteral("costo"), riga + QStringLiteral("costo %1, fuori dai limiti del campo").arg(mostrato(costo))};
+    for (qsizetype i = 0; i < sconti.size(); ++i) {
+        const QVariant& s = sconti.at(i);
+        if (vuoto(s))
+            continue;
+        const std::optional<double> n = cifra(s);
+        if (!n || !(*n >= 0 && *n <= 100))
+            return imports::Problem{QString::fromLatin1(kCampiSconto[std::min<qsizetype>(i, 4)]),
+                                    riga + QStringLiteral("sconto %1, non uno sconto da 0 a 100%").arg(mostrato(s))};
+    }
+    const std::optional<double> a = vuoto(iva) ? std::optional(0.0) : cifra(iva);
+    if (!a || !(*a >= 0 && *a <= 100))
+        return imports::Problem{QStringLiteral("iva"), riga + QStringLiteral("iva %1, non un'aliquota da 0 a 100").arg(mostrato(iva))};
+    return std::nullopt;
+}
+
 std::optional<ArticoliCalve> ArticoliCalve::leggi(const mdb::Source& sorgente, const QString& nome, QString* errore) {
     ArticoliCalve a;
+    a.nome_ = nome;
     QString motivo;
     std::optional<mdb::Table> t = sorgente.read(QStringLiteral("articoli"), &motivo);
     if (!t) {
@@ -78,24 +133,39 @@ std::optional<ArticoliCalve> ArticoliCalve::leggi(const mdb::Source& sorgente, c
     return a;
 }
 
-std::optional<imports::Article> ArticoliCalve::cerca(const QString& chiave) const {
+const QVariantList* ArticoliCalve::riga(const QString& chiave) const {
     const QString k = mdb::textKey(chiave);
     // A key of blanks names no article, even where a row has an empty key.
     if (k.trimmed().isEmpty())
-        return std::nullopt;
+        return nullptr;
     const auto it = indice_.constFind(k);
-    if (it == indice_.constEnd())
-        return std::nullopt;
-    const QVariantList& riga = tabella_.rows[size_t(*it)];
-    QVariantList sconti;
+    return it == indice_.constEnd() ? nullptr : &tabella_.rows[size_t(*it)];
+}
+
+QVariantList ArticoliCalve::sconti(const QVariantList& riga) const {
+    QVariantList out;
     for (int c : sconti_)
-        sconti << riga.value(c);
+        out << riga.value(c);
+    return out;
+}
+
+std::optional<imports::Article> ArticoliCalve::cerca(const QString& chiave) const {
+    const QVariantList* r = riga(chiave);
+    if (!r)
+        return std::nullopt;
     imports::Article a;
-    a.desart = riga.value(descrizione_).toString();
-    a.przart = costoNetto(riga.value(costo_), sconti);
-    a.ivart = int(conv::roundHalfEven(riga.value(iva_).toDouble()));
-    a.umart = riga.value(unita_).toString();
+    a.desart = r->value(descrizione_).toString();
+    a.przart = costoNetto(r->value(costo_), sconti(*r));
+    a.ivart = int(conv::roundHalfEven(r->value(iva_).toDouble()));
+    a.umart = r->value(unita_).toString();
     return a;
+}
+
+std::optional<imports::Problem> ArticoliCalve::verifica(const QString& chiave) const {
+    const QVariantList* r = riga(chiave);
+    if (!r)
+        return std::nullopt;
+    return verificaCifre(r->value(costo_), sconti(*r), r->value(iva_), nome_, chiave);
 }
 
 std::optional<ArticoliCalve> apriArticoliCalve(QString* errore) {
@@ -133,6 +203,8 @@ Variante calvenzio(const ArticoliCalve& articoli) {
     v.scelte.numera = true;
     v.articoliDati = false;
     v.cancellaFile = true;
+    // A row whose figures no honest table holds prices nothing: its line is refused and named.
+    v.verifica = [&articoli](const terminali::Elemento& el) { return articoli.verifica(el.risolto.key); };
     return v;
 }
 

@@ -4,6 +4,7 @@
 // zeros, then with one zero in front), priced at cost less its cascaded discounts, the rows numbered
 // after the month's last one, and the file read deleted once the rows are kept.
 #include "import/articles.h"
+#include "import/records.h"
 #include "inventory/conteggio.h"
 #include "platform/convert.h"
 #include "platform/mdb.h"
@@ -28,6 +29,13 @@ QString secondaChiave(const QString& chiave);
 // to the ten-thousandth; an empty (Null) discount is passed over.
 Currency costoNetto(const QVariant& costo, const QVariantList& sconti);
 
+// What no honest row of articoli holds in the figures the count reads: a cost that is no number or past
+// the currency field, a VAT rate that is no number or not 0 to 100, a discount that is no number or not
+// 0 to 100 percent (an empty one is passed over). The field at fault and the Italian reason; none for a
+// good row. database and key name the row in the reason.
+std::optional<imports::Problem> verificaCifre(const QVariant& costo, const QVariantList& sconti, const QVariant& iva,
+                                              const QString& database, const QString& chiave);
+
 // The table articoli, read once and found by its key "IDArticolo" as the engine compares text (case
 // and trailing blanks aside).
 class ArticoliCalve {
@@ -38,9 +46,15 @@ public:
 
     // The article of a key: Descrizione, the net cost, iva and Unità_misura.
     std::optional<imports::Article> cerca(const QString& chiave) const;
+    // What is wrong with the figures of the key's row (verificaCifre); none for a good row or no row.
+    std::optional<imports::Problem> verifica(const QString& chiave) const;
     int righe() const { return tabella_.rowCount(); }
 
 private:
+    const QVariantList* riga(const QString& chiave) const;
+    QVariantList sconti(const QVariantList& riga) const;
+
+    QString nome_;
     mdb::Table tabella_;
     QHash<QString, int> indice_;  // key as compared -> first row
     int descrizione_ = -1, costo_ = -1, iva_ = -1, unita_ = -1;

@@ -6,6 +6,7 @@
 #include "platform/database.h"
 #include "terminals/registry.h"
 
+#include <cmath>
 #include <limits>
 
 namespace inventario {
@@ -39,7 +40,8 @@ Periodo periodo(const QString& anno, const QString& mese) {
 
 // ---- the rows ---------------------------------------------------------------------------------------
 
-RigheInventario::RigheInventario(int anno, int mese, Scelte scelte) : anno_(anno), mese_(mese), scelte_(scelte) {}
+RigheInventario::RigheInventario(int anno, int mese, Scelte scelte, QString file, VerificaArticolo verifica)
+    : anno_(anno), mese_(mese), scelte_(scelte), file_(std::move(file)), verifica_(std::move(verifica)) {}
 
 RigheInventario::~RigheInventario() = default;
 
@@ -72,6 +74,14 @@ bool RigheInventario::accogli(imports::ImportRun& run, const terminali::Elemento
     double colli = 0;
     double totrig = 0;
     if (r.article) {
+        std::optional<imports::Problem> problema = verifica_ ? verifica_(el) : std::nullopt;
+        if (!problema && !(std::fabs(r.article->przart.toDouble() * quantita) < Currency::kMostUnits))
+            problema = imports::Problem{QStringLiteral("quantita"),
+                                        QStringLiteral("l'importo della riga (quantità per prezzo) è fuori dai limiti del campo")};
+        if (problema) {
+            e.report.reject(file_, el.voce.riga, problema->field, problema->reason, el.voce.record);
+            return true;
+        }
         const imports::Article& a = *r.article;
         descrizione = a.desart;
         unitam = a.umart;
@@ -176,7 +186,7 @@ terminali::Esito importa(const Variante& v, const QString& file, int anno, int m
         f.consultato = m.percorso_dati;
     if (v.cancellaFile)
         f.cancella = {file};
-    RigheInventario righe(anno, mese, v.scelte);
+    RigheInventario righe(anno, mese, v.scelte, file, v.verifica);
     return terminali::importa(f, righe, progresso);
 }
 

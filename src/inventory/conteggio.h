@@ -9,7 +9,9 @@
 #include "terminals/profile.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace database {
 class Statement;
@@ -34,14 +36,21 @@ struct Periodo {
 };
 Periodo periodo(const QString& anno, const QString& mese);
 
-// The rows of one count: one Inventario row for each record taken, in file order.
+// What is wrong with the figures of a found article, checked before its row is written; none when they
+// are good. A problem refuses the record, named in the report with its line and field.
+using VerificaArticolo = std::function<std::optional<imports::Problem>(const terminali::Elemento& el)>;
+
+// The rows of one count: one Inventario row for each record taken, in file order. A record whose row
+// would carry a figure past its field (the article's, when the count checks them, or an amount past
+// what the currency holds) is refused and named instead.
 class RigheInventario : public terminali::Destinazione {
 public:
     struct Scelte {
         bool articoloDaCodean = false;  // articolo keeps the code codean gave for the key; otherwise 0
         bool numera = false;            // ns numbers the rows after the highest of the year and month
     };
-    RigheInventario(int anno, int mese, Scelte scelte);
+    // file is the count file as the report names it.
+    RigheInventario(int anno, int mese, Scelte scelte, QString file = {}, VerificaArticolo verifica = {});
     ~RigheInventario() override;
     bool apri(imports::ImportRun& run, terminali::Esito& e) override;
     bool accogli(imports::ImportRun& run, const terminali::Elemento& el, terminali::Esito& e) override;
@@ -51,6 +60,8 @@ private:
     int anno_;
     int mese_;
     Scelte scelte_;
+    QString file_;
+    VerificaArticolo verifica_;
     int ns_ = 0;
     std::unique_ptr<database::Statement> scrivo_;
 };
@@ -67,6 +78,8 @@ struct Variante {
     bool articoliDati = true;
     // The file read is deleted once its rows are kept.
     bool cancellaFile = false;
+    // The figures of each article found checked before its row is written (none: taken as they are).
+    VerificaArticolo verifica;
 };
 
 // Trxinvent: Telxon records, the code looked up as read, every line stored.

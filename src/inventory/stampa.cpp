@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace inventario {
 
 namespace {
@@ -14,11 +16,39 @@ const QString kQuantita = QStringLiteral("###,###,###");
 const QString kPrezzo = QStringLiteral("###,##0.000");
 const QString kImporto = QStringLiteral("#,###,##0.00");
 
-QString sinistra(const QString& s, int w) { return s.leftJustified(w, QLatin1Char(' '), true); }
-QString destra(const QString& s, int w) { return s.rightJustified(w, QLatin1Char(' '), true); }
-// Figures are never cut.
-QString cifra(const QString& s, int w) { return s.rightJustified(w, QLatin1Char(' ')); }
 QString spazi(int n) { return QString(n, QLatin1Char(' ')); }
+
+// A row line is made in one buffer, its columns added in turn: a print of fifty thousand rows makes no
+// copy of a column.
+class Colonne {
+public:
+    Colonne() { riga_.reserve(128); }
+    Colonne& spazi(int n) {
+        riga_.resize(riga_.size() + n, QLatin1Char(' '));
+        return *this;
+    }
+    // Cut to the width, blank-filled after the text.
+    Colonne& sinistra(QStringView s, int w) {
+        riga_ += s.left(w);
+        return spazi(int(w - std::min<qsizetype>(s.size(), w)));
+    }
+    // Cut to the width, blank-filled before the text.
+    Colonne& destra(QStringView s, int w) {
+        spazi(int(w - std::min<qsizetype>(s.size(), w)));
+        riga_ += s.left(w);
+        return *this;
+    }
+    // Blank-filled before; figures are never cut.
+    Colonne& cifra(QStringView s, int w) {
+        spazi(int(std::max<qsizetype>(w - s.size(), 0)));
+        riga_ += s;
+        return *this;
+    }
+    QString fatta() { return std::move(riga_); }
+
+private:
+    QString riga_;
+};
 
 }  // namespace
 
@@ -26,10 +56,27 @@ QString spazi(int n) { return QString(n, QLatin1Char(' ')); }
 // stored values were lire, would show a price of 1,50 as 0,002 and every total a thousand times too small.
 QString rigaStampa(const QVariant& articolo, const QString& descrizione, const QString& ean, const QVariant& imballo,
                    const QString& unitam, double quantita, double pezzi, Currency prezzo, Currency importo, const QVariant& iva) {
-    return destra(conv::str(articolo), 5) + spazi(1) + destra(descrizione, 30) + spazi(7) + sinistra(ean, 13) + spazi(2) +
-           destra(conv::str(imballo), 3) + spazi(3) + destra(unitam, 3) + spazi(1) + cifra(conv::format(quantita, kQuantita), 9) +
-           spazi(1) + cifra(conv::format(pezzi, kQuantita), 9) + spazi(2) + cifra(conv::format(prezzo.toDouble(), kPrezzo), 9) +
-           spazi(3) + cifra(conv::format(importo.toDouble(), kImporto), 11) + spazi(3) + destra(conv::str(iva), 3);
+    return Colonne()
+        .destra(conv::str(articolo), 5)
+        .spazi(1)
+        .destra(descrizione, 30)
+        .spazi(7)
+        .sinistra(ean, 13)
+        .spazi(2)
+        .destra(conv::str(imballo), 3)
+        .spazi(3)
+        .destra(unitam, 3)
+        .spazi(1)
+        .cifra(conv::format(quantita, kQuantita), 9)
+        .spazi(1)
+        .cifra(conv::format(pezzi, kQuantita), 9)
+        .spazi(2)
+        .cifra(conv::format(prezzo.toDouble(), kPrezzo), 9)
+        .spazi(3)
+        .cifra(conv::format(importo.toDouble(), kImporto), 11)
+        .spazi(3)
+        .destra(conv::str(iva), 3)
+        .fatta();
 }
 
 QString intestazioneColonne() {

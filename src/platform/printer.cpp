@@ -6,6 +6,7 @@
 #include "platform/settings.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -17,10 +18,14 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPagedPaintDevice>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <array>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 namespace printer {
@@ -208,11 +213,54 @@ const QRectF& area() {
 
 }  // namespace
 
-void Ops::add(const Op& op, const Scale& scale, quint8 flags) {
+quint32 Ops::fontOf(const Font& f) {
+    // The last font is most often the next one too; a print has few.
+    const auto same = [&f](const Font& g) {
+        return g.size == f.size && g.bold == f.bold && g.italic == f.italic && g.underline == f.underline && g.barcode == f.barcode &&
+               g.name == f.name && g.family == f.family;
+    };
+    if (fonts_.isEmpty() || !same(fonts_[lastFont_])) {
+        lastFont_ = std::find_if(fonts_.cbegin(), fonts_.cend(), same) - fonts_.cbegin();
+        if (lastFont_ == fonts_.size())
+            fonts_.append(f);
+    }
+    return quint32(lastFont_);
+}
+
+quint16 Ops::colorOf(const QColor& c) {
+    if (!colors_.isEmpty() && colors_.constLast() == c)
+        return quint16(colors_.size() - 1);
+    qsizetype i = colors_.indexOf(c);
+    if (i < 0) {
+        colors_.append(c);
+        i = colors_.size() - 1;
+    }
+    return quint16(i);
+}
+
+quint16 Ops::scaleOf(const Scale& scale) {
+    const auto same = [&scale](const Scale& s) {
+        return s.left == scale.left && s.top == scale.top && s.width == scale.width && s.height == scale.height;
+    };
+    if (scales_.isEmpty() || !same(scales_[lastScale_])) {
+        lastScale_ = std::find_if(scales_.cbegin(), scales_.cend(), same) - scales_.cbegin();
+        if (lastScale_ == scales_.size())
+            scales_.append(scale);
+    }
+    return quint16(lastScale_);
+}
+
+void Ops::push(Item&& it) {
     if (blocks_.empty() || blocks_.back().size() == size_t(kBlock)) {
         blocks_.emplace_back();
         blocks_.back().reserve(size_t(kBlock));
     }
+    blocks_.back().push_back(std::move(it));
+    ++size_;
+    all_.reset();
+}
+
+void Ops::add(const Op& op, const Scale& scale, quint8 flags) {
     Item it;
     it.text = op.text;
     it.kind = quint8(op.kind);
@@ -224,39 +272,10 @@ void Ops::add(const Op& op, const Scale& scale, quint8 flags) {
     } else {
         it.a = op.x, it.b = op.y, it.c = op.x2, it.d = op.y2;
     }
-    // The last font, colour and scale are most often the next ones too; a print has few of each.
-    const auto sameFont = [&op](const Font& f) {
-        return f.size == op.fontSize && f.bold == op.bold && f.italic == op.italic && f.underline == op.underline &&
-               f.barcode == op.barcode && f.name == op.fontName && f.family == op.family;
-    };
-    if (fonts_.isEmpty() || !sameFont(fonts_[lastFont_])) {
-        lastFont_ = std::find_if(fonts_.cbegin(), fonts_.cend(), sameFont) - fonts_.cbegin();
-        if (lastFont_ == fonts_.size())
-            fonts_.append(Font{op.fontName, op.family, op.fontSize, op.bold, op.italic, op.underline, op.barcode});
-    }
-    const auto find = [](auto& list, const auto& value) {
-        qsizetype i = list.indexOf(value);
-        if (i < 0) {
-            list.append(value);
-            i = list.size() - 1;
-        }
-        return i;
-    };
-    const qsizetype color = !colors_.isEmpty() && colors_.constLast() == op.color ? colors_.size() - 1 : find(colors_, op.color);
-    const auto sameScale = [&scale](const Scale& s) {
-        return s.left == scale.left && s.top == scale.top && s.width == scale.width && s.height == scale.height;
-    };
-    if (scales_.isEmpty() || !sameScale(scales_[lastScale_])) {
-        lastScale_ = std::find_if(scales_.cbegin(), scales_.cend(), sameScale) - scales_.cbegin();
-        if (lastScale_ == scales_.size())
-            scales_.append(scale);
-    }
-    it.font = quint32(lastFont_);
-    it.color = quint16(color);
-    it.scale = quint16(lastScale_);
-    blocks_.back().push_back(std::move(it));
-    ++size_;
-    all_.reset();
+    it.font = fontOf(Font{op.fontName, op.family, op.fontSize, op.bold, op.italic, op.underline, op.barcode});
+    it.color = colorOf(op.color);
+    it.scale = scaleOf(scale);
+    push(std::move(it));
 }
 
 Ops::Place Ops::place(const Item& it) const {
@@ -444,7 +463,7 @@ void Printer::reset() {
     scaleTwips();
     setFontName(QStringLiteral("Arial"));
     fontSize_ = 10;
-    metrics_ = nullptr;
+    fontChanged();
     bold_ = italic_ = underline_ = false;
     drawWidth_ = 1;
     fore_ = Qt::black;
@@ -479,7 +498,7 @@ void Printer::setFontName(const QString& n) {
     fontName_ = n;
     family_ = fontFamilyFor(n);
     barcode_ = isBarcodeFont(n);
-    metrics_ = nullptr;
+    fontChanged();
 }
 
 QRectF Printer::printableTwips() {
@@ -523,7 +542,7 @@ double Printer::fromTwipsY(double ty) const { return st_ + ty * sh_ / area().hei
 void Printer::setFontSize(double s) {
     if (s > 0 && s != fontSize_) {
         fontSize_ = s;
-        metrics_ = nullptr;
+        fontChanged();
     }
 }
 
@@ -548,11 +567,29 @@ Op Printer::makeOp(Op::Kind kind) const {
     return op;
 }
 
+void Printer::keep(Op::Kind kind, double x2, double y2, const QString& text, const QColor& color, quint8 flags) {
+    Ops& ops = doc_.ops;
+    Ops::Item it;
+    it.text = text;
+    it.a = cx_, it.b = cy_, it.c = x2, it.d = y2;
+    it.kind = quint8(kind);
+    it.flags = flags;
+    it.page = page_;
+    it.drawWidth = quint16(drawWidth_);
+    if (keptFont_ < 0)
+        keptFont_ = ops.fontOf(Ops::Font{fontName_, family_, fontSize_, bold_, italic_, underline_, barcode_});
+    it.font = quint32(keptFont_);
+    it.color = ops.colorOf(color);
+    it.scale = ops.scaleOf(scaleOf());
+    ops.push(std::move(it));
+}
+
 void Printer::begin() {
     if (started_)
         return;
     started_ = true;
     doc_ = Document{};
+    keptFont_ = -1;
     doc_.name = docName_;
     doc_.pages = 1;
     page_ = 1;
@@ -620,19 +657,24 @@ void Printer::settle() const {
 void Printer::printLine(const QString& text, bool endLine) {
     begin();
     settle();
-    Op op = makeOp(Op::Text);
-    op.text = text;
-    op.endLine = endLine;
-    op.y2 = cy_ + textHeight(QString());
+    const double y2 = cy_ + textHeight(QString());
     // A barcode's width is counted in modules at once; a text's is measured when it is needed.
     const double width = barcode_ ? textWidth(text) : 0;
-    op.x2 = cx_ + width;
-    const Twips end = toTwips(op.x2, op.y2);
-    op.tx2 = end.x;
-    op.ty2 = end.y;
-    doc_.ops.add(op, scaleOf(), barcode_ ? 0 : Ops::WidthLater);
-    if (op.barcode && !text.isEmpty())
-        addBarcode(text, op);
+    if (barcode_) {
+        Op op = makeOp(Op::Text);
+        op.text = text;
+        op.endLine = endLine;
+        op.y2 = y2;
+        op.x2 = cx_ + width;
+        const Twips end = toTwips(op.x2, op.y2);
+        op.tx2 = end.x;
+        op.ty2 = end.y;
+        doc_.ops.add(op, scaleOf(), 0);
+        if (!text.isEmpty())
+            addBarcode(text, op);
+    } else {
+        keep(Op::Text, cx_, y2, text, fore_, Ops::WidthLater | (endLine ? Ops::EndLine : 0));
+    }
     if (endLine) {
         cy_ += lineHeightTwips() * sh_ / area().height();
         cx_ = sl_;
@@ -698,15 +740,7 @@ void Printer::addShape(Op::Kind kind, double x1, double y1, double x2, double y2
     advance_.reset();
     cx_ = x1;
     cy_ = y1;
-    Op op = makeOp(kind);
-    op.color = color;
-    op.filled = filled;
-    op.x2 = x2;
-    op.y2 = y2;
-    const Twips end = toTwips(x2, y2);
-    op.tx2 = end.x;
-    op.ty2 = end.y;
-    doc_.ops.add(op, scaleOf(), 0);
+    keep(kind, x2, y2, QString(), color, filled ? Ops::Filled : 0);
     cx_ = x2;
     cy_ = y2;
 }
@@ -729,7 +763,7 @@ void Printer::newPage() {
     advance_.reset();
     cx_ = sl_;
     cy_ = st_;
-    doc_.ops.add(makeOp(Op::NewPage), scaleOf(), Ops::NoEnd);
+    keep(Op::NewPage, 0, 0, QString(), fore_, Ops::NoEnd);
 }
 
 EndResult Printer::endDoc() {
@@ -791,20 +825,44 @@ EndResult Printer::deliver(Document& doc) {
         r.error = sendToSystemPrinter(doc, target, progress_);
         r.ok = r.error.isEmpty();
     } else if (viewerWanted()) {
-        // A print nobody sees must say where it went.
-        const processes::Started s =
-            processes::startHandOver(QStringLiteral("xdg-open"), {QFileInfo(path).absoluteFilePath()});
+        // A print nobody sees must say where it went, and how to stop asking for a viewer the machine
+        // lacks; what the desktop's opener said is for the log, not for the shop.
+        const QString file = QFileInfo(path).absoluteFilePath();
+        const processes::Started s = processes::startHandOver(QStringLiteral("xdg-open"), {file});
         r.ok = s.ok;
-        if (!s.ok)
-            r.error = QStringLiteral("La stampa non si è aperta nel visualizzatore PDF (%1).\nLa stampa è nel file %2")
-                          .arg(s.error, QFileInfo(path).absoluteFilePath());
+        if (!s.ok) {
+            qWarning().noquote() << QStringLiteral("Visualizzatore PDF non aperto per %1: %2").arg(file, s.error);
+            r.error = QStringLiteral("La stampa è nel file %1, ma il visualizzatore PDF non si è aperto: con apri_pdf=false nella "
+                                     "sezione [stampa] di %2 la stampa non verrà più aperta.")
+                          .arg(file, settings::iniPath());
+        }
     }
     return r;
 }
 
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// Qt's PDF writer takes two blocks of ten megabytes for every page it writes and lets them go again. The C
+// library handed such memory back to the system each time, and the next page had it faulted in anew: a
+// long print spent more time on that than on drawing its pages. The allocator is told, once, to keep
+// blocks of that size in the heap and to keep up to a few times as much free memory there.
+void keepPageMemory() {
+#ifdef __GLIBC__
+    static const bool told = [] {
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        return true;
+    }();
+    Q_UNUSED(told);
+#endif
+}
+
+}  // namespace
+
 bool render(const Document& doc, QPagedPaintDevice& device, const progress::Callback& progress) {
+    keepPageMemory();
     QPainter p;
     if (!p.begin(&device))
         return false;
@@ -822,8 +880,13 @@ bool render(const Document& doc, QPagedPaintDevice& device, const progress::Call
     };
     std::vector<Drawn> fonts(size_t(ops.fonts_.size()));
     qsizetype fontSet = -1;
-    QPen penSet;
-    bool penValid = false;
+    // The pen set on the painter, known by what makes it. A text is drawn in its pen's colour alone, so it
+    // keeps any pen of its colour: a row of texts in boxes does not switch pens at every text.
+    struct PenSet {
+        int color = -1;
+        int width = -1;  // dots; 0 for the pen a text sets
+        bool miter = false;
+    } penSet;
     const auto font = [&](quint32 i) -> const Drawn& {
         Drawn& d = fonts[i];
         if (!d.made) {
@@ -838,12 +901,18 @@ bool render(const Document& doc, QPagedPaintDevice& device, const progress::Call
         }
         return d;
     };
-    const auto pen = [&](const QPen& wanted) {
-        if (!penValid || wanted != penSet) {
-            p.setPen(wanted);
-            penSet = wanted;
-            penValid = true;
-        }
+    const auto pen = [&](quint16 color, int width, bool miter) {
+        if (penSet.color == color && penSet.width == width && penSet.miter == miter)
+            return;
+        QPen wanted = width > 0 ? QPen(ops.colors_[color], width * kTwipsPerDot) : QPen(ops.colors_[color]);
+        if (miter)
+            wanted.setJoinStyle(Qt::MiterJoin);
+        p.setPen(wanted);
+        penSet = {color, width, miter};
+    };
+    const auto textPen = [&](quint16 color) {
+        if (penSet.color != color)
+            pen(color, 0, false);
     };
     for (qsizetype i = 0; i < ops.size(); ++i) {
         const Ops::Item& it = ops.item(i);
@@ -853,7 +922,7 @@ bool render(const Document& doc, QPagedPaintDevice& device, const progress::Call
                 break;
             const QPointF at = ops.place(it).from;
             const Drawn& f = font(it.font);
-            pen(QPen(ops.colors_[it.color]));
+            textPen(it.color);
             p.drawText(QPointF(at.x(), at.y() + f.ascent), it.text);
             break;
         }
@@ -864,7 +933,7 @@ bool render(const Document& doc, QPagedPaintDevice& device, const progress::Call
             const QFontMetricsF fm(f);
             p.setFont(f);
             fontSet = -1;
-            pen(QPen(op.color));
+            textPen(it.color);
             const double w = fm.horizontalAdvance(op.text);
             p.drawText(QPointF((op.tx + op.tx2 - w) / 2, op.ty + fm.ascent()), op.text);
             break;
@@ -874,15 +943,13 @@ bool render(const Document& doc, QPagedPaintDevice& device, const progress::Call
             break;
         case Op::Line: {
             const Ops::Place at = ops.place(it);
-            pen(QPen(ops.colors_[it.color], it.drawWidth * kTwipsPerDot));
+            pen(it.color, it.drawWidth, false);
             p.drawLine(at.from, at.to);
             break;
         }
         case Op::Box: {
             const QColor& color = ops.colors_[it.color];
-            QPen boxPen(color, it.drawWidth * kTwipsPerDot);
-            boxPen.setJoinStyle(Qt::MiterJoin);
-            pen(boxPen);
+            pen(it.color, it.drawWidth, true);
             if (it.flags & Ops::Filled) {
                 p.setBrush(QBrush(color));
                 p.drawRect(ops.place(it).rect());
@@ -923,9 +990,13 @@ QString writePdf(const Document& doc, const QString& realPath, const progress::C
     QFileInfo fi(realPath);
     if (!QDir().mkpath(fi.absolutePath()))
         return error + QStringLiteral(": impossibile creare la cartella");
-    QSaveFile file(realPath);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written under a temporary name beside the path and put in its place by a rename once whole: the path
+    // holds the old file or the whole new one. A print can be made again at will, so the file is not
+    // forced to the disk first (that waited on whatever else the machine was writing).
+    QTemporaryFile file(fi.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         return error + QStringLiteral(": ") + safefile::errorText(file);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     bool drawn = false;
     if (!reported || reported(0, std::max(doc.pages, 1), QStringLiteral("Scrittura del file PDF %1").arg(QFileInfo(realPath).fileName()))) {
         QPdfWriter writer(&file);
@@ -937,17 +1008,18 @@ QString writePdf(const Document& doc, const QString& realPath, const progress::C
     }
     if (stop) {
         // The temporary file goes; whatever stood at the path before stays as it was.
-        file.cancelWriting();
         if (stopped)
             *stopped = true;
         return QStringLiteral("Scrittura del file PDF %1 interrotta: il file non è stato scritto").arg(realPath);
     }
-    if (!drawn) {
-        file.cancelWriting();
+    if (!drawn)
         return error;
-    }
-    if (!file.commit())
+    if (!file.flush() || file.error() != QFileDevice::NoError)
         return error + QStringLiteral(": ") + safefile::errorText(file);
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) != 0)
+        return error + QStringLiteral(": il file scritto non ha potuto prendere il suo posto");
+    file.setAutoRemove(false);
     return {};
 }
 

@@ -112,6 +112,12 @@ private:
     // Keeps an operation the printer made under a scale: its positions in that scale (InTwips: in twips,
     // for the parts of a barcode; NoEnd: none for its far corner, as a new page has).
     void add(const Op& op, const Scale& scale, quint8 flags);
+    // The index of a font, colour or scale among the document's (added when new), and an operation kept
+    // with its indexes already found: the printer finds its font once until the font changes.
+    quint32 fontOf(const Font& f);
+    quint16 colorOf(const QColor& c);
+    quint16 scaleOf(const Scale& s);
+    void push(Item&& it);
     const Item& item(qsizetype i) const { return blocks_[size_t(i / kBlock)][size_t(i % kBlock)]; }
     Op read(qsizetype i) const;
     // Where an operation is drawn, in twips (a text's far corner is not measured).
@@ -253,11 +259,11 @@ public:
     double fontSize() const { return fontSize_; }
     void setFontSize(double s);
     bool fontBold() const { return bold_; }
-    void setFontBold(bool b) { metrics_ = b == bold_ ? metrics_ : nullptr; bold_ = b; }
+    void setFontBold(bool b) { if (b != bold_) fontChanged(); bold_ = b; }
     bool fontItalic() const { return italic_; }
-    void setFontItalic(bool b) { metrics_ = b == italic_ ? metrics_ : nullptr; italic_ = b; }
+    void setFontItalic(bool b) { if (b != italic_) fontChanged(); italic_ = b; }
     bool fontUnderline() const { return underline_; }
-    void setFontUnderline(bool b) { metrics_ = b == underline_ ? metrics_ : nullptr; underline_ = b; }
+    void setFontUnderline(bool b) { if (b != underline_) fontChanged(); underline_ = b; }
 
     // Line width of lines and boxes (device dots of a 600 dpi printer; 1 at start).
     int drawWidth() const { return drawWidth_; }
@@ -317,6 +323,12 @@ private:
     };
     Twips toTwips(double x, double y) const;
     Op makeOp(Op::Kind kind) const;
+    // Keeps an operation at the current position, its far corner at (x2, y2), in the current font.
+    void keep(Op::Kind kind, double x2, double y2, const QString& text, const QColor& color, quint8 flags);
+    void fontChanged() {
+        metrics_ = nullptr;
+        keptFont_ = -1;
+    }
     // A line or box from (x1,y1) to (x2,y2); the position ends at its far corner.
     void addShape(Op::Kind kind, double x1, double y1, double x2, double y2, const QColor& color, bool filled);
     void begin();
@@ -369,6 +381,7 @@ private:
     };
     mutable std::vector<Measured> metricsByFont_;
     mutable const QFontMetricsF* metrics_ = nullptr;
+    qint64 keptFont_ = -1;  // the current font's index among the pending document's, -1 until found
     Ops::Scale scaleOf() const { return {sl_, st_, sw_, sh_}; }
 };
 

@@ -66,8 +66,8 @@ TEST(FtpExchangeAccounts, RemoteFoldersHangBelowTheDownloadFolder) {
         EXPECT_EQ(int(ftpx::callerInfo(Caller(c)).caller), c);
 }
 
-// An account nobody has written is not tried: every caller keeps its own status and exit button, and
-// its message says which section of which file to write.
+// An account nobody has written is not tried: every caller keeps its exit button, its status (where it
+// shows one) and its message say which section of which file to write.
 TEST(FtpExchangeConnect, AnUnsetAccountSaysWhereToSetIt) {
     TestRoot root;
     const QString ini = settings::iniPath();
@@ -81,12 +81,17 @@ TEST(FtpExchangeConnect, AnUnsetAccountSaysWhereToSetIt) {
         EXPECT_FALSE(out.ok);
         EXPECT_EQ(out.stage, Outcome::Stage::Connect);
         EXPECT_EQ(out.reaction.enableExit, info.connectFailure.enableExit);
-        if (!info.connectFailure.status.isEmpty()) {
-            EXPECT_EQ(statuses.value(statuses.size() - 1), info.connectFailure.status);
-        }
-        ASSERT_TRUE(out.reaction.message.has_value());
         const QString section = info.server == ftpx::Server::Distribuzione ? QStringLiteral("[distribuzione]")
                                                                            : QStringLiteral("[cooperativa]");
+        // A caller that shows a status names the missing account there too, never a failed connection.
+        if (!info.connectFailure.status.isEmpty()) {
+            EXPECT_EQ(statuses.value(statuses.size() - 1),
+                      QStringLiteral("Connessione non tentata: server FTP non impostato nella sezione %1 di sorvel.ini").arg(section));
+            EXPECT_EQ(out.reaction.status, statuses.value(statuses.size() - 1));
+        }
+        for (const QString& st : std::as_const(statuses))
+            EXPECT_FALSE(st.contains(QStringLiteral("non riuscita"))) << st.toStdString();
+        ASSERT_TRUE(out.reaction.message.has_value());
         EXPECT_TRUE(out.reaction.message->text.startsWith(QStringLiteral("Server FTP non impostato"))) << out.reaction.message->text.toStdString();
         EXPECT_TRUE(out.reaction.message->text.contains(section));
         EXPECT_TRUE(out.reaction.message->text.endsWith(ini));

@@ -233,6 +233,33 @@ TEST_F(Windows, DamagedArchiveOrMissingFileOrRefusedConnectionLeaveArticlesAlone
     }
 }
 
+// With no distribution account written the update window does not say that the server failed: its
+// status names the missing account, as its message does, and nothing is changed.
+TEST_F(Windows, WithoutAnAccountTheStatusNamesIt) {
+    ASSERT_TRUE(settings::setValue(QStringLiteral("distribuzione/host"), QString()));
+    const QString before = fixture::snapshot(db);
+    const QString stato =
+        QStringLiteral("Connessione non tentata: server FTP non impostato nella sezione [distribuzione] di sorvel.ini");
+    for (const char* tipo : {"N", "R"}) {
+        SCOPED_TRACE(tipo);
+        root.dialogs().messages.clear();
+        M().tipo_scarico = QString::fromLatin1(tipo);
+        auto* f = forms::show<TrxLis>();
+        click(f, "Cmd_ric");
+        EXPECT_TRUE(child<QLabel>(f, "Label3")->isVisibleTo(f));
+        EXPECT_EQ(label3(f), stato);
+        ASSERT_EQ(root.dialogs().messages.size(), 1);
+        EXPECT_TRUE(root.dialogs().lastText().startsWith(QStringLiteral("Server FTP non impostato")));
+        EXPECT_TRUE(root.dialogs().lastText().contains(QStringLiteral("[distribuzione]")));
+        EXPECT_TRUE(child<QPushButton>(f, "Command1")->isEnabled());
+        // The files of the login folder, fetched on their own, say the same.
+        f->scarico_vosk_b();
+        EXPECT_EQ(label3(f), stato);
+        forms::unload(QStringLiteral("TrxLis"));
+    }
+    EXPECT_EQ(fixture::snapshot(db), before);
+}
+
 TEST_F(Windows, DatFilesComeFromTheLoginFolderWithoutTouchingTheOutcome) {
     server.put(QStringLiteral("lis02.dat"), "listino");
     server.put(QStringLiteral("locandine.dat"), "locandine");

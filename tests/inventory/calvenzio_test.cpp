@@ -3,6 +3,9 @@
 
 #include <QFile>
 
+#include <cmath>
+#include <limits>
+
 using namespace inv;
 
 namespace {
@@ -158,4 +161,101 @@ TEST(PricedCount, AStopOrAFullMonthChangesNothingAndKeepsTheFile) {
     EXPECT_TRUE(e.report.error.contains(QStringLiteral("numero massimo di righe"))) << e.report.error.toStdString();
     EXPECT_EQ(conta(), 1);
     EXPECT_TRUE(QFile::exists(a.t.real(M().file_meteor)));
+}
+
+// Every figure the count reads from articoli is a number within its field, or the line that found the
+// row is refused and named (the other lines are written); the file goes as after any count.
+TEST(PricedCount, FiguresPastTheirFieldsRefuseTheirLines) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Caso {
+        const char* id;
+        QVariant costo;
+        QVariantList sconti;
+        QVariant iva;
+        const char* quantita;
+        const char* campo;  // the field the line is refused for; nullptr: written at prezzo
+        double prezzo = 0;
+    };
+    const QVariant vuoto;
+    const Caso casi[] = {
+        {"101", 1e300, {}, 22, "1", "costo"},
+        {"102", -1e300, {}, 22, "1", "costo"},
+        {"103", inf, {}, 22, "1", "costo"},
+        {"104", std::nan(""), {}, 22, "1", "costo"},
+        {"105", QStringLiteral("dieci"), {}, 22, "1", "costo"},
+        {"106", QStringLiteral("12,50"), {}, 22, "1", nullptr, 12.5},
+        {"107", vuoto, {}, 22, "1", nullptr, 0},
+        {"108", 922337203685476.0, {}, 22, "1", nullptr, 922337203685476.0},
+        {"109", 10.0, {}, 1e300, "1", "iva"},
+        {"110", 10.0, {}, -1, "1", "iva"},
+        {"111", 10.0, {}, 101, "1", "iva"},
+        {"112", 10.0, {}, QStringLiteral("ventidue"), "1", "iva"},
+        {"113", 10.0, {}, 100, "1", nullptr, 10},
+        {"114", 10.0, {vuoto, 250}, 22, "1", "sconto1"},
+        {"115", 10.0, {-5}, 22, "1", "scontoa"},
+        {"116", 10.0, {vuoto, vuoto, vuoto, vuoto, std::nan("")}, 22, "1", "sconto4"},
+        {"117", 10.0, {vuoto, vuoto, QStringLiteral("metà")}, 22, "1", "sconto2"},
+        {"118", 10.0, {100}, 22, "1", nullptr, 0},
+        {"119", 10.0, {QStringLiteral("50")}, 22, "1", nullptr, 5},
+        // The figures are good, but the line's amount is past what the currency holds.
+        {"120", 1e12, {}, 22, "99999", "quantita"},
+    };
+    Prezzato a;
+    mdb::Table t = inv::articoli();
+    QByteArray file;
+    for (const Caso& c : casi) {
+        QVariantList r{QString::fromLatin1(c.id), QStringLiteral("ARTICOLO %1").arg(QLatin1String(c.id)), c.costo};
+        for (int i = 0; i < 5; ++i)
+            r << c.sconti.value(i);
+        r << c.iva << QStringLiteral("PZ");
+        t.rows.push_back(r);
+        file += linea(QByteArray("0000000000") + c.id, c.quantita);
+    }
+    a.fonte = mdb::Tables();
+    a.fonte.add(t);
+    QString errore;
+    a.articoli = inventario::ArticoliCalve::leggi(a.fonte, QStringLiteral("C:\\programmi\\calve\\dati.mdb"), &errore);
+    ASSERT_TRUE(a.articoli) << errore.toStdString();
+    a.t.writeFile(M().file_meteor, file);
+
+    const terminali::Esito e = a.importo();
+    ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+    QStringList scritte;
+    QStringList attese;
+    int rifiutate = 0;
+    for (const Caso& c : casi) {
+        if (c.campo) {
+            ++rifiutate;
+            continue;
+        }
+        attese << QStringLiteral("%1 %2").arg(QLatin1String(c.id)).arg(c.prezzo);
+    }
+    QSqlQuery q = database::select(datinv(), QStringLiteral("SELECT ean, prezzo, totrig, quantita FROM Inventario ORDER BY rowid"));
+    while (q.next()) {
+        scritte << QStringLiteral("%1 %2").arg(q.value(0).toString().trimmed()).arg(q.value(1).toDouble());
+        EXPECT_TRUE(std::isfinite(q.value(2).toDouble()));
+        EXPECT_LT(std::fabs(q.value(2).toDouble()), Currency::kMostUnits);
+    }
+    EXPECT_EQ(scritte, attese);
+    EXPECT_EQ(e.report.rowsWritten, attese.size());
+    EXPECT_EQ(e.report.rejected, rifiutate);
+    ASSERT_EQ(e.report.rejections.size(), rifiutate);
+    int k = 0;
+    for (int riga = 1; riga <= int(std::size(casi)); ++riga) {
+        const Caso& c = casi[riga - 1];
+        if (!c.campo)
+            continue;
+        const imports::Rejection& r = e.report.rejections.at(k++);
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(r.line, riga);
+        EXPECT_EQ(r.field, QString::fromLatin1(c.campo));
+        EXPECT_EQ(r.file, M().file_meteor);
+        if (QByteArray(c.campo) != "quantita") {
+            EXPECT_TRUE(r.reason.startsWith(QStringLiteral("l'articolo \"%1\" di C:\\programmi\\calve\\dati.mdb ha ").arg(QLatin1String(c.id))))
+                << r.reason.toStdString();
+        }
+    }
+    // Numbered without gaps, as the rows written.
+    EXPECT_EQ(e.righeUltimo, attese.size());
+    EXPECT_FALSE(QFile::exists(a.t.real(M().file_meteor)));
 }

@@ -199,6 +199,33 @@ TEST(AcqinvkreWindow, RefusesWithoutItsFileOrTheOtherProgramsArticles) {
     EXPECT_EQ(m.numero_ord, 9);
 }
 
+// A line whose article carries a cost past its field is refused, and the window names it once the rest
+// of the count is kept.
+TEST(AcqinvkreWindow, NamesTheLinesItRefused) {
+    Finestre a;
+    mdb::Table t = inv::articoli();
+    inv::riga(t, QStringLiteral("1234567"), QStringLiteral("BISCOTTI"), 10, {}, 22, QStringLiteral("PZ"));
+    inv::riga(t, QStringLiteral("555"), QStringLiteral("ACQUA"), 1e300, {}, 4, QStringLiteral("B"));
+    auto fonte = std::make_shared<mdb::Tables>();
+    fonte->add(t);
+    mdb::setOpener([fonte](const QString&, QString*) -> std::shared_ptr<const mdb::Source> { return fonte; });
+    M().file_meteor = QStringLiteral("c:\\meteor\\dati1.dat");
+    a.t.writeFile(M().file_meteor, "0000001234567" + QByteArray(33, ' ') + "00003000000\r\n" + "0000000000555" + QByteArray(33, ' ') +
+                                       "00002000000\r\n");
+    acqinvkre* w = forms::show<acqinvkre>();
+    ASSERT_NE(w, nullptr);
+    bottone(w, "Command1")->click();
+    mdb::setOpener({});
+    EXPECT_EQ(conta(), 1);
+    ASSERT_EQ(a.t.dialogs().messages.size(), 1);
+    const QString detto = a.t.dialogs().lastText();
+    EXPECT_EQ(a.t.dialogs().messages.last().icon, dialogs::Icon::Exclamation);
+    EXPECT_TRUE(detto.startsWith(QStringLiteral("ATTENZIONE !!!! L'inventario è stato acquisito senza le righe scartate:"))) << detto.toStdString();
+    EXPECT_TRUE(detto.contains(QStringLiteral("riga 2, campo costo: l'articolo \"555\" di C:\\programmi\\calve\\dati.mdb ha costo")))
+        << detto.toStdString();
+    EXPECT_FALSE(bottone(w, "Command4")->isHidden());
+}
+
 TEST(Ord07Window, StartsTheDownloadProgramOfTheTerminalReferenceOnce) {
     Ambiente a;
     struct Caso {

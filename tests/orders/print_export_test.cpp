@@ -272,7 +272,7 @@ TEST_F(OrderUpload, RefusedConnectionAndFailedPutKeepTheEditorOpen) {
 }
 
 // The desktop may have no PDF viewer: xdg-open starts and gives up. The print is still written under
-// stampe; the user is told it did not open and where the file is.
+// stampe; the user is told where the file is and how to stop the viewer being asked for.
 TEST(OrderPrint, APrintTheViewerCannotOpenSaysWhereItIs) {
     Env s;
     header(thisYear(), 1);
@@ -302,9 +302,11 @@ TEST(OrderPrint, APrintTheViewerCannotOpenSaysWhereItIs) {
     ASSERT_EQ(s.t.dialogs().messages.size(), 1);
     EXPECT_EQ(s.t.dialogs().messages.first().icon, dialogs::Icon::Critical);
     const QString said = s.t.dialogs().lastText();
-    EXPECT_TRUE(said.startsWith(QStringLiteral("La stampa non si è aperta nel visualizzatore PDF"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("no method available")));
-    EXPECT_TRUE(said.endsWith(QStringLiteral("La stampa è nel file ") + pdf)) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("La stampa è nel file ") + pdf + QStringLiteral(", ma il visualizzatore PDF non si è aperto")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("apri_pdf=false nella sezione [stampa]"))) << said.toStdString();
+    // What the opener wrote goes to the log, not into the message.
+    EXPECT_FALSE(said.contains(QStringLiteral("no method available")));
 }
 
 // A line of two and a half packages: the editor, the print and the order transmission workbook show the

@@ -249,8 +249,9 @@ TEST_F(Ordini, TheWindowImportsPrintsTheMissingCodesAndHandsOverToTheOrderList) 
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Elaborazione files Excel"));
     EXPECT_EQ(figlio<QLabel>(w, QStringLiteral("Label2"))->text(), QStringLiteral("Crea Ordine da file Excel"));
-    // No distribution server is set: the window opens all the same and says so.
-    EXPECT_EQ(figlio<QLabel>(w, QStringLiteral("Label3"))->text(), QStringLiteral("Connessione al server non riuscita.Rprovare più tardi...."));
+    // No distribution server is set: the window opens all the same and says which account is missing.
+    EXPECT_EQ(figlio<QLabel>(w, QStringLiteral("Label3"))->text(),
+              QStringLiteral("Connessione non tentata: server FTP non impostato nella sezione [distribuzione] di sorvel.ini"));
     EXPECT_TRUE(figlio<QRadioButton>(w, QStringLiteral("nuovo"))->isChecked());
     auto* lista = figlio<QListWidget>(w, QStringLiteral("File1"));
     ASSERT_EQ(lista->count(), 1);

@@ -159,6 +159,10 @@ void Trxinvent::Command1_Click() {
     Text1->setText(QStringLiteral(" File Terminato....."));
     Command5->setVisible(true);
     Command4->setVisible(true);
+    // Lines refused for a figure past its field are named, since the file they came from may be gone.
+    if (e.report.rejected > 0)
+        dialogs::exclamation(QStringLiteral("ATTENZIONE !!!! L'inventario è stato acquisito senza le righe scartate:\n") +
+                             e.report.text(20));
     if (!e.report.warnings.isEmpty())
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'inventario è stato acquisito, ma il file %1 non è stato cancellato: "
                                          "cancellarlo prima della prossima acquisizione.\n")
