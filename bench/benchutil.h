@@ -558,6 +558,20 @@ inline Rows documentRows(const printer::Document& d) {
     return r;
 }
 
+// What a print draws, recorded once without a file, folded as documentRows folds it, and its pages. print
+// takes the recording printer; false when it recorded no document.
+template <class Print>
+bool recordedPrint(Print&& print, Rows* rows, int* pages) {
+    printer::Printer recorder;
+    recorder.setMode(printer::Printer::Mode::Recording);
+    print(recorder);
+    if (recorder.recorded().isEmpty())
+        return false;
+    *rows = documentRows(recorder.recorded().constLast());
+    *pages = recorder.recorded().constLast().pages;
+    return true;
+}
+
 // A number as the prints show it with a pattern of the old system: Italian separators (a point between
 // thousands when grouped, a decimal comma), halves away from zero, and a zero whole part left out when
 // the pattern has no 0 before its decimals ("#,###.00" shows 0.5 as ",50", "###" shows 0 as nothing).

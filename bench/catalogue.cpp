@@ -250,13 +250,12 @@ int main(int argc, char** argv) {
 
     // What the program draws, recorded once; its pages.
     M().num_pagina = 0;
-    printer::Printer recorder;
-    recorder.setMode(printer::Printer::Mode::Recording);
+    bench::Rows recorded;
+    int pages = 0;
     catalogo::svuotoIndice(db);
-    catalogo::stampa(recorder, db, catalogo::fileListino(), QStringLiteral("1"));
-    const bench::Rows recorded = bench::documentRows(recorder.recorded().constLast());
-    const int pages = recorder.recorded().constLast().pages;
-    recorder.reset();
+    if (!bench::recordedPrint([&](printer::Printer& recorder) { catalogo::stampa(recorder, db, catalogo::fileListino(), QStringLiteral("1")); },
+                              &recorded, &pages))
+        return 1;
 
     const QString pdf = root.filePath(QStringLiteral("listino.pdf"));
     double best = 1e18, floorBest = 1e18, memory = 0;

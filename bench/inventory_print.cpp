@@ -178,13 +178,13 @@ int main(int argc, char** argv) {
     azienda.nome2 = QStringLiteral("VIA ROMA 1");
 
     // What the program draws, recorded once; its pages.
-    printer::Printer registro;
-    registro.setMode(printer::Printer::Mode::Recording);
-    if (!inventario::stampoInventario(registro, kAnno, kMese, azienda).ok())
+    bench::Rows registrato;
+    int pagine = 0;
+    bool stampato = false;
+    if (!bench::recordedPrint([&](printer::Printer& registro) { stampato = inventario::stampoInventario(registro, kAnno, kMese, azienda).ok(); },
+                              &registrato, &pagine) ||
+        !stampato)
         return 1;
-    const bench::Rows registrato = bench::documentRows(registro.recorded().constLast());
-    const int pagine = registro.recorded().constLast().pages;
-    registro.reset();
 
     const QString pdf = root.filePath(QStringLiteral("inventario.pdf"));
     double migliore = 1e18, floorMigliore = 1e18, memoria = 0;

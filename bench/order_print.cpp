@@ -257,11 +257,10 @@ int run(const bench::Root& root, int count) {
     o.info.today = QDate::currentDate();
     o.heading = orders::orderPrintHeading();
 
-    printer::Printer recorder;
-    recorder.setMode(printer::Printer::Mode::Recording);
-    orders::printOrder(recorder, db, o.info);
-    const bench::Rows printed = bench::documentRows(recorder.recorded().constLast());
-    const int pages = recorder.recorded().constLast().pages;
+    bench::Rows printed;
+    int pages = 0;
+    if (!bench::recordedPrint([&](printer::Printer& recorder) { orders::printOrder(recorder, db, o.info); }, &printed, &pages))
+        return 1;
 
     printer::Printer p;
     double printBest = 1e18, printFloor = 1e18;

@@ -57,6 +57,14 @@ Entries readZip(const QString& path)
 const char* const kHead = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
                           "\n";
 
+// The parts of a new empty workbook saved at path, for a test to change and write back.
+Entries emptyWorkbookParts(const QString& path)
+{
+    auto wb = Workbook::create();
+    EXPECT_EQ(wb->saveAs(path), QString());
+    return readZip(path);
+}
+
 // A template as the spreadsheet program saves one: two sheets, shared strings, styles with a bold
 // font and number formats, a formula with its calculation chain and a picture.
 Entries templateEntries()
@@ -345,11 +353,7 @@ TEST(Workbook, ChangedCellsGoIntoTheWorksheetAsRead)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("prefisso.xlsx"));
-    {
-        auto wb = Workbook::create();
-        ASSERT_EQ(wb->saveAs(path), QString());
-    }
-    Entries e = readZip(path);
+    Entries e = emptyWorkbookParts(path);
     e["xl/worksheets/sheet1.xml"] = QByteArray(kHead) +
         R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)"
         R"(<x:row spans="1:2"><x:c><x:v>1</x:v></x:c><x:c s="0" ph="1" t="s"><x:v>0</x:v><x:extLst><x:ext uri="u"/></x:extLst></x:c></x:row>)"
@@ -411,11 +415,7 @@ TEST(Workbook, RowsOutOfOrderOrGivenTwiceReadTheSame)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("disordine.xlsx"));
-    {
-        auto wb = Workbook::create();
-        ASSERT_EQ(wb->saveAs(path), QString());
-    }
-    Entries e = readZip(path);
+    Entries e = emptyWorkbookParts(path);
     e["xl/worksheets/sheet1.xml"] = QByteArray(kHead) +
         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
         R"(<row r="3"><c r="B3"><v>32</v></c></row>)"
@@ -771,11 +771,7 @@ TEST(Workbook, ANumberCellNoNumberHoldsIsRefusedWithItsRow)
     const QString logical = QStringLiteral("c:\\sorvel\\ordine.xlsx");
     const QString path = root.real(logical);
     QDir().mkpath(QFileInfo(path).path());
-    {
-        auto wb = Workbook::create();
-        ASSERT_EQ(wb->saveAs(path), QString());
-    }
-    Entries e = readZip(path);
+    Entries e = emptyWorkbookParts(path);
     e["xl/worksheets/sheet1.xml"] = QByteArray(kHead) +
         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
         R"(<row r="1"><c r="A1" t="inlineStr"><is><t>CODICE</t></is></c><c r="B1" t="inlineStr"><is><t>QUANTITA</t></is></c></row>)"
