@@ -447,7 +447,9 @@ inline bool sameRows(const QString& what, const Rows& program, const Rows& floor
 // the same way as a recorded document's operations (documentRows), so both are checked alike.
 class PdfFloor {
 public:
-    explicit PdfFloor(const QString& path) : writer_(path) {
+    // fold: whether what is drawn is folded into drawn, for the check of the floor's rows; a timed floor
+    // folds nothing, as the program's print does not.
+    explicit PdfFloor(const QString& path, bool fold = true) : fold_(fold), writer_(path) {
         writer_.setResolution(1440);
         writer_.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter));
         painter_.begin(&writer_);
@@ -456,6 +458,8 @@ public:
 
     // The font of the texts that follow: an installed family, a size in points.
     void font(const QString& family, double points, bool bold) {
+        if (current_ && current_->points == points && current_->bold == bold && current_->family == family)
+            return;
         const QString key = family + QLatin1Char('|') + QString::number(points) + QLatin1Char(bold ? 'b' : '-');
         auto it = fonts_.find(key);
         if (it == fonts_.end()) {
@@ -478,6 +482,8 @@ public:
         if (t.isEmpty())
             return;
         painter_.drawText(QPointF(x, y + current_->ascent), t);
+        if (!fold_)
+            return;
         drawn.row();
         drawn.add(qint64(pages));
         drawn.add(qint64(std::lround(x)));
@@ -518,6 +524,8 @@ private:
             painter_.drawRect(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
         else
             painter_.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+        if (!fold_)
+            return;
         drawn.row();
         drawn.add(qint64(pages));
         drawn.add(qint64(box));
@@ -526,6 +534,7 @@ private:
         drawn.add(qint64(width));
     }
 
+    bool fold_;
     QPdfWriter writer_;
     QPainter painter_;
     QHash<QString, Font> fonts_;

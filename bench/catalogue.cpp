@@ -119,7 +119,7 @@ int floorCatalogue(sqlite3* h, const QString& file, const QString& pdfPath, cons
     const QString to = rows.empty() ? QString() : date(rows.back(), 164);
     const QString title = QStringLiteral("FOOD SECCHI");
 
-    bench::PdfFloor pdf(pdfPath);
+    bench::PdfFloor pdf(pdfPath, drawn != nullptr);
     const QRectF area = printer::Printer::printableTwips();
     Page p{pdf, area.width(), area.height()};
     int page = 0;
@@ -224,7 +224,8 @@ int floorCatalogue(sqlite3* h, const QString& file, const QString& pdfPath, cons
         top += 20;
     }
     pdf.finish();
-    *drawn = pdf.drawn;
+    if (drawn)
+        *drawn = pdf.drawn;
     return printed;
 }
 
@@ -284,13 +285,16 @@ int main(int argc, char** argv) {
         // The floor runs after the program has printed, under the allocator settings the printer leaves.
         floorBest = std::min(floorBest, bench::timeMs([&] {
             bench::exec(h, "DELETE FROM indice");
-            floorPrinted = floorCatalogue(h, file, root.filePath(QStringLiteral("floor.pdf")), QStringLiteral("1"), &drawn);
+            floorPrinted = floorCatalogue(h, file, root.filePath(QStringLiteral("floor.pdf")), QStringLiteral("1"), nullptr);
         }));
         if (!e.ok || shown != floorPrinted || pagesShown != pages || !QFileInfo::exists(pdf)) {
             std::fprintf(stderr, "catalogue failed: %s (%lld rows, %lld pages)\n", qPrintable(e.errore), shown, pagesShown);
             return 1;
         }
     }
+    // What the floor draws, folded once outside the clock.
+    bench::exec(h, "DELETE FROM indice");
+    floorCatalogue(h, file, root.filePath(QStringLiteral("floor.pdf")), QStringLiteral("1"), &drawn);
     if (!bench::sameRows(QStringLiteral("catalogue"), recorded, drawn))
         return 1;
     const QString what = QStringLiteral("catalogue of %1 lines to PDF (%2 pages)").arg(bench::thousands(lines)).arg(pages);

@@ -77,7 +77,7 @@ QString semplice(qint64 centesimi) {
 
 int floorStampa(sqlite3* h, const QString& pdf, const RecDatiazi& azienda, int anno, int mese, bench::Rows* disegnato) {
     const QString mono = QStringLiteral("Liberation Mono");
-    bench::PdfFloor f(pdf);
+    bench::PdfFloor f(pdf, disegnato != nullptr);
     double y = 0;
     const auto stampo = [&](const QString& t) {
         f.text(0, y, t);
@@ -151,7 +151,8 @@ int floorStampa(sqlite3* h, const QString& pdf, const RecDatiazi& azienda, int a
     stampo(spazi(3) + QStringLiteral("Totale Imponibile = ") + importo(imponibile) + spazi(3) + QStringLiteral("Totale Iva = ") + importo(iva) +
            spazi(3) + QStringLiteral("Totale generale = ") + semplice(centesimi));
     f.finish();
-    *disegnato = f.drawn;
+    if (disegnato)
+        *disegnato = f.drawn;
     return righe;
 }
 
@@ -199,13 +200,15 @@ int main(int argc, char** argv) {
         memoria = std::max(memoria, bench::peakMb());
         // The floor runs after the program has printed, under the allocator settings the printer leaves.
         floorMigliore = std::min(floorMigliore, bench::timeMs([&] {
-            floorRighe = floorStampa(h, root.filePath(QStringLiteral("floor.pdf")), azienda, kAnno, kMese, &disegnato);
+            floorRighe = floorStampa(h, root.filePath(QStringLiteral("floor.pdf")), azienda, kAnno, kMese, nullptr);
         }));
         if (!e.ok() || e.righe != floorRighe || !QFileInfo::exists(pdf)) {
             std::fprintf(stderr, "inventory print failed: %s%s (%d rows)\n", qPrintable(e.errore), qPrintable(e.fine.error), e.righe);
             return 1;
         }
     }
+    // What the floor draws, folded once outside the clock.
+    floorStampa(h, root.filePath(QStringLiteral("floor.pdf")), azienda, kAnno, kMese, &disegnato);
     if (floorRighe != righe || !bench::sameRows(QStringLiteral("inventory print"), registrato, disegnato))
         return 1;
     const QString cosa = QStringLiteral("inventory print of %1 lines to PDF (%2 pages)").arg(bench::thousands(righe)).arg(pagine);

@@ -118,7 +118,7 @@ struct PrintedOrder {
 
 int floorPrint(sqlite3* h, const QString& pdf, const PrintedOrder& o, bench::Rows* drawn) {
     const QString mono = QStringLiteral("Liberation Mono");
-    bench::PdfFloor f(pdf);
+    bench::PdfFloor f(pdf, drawn != nullptr);
     double y = 0;
     const auto print = [&](const QString& t) {
         f.text(0, y, t);
@@ -194,7 +194,8 @@ int floorPrint(sqlite3* h, const QString& pdf, const PrintedOrder& o, bench::Row
           bench::formatted(imposta, 2, true, true) + QStringLiteral("   Totale generale = ") +
           bench::formatted(Currency::fromDouble(generale).toDouble(), 2, true, true));
     f.finish();
-    *drawn = f.drawn;
+    if (drawn)
+        *drawn = f.drawn;
     return lines;
 }
 
@@ -268,7 +269,7 @@ int run(const bench::Root& root, int count) {
     int floorLinesRead = 0;
     for (int r = 0; r < 5; ++r) {
         printFloor = std::min(printFloor, bench::timeMs([&] {
-            floorLinesRead = floorPrint(programDb.get(), root.filePath(QStringLiteral("floor.pdf")), o, &floorDrawn);
+            floorLinesRead = floorPrint(programDb.get(), root.filePath(QStringLiteral("floor.pdf")), o, nullptr);
         }));
         p.setOutputPath(root.filePath(QStringLiteral("ordine.pdf")));
         printer::EndResult e;
@@ -278,6 +279,8 @@ int run(const bench::Root& root, int count) {
             return 1;
         }
     }
+    // What the floor draws, folded once outside the clock.
+    floorPrint(programDb.get(), root.filePath(QStringLiteral("floor.pdf")), o, &floorDrawn);
     if (!bench::sameRows(QStringLiteral("order print"), printed, floorDrawn) || floorLinesRead != 1000)
         return 1;
     bench::beside(QStringLiteral("order print 1,000 lines to PDF (%1 pages)").arg(pages), printBest, printFloor);

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -248,6 +249,8 @@ TEST_F(Windows, WithoutAnAccountTheStatusNamesIt) {
         click(f, "Cmd_ric");
         EXPECT_TRUE(child<QLabel>(f, "Label3")->isVisibleTo(f));
         EXPECT_EQ(label3(f), stato);
+        // The status takes two lines: the window grows for them instead of squeezing the choices.
+        EXPECT_GE(f->height(), f->layout()->totalHeightForWidth(f->width()));
         ASSERT_EQ(root.dialogs().messages.size(), 1);
         EXPECT_TRUE(root.dialogs().lastText().startsWith(QStringLiteral("Server FTP non impostato")));
         EXPECT_TRUE(root.dialogs().lastText().contains(QStringLiteral("[distribuzione]")));

@@ -159,8 +159,17 @@ QString TrxLis::cartellaDati() const { return M().unita_disco + M().cartella_dat
 void TrxLis::stato(const QString& testo) {
     Label3->setVisible(true);
     Label3->setText(testo);
+    altezzaPerLoStato();
     Label3->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TrxLis::altezzaPerLoStato() {
+    // A status of two lines makes the window taller rather than squeezing the choices above it.
+    layout()->activate();
+    const int serve = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
+    if (serve > height())
+        resize(width(), serve);
 }
 
 void TrxLis::diecisec_Timer() { ++M().conta_diecisec; }
@@ -248,8 +257,10 @@ bool TrxLis::attendiFile(const QString& logico) {
 progress::Callback TrxLis::avanzamento() {
     progress::Callback p = forms::progressOn(ProgressBar1, Label3, fermare_);
     return [this, p](qint64 done, qint64 total, const QString& status) {
-        if (!status.isEmpty())
+        if (!status.isEmpty()) {
             Label3->setVisible(true);
+            altezzaPerLoStato();
+        }
         return p(done, total, status);
     };
 }

@@ -49,6 +49,7 @@ protected:
 
 private:
     void stato(const QString& testo);
+    void altezzaPerLoStato();
     bool attendiFile(const QString& logico);
     void importa(const QString& logico, listino::Variante variante);
     bool promozioni(QSqlDatabase db, const progress::Callback& progress, QString* error);
