@@ -1,7 +1,6 @@
 #include "spreadsheets/celle.h"
 
 #include "platform/convert.h"
-#include "orders/orderdocument.h"
 
 #include <cmath>
 
@@ -26,8 +25,6 @@ double numero(const imports::Record& r, imports::Col c) {
     const double v = numeroCompleto(r, c, &ok);
     return ok ? v : imports::numericValue(r.text(c));
 }
-
-double massimoQuantita() { return orders::kQuantitaMassima; }
 
 namespace {
 

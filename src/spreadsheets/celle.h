@@ -28,8 +28,6 @@ double numeroCompleto(const imports::Record& r, imports::Col c, bool* ok);
 // it is a number as a whole, as numeroCompleto() (anything else is refused: a word, a date, an error).
 enum class Lettura { Iniziale, Intera };
 
-// The largest size of a quantity or a pack: seven digits, as the terminals' quantity fields.
-double massimoQuantita();
 // Any finite number: for a field whose text the import cuts itself (the VAT's two characters).
 inline constexpr double kQualsiasi = std::numeric_limits<double>::max();
 

@@ -3,6 +3,7 @@
 #include "app/modulo1.h"
 #include "import/run.h"
 #include "import/sheets.h"
+#include "orders/orderdocument.h"
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "spreadsheets/celle.h"
@@ -149,7 +150,7 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
             rifiuto(Iva, ivaLetta.problem);
             continue;
         }
-        if (letto(Imballo) && !(imballoLetto = numeroEntro(r, col[Imballo], massimoQuantita()))) {
+        if (letto(Imballo) && !(imballoLetto = numeroEntro(r, col[Imballo], orders::kQuantitaMassima))) {
             rifiuto(Imballo, imballoLetto.problem);
             continue;
         }

@@ -4,6 +4,7 @@
 #include "import/articles.h"
 #include "import/run.h"
 #include "import/sheets.h"
+#include "orders/orderdocument.h"
 #include "orders/orderexport.h"
 #include "platform/convert.h"
 #include "platform/database.h"
@@ -115,7 +116,7 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
         if (!run.moveTo(r.line() - prima + 1))
             return e;
         Riga riga;
-        const imports::Got<double> quantita = numeroEntro(r, cQuantita, massimoQuantita());
+        const imports::Got<double> quantita = numeroEntro(r, cQuantita, orders::kQuantitaMassima);
         if (!quantita) {
             report.reject(r, kQuantita, quantita.problem);
             continue;
