@@ -161,14 +161,20 @@ int main(int argc, char** argv) {
             reader.open(path);
             program = {};
             Record r;
+            // The texts are taken into strings kept from one record to the next, as the price-list
+            // update takes them.
+            QString texts[6];
             while (reader.nextValid(r)) {
                 program.row();
                 program.add(r.whole(code).value);
                 program.add(r.decimal(price).value.raw());
                 program.add(qint64(r.number(pack).value));
                 program.add(conv::roundHalfEven(r.number(vat).value));
-                for (const Col c : {desc, ean, group, from, to, sector})
-                    program.add(r.text(c));
+                int k = 0;
+                for (const Col c : {desc, ean, group, from, to, sector}) {
+                    r.textInto(c, texts[k]);
+                    program.add(texts[k++]);
+                }
             }
             programRejected = int(report.rejections.size());
         }));

@@ -70,33 +70,33 @@ const imports::Layout& layout() {
     return l;
 }
 
-std::optional<Record> record(const imports::Record& r) {
+bool record(const imports::Record& r, Record& out) {
     const Cols& c = cols();
     const imports::Got<qint64> codice = r.whole(c.codice);
     if (!codice || codice.value > INT32_MAX || codice.value < INT32_MIN)
-        return std::nullopt;
-    Record out;
+        return false;
     out.codice = int32_t(codice.value);
-    out.descrizione = r.text(c.descrizione);
+    r.textInto(c.descrizione, out.descrizione);
     // The lenient values, 0 for a field past what its columns hold (check() rejects such a line).
     out.imballo = r.number(c.imballo).value;
     out.iva = int(conv::roundHalfEven(r.number(c.iva).value));
     out.prezzo = Currency::fromRaw(conv::roundHalfEven(r.number(c.prezzo).value));
-    out.ean = r.text(c.ean);
-    out.gruppo = r.text(c.gruppo);
-    out.validoDal = r.text(c.dal);
-    out.validoAl = r.text(c.al);
-    out.settore = r.text(c.settore);
-    return out;
+    r.textInto(c.ean, out.ean);
+    r.textInto(c.gruppo, out.gruppo);
+    r.textInto(c.dal, out.validoDal);
+    r.textInto(c.al, out.validoAl);
+    r.textInto(c.settore, out.settore);
+    return true;
 }
 
 std::optional<Record> parse(const QString& line) {
     imports::RecordReader reader(layout());
     reader.setData(codec::encode(line), QStringLiteral("riga"));
     imports::Record r;
-    if (!reader.next(r))
+    Record out;
+    if (!reader.next(r) || !record(r, out))
         return std::nullopt;
-    return record(r);
+    return out;
 }
 
 QString nomeFile(const QString& codListino) {
@@ -224,7 +224,9 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         return failed();
 
     const QString settoreManuale = QStringLiteral("S");
-    std::optional<Record> last;
+    // The record being read and the last one written: swapped when a record is taken, so that each
+    // record's strings are written into the storage of one taken two records before.
+    Record letto, ultimo;
     while (reader.next(r)) {
         // A line without an article code is a heading or a trailer: listed, and passed over as ever. A
         // line with one that is cut short or holds a number no honest list holds is a damaged article
@@ -239,8 +241,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
             ++res.scartate;
             continue;
         }
-        std::optional<Record> rec = record(r);
-        if (!rec) {
+        if (!record(r, letto)) {
             reader.reject(r, QStringLiteral("codice"), QStringLiteral("codice fuori dai limiti"));
             ++res.scartate;
             continue;
@@ -248,18 +249,19 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         ++res.record;
         if (!contatore.segue(reader.position(), reader.size()))
             return failed();
-        const QString& settore = manuale ? settoreManuale : rec->settore;
-        const double prezzo = rec->prezzo.toDouble();
+        const Record& rec = letto;
+        const QString& settore = manuale ? settoreManuale : rec.settore;
+        const double prezzo = rec.prezzo.toDouble();
 
         bool eanKnown = false;
-        if (!run.seek(eanSeek, &eanKnown, rec->ean))
+        if (!run.seek(eanSeek, &eanKnown, rec.ean))
             return failed();
         eanSeek.reset();
-        if ((!eanKnown && !run.exec(eanAdd, rec->ean, rec->codice)) || !run.exec(seen, rec->codice))
+        if ((!eanKnown && !run.exec(eanAdd, rec.ean, rec.codice)) || !run.exec(seen, rec.codice))
             return failed();
 
         bool exists = false;
-        if (!run.seek(artSeek, &exists, rec->codice, rec->descrizione, rec->imballo, rec->iva, prezzo, rec->ean, rec->gruppo, settore))
+        if (!run.seek(artSeek, &exists, rec.codice, rec.descrizione, rec.imballo, rec.iva, prezzo, rec.ean, rec.gruppo, settore))
             return failed();
         const int64_t rowid = exists ? artSeek.int64(0) : 0;
         const bool uguale = exists && artSeek.int64(2) == 1;
@@ -267,37 +269,37 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         artSeek.reset();
         if (uguale) {
             ++rep.rowsWritten;
-            last = std::move(rec);
+            std::swap(letto, ultimo);
             continue;
         }
 
         const bool nuovo = !exists;
-        if (nuovo || vecchio != rec->prezzo) {
+        if (nuovo || vecchio != rec.prezzo) {
             bool add = true;
             if (manuale) {
                 // A code met twice in the file gets one variazioni row.
                 bool seenBefore = false;
-                if (!run.seek(varSeen, &seenBefore, rec->codice))
+                if (!run.seek(varSeen, &seenBefore, rec.codice))
                     return failed();
                 varSeen.reset();
                 add = !seenBefore;
             }
             if (add) {
                 const QVariant perc = nuovo ? QVariant(qint64(100))
-                                     : vecchio != Currency() ? QVariant(qint64(percentuale(vecchio, rec->prezzo)))
+                                     : vecchio != Currency() ? QVariant(qint64(percentuale(vecchio, rec.prezzo)))
                                                              : QVariant();
-                if (!run.exec(varAdd, rec->codice, rec->descrizione, rec->imballo, rec->iva, prezzo, vecchio.toDouble(), perc, rec->ean,
-                              rec->gruppo, settore))
+                if (!run.exec(varAdd, rec.codice, rec.descrizione, rec.imballo, rec.iva, prezzo, vecchio.toDouble(), perc, rec.ean,
+                              rec.gruppo, settore))
                     return failed();
                 ++(nuovo ? res.nuovi : res.variati);
             }
         }
 
-        if (!run.exec(nuovo ? artAdd : artSet, nuovo ? int64_t(rec->codice) : rowid, rec->descrizione, rec->imballo, rec->iva, prezzo,
-                      rec->ean, rec->gruppo, settore))
+        if (!run.exec(nuovo ? artAdd : artSet, nuovo ? int64_t(rec.codice) : rowid, rec.descrizione, rec.imballo, rec.iva, prezzo,
+                      rec.ean, rec.gruppo, settore))
             return failed();
         ++rep.rowsWritten;
-        last = std::move(rec);
+        std::swap(letto, ultimo);
     }
 
     res.righe = reader.lines();
@@ -318,7 +320,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
     database::Statement dates(db, QStringLiteral(
         "UPDATE listini SET note = ?1, datafine = ?2"
         " WHERE rowid = (SELECT rowid FROM listini WHERE codlis = ?3 ORDER BY rowid LIMIT 1)"));
-    if (!run.exec(dates, last->validoDal, last->validoAl, o.codListino))
+    if (!run.exec(dates, ultimo.validoDal, ultimo.validoAl, o.codListino))
         return failed();
 
     // The sweep walks the articles as the price list left them: the last one it visits is never an

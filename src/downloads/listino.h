@@ -33,8 +33,9 @@ struct Record {
 // column (66) was cut short: its record is rejected rather than read as blanks (a price of 0).
 inline constexpr int kLunghezzaMinima = 66;
 const imports::Layout& layout();
-// The record of a line of the layout; nullopt when its code is not a (32-bit) whole number.
-std::optional<Record> record(const imports::Record& r);
+// The record of a line of the layout, written into out (whose strings are reused from the record it held
+// before); false when its code is not a (32-bit) whole number.
+bool record(const imports::Record& r, Record& out);
 // The same for a line given as text (a heading, a blank line: nullopt).
 std::optional<Record> parse(const QString& line);
 

@@ -355,6 +355,20 @@ QString Record::text(Col c) const {
     return t;
 }
 
+void Record::textInto(Col c, QString& out) const {
+    if (!bytes_) {
+        out = text(c);
+        return;
+    }
+    const QLatin1StringView b = fieldBytes(c);
+    qsizetype n = b.size();
+    if (c.valid() && layout_->recordWidth() > 0)
+        n = qMax<qsizetype>(n, layout_->field(c).length);
+    out.resize(n);  // keeps the string's storage when it is large enough and not shared
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    std::fill(codec::decodeInto(QByteArrayView(b.data(), b.size()), d), d + n, u' ');
+}
+
 QString Record::trimmed(Col c) const {
     return bytes_ ? textOf(trimBlanks(fieldBytes(c))) : trimBlanks(fieldView(c)).toString();
 }

@@ -173,6 +173,9 @@ public:
     // Text: as read (with a width, filled with blanks to the field's length), or trimmed.
     QString text(Col c) const;
     QString text(QAnyStringView name) const { return text(col(name)); }
+    // text() written into out, reusing its storage: a caller that takes the same fields from every
+    // record of a large file keeps its strings from one record to the next and allocates nothing.
+    void textInto(Col c, QString& out) const;
     QString trimmed(Col c) const;
     QString trimmed(QAnyStringView name) const { return trimmed(col(name)); }
     QStringView fieldView(Col c) const;  // the characters the line holds for the field (no filling)

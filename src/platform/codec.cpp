@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QStringDecoder>
 
 namespace codec {
 
@@ -30,14 +31,20 @@ const QHash<char16_t, char>& reverseHigh() {
 
 }  // namespace
 
-QString decode(QByteArrayView cp1252) {
+char16_t* decodeInto(QByteArrayView cp1252, char16_t* out) {
     // Windows-1252 is Latin-1 but for 0x80-0x9F: the bytes are widened in one pass, then those few
     // characters are put right.
-    QString out = QString::fromLatin1(cp1252);
-    char16_t* d = reinterpret_cast<char16_t*>(out.data());
-    for (qsizetype i = 0, n = out.size(); i < n; ++i)
-        if (char16_t(d[i] - 0x80) < 0x20)
-            d[i] = kHigh[d[i] - 0x80];
+    QStringDecoder latin1(QStringDecoder::Latin1);
+    char16_t* const end = reinterpret_cast<char16_t*>(latin1.appendToBuffer(reinterpret_cast<QChar*>(out), cp1252));
+    for (char16_t* d = out; d != end; ++d)
+        if (char16_t(*d - 0x80) < 0x20)
+            *d = kHigh[*d - 0x80];
+    return end;
+}
+
+QString decode(QByteArrayView cp1252) {
+    QString out(cp1252.size(), Qt::Uninitialized);
+    decodeInto(cp1252, reinterpret_cast<char16_t*>(out.data()));
     return out;
 }
 

@@ -10,6 +10,9 @@
 namespace codec {
 
 QString decode(QByteArrayView cp1252);
+// The same into a buffer the caller owns, with room for cp1252.size() characters (one per byte): nothing
+// is allocated. Returns the end of what it wrote.
+char16_t* decodeInto(QByteArrayView cp1252, char16_t* out);
 QByteArray encode(const QString& text);  // characters outside Windows-1252 become '?'
 
 // Splits decoded text into lines ending in CR LF, LF or CR; a last line without an end is kept.

@@ -286,6 +286,41 @@ TEST(Records, AFieldsTextIsItsBytesAsWindows1252) {
     }
 }
 
+TEST(Records, TextIntoWritesTheFieldsTextIntoAKeptString) {
+    // Each record's fields go into the same strings, as a large import takes them: every one must read
+    // as text() reads it (filled, cut, decoded), and a string the caller had handed on keeps its text.
+    const Layout fisso = Layout{{.name = "a", .start = 1, .length = 4}, {.name = "b", .start = 5, .length = 6}}.width(12);
+    const Layout libero = Layout{{.name = "a", .start = 1, .length = 4}, {.name = "b", .start = 5, .length = 6}};
+    const Layout separato = Layout{{.name = "a", .start = 1}, {.name = "b", .start = 2}}.separatedBy(QLatin1Char(';'));
+    struct Case {
+        const Layout* layout;
+        QByteArray righe;
+    };
+    const QList<Case> casi = {
+        {&fisso, "ABCDEFGHIJ\r\nxy\r\n\x80\x8A\xC8" "1234567890\r\nWXYZ12\r\n"},  // full, cut, decoded, short
+        {&libero, "ABCDEFGHIJ\r\nxy\r\n\x80\x8A\xC8" "1234567890\r\nWXYZ12\r\n"},
+        {&separato, "ABC;DEFGHI\r\n\x80;\xC8\r\nlungo lungo;x\r\n"},
+    };
+    for (const Case& c : casi) {
+        SCOPED_TRACE(c.righe.constData());
+        RecordReader lettore(*c.layout);
+        lettore.setData(c.righe, QStringLiteral("t.txt"));
+        QString a, b;
+        QStringList passati;
+        QStringList attesi;
+        Record r;
+        while (lettore.next(r)) {
+            r.textInto(c.layout->col("a"), a);
+            r.textInto(c.layout->col("b"), b);
+            EXPECT_EQ(a, r.text("a"));
+            EXPECT_EQ(b, r.text("b"));
+            passati << a << b;  // shared with the strings the next record is written into
+            attesi << r.text("a") << r.text("b");
+        }
+        EXPECT_EQ(passati, attesi);
+    }
+}
+
 TEST(Records, DatesInTheFilesForms) {
     struct Case {
         const char* text;
