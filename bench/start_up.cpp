@@ -10,8 +10,9 @@
 //
 // Then the whole start, as the user waits for it: the program itself (the sorvel executable beside this
 // one) started on that data folder until its main window's first paint, beside a bare Qt window that
-// paints once (this executable with --bare-window, which links the same libraries and windows, so both
-// load alike and the difference is what the program does before its first paint). Each process ends
+// reads the same rows raw and paints the same texts once with QPainter, no widgets (this executable with
+// --bare-window, which links the same libraries and windows, so both load alike and the difference is
+// what the program does before its first paint beyond reading and drawing what it shows). Each process ends
 // right after that paint (SORVEL_EXIT_AT_FIRST_PAINT, app/firstpaint.h); they run in alternating pairs
 // and the medians are compared, with the program's peak memory.
 #include "app/firstpaint.h"
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QPainter>
 #include <QWidget>
 
 namespace {
@@ -119,11 +121,87 @@ qint64 outletRow(sqlite3* h) {
     return n;
 }
 
-// The floor of the first paint: a bare window of the main window's size, shown and painted once.
+// The floor of the first paint: a bare window of the main window's size that reads what the main window
+// shows of the database with the sqlite3 C API (the file's version, the outlet's row) and paints, once,
+// with QPainter alone, the same texts: menu titles, the outlet's code and name, the version and the
+// file's place, the logo's caption in its bold type on its rounded box, the frames' titles, the buttons'
+// captions, the help lines and the list's title. No widget but the window.
+class BareWindow : public QWidget {
+public:
+    explicit BareWindow(const QString& file) {
+        resize(820, 520);
+        place_ = file;
+        bench::Raw h(QFile::encodeName(file), true);
+        bench::Stmt v(h.get(), "PRAGMA user_version");
+        v.run();
+        bench::Stmt q(h.get(), "SELECT codfat, dsccliente FROM clienti WHERE codcliente = 1 ORDER BY dsccliente");
+        if (q.row()) {
+            code_ = QString::fromUtf8(q.text(0));
+            name_ = QString::fromUtf8(q.text(1));
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        static const char* const kMenus[] = {"Articoli", "Ordini", "Aggiornamenti", "Inventario", "Utiliy", "Controlli"};
+        static const char* const kFrames[][4] = {{"Ordini", "Gestione", "Acquisizione", "Ricezione"},
+                                                 {"Listino", "Offerte", "Variazioni Prezzi", "Listino"},
+                                                 {"Aggiornamenti", "Aggiorna Software", "Importa Listino da Excel", "Agg.Listino Via Internet"}};
+        static const char* const kHelp[] = {"Assistenza software", "Indirizzo del servizio assistenza", "CAP e località",
+                                            "Telefono assistenza", "Sito web assistenza"};
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        int x = 8;
+        for (const char* m : kMenus) {
+            const QString t = QString::fromUtf8(m);
+            p.drawText(x, 16, t);
+            x += p.fontMetrics().horizontalAdvance(t) + 16;
+        }
+        // The logo.
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(0, 90, 160));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRect(10, 30, 180, 70).adjusted(1, 1, -1, -1), 10, 10);
+        p.setPen(Qt::white);
+        QFont bold = p.font();
+        bold.setBold(true);
+        bold.setPointSize(13);
+        p.setFont(bold);
+        p.drawText(QRect(10, 30, 180, 70), Qt::AlignCenter, QStringLiteral("Gestione\nOrdini"));
+        p.restore();
+        // The outlet, the version, the file.
+        const auto box = [&](const QRect& r, const QString& t) {
+            p.drawRect(r);
+            p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, t);
+        };
+        box(QRect(200, 30, 110, 22), code_.isEmpty() ? QStringLiteral("Codice") : code_);
+        box(QRect(316, 30, 490, 22), name_.isEmpty() ? QStringLiteral("Punto vendita") : name_);
+        box(QRect(200, 56, 606, 22), startup::versione);
+        p.drawText(200, 96, place_);
+        // The frames and their buttons, the help lines, the list.
+        for (int f = 0; f < 3; ++f) {
+            const QRect frame(10 + f * 200, 110, 190, 170);
+            p.drawRect(frame);
+            p.drawText(frame.x() + 8, frame.y() + 4, QString::fromUtf8(kFrames[f][0]));
+            for (int b = 1; b < 4; ++b)
+                box(QRect(frame.x() + 8, frame.y() + 12 + (b - 1) * 40, 174, 34), QString::fromUtf8(kFrames[f][b]));
+        }
+        p.drawRect(10, 290, 590, 200);
+        p.drawText(18, 294, QStringLiteral("Assistenza"));
+        for (int i = 0; i < 5; ++i)
+            p.drawText(18, 316 + i * 24, QString::fromUtf8(kHelp[i]));
+        p.drawText(610, 120, QStringLiteral("Controllo Ordini"));
+        p.drawRect(610, 126, 196, 364);
+    }
+
+private:
+    QString code_, name_, place_;
+};
+
 int bareWindow(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget w;
-    w.resize(820, 520);
+    BareWindow w(QString::fromLocal8Bit(argv[2]));
     startup::exitAtFirstPaint(&w);
     w.show();
     return app.exec();
@@ -168,7 +246,7 @@ double median(QList<double> v) {
 
 // The program started on the data folder under root until its first paint, in pairs with the bare
 // window, the order of each pair alternating; after one start of each not timed.
-bool firstPaint(const QString& root, const QString& articles) {
+bool firstPaint(const QString& root, const QString& dati, const QString& articles) {
     const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/sorvel");
     if (!QFileInfo(program).isExecutable()) {
         std::fprintf(stderr, "%s: not found\n", qPrintable(program));
@@ -180,7 +258,7 @@ bool firstPaint(const QString& root, const QString& articles) {
     env.insert(QStringLiteral("SORVEL_EXIT_AT_FIRST_PAINT"), QStringLiteral("1"));
     env.insert(QStringLiteral("SORVEL_ROOT"), root);
     const QString self = QCoreApplication::applicationFilePath();
-    const QStringList bare{QStringLiteral("--bare-window")};
+    const QStringList bare{QStringLiteral("--bare-window"), dati};
     constexpr int kPairs = 21;
     QList<double> starts, floors, peaks;
     for (int i = -1; i < kPairs; ++i) {
@@ -209,7 +287,7 @@ bool firstPaint(const QString& root, const QString& articles) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && qstrcmp(argv[1], "--bare-window") == 0)
+    if (argc > 2 && qstrcmp(argv[1], "--bare-window") == 0)
         return bareWindow(argc, argv);
     QCoreApplication app(argc, argv);
     const int articles = bench::sizeArgument(argc, argv, 100000);
@@ -305,5 +383,5 @@ int main(int argc, char** argv) {
     const QString n = bench::thousands(articles);
     bench::beside(QStringLiteral("first start on a first-version file of %1 articles").arg(n), firstStart, firstFloor);
     bench::beside(QStringLiteral("second start on %1 articles").arg(n), secondStart, secondFloor, 1);
-    return firstPaint(dir.path(), n) ? 0 : 1;
+    return firstPaint(dir.path(), dati, n) ? 0 : 1;
 }

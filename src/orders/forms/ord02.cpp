@@ -101,7 +101,9 @@ ord02::ord02() : ftp_(std::make_unique<ftp::FtpClient>()) {
     const auto combo = [this](const char* name) {
         auto* c = new QComboBox(this);
         c->setObjectName(QString::fromLatin1(name));
-        c->setEditable(true);
+        // Editable through its own line edit: the list it drops down is made when first opened, not
+        // with every window.
+        c->setLineEdit(new QLineEdit(c));
         c->setInsertPolicy(QComboBox::NoInsert);
         return c;
     };
@@ -354,8 +356,9 @@ void ord02::leggoPagina() {
     }
     if (colonne_.isEmpty()) {
         QStringList headers;
-        for (int c = 0; c < r.record().count(); ++c) {
-            headers << r.record().fieldName(c);
+        const QSqlRecord columns = r.record();
+        for (int c = 0; c < columns.count(); ++c) {
+            headers << columns.fieldName(c);
             colonne_.append(figures().of(headers.last()));
         }
         model_->setColumnCount(int(headers.size()));
