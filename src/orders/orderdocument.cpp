@@ -108,15 +108,16 @@ int lastLine(QSqlDatabase db, const OrderKey& key) {
 }
 
 bool headerExists(QSqlDatabase db, const OrderKey& key) {
-    QSqlQuery q = database::select(db, QStringLiteral("SELECT 1 FROM testa WHERE Anno = ? AND Numero = ? LIMIT 1"),
-                                   {key.anno, key.numero});
-    return q.next();
+    QVariantList row;
+    database::readRow(db, QStringLiteral("SELECT 1 FROM testa WHERE Anno = ? AND Numero = ? LIMIT 1"), {key.anno, key.numero}, &row);
+    return !row.isEmpty();
 }
 
 bool hasLines(QSqlDatabase db, const OrderKey& key) {
-    QSqlQuery q = database::select(db, QStringLiteral("SELECT 1 FROM movimenti WHERE bannoc = ? AND bnumer = ? LIMIT 1"),
-                                   {key.anno, key.numero});
-    return q.next();
+    QVariantList row;
+    database::readRow(db, QStringLiteral("SELECT 1 FROM movimenti WHERE bannoc = ? AND bnumer = ? LIMIT 1"), {key.anno, key.numero},
+                      &row);
+    return !row.isEmpty();
 }
 
 namespace {
@@ -155,6 +156,9 @@ bool ensureHeader(QSqlDatabase db, const OrderKey& key, const OrderHeader& heade
         fail(error, QStringLiteral("Nessun ordine indicato"));
         return false;
     }
+    // An order that has its header (nearly always) is looked at without opening a transaction.
+    if (headerExists(db, key))
+        return true;
     database::Transaction tx(db);
     if (headerExists(db, key))
         return true;
@@ -628,15 +632,17 @@ int markAllLinesSent(QSqlDatabase db, QString* error) {
 Totals computeTotals(QSqlDatabase db, const OrderKey& key) {
     Totals t;
     // Added up by the engine: an order of thirty thousand lines is never read into the program for it.
-    QSqlQuery q = database::select(db,
-                                   QStringLiteral("SELECT COUNT(*), TOTAL(totrig), TOTAL(totrig * iva / 100.0), TOTAL(quantita) "
-                                                  "FROM movimenti WHERE bannoc = ? AND bnumer = ?"),
-                                   {key.anno, key.numero});
-    if (q.next()) {
-        t.hasLines = q.value(0).toLongLong() > 0;
-        t.imponibile = q.value(1).toDouble();
-        t.imposta = q.value(2).toDouble();
-        t.colli = q.value(3).toDouble();
+    // The statement is kept by the connection: the editor adds the totals up again after every change.
+    QVariantList row;
+    if (database::readRow(db,
+                          QStringLiteral("SELECT COUNT(*), TOTAL(totrig), TOTAL(totrig * iva / 100.0), TOTAL(quantita) "
+                                         "FROM movimenti WHERE bannoc = ? AND bnumer = ?"),
+                          {key.anno, key.numero}, &row) &&
+        row.size() == 4) {
+        t.hasLines = row[0].toLongLong() > 0;
+        t.imponibile = row[1].toDouble();
+        t.imposta = row[2].toDouble();
+        t.colli = row[3].toDouble();
     }
     t.totale = t.imponibile + t.imposta;
     return t;
@@ -652,6 +658,14 @@ bool storeTotals(QSqlDatabase db, const OrderKey& key, const Totals& t, QString*
     QString reason;
     // Unchanged totals are not written again: looking at an order leaves its header as it was.
     const double tot = round2(t.totale), imp = round2(t.imponibile), iva = round2(t.imposta);
+    // Read first: an update that finds nothing to change still takes the file's write lock.
+    QVariantList differs;
+    if (database::readRow(db,
+                          QStringLiteral("SELECT 1 FROM testa WHERE Anno = ? AND Numero = ? "
+                                         "AND (Totale IS NOT ? OR Impon IS NOT ? OR iva IS NOT ?)"),
+                          {key.anno, key.numero, tot, imp, iva}, &differs, &reason) &&
+        differs.isEmpty())
+        return true;
     if (!database::exec(db,
                         QStringLiteral("UPDATE testa SET Totale = ?, Impon = ?, iva = ? WHERE Anno = ? AND Numero = ? "
                                        "AND (Totale IS NOT ? OR Impon IS NOT ? OR iva IS NOT ?)"),

@@ -825,6 +825,46 @@ bool readRow(QSqlDatabase db, const QString& sql, const QVariantList& params, QV
     });
 }
 
+bool readRows(QSqlDatabase db, const QString& sql, const QVariantList& params, QList<QVariantList>* rows, QStringList* names,
+              QString* error) {
+    rows->clear();
+    if (names)
+        names->clear();
+    if (!db.isOpen()) {
+        if (error)
+            *error = QStringLiteral("database non aperto");
+        return false;
+    }
+    Conn* c = connOf(db);
+    const auto nameColumns = [names](sqlite3_stmt* st) {
+        for (int i = 0, n = sqlite3_column_count(st); i < n; ++i)
+            names->append(QString::fromUtf8(sqlite3_column_name(st, i)));
+    };
+    const bool ok = runKept(c, sql, params, error, [&](sqlite3_stmt* st) {
+        if (names && rows->isEmpty())
+            nameColumns(st);
+        const int n = sqlite3_column_count(st);
+        QVariantList row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.append(columnValue(st, i));
+        rows->append(std::move(row));
+        return true;
+    });
+    if (!ok) {
+        rows->clear();
+        return false;
+    }
+    if (names && rows->isEmpty()) {
+        // No row to name them: the statement kept for the text still knows its columns.
+        const StmtPtr s = kept(c, sql, error);
+        if (!s)
+            return false;
+        nameColumns(s->st);
+    }
+    return true;
+}
+
 QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error) {
     QSqlQuery q(db);
     q.setForwardOnly(true);

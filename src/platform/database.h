@@ -57,6 +57,11 @@ bool setModelQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, c
 // first use) and gives its first row's values in column order, read as a record set reads them: for a
 // look-up repeated many times. True with an empty row when there is none; false with the error.
 bool readRow(QSqlDatabase db, const QString& sql, const QVariantList& params, QVariantList* row, QString* error = nullptr);
+// The same for every row: all of them in order (and, when asked, the columns' names, also when there is
+// no row), for a small result read often, such as the page of rows a window shows. False with the error,
+// and no rows, on failure.
+bool readRows(QSqlDatabase db, const QString& sql, const QVariantList& params, QList<QVariantList>* rows,
+              QStringList* names = nullptr, QString* error = nullptr);
 // Runs a SELECT with bound values; the query is forward-only, positioned before its first row.
 QSqlQuery select(QSqlDatabase db, const QString& sql, const QVariantList& params = {}, QString* error = nullptr);
 

@@ -829,6 +829,37 @@ TEST_F(DatabaseTest, ReadRowGivesTheFirstRowAsARecordSetReadsIt) {
     EXPECT_TRUE(err.startsWith(QStringLiteral("campo mancante nel database"))) << err.toStdString();
 }
 
+TEST_F(DatabaseTest, ReadRowsGivesEveryRowAndTheColumnsNamesAsASelectionReadsThem) {
+    makeSedi();
+    const QString text =
+        QStringLiteral("SELECT codsede AS Sede, dscsede, note, ric * 2 FROM sedi WHERE codcliente = ? ORDER BY dscsede LIMIT ?");
+    QList<QVariantList> rows;
+    QStringList names;
+    QString err;
+    ASSERT_TRUE(database::readRows(db, text, {1, 10}, &rows, &names, &err)) << err.toStdString();
+    EXPECT_EQ(names, (QStringList{"Sede", "dscsede", "note", "ric * 2"}));
+    Recordset rs = Recordset::query(db, text, {1, 10});
+    ASSERT_EQ(rows.size(), 4);  // in the selection's order: alfa, Beta, delta, Gamma
+    for (const QVariantList& row : rows) {
+        ASSERT_FALSE(rs.eof());
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(row[c], rs.value(c)) << c;
+            EXPECT_EQ(row[c].typeId(), rs.value(c).typeId()) << c;
+        }
+        rs.moveNext();
+    }
+    // Run again on the statement the connection kept: a shorter result, then none, still named.
+    ASSERT_TRUE(database::readRows(db, text, {1, 2}, &rows, &names));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1][1].toString(), QStringLiteral("Beta"));
+    ASSERT_TRUE(database::readRows(db, text, {3, 10}, &rows, &names));
+    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_EQ(names.size(), 4);
+    EXPECT_FALSE(database::readRows(db, QStringLiteral("SELECT manca FROM sedi"), {}, &rows, &names, &err));
+    EXPECT_TRUE(rows.isEmpty());
+    EXPECT_TRUE(err.startsWith(QStringLiteral("campo mancante nel database"))) << err.toStdString();
+}
+
 // A large query record set over one table, read forward, takes its rows from its statement as it
 // steps on, and still behaves as a selection made once, whatever changes the database meanwhile.
 

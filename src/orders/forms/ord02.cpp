@@ -228,26 +228,25 @@ void ord02::Form_Load() {
 
     QSqlDatabase d = db();
     DBCombo1->clear();
-    {
-        QSqlQuery q = database::select(d, QStringLiteral("SELECT codcliente, dsccliente FROM clienti ORDER BY Dsccliente"));
-        while (q.next())
-            DBCombo1->addItem(q.value(1).toString(), q.value(0));
-    }
-    {
-        QSqlQuery q = database::select(d, QStringLiteral("SELECT codsede, dscsede FROM sedi WHERE codcliente = ? ORDER BY Dscsede"),
-                                       {m.cod_cliente});
-        while (q.next())
-            DBCombo2->addItem(q.value(1).toString(), q.value(0));
-    }
+    QList<QVariantList> rows;
+    database::readRows(d, QStringLiteral("SELECT codcliente, dsccliente FROM clienti ORDER BY Dsccliente"), {}, &rows);
+    for (const QVariantList& r : std::as_const(rows))
+        DBCombo1->addItem(r.at(1).toString(), r.at(0));
+    database::readRows(d, QStringLiteral("SELECT codsede, dscsede FROM sedi WHERE codcliente = ? ORDER BY Dscsede"), {m.cod_cliente},
+                       &rows);
+    for (const QVariantList& r : std::as_const(rows))
+        DBCombo2->addItem(r.at(1).toString(), r.at(0));
 
     m.prima_riga = 0;
     m.stato_ord = QStringLiteral(" ");
     m.tipo_ord = QStringLiteral(" ");
     QDate shownDate = m.data_ord.isValid() ? m.data_ord.date() : QDate::currentDate();
-    QSqlQuery h = database::select(d, QStringLiteral("SELECT cliente, codsede, fl3ts, fl1ts, dsccliente, dscsede, codlis, DataOr "
-                                                     "FROM testa WHERE numero = ? and  anno = ?"),
-                                   {key_.numero, key_.anno});
-    if (!h.next()) {
+    QVariantList h;
+    database::readRow(d,
+                      QStringLiteral("SELECT cliente, codsede, fl3ts, fl1ts, dsccliente, dscsede, codlis, DataOr "
+                                     "FROM testa WHERE numero = ? and  anno = ?"),
+                      {key_.numero, key_.anno}, &h);
+    if (h.size() < 8) {
         DBCombo1->setEditText(m.desc_cliente.str());
         codcliw->setText(QString::number(m.cod_cliente));
         codsedw->setText(QString::number(m.cod_sede));
@@ -255,23 +254,23 @@ void ord02::Form_Load() {
         // The header written below is dated today.
         shownDate = QDate::currentDate();
     } else {
-        codcliw->setText(conv::str(h.value(0)));
-        codsedw->setText(conv::str(h.value(1)));
-        m.cod_cliente = h.value(0).toInt();
-        if (!h.value(2).isNull()) {
-            m.stato_ord = h.value(2).toString();
-            if (!h.value(3).isNull())
-                m.tipo_ord = h.value(3).toString();
+        codcliw->setText(conv::str(h.at(0)));
+        codsedw->setText(conv::str(h.at(1)));
+        m.cod_cliente = h.at(0).toInt();
+        if (!h.at(2).isNull()) {
+            m.stato_ord = h.at(2).toString();
+            if (!h.at(3).isNull())
+                m.tipo_ord = h.at(3).toString();
         }
-        DBCombo1->setEditText(h.value(4).toString());
-        if (!h.value(5).isNull()) {
-            DBCombo2->setEditText(h.value(5).toString());
-            m.desc_sede = h.value(5).toString();
-            m.cod_sede = h.value(1).toInt();
+        DBCombo1->setEditText(h.at(4).toString());
+        if (!h.at(5).isNull()) {
+            DBCombo2->setEditText(h.at(5).toString());
+            m.desc_sede = h.at(5).toString();
+            m.cod_sede = h.at(1).toInt();
         }
-        m.cod_listino = h.value(6).toString();
-        if (conv::dateOf(h.value(7)).isValid())
-            shownDate = conv::dateOf(h.value(7));
+        m.cod_listino = h.at(6).toString();
+        if (conv::dateOf(h.at(7)).isValid())
+            shownDate = conv::dateOf(h.at(7));
     }
     if (conv::val(m.cod_listino.str()) == 0)
         m.cod_listino = QStringLiteral("01");
@@ -349,28 +348,26 @@ void ord02::leggoPagina() {
     QVariantList params = query_.params;
     params << kPage << model_->rowCount();
     QString err;
-    QSqlQuery r = database::select(db(), query_.sql() + QStringLiteral(" LIMIT ? OFFSET ?"), params, &err);
-    if (!err.isEmpty()) {
+    // A page is read by the connection's statement kept for the query: paging reads it again and again.
+    QList<QVariantList> rows;
+    QStringList headers;
+    if (!database::readRows(db(), query_.sql() + QStringLiteral(" LIMIT ? OFFSET ?"), params, &rows,
+                            colonne_.isEmpty() ? &headers : nullptr, &err)) {
         dialogs::critical(err);
         return;
     }
     if (colonne_.isEmpty()) {
-        QStringList headers;
-        const QSqlRecord columns = r.record();
-        for (int c = 0; c < columns.count(); ++c) {
-            headers << columns.fieldName(c);
-            colonne_.append(figures().of(headers.last()));
-        }
+        for (const QString& h : std::as_const(headers))
+            colonne_.append(figures().of(h));
         model_->setColumnCount(int(headers.size()));
         model_->setHorizontalHeaderLabels(headers);
     }
-    int read = 0;
-    while (r.next()) {
-        ++read;
+    const int read = int(rows.size());
+    for (const QVariantList& values : std::as_const(rows)) {
         QList<QStandardItem*> row;
         row.reserve(colonne_.size());
         for (int c = 0; c < colonne_.size(); ++c) {
-            const QVariant v = r.value(c);
+            const QVariant& v = values.at(c);
             auto* it = new QStandardItem(conv::display(v, colonne_[c]));
             if (grid::Figures::rightAligned(colonne_[c]))
                 it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
