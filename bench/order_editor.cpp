@@ -8,9 +8,10 @@
 // The page change's floor is the page query done raw: the editor's own statement (its columns, its
 // filter from a line number, its order, one page of rows) prepared once on a connection already open,
 // bound and stepped, every column of every row read. The opening's floor is that page query and the
-// order's totals (one aggregate statement, prepared once) done the same way: what any program must read
-// to show the window. Both sides' rows (every value of the page shown) are checked to be the same rows,
-// and the totals the window shows to be the floor's. The peak memory is that of the window's work.
+// order's totals (one aggregate statement, prepared once), the header's customer and the lists of the
+// window's two boxes (customers, the customer's sites), done the same way: what any program must read to
+// show the window. Both sides' rows (every value of the page shown) are checked to be the same rows, and
+// the totals, customer and lists the window shows to be the floor's. The peak memory is that of the window's work.
 #include "benchutil.h"
 #include "orders/forms/ord02.h"
 #include "orders/linequery.h"
@@ -19,6 +20,7 @@
 #include "platform/forms/forms.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -106,7 +108,33 @@ public:
     explicit Floor(sqlite3* h)
         : page_(h, (orders::lineQuery({kYear, kNumber}, orders::LineView::Page).sql() + QStringLiteral(" LIMIT ?")).toUtf8().constData()),
           totals_(h, "SELECT COUNT(*), TOTAL(totrig), TOTAL(totrig * iva / 100.0), TOTAL(quantita) FROM movimenti "
-                     "WHERE bannoc = ? AND bnumer = ?") {}
+                     "WHERE bannoc = ? AND bnumer = ?"),
+          header_(h, "SELECT cliente, codsede, fl3ts, fl1ts, dsccliente, dscsede, codlis, DataOr FROM testa "
+                     "WHERE numero = ? AND anno = ?"),
+          customers_(h, "SELECT codcliente, dsccliente FROM clienti ORDER BY Dsccliente"),
+          sites_(h, "SELECT codsede, dscsede FROM sedi WHERE codcliente = ? ORDER BY Dscsede") {}
+
+    // The rest of what the window shows: the header's customer (code and name) and the two lists of
+    // its boxes (customers, the customer's sites).
+    struct Head {
+        QString customer, customerName;
+        int customers = 0, sites = 0;
+    };
+    Head head() {
+        Head r;
+        header_.bind(1, kNumber).bind(2, kYear);
+        if (header_.row()) {
+            r.customer = QString::number(header_.int64(0));
+            r.customerName = QString::fromUtf8(header_.text(4));
+        }
+        header_.reset();
+        while (customers_.row())
+            ++r.customers;
+        sites_.bind(1, sqlite3_int64(1));
+        while (sites_.row())
+            ++r.sites;
+        return r;
+    }
 
     bench::Rows page(int from) {
         page_.bind(1, kNumber).bind(2, kYear).bind(3, from).bind(4, kPage);
@@ -147,6 +175,9 @@ public:
 private:
     bench::Stmt page_;
     bench::Stmt totals_;
+    bench::Stmt header_;
+    bench::Stmt customers_;
+    bench::Stmt sites_;
 };
 
 ord02* openEditor() {
@@ -184,11 +215,13 @@ int run(int lines) {
     std::vector<double> opened, openedFloor;
     bench::Rows shown, floorShown;
     orders::Totals floorTotals;
+    Floor::Head floorHead;
     ord02* ed = nullptr;
     for (int r = 0; r < kRuns; ++r) {
         openedFloor.push_back(bench::timeMs([&] {
             floorShown = floor.page(0);
             floorTotals = floor.totals();
+            floorHead = floor.head();
         }));
         forms::unload(QStringLiteral("ord02"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -198,6 +231,17 @@ int run(int lines) {
     shown = gridRows(ed);
     if (!bench::sameRows(what + QStringLiteral(" opened"), shown, floorShown) || shown.count != std::min(kPage, lines))
         return 1;
+    const auto* customers = ed->findChild<QComboBox*>(QStringLiteral("DBCombo1"));
+    const auto* sites = ed->findChild<QComboBox*>(QStringLiteral("DBCombo2"));
+    if (ed->findChild<QLineEdit*>(QStringLiteral("codcliw"))->text() != floorHead.customer ||
+        customers->currentText() != floorHead.customerName || customers->count() != floorHead.customers ||
+        sites->count() != floorHead.sites) {
+        std::fprintf(stderr, "%s: the window shows customer %s (%s) of %d, %d sites; its floor %s (%s) of %d, %d sites\n",
+                     qPrintable(what), qPrintable(ed->findChild<QLineEdit*>(QStringLiteral("codcliw"))->text()),
+                     qPrintable(customers->currentText()), int(customers->count()), int(sites->count()), qPrintable(floorHead.customer),
+                     qPrintable(floorHead.customerName), floorHead.customers, floorHead.sites);
+        return 1;
+    }
     const QString total = ed->findChild<QLineEdit*>(QStringLiteral("txttot"))->text();
     const QString packages = ed->findChild<QLineEdit*>(QStringLiteral("totcow"))->text();
     if (total != orders::formatAmount(floorTotals.totale) || packages != orders::formatPackages(floorTotals.colli)) {
