@@ -28,7 +28,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStandardItemModel>
+#include <QAbstractTableModel>
 #include <QTableView>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -60,20 +60,90 @@ const grid::Figures& figures() {
     return f;
 }
 
+}  // namespace
+
 // The line grid's rows: a query's rows are read a page at a time, the first page when the query is
 // shown and the next one when the user scrolls or moves past the last row read, so an order of thirty
-// thousand lines costs no more to show than one of a page.
-class LineModel : public QStandardItemModel {
+// thousand lines costs no more to show than one of a page. Each cell keeps its value as read (UserRole)
+// and its text as shown.
+class OrderLineModel : public QAbstractTableModel {
 public:
-    using QStandardItemModel::QStandardItemModel;
+    using QAbstractTableModel::QAbstractTableModel;
     std::function<void()> readMore;
     bool more = false;
+
+    // The columns, named, and those whose figures are right-aligned; the rows go.
+    void setColumns(const QStringList& names, QList<bool> right) {
+        beginResetModel();
+        names_ = names;
+        right_ = std::move(right);
+        rows_.clear();
+        endResetModel();
+    }
+    void clear() { setColumns({}, {}); }
+    // Rows added after the last, each a value and a text per column.
+    void append(std::vector<std::pair<QVariantList, QStringList>>&& rows) {
+        if (rows.empty())
+            return;
+        beginInsertRows({}, int(rows_.size()), int(rows_.size() + rows.size()) - 1);
+        for (auto& r : rows)
+            rows_.push_back(std::move(r));
+        endInsertRows();
+    }
+    QString text(int row, int col) const {
+        return inside(row, col) ? rows_[size_t(row)].second.at(col) : QString();
+    }
+    void setText(int row, int col, const QString& text) {
+        if (!inside(row, col))
+            return;
+        rows_[size_t(row)].second[col] = text;
+        emit dataChanged(index(row, col), index(row, col), {Qt::DisplayRole, Qt::EditRole});
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(names_.size()); }
+    QVariant data(const QModelIndex& i, int role) const override {
+        if (!i.isValid() || !inside(i.row(), i.column()))
+            return {};
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return rows_[size_t(i.row())].second.at(i.column());
+        case Qt::UserRole:
+            return rows_[size_t(i.row())].first.value(i.column());
+        case Qt::TextAlignmentRole:
+            return right_.value(i.column()) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole)
+            return names_.value(section);
+        return QAbstractTableModel::headerData(section, o, role);
+    }
+    bool removeRows(int row, int count, const QModelIndex& parent = {}) override {
+        if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount())
+            return false;
+        beginRemoveRows({}, row, row + count - 1);
+        rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
+        endRemoveRows();
+        return true;
+    }
     bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && more; }
     void fetchMore(const QModelIndex& parent) override {
         if (canFetchMore(parent) && readMore)
             readMore();
     }
+
+private:
+    bool inside(int row, int col) const { return row >= 0 && size_t(row) < rows_.size() && col >= 0 && col < names_.size(); }
+    QStringList names_;
+    QList<bool> right_;
+    std::vector<std::pair<QVariantList, QStringList>> rows_;
 };
+
+namespace {
 
 QString nextUnit(const QString& u) {
     static const QStringList cycle = {QStringLiteral("CT"), QStringLiteral("PZ"), QStringLiteral("BS"),
@@ -164,9 +234,8 @@ ord02::ord02() : ftp_(std::make_unique<ftp::FtpClient>()) {
     flex1->setObjectName(QStringLiteral("flex1"));
     flex1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     flex1->setSelectionMode(QAbstractItemView::SingleSelection);
-    auto* lines = new LineModel(this);
-    lines->readMore = [this] { leggoPagina(); };
-    model_ = lines;
+    model_ = new OrderLineModel(this);
+    model_->readMore = [this] { leggoPagina(); };
     flex1->setModel(model_);
     flex1->installEventFilter(this);
     outer->addWidget(flex1, 1);
@@ -336,15 +405,14 @@ void ord02::showQuery(const orders::LineQuery& q) {
     m.sql_campi_righe = orders::lineColumns();
     m.sql_filtro_righe = q.filtro;
     m.sql_ordina_righe = q.ordina;
-    static_cast<LineModel*>(model_)->more = false;
+    model_->more = false;
     model_->clear();
     colonne_.clear();
     leggoPagina();
 }
 
 void ord02::leggoPagina() {
-    auto* lines = static_cast<LineModel*>(model_);
-    lines->more = false;
+    model_->more = false;
     QVariantList params = query_.params;
     params << kPage << model_->rowCount();
     QString err;
@@ -357,27 +425,26 @@ void ord02::leggoPagina() {
         return;
     }
     if (colonne_.isEmpty()) {
-        for (const QString& h : std::as_const(headers))
+        QList<bool> right;
+        for (const QString& h : std::as_const(headers)) {
             colonne_.append(figures().of(h));
-        model_->setColumnCount(int(headers.size()));
-        model_->setHorizontalHeaderLabels(headers);
+            right.append(grid::Figures::rightAligned(colonne_.last()));
+        }
+        model_->setColumns(headers, right);
     }
     const int read = int(rows.size());
-    for (const QVariantList& values : std::as_const(rows)) {
-        QList<QStandardItem*> row;
-        row.reserve(colonne_.size());
-        for (int c = 0; c < colonne_.size(); ++c) {
-            const QVariant& v = values.at(c);
-            auto* it = new QStandardItem(conv::display(v, colonne_[c]));
-            if (grid::Figures::rightAligned(colonne_[c]))
-                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            it->setData(v, Qt::UserRole);
-            row << it;
-        }
-        model_->appendRow(row);
+    std::vector<std::pair<QVariantList, QStringList>> page;
+    page.reserve(rows.size());
+    for (QVariantList& values : rows) {
+        QStringList texts;
+        texts.reserve(colonne_.size());
+        for (int c = 0; c < colonne_.size(); ++c)
+            texts.append(conv::display(values.value(c), colonne_[c]));
+        page.emplace_back(std::move(values), std::move(texts));
     }
+    model_->append(std::move(page));
     // A short page is the query's last.
-    lines->more = read == kPage;
+    model_->more = read == kPage;
 }
 
 bool ord02::tengoRiga(int row) {
@@ -406,15 +473,9 @@ void ord02::vedo() {
     setWidths();
 }
 
-QString ord02::cella(int row, int col) const {
-    const QStandardItem* it = model_->item(row - 1, col - 1);
-    return it ? it->text() : QString();
-}
+QString ord02::cella(int row, int col) const { return model_->text(row - 1, col - 1); }
 
-void ord02::setCella(int row, int col, const QString& text) {
-    if (QStandardItem* it = model_->item(row - 1, col - 1))
-        it->setText(text);
-}
+void ord02::setCella(int row, int col, const QString& text) { model_->setText(row - 1, col - 1, text); }
 
 int ord02::righe() const { return model_->rowCount(); }
 

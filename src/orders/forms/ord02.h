@@ -16,8 +16,9 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
-class QStandardItemModel;
 class QTableView;
+
+class OrderLineModel;
 
 class ord02 : public forms::Form {
     Q_OBJECT
@@ -96,7 +97,7 @@ private:
     QLineEdit *txtimp, *txttiva, *txttot, *totcow;
     QComboBox *DBCombo1, *DBCombo2;
     QTableView* flex1;
-    QStandardItemModel* model_;
+    OrderLineModel* model_;
     QGroupBox* Frame4;
     QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command7, *Command8, *Command9;
 };
