@@ -522,6 +522,13 @@ TEST(OrderEditor, SearchesAreBoundAndSortFromTheText) {
     QTest::keyClicks(box(ed, "ricw"), QStringLiteral("l'o"));
     ASSERT_EQ(ed->righe(), 2);
     EXPECT_EQ(ed->cella(1, 4), QStringLiteral("L'OLIO"));
+    // Each new query keeps the grid's columns named and its figures aligned as the first one did.
+    const QAbstractItemModel* m = grid(ed)->model();
+    EXPECT_EQ(m->columnCount(), 16);
+    EXPECT_EQ(m->headerData(2, Qt::Horizontal).toString(), QStringLiteral("CodiceEan"));
+    EXPECT_EQ(m->headerData(8, Qt::Horizontal).toString(), QStringLiteral("Totale"));
+    EXPECT_EQ(m->index(0, 8).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_FALSE(m->index(0, 3).data(Qt::TextAlignmentRole).isValid());
 }
 
 TEST(OrderEditor, CancellingMarksTheOrderAndKeepsItsLines) {

@@ -72,15 +72,25 @@ public:
     std::function<void()> readMore;
     bool more = false;
 
-    // The columns, named, and those whose figures are right-aligned; the rows go.
+    // The columns, named, and those whose figures are right-aligned, for a model without columns.
     void setColumns(const QStringList& names, QList<bool> right) {
-        beginResetModel();
+        if (!names_.isEmpty() || names.isEmpty())
+            return;
+        beginInsertColumns({}, 0, int(names.size()) - 1);
         names_ = names;
         right_ = std::move(right);
+        endInsertColumns();
+    }
+    // No rows and no columns.
+    void clear() {
+        if (names_.isEmpty() && rows_.empty())
+            return;
+        beginResetModel();
+        names_.clear();
+        right_.clear();
         rows_.clear();
         endResetModel();
     }
-    void clear() { setColumns({}, {}); }
     // Rows added after the last, each a value and a text per column.
     void append(std::vector<std::pair<QVariantList, QStringList>>&& rows) {
         if (rows.empty())
@@ -338,8 +348,8 @@ void ord02::Form_Load() {
             m.cod_sede = h.at(1).toInt();
         }
         m.cod_listino = h.at(6).toString();
-        if (conv::dateOf(h.at(7)).isValid())
-            shownDate = conv::dateOf(h.at(7));
+        if (const QDate stored = conv::dateOf(h.at(7)); stored.isValid())
+            shownDate = stored;
     }
     if (conv::val(m.cod_listino.str()) == 0)
         m.cod_listino = QStringLiteral("01");
@@ -369,6 +379,9 @@ void ord02::Form_Unload() {
 void ord02::testata() {
     const auto& m = M();
     if (m.cod_cliente == 0 || key_.numero == 0)
+        return;
+    // An order that has its header keeps it: the settings a new header takes are read only without one.
+    if (orders::headerExists(db(), key_))
         return;
     orders::OrderHeader h = orders::headerFromSettings();
     h.fl1ts = QStringLiteral("1");
