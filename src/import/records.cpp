@@ -106,35 +106,7 @@ bool isPlainNumber(V t) {
 
 // A field's characters as a string of their own.
 QString textOf(QStringView v) { return v.toString(); }
-// Windows-1252 parts from Latin-1 only in 0x80-0x9F: a field without such a byte (nearly every one) is
-// widened as Latin-1 at once, without the decoder's pass that puts those characters right.
-bool latin1Only(QLatin1StringView v) {
-    const char* p = v.data();
-    const qsizetype n = v.size();
-    if (n < 8) {
-        for (qsizetype i = 0; i < n; ++i)
-            if ((unitOf(p[i]) & 0xE0) == 0x80)
-                return false;
-        return true;
-    }
-    // Eight bytes at a time, the last eight overlapping the ones before: masked to their top three bits, a
-    // byte of 0x80-0x9F is 0x80, and the xor makes it the zero byte the subtraction finds.
-    constexpr quint64 kTop = 0x8080808080808080ULL, kOnes = 0x0101010101010101ULL, kMask = 0xE0E0E0E0E0E0E0E0ULL;
-    const auto c1 = [&](qsizetype at) {
-        quint64 w;
-        std::memcpy(&w, p + at, 8);
-        const quint64 y = (w & kMask) ^ kTop;
-        return ((y - kOnes) & ~y & kTop) != 0;
-    };
-    for (qsizetype at = 0; at + 8 <= n; at += 8)
-        if (c1(at))
-            return false;
-    return !c1(n - 8);
-}
-QString textOf(QLatin1StringView v) {
-    const QByteArrayView bytes(v.data(), v.size());
-    return latin1Only(v) ? QString::fromLatin1(bytes) : codec::decode(bytes);
-}
+QString textOf(QLatin1StringView v) { return codec::decode(QByteArrayView(v.data(), v.size())); }
 
 template <class V>
 QString quoted(V v) { return QLatin1Char('"') + textOf(v) + QLatin1Char('"'); }

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QStringDecoder>
+#include <cstring>
 
 namespace codec {
 
@@ -29,16 +30,44 @@ const QHash<char16_t, char>& reverseHigh() {
     return table;
 }
 
+// Windows-1252 parts from Latin-1 only in 0x80-0x9F: true when no byte lies there (nearly every text of
+// the files), so the bytes widened as Latin-1 are already right.
+bool latin1Only(QByteArrayView v) {
+    const char* p = v.data();
+    const qsizetype n = v.size();
+    if (n < 8) {
+        for (qsizetype i = 0; i < n; ++i)
+            if ((static_cast<unsigned char>(p[i]) & 0xE0) == 0x80)
+                return false;
+        return true;
+    }
+    // Eight bytes at a time, the last eight overlapping the ones before: masked to their top three bits, a
+    // byte of 0x80-0x9F is 0x80, and the xor makes it the zero byte the subtraction finds.
+    constexpr quint64 kTop = 0x8080808080808080ULL, kOnes = 0x0101010101010101ULL, kMask = 0xE0E0E0E0E0E0E0E0ULL;
+    const auto c1 = [&](qsizetype at) {
+        quint64 w;
+        std::memcpy(&w, p + at, 8);
+        const quint64 y = (w & kMask) ^ kTop;
+        return ((y - kOnes) & ~y & kTop) != 0;
+    };
+    for (qsizetype at = 0; at + 8 <= n; at += 8)
+        if (c1(at))
+            return false;
+    return !c1(n - 8);
+}
+
 }  // namespace
 
 char16_t* decodeInto(QByteArrayView cp1252, char16_t* out) {
-    // Windows-1252 is Latin-1 but for 0x80-0x9F: the bytes are widened in one pass, then those few
-    // characters are put right.
-    QStringDecoder latin1(QStringDecoder::Latin1);
+    // The bytes are widened as Latin-1 in one pass; the few characters of 0x80-0x9F, when there are any,
+    // are put right after.
+    thread_local QStringDecoder latin1(QStringDecoder::Latin1);
     char16_t* const end = reinterpret_cast<char16_t*>(latin1.appendToBuffer(reinterpret_cast<QChar*>(out), cp1252));
-    for (char16_t* d = out; d != end; ++d)
-        if (char16_t(*d - 0x80) < 0x20)
-            *d = kHigh[*d - 0x80];
+    if (!latin1Only(cp1252)) {
+        for (char16_t* d = out; d != end; ++d)
+            if (char16_t(*d - 0x80) < 0x20)
+                *d = kHigh[*d - 0x80];
+    }
     return end;
 }
 

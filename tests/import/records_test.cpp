@@ -279,8 +279,15 @@ TEST(Records, AFieldsTextIsItsBytesAsWindows1252) {
                 lettore.setData("#" + campo + "#\r\n", QStringLiteral("t.txt"));
                 Record r;
                 ASSERT_TRUE(lettore.next(r));
-                EXPECT_EQ(r.text(layout.col("f")), codec::decode(campo));
-                EXPECT_EQ(r.view().toString(), codec::decode("#" + campo + "#"));
+                // What each byte is on its own: the expected text, read a character at a time.
+                QString atteso;
+                for (const char b : campo)
+                    atteso += codec::decode(QByteArray(1, b));
+                EXPECT_EQ(r.text(layout.col("f")), atteso);
+                QString tenuto = QStringLiteral("una stringa più lunga del campo");
+                r.textInto(layout.col("f"), tenuto);
+                EXPECT_EQ(tenuto, atteso);
+                EXPECT_EQ(r.view().toString(), QLatin1Char('#') + atteso + QLatin1Char('#'));
             }
         }
     }
