@@ -135,10 +135,13 @@ public:
         bench::Stmt v(h.get(), "PRAGMA user_version");
         v.run();
         bench::Stmt q(h.get(), "SELECT codfat, dsccliente FROM clienti WHERE codcliente = 1 ORDER BY dsccliente");
-        if (q.row()) {
-            code_ = QString::fromUtf8(q.text(0));
-            name_ = QString::fromUtf8(q.text(1));
+        if (!q.row()) {
+            std::fprintf(stderr, "%s: no outlet row\n", qPrintable(file));
+            std::exit(1);
         }
+        code_ = QString::fromUtf8(q.text(0));
+        name_ = QString::fromUtf8(q.text(1));
+        q.reset();
     }
 
 protected:
@@ -175,8 +178,8 @@ protected:
             p.drawRect(r);
             p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, t);
         };
-        box(QRect(200, 30, 110, 22), code_.isEmpty() ? QStringLiteral("Codice") : code_);
-        box(QRect(316, 30, 490, 22), name_.isEmpty() ? QStringLiteral("Punto vendita") : name_);
+        box(QRect(200, 30, 110, 22), code_);
+        box(QRect(316, 30, 490, 22), name_);
         box(QRect(200, 56, 606, 22), startup::versione);
         p.drawText(200, 96, place_);
         // The frames and their buttons, the help lines, the list.

@@ -564,6 +564,16 @@ QVariant columnValue(sqlite3_stmt* st, int i) {
     }
 }
 
+// The current row's values in column order.
+QVariantList rowValues(sqlite3_stmt* st) {
+    const int n = sqlite3_column_count(st);
+    QVariantList row;
+    row.reserve(n);
+    for (int i = 0; i < n; ++i)
+        row.append(columnValue(st, i));
+    return row;
+}
+
 // Runs a prepared statement to its end (or until onRow says stop), handing it each row.
 template <typename F>
 bool runStmt(sqlite3* h, sqlite3_stmt* st, const QVariantList& params, QString* error, F&& onRow) {
@@ -817,10 +827,7 @@ bool readRow(QSqlDatabase db, const QString& sql, const QVariantList& params, QV
         return false;
     }
     return runKept(connOf(db), sql, params, error, [row](sqlite3_stmt* st) {
-        const int n = sqlite3_column_count(st);
-        row->reserve(n);
-        for (int i = 0; i < n; ++i)
-            row->append(columnValue(st, i));
+        *row = rowValues(st);
         return false;
     });
 }
@@ -843,12 +850,7 @@ bool readRows(QSqlDatabase db, const QString& sql, const QVariantList& params, Q
     const bool ok = runKept(c, sql, params, error, [&](sqlite3_stmt* st) {
         if (names && rows->isEmpty())
             nameColumns(st);
-        const int n = sqlite3_column_count(st);
-        QVariantList row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i)
-            row.append(columnValue(st, i));
-        rows->append(std::move(row));
+        rows->append(rowValues(st));
         return true;
     });
     if (!ok) {

@@ -72,13 +72,13 @@ public:
     std::function<void()> readMore;
     bool more = false;
 
-    // The columns, named, and those whose figures are right-aligned, for a model without columns.
-    void setColumns(const QStringList& names, QList<bool> right) {
+    // The columns, named, with how each shows its values, for a model without columns.
+    void setColumns(const QStringList& names, const QList<conv::Figure>& figures) {
         if (!names_.isEmpty() || names.isEmpty())
             return;
         beginInsertColumns({}, 0, int(names.size()) - 1);
         names_ = names;
-        right_ = std::move(right);
+        figures_ = figures;
         endInsertColumns();
     }
     // No rows and no columns.
@@ -87,7 +87,7 @@ public:
             return;
         beginResetModel();
         names_.clear();
-        right_.clear();
+        figures_.clear();
         rows_.clear();
         endResetModel();
     }
@@ -122,7 +122,9 @@ public:
         case Qt::UserRole:
             return rows_[size_t(i.row())].first.value(i.column());
         case Qt::TextAlignmentRole:
-            return right_.value(i.column()) ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter)) : QVariant();
+            return i.column() < figures_.size() && grid::Figures::rightAligned(figures_.at(i.column()))
+                       ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                       : QVariant();
         default:
             return {};
         }
@@ -149,7 +151,7 @@ public:
 private:
     bool inside(int row, int col) const { return row >= 0 && size_t(row) < rows_.size() && col >= 0 && col < names_.size(); }
     QStringList names_;
-    QList<bool> right_;
+    QList<conv::Figure> figures_;
     std::vector<std::pair<QVariantList, QStringList>> rows_;
 };
 
@@ -380,9 +382,6 @@ void ord02::testata() {
     const auto& m = M();
     if (m.cod_cliente == 0 || key_.numero == 0)
         return;
-    // An order that has its header keeps it: the settings a new header takes are read only without one.
-    if (orders::headerExists(db(), key_))
-        return;
     orders::OrderHeader h = orders::headerFromSettings();
     h.fl1ts = QStringLiteral("1");
     QString err;
@@ -438,12 +437,9 @@ void ord02::leggoPagina() {
         return;
     }
     if (colonne_.isEmpty()) {
-        QList<bool> right;
-        for (const QString& h : std::as_const(headers)) {
+        for (const QString& h : std::as_const(headers))
             colonne_.append(figures().of(h));
-            right.append(grid::Figures::rightAligned(colonne_.last()));
-        }
-        model_->setColumns(headers, right);
+        model_->setColumns(headers, colonne_);
     }
     const int read = int(rows.size());
     std::vector<std::pair<QVariantList, QStringList>> page;
