@@ -52,8 +52,10 @@ bool BatchReader::batch() {
                     i -= end - from;
                 }
                 lineStart = i + 1;
-                // A quoted field of separated text may hold line ends: such text is one batch.
-                if ((++lines == kLines || i + 1 >= kBytes) && !separated) {
+                // A quoted field of separated text may hold line ends: such text is one batch. A batch
+                // ends at an LF, so that a line a lone CR split is whole in one batch (a file of CR line
+                // ends has its batches end at a CR once past twice the bytes).
+                if ((++lines >= kLines || i + 1 >= kBytes) && !separated && (c == '\n' || i + 1 >= 2 * kBytes)) {
                     cutAt = i + 1;
                     break;
                 }

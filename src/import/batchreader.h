@@ -13,7 +13,8 @@ namespace imports {
 
 class BatchReader {
 public:
-    // Lines per batch, and bytes: a batch ends at the line end that reaches either.
+    // Lines per batch, and bytes: a batch ends at the first LF that reaches either (at a CR alone only
+    // past twice the bytes), so that a line a lone CR split is read whole in one batch.
     static constexpr int kLines = 4096;
     static constexpr qsizetype kBytes = 4 << 20;
 

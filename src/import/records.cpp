@@ -529,6 +529,8 @@ std::optional<Problem> Record::check() const {
     const QList<Field>& fields = l.fields();
     if (cutFrom_ >= 0)
         return Problem{QString(), QStringLiteral("riga troppo lunga (%1 caratteri)").arg(cutFrom_)};
+    if (split_ && l.refusesSplitLines())
+        return Problem{QString(), QStringLiteral("riga spezzata da un ritorno a capo (CR) all'interno del record")};
     if (positional_) {
         for (int i = 0; i < fields.size(); ++i) {
             if (fields.at(i).start > int(pieces_.size()) && fields.at(i).kind != Kind::Text &&
@@ -536,10 +538,11 @@ std::optional<Problem> Record::check() const {
                 return Problem{fields.at(i).name, QStringLiteral("campo mancante")};
         }
     } else if (l.minimumLength() > 0 && length() < l.minimumLength() && !(l.keepsBlankLines() && isBlank())) {
-        // Name the first field the line does not hold whole.
+        // Name the first field the line does not hold whole among those within the minimum, or the one the
+        // minimum asks the line to reach (the field that begins there).
         QString at;
         for (const Field& f : fields) {
-            if (f.start - 1 + f.length > length() && f.start - 1 + f.length <= l.minimumLength()) {
+            if (f.start == l.minimumLength() || (f.start - 1 + f.length > length() && f.start - 1 + f.length <= l.minimumLength())) {
                 at = f.name;
                 break;
             }
@@ -690,15 +693,34 @@ void RecordReader::findLines(QLatin1StringView d, qsizetype from) {
     starts_.reserve(size_t(n / 64 + 1));
     ends_.reserve(size_t(n / 64 + 1));
     qsizetype start = from;
+    // Lines that start up to here are pieces of a line that a lone CR split.
+    qsizetype splitTo = -1;
     while (start < n) {
         const auto* lf = static_cast<const char*>(std::memchr(data + start, '\n', size_t(n - start)));
         const qsizetype segmentEnd = lf ? lf - data : n;
         const auto* cr = static_cast<const char*>(std::memchr(data + start, '\r', size_t(segmentEnd - start)));
+        if (start <= splitTo)
+            split_.push_back(starts_.size());
         starts_.push_back(start);
         if (cr) {
             const qsizetype at = cr - data;
             ends_.push_back(at);
-            start = at + 1 < n && data[at + 1] == '\n' ? at + 2 : at + 1;
+            if (at + 1 < n && data[at + 1] == '\n') {
+                start = at + 2;
+                continue;
+            }
+            // A lone CR ends a line, as in a file of CR line ends; but inside a line that an LF ends, with
+            // text after it, it cut a record in two (CRs doubled before the line end cut nothing).
+            if (lf && splitTo < segmentEnd) {
+                qsizetype k = at + 1;
+                while (k < segmentEnd && data[k] == '\r')
+                    ++k;
+                if (k < segmentEnd) {
+                    splitTo = segmentEnd;
+                    split_.push_back(starts_.size() - 1);
+                }
+            }
+            start = at + 1;
         } else {
             ends_.push_back(segmentEnd);
             start = segmentEnd + 1;
@@ -710,6 +732,7 @@ void RecordReader::index() {
     starts_.clear();
     ends_.clear();
     lineNo_.clear();
+    split_.clear();
     if (layout_.separated()) {
         const qsizetype n = textEnd(QStringView(text_));
         // A quoted field may hold line ends: records are found by the one reader of separated text.
@@ -816,6 +839,7 @@ bool RecordReader::next(Record& r) {
         r.sheet_ = nullptr;
         r.report_ = !fresh_ ? nullptr : verdicts_ ? verdicts_ : report_;
         r.cutFrom_ = cutLength(i);
+        r.split_ = !split_.empty() && std::binary_search(split_.cbegin(), split_.cend(), i);
         r.positional_ = separated;
         r.cells_.clear();
         if (!layout_.keepsBlankLines() && r.isBlank()) {

@@ -72,9 +72,13 @@ public:
     // lines are cut, shorter ones read as filled with blanks. With width 0 a record is the line as read
     // and a field past its end is cut there (empty when it starts after the end).
     Layout& width(int w) { width_ = w; return *this; }
-    // Lines shorter than this are bad records (reported at the first field they do not hold whole).
-    // 0: no minimum. A blank line the layout keeps is a record of blanks, whatever its length.
+    // Lines shorter than this are bad records (reported at the first field within the minimum that they
+    // do not hold whole, or at the field that begins at the minimum). 0: no minimum. A blank line the
+    // layout keeps is a record of blanks, whatever its length.
     Layout& minLength(int n) { minLength_ = n; return *this; }
+    // Each piece of a line that a lone CR split (a CR with more than line ends after it, inside a line an
+    // LF ends) is a bad record: a record cut in two, neither half of which holds what it should.
+    Layout& refuseSplitLines(bool refuse = true) { refuseSplit_ = refuse; return *this; }
     // Fields separated by a character (the field's start is then its position: 1 = first field). A
     // field may be quoted, and then may hold the separator and line ends (platform/csv.h); a record
     // is reported at the line it starts on.
@@ -98,6 +102,7 @@ public:
     bool separated() const { return !separator_.isNull(); }
     QChar separator() const { return separator_; }
     bool keepsBlankLines() const { return keepBlank_; }
+    bool refusesSplitLines() const { return refuseSplit_; }
     bool repeats() const { return repeatWidth_ > 0; }
     int repeatColumn() const { return repeatColumn_; }
     int repeatWidth() const { return repeatWidth_; }
@@ -111,6 +116,7 @@ private:
     int minLength_ = 0;
     QChar separator_;
     bool keepBlank_ = false;
+    bool refuseSplit_ = false;
     int repeatColumn_ = 1;
     int repeatWidth_ = 0;
 };
@@ -214,6 +220,7 @@ private:
     const Layout* layout_ = nullptr;
     ImportReport* report_ = nullptr;    // where reject() reports, on a line's first reading
     qint64 cutFrom_ = -1;               // the line's length in the file when the reader cut it
+    bool split_ = false;                // a piece of a line that a lone CR split
     const QString* file_ = nullptr;
     const QString* sheet_ = nullptr;
     QStringView text_;
@@ -299,6 +306,7 @@ private:
     std::vector<int> lineNo_;        // separated: the line each record starts on (a quoted field may
                                      // hold line ends); empty when entries are lines
     std::vector<CutLine> cut_;       // lines cut by the caller, by start
+    std::vector<size_t> split_;      // the lines that are pieces of a line a lone CR split, in order
     int lines_ = 0;
     int next_ = 0;
     int seen_ = 0;        // lines taken at least once

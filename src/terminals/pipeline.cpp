@@ -13,6 +13,8 @@
 
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QStringList>
+#include <algorithm>
 #include <optional>
 
 namespace terminali {
@@ -67,6 +69,41 @@ NonTrovato nonTrovato(const Fonte& f, const Elemento& el) {
     return n;
 }
 
+// Why a file gave no line: how many of its records were refused and the first reason, how many codes the
+// articles lack, how many records were left out for their quantity; or that it held none.
+QString nienteDaAcquisire(const Fonte& f, const Esito& e) {
+    const imports::ImportReport& r = e.report;
+    QStringList perche;
+    if (r.rejected > 0) {
+        QString motivo = r.rejected == 1 ? QStringLiteral("1 riga scartata") : QStringLiteral("%1 righe scartate").arg(r.rejected);
+        if (!r.rejections.isEmpty()) {
+            // The record rules and the destination report their refusals apart, not in file order: the first
+            // in the file is the one shown.
+            const imports::Rejection& prima = *std::min_element(
+                r.rejections.cbegin(), r.rejections.cend(),
+                [](const imports::Rejection& a, const imports::Rejection& b) { return a.line < b.line; });
+            motivo += (r.rejected == 1 ? QStringLiteral(" (riga %1") : QStringLiteral(" (la prima, riga %1")).arg(prima.line);
+            if (!prima.field.isEmpty())
+                motivo += QStringLiteral(", campo ") + prima.field;
+            motivo += QStringLiteral(": ") + prima.reason + QLatin1Char(')');
+        }
+        perche << motivo;
+    }
+    if (!e.nonTrovati.isEmpty())
+        perche << (e.nonTrovati.size() == 1 ? QStringLiteral("1 codice non trovato in archivio")
+                                            : QStringLiteral("%1 codici non trovati in archivio").arg(e.nonTrovati.size()));
+    const int saltate = r.skipped - r.rejected;
+    if (saltate > 0)
+        perche << (saltate == 1 ? QStringLiteral("1 riga con quantità zero") : QStringLiteral("%1 righe con quantità zero").arg(saltate));
+    QString testo = perche.isEmpty() ? QStringLiteral("Il file %1 non contiene righe da acquisire").arg(f.file)
+                                     : QStringLiteral("Nessuna riga del file %1 è stata acquisita: %2").arg(f.file, perche.join(QStringLiteral("; ")));
+    if (!f.cancella.isEmpty())
+        testo += QStringLiteral(". Il file non è stato cancellato.");
+    else
+        testo += QLatin1Char('.');
+    return testo;
+}
+
 }  // namespace
 
 Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progresso) {
@@ -77,8 +114,11 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
     // as it is applied; neither reading holds more than a batch of it, so a file far past what an order
     // can take costs no more than the lines the order takes.
     imports::Layout layout = f.regola->layout;
-    if (f.campiInteri && f.regola->minimo > 0)
-        layout.minLength(f.regola->minimo);
+    if (f.campiInteri) {
+        if (f.regola->minimo > 0)
+            layout.minLength(f.regola->minimo);
+        layout.refuseSplitLines(!f.regola->spezzateLette);
+    }
     imports::BatchReader lettore(layout, &report);
     if (!lettore.open(f.file))
         return e;
@@ -165,6 +205,14 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
     }
     if (!d.chiudi(run, e))
         return e;
+    if (report.rowsWritten == 0) {
+        // Nothing is kept of a file that gave nothing: no empty order, and the file stays for the user.
+        e.nienteAcquisito = true;
+        e.ordini.clear();
+        e.righeUltimo = 0;
+        report.fail(nienteDaAcquisire(f, e), imports::ErrorKind::Input);
+        return e;
+    }
 
     for (const QString& file : f.cancella)
         run.deleteAfterCommit(file);

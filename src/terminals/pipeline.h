@@ -47,14 +47,17 @@ struct Fonte {
     QString consultato;
     // Records left out for their quantity 0 do not move the bar: positions count the records taken.
     bool avanzaSoloPresi = false;
-    // Records shorter than the fields of their rule (RegolaRecord::minimo) are refused and named; without
-    // it they read as filled with blanks.
+    // Records that end before their quantity begins (RegolaRecord::minimo), and the pieces of a line a lone
+    // CR split (unless the rule reads them), are refused and named; without it they read as filled with
+    // blanks.
     bool campiInteri = false;
     // A file of more records than this is refused before any is looked up (0: no limit).
     qint64 massimoRecord = 0;
 };
 
-// What an import did. The report is its one success or failure state.
+// What an import did. The report is its one success or failure state. An import that writes no line (no
+// order line, no count row: every record refused, left out or not found, or none in the file) changes
+// nothing and deletes nothing: it fails, saying why, with the records not found still gathered.
 struct Esito {
     imports::ImportReport report;    // counts, error, stop, warnings (a file that could not be deleted)
     QList<orders::OrderKey> ordini;  // the orders written: the new one, then those of the split
@@ -63,6 +66,7 @@ struct Esito {
     int righeAggiornate = 0;         // lines of an existing order that took quantities
     QList<NonTrovato> nonTrovati;    // records whose article was not found, in file order
     bool cancellazioneFallita = false;
+    bool nienteAcquisito = false;    // the failure is that the file gave no line
     bool ok() const { return !report.failed(); }
 };
 

@@ -98,13 +98,11 @@ RegolaRecord codiceQuantita(imports::Layout layout, QChar tipo = {}) {
         voci.append(v);
     };
     r.unaPerRecord = tipo.isNull();
-    // A record of a fixed width, or one of a line of records, holds its numbers whole: one that ends
-    // before they do was cut. A line read at its own length ends where its data ends.
-    if (r.layout.recordWidth() > 0 || r.layout.repeats()) {
-        for (const imports::Field& f : r.layout.fields())
-            if (f.kind == imports::Kind::Number)
-                r.minimo = qMax(r.minimo, f.start - 1 + f.length);
-    }
+    // A record of a fixed width, or one of a line of records, that ends before its quantity begins was
+    // cut; one that holds some of it lacks only its trailing blanks. A line read at its own length ends
+    // where its data ends.
+    if ((r.layout.recordWidth() > 0 || r.layout.repeats()) && quantita.valid())
+        r.minimo = r.layout.field(quantita).start;
     return r;
 }
 

@@ -60,11 +60,15 @@ struct RegolaRecord {
     LetturaVoci voci;
     // Every record gives one (none only when the check rejects it): they are counted without being made.
     bool unaPerRecord = false;
-    // Where a record's fields end: an order refuses a shorter record, cut before its quantity (a CR that
-    // split it, a line cut short) rather than order it with the quantity or code it lost. 0: records end
+    // Where a record's quantity begins: an order refuses a record that ends before it (a line cut short)
+    // rather than order it with a quantity it lost, and reads one that holds any of its quantity's
+    // characters as filled with blanks, as the record's own rule reads a shorter line. 0: records end
     // where their data ends (read at their own length, or with fields found inside the line), or a missing
     // quantity counts as one package.
     int minimo = 0;
+    // An order refuses each piece of a line that a lone CR split (a record cut in two), unless the rule
+    // reads whatever a line holds as a record (a missing quantity one package).
+    bool spezzateLette = false;
 };
 
 // Which records a rule reads from columns: code and quantity fields of a record of a fixed width.

@@ -163,6 +163,29 @@ TEST(PricedCount, AStopOrAFullMonthChangesNothingAndKeepsTheFile) {
     EXPECT_TRUE(QFile::exists(a.t.real(M().file_meteor)));
 }
 
+// A count whose every line is refused writes no row: the file it would delete stays, and the report names
+// the first line refused.
+TEST(PricedCount, AFileOfLinesAllRefusedIsKept) {
+    Prezzato a;
+    mdb::Table t = inv::articoli();
+    riga(t, QStringLiteral("555"), QStringLiteral("ACQUA"), 1e300, {}, 4, QStringLiteral("B"));
+    a.fonte = mdb::Tables();
+    a.fonte.add(t);
+    QString errore;
+    a.articoli = inventario::ArticoliCalve::leggi(a.fonte, QStringLiteral("prova.mdb"), &errore);
+    ASSERT_TRUE(a.articoli) << errore.toStdString();
+    a.t.writeFile(M().file_meteor, linea("0000000000555", "2") + linea("0000000000555", "1"));
+    const terminali::Esito e = a.importo();
+    EXPECT_FALSE(e.ok());
+    EXPECT_TRUE(e.nienteAcquisito);
+    EXPECT_TRUE(e.report.error.startsWith(QStringLiteral("Nessuna riga del file c:\\meteor\\dati1.dat è stata acquisita: 2 righe scartate "
+                                                         "(la prima, riga 1, campo costo: l'articolo \"555\" di prova.mdb ha ")))
+        << e.report.error.toStdString();
+    EXPECT_TRUE(e.report.error.endsWith(QStringLiteral(". Il file non è stato cancellato."))) << e.report.error.toStdString();
+    EXPECT_EQ(conta(), 0);
+    EXPECT_TRUE(QFile::exists(a.t.real(M().file_meteor)));
+}
+
 // Every figure the count reads from articoli is a number within its field, or the line that found the
 // row is refused and named (the other lines are written); the file goes as after any count.
 TEST(PricedCount, FiguresPastTheirFieldsRefuseTheirLines) {

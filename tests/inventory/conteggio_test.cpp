@@ -2,6 +2,7 @@
 #include "inventory/conteggio.h"
 #include "inventory/datiazi.h"
 
+#include <QFile>
 #include <QSqlQuery>
 
 using namespace inv;
@@ -89,10 +90,11 @@ TEST(TelxonCount, EveryLineIsARowPricedFromTheArticleMaster) {
     ASSERT_TRUE(importo(inventario::telxon(), QStringLiteral("00809.DAT")).ok());
     EXPECT_EQ(conta(), 10);
 
-    // An empty count file adds nothing, and is no failure.
+    // An empty count file adds nothing: the import says so.
     a.t.writeFile(QStringLiteral("c:\\vuoto.DAT"), "");
     const terminali::Esito vuoto = importo(inventario::telxon(), QStringLiteral("vuoto.DAT"));
-    EXPECT_TRUE(vuoto.ok());
+    EXPECT_FALSE(vuoto.ok());
+    EXPECT_TRUE(vuoto.nienteAcquisito);
     EXPECT_EQ(vuoto.report.rowsWritten, 0);
     EXPECT_EQ(conta(), 10);
 }
@@ -162,6 +164,43 @@ TEST(EacqCount, ZeroFilledKeysTheArticleCodeAndTheBarCountingTakenLines) {
                     return true;
                 }).ok());
     EXPECT_EQ(posizioni.last(), 999);
+}
+
+// A count file that gives no row (empty, or every line left out for its quantity) makes no count: nothing
+// is written, the file stays, and the report says why.
+TEST(CountNothingTaken, ACountOfNoRowWritesNothingAndKeepsItsFile) {
+    struct Caso {
+        const char* caso;
+        const inventario::Variante& variante;
+        const char* file;
+        QByteArray dati;
+        const char* errore;
+    };
+    const QByteArray descr(30, '.');
+    const QByteArray mezzo(22, '.');
+    const Caso casi[] = {
+        {"Telxon, an empty file", inventario::telxon(), "c:\\conta.DAT", "", "Il file c:\\conta.DAT non contiene righe da acquisire."},
+        {"METEOR, every quantity 0", inventario::meteor(false), "c:\\meteor\\inve1.dat",
+         "8000000000020" + descr + "00000\r\n" + "8000000000099" + descr + "     \r\n",
+         "Nessuna riga del file c:\\meteor\\inve1.dat è stata acquisita: 2 righe con quantità zero."},
+        {"EACQ, every quantity 0", inventario::eacq(), "c:\\sorvel\\eacq.dat", "12345        " + mezzo + "    0\r\n",
+         "Nessuna riga del file c:\\sorvel\\eacq.dat è stata acquisita: 1 riga con quantità zero."},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.caso);
+        Ambiente a;
+        articolo(20, QStringLiteral("ACQUA"), 0.25, 22, QStringLiteral("BT"));
+        ean(QStringLiteral("8000000000020"), 20);
+        const QString file = QString::fromLatin1(c.file);
+        a.t.writeFile(file, c.dati);
+        const terminali::Esito e = importo(c.variante, file);
+        EXPECT_FALSE(e.ok());
+        EXPECT_TRUE(e.nienteAcquisito);
+        EXPECT_EQ(e.report.errorKind, imports::ErrorKind::Input);
+        EXPECT_EQ(e.report.error, QString::fromUtf8(c.errore));
+        EXPECT_EQ(conta(), 0);
+        EXPECT_TRUE(QFile::exists(a.t.real(file)));
+    }
 }
 
 TEST(CountTransaction, AStopPartWayLeavesTheCountDatabaseAsItWas) {

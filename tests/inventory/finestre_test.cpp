@@ -159,6 +159,27 @@ TEST(Trxinvme2Window, OpensWithoutItsFileThenImportsAndHandsTheMonthOver) {
     EXPECT_EQ(righe().first(), QStringLiteral("2026 2 10 [8001234567890] 1 1.5 1 1 [%1] 10 [PZ] 1.5 0").arg(QStringLiteral("BISCOTTI").leftJustified(30)));
 }
 
+// A count file that gives no row makes no count: the window says why once, and stays for another try.
+TEST(Trxinvme2Window, AFileOfNoRowIsSaidAndTheWindowStays) {
+    Finestre a;
+    a.t.writeFile(QStringLiteral("c:\\sorvel\\eacq.dat"), "8001234567890" + QByteArray(22, ' ') + "    0\r\n");
+    Trxinvme2* w = forms::show<Trxinvme2>();
+    ASSERT_NE(w, nullptr);
+    bottone(w, "Command1")->click();
+    ASSERT_EQ(a.t.dialogs().messages.size(), 1);
+    EXPECT_EQ(a.t.dialogs().messages[0].icon, dialogs::Icon::Critical);
+    EXPECT_EQ(a.t.dialogs().messages[0].text,
+              QStringLiteral("ATTENZIONE !!!! L'inventario non è stato acquisito.\nNessuna riga del file c:\\sorvel\\eacq.dat è stata "
+                             "acquisita: 1 riga con quantità zero."));
+    EXPECT_EQ(conta(), 0);
+    EXPECT_TRUE(QFile::exists(a.t.real(QStringLiteral("c:\\sorvel\\eacq.dat"))));
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("Trxinvme2")));
+    EXPECT_FALSE(bottone(w, "Command1")->isHidden());
+    EXPECT_TRUE(bottone(w, "Command4")->isHidden());
+    EXPECT_TRUE(w->findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->isHidden());
+    EXPECT_TRUE(casella(w, "Text1")->text().isEmpty());
+}
+
 TEST(AcqinvkreWindow, RefusesWithoutItsFileOrTheOtherProgramsArticles) {
     {
         // No METEOR file chosen by the main window since the start.

@@ -1,5 +1,6 @@
 // Records cut short (by a CR inside a record, or a line that ends early) and files past what an order
 // holds: what every model's order import makes of them.
+#include "import/batchreader.h"
 #include "orders/orderdocument.h"
 #include "terminals/models/models.h"
 #include "terminals/pipeline.h"
@@ -50,44 +51,65 @@ struct Caso {
     QStringList righe;       // "articoli quantita" of the order
     QList<int> rifiutate{};  // the lines refused, in order
     const char* campo = "";  // the field named for the last of them
+    const char* motivo = "riga troppo corta";  // how its reason begins
 };
 
 }  // namespace
 
-// A record that ends before the fields of its layout end is refused and named, never ordered with the
-// quantity or the code it lost: the tail of a record split by a CR, a line cut before its quantity. The
-// models whose records end where their data ends keep their reading, and so do velira and the Datalogic
-// 764, whose records without a quantity are one package; a blank line is still a record of blanks.
+// A record that ends before its quantity begins, or that a CR split in two, is refused and named, never
+// ordered with the quantity or the code it lost; one that holds any of its quantity's characters lacks
+// only its trailing blanks and is read as filled with them. The models whose records end where their
+// data ends keep their reading, and so do velira and the Datalogic 764, whose records without a quantity
+// are one package; a blank line is still a record of blanks.
 TEST(TerminalRecordsCutShort, EachModelRefusesARecordShorterThanItsFields) {
     const Caso casi[] = {
-        // "8000000000001 00000002" split after its sixth character: neither piece is a record; the tail
-        // would be article 1 under the short-code rule, with 2 packages.
+        // "8000000000001 00000002" split after its sixth character: neither piece is a record; the tail,
+        // which holds a quantity, would be article 1 under the short-code rule, with 2 packages.
         {"PSC Falcon, a record split by a CR", terminali::falcon, 0,
-         "8001234567890 00000002###\r\n800000\r0000001 00000002\r\n", {QStringLiteral("777 2")}, {2, 3}, "quantita"},
+         "8001234567890 00000002###\r\n800000\r0000001 00000002\r\n", {QStringLiteral("777 2")}, {2, 3}, "", "riga spezzata"},
+        // A file whose lines end with a CR alone has no record split: each line is read.
+        {"PSC Falcon, lines ended by a CR alone", terminali::falcon, 0, "8001234567890 00000002\r8001234567890 00000003\r",
+         {QStringLiteral("777 2"), QStringLiteral("777 3")}},
+        // CRs doubled before the line end split nothing.
+        {"Cipherlab 8001, a CR doubled before the line end", terminali::cipherlab8001, 0,
+         riga({{1, "R8001234567890"}, {17, "   2"}}).chopped(2) + "\r\r\n", {QStringLiteral("777 2")}},
         {"Honeywell, cut before its quantity", terminali::honey, 0,
          riga({{1, "8001234567890"}, {23, "00002"}}) + "8001234567890\r\n", {QStringLiteral("777 2")}, {2}, "quantita"},
         {"PDT 3100 Vosk, cut before its quantity", terminali::pdt3100HY, 0,
          riga({{18, "8001234567890"}, {31, "000002"}}) + riga({{18, "8001234567890"}}), {QStringLiteral("777 2")}, {2}, "quantita"},
-        {"PDT 630, cut inside its quantity", terminali::pdt630, 0,
-         "8001234567890 0000002   \r\n8001234567890 00000\r\n", {QStringLiteral("777 2")}, {2}, "quantita"},
-        // The last record of a line of records cut inside its quantity ("0000012" read as 1).
-        {"PDT 6100, a record cut inside its quantity", terminali::pdt6100, 0,
-         kTesta6100 + "8001234567890" + "0000002" + "XX" + "8001234567890" + "000001" + "\r\n", {QStringLiteral("777 2")}, {1},
-         "quantita"},
+        // A line that ends inside its quantity holds it as far as it goes: a quantity of 0 is written.
+        {"PDT 630, ends inside its quantity", terminali::pdt630, 0,
+         "8001234567890 0000002   \r\n8001234567890 00000\r\n", {QStringLiteral("777 2"), QStringLiteral("777 0")}},
+        {"PDT 630, ends before its quantity", terminali::pdt630, 0, "8001234567890 0000002   \r\n8001234567890\r\n",
+         {QStringLiteral("777 2")}, {2}, "quantita"},
+        // The last record of a line of records is read with the characters it has.
+        {"PDT 6100, a record that ends inside its quantity", terminali::pdt6100, 0,
+         kTesta6100 + "8001234567890" + "0000002" + "XX" + "8001234567890" + "000001" + "\r\n",
+         {QStringLiteral("777 2"), QStringLiteral("777 1")}},
+        {"PDT 6100, a record that ends before its quantity", terminali::pdt6100, 0,
+         kTesta6100 + "8001234567890" + "0000002" + "XX" + "8001234567890" + "\r\n", {QStringLiteral("777 2")}, {1}, "quantita"},
         {"Telxon, cut before its quantity", terminali::telxon, 0, "8001234567890   2\r\n8001234567890\r\n", {QStringLiteral("777 2")}, {2},
          "quantita"},
         {"METEOR EACQ, cut before its quantity", terminali::meteorEacq, 0,
          riga({{1, "8001234567890"}, {36, "00002"}}) + riga({{1, "8001234567890"}, {30, "X"}}), {QStringLiteral("777 2")}, {2},
          "quantita"},
-        {"METEOR dati1, code first, cut inside its quantity", terminali::meteorDati1, 0, "00077700002\r\n000777000\r\n",
+        // A line an editor trimmed after its last digit: 37 characters, the quantity 12.
+        {"METEOR EACQ, a line that ends after its quantity's last digit", terminali::meteorEacq, 0,
+         riga({{1, "8001234567890"}, {36, "12"}}), {QStringLiteral("777 12")}},
+        {"METEOR dati1, code first, ends inside its quantity", terminali::meteorDati1, 0, "00077700002\r\n000777000\r\n",
+         {QStringLiteral("777 2"), QStringLiteral("777 0")}},
+        {"METEOR dati1, code first, ends before its quantity", terminali::meteorDati1, 0, "00077700002\r\n000777\r\n",
          {QStringLiteral("777 2")}, {2}, "quantita"},
-        {"METEOR dati1, article layout, cut before its article code", terminali::meteorDati1, 1,
+        // Its article code comes after the quantity: a line without it has only its blanks missing.
+        {"METEOR dati1, article layout, ends before its article code", terminali::meteorDati1, 1,
          riga({{1, "8001234567890"}, {47, "00002"}, {52, "000777"}}) + riga({{1, "8001234567890"}, {47, "00003"}}),
-         {QStringLiteral("777 2")}, {2}, "articolo"},
+         {QStringLiteral("777 2"), QStringLiteral("777 3")}},
         {"Cipherlab 8001, cut before its quantity", terminali::cipherlab8001, 0,
          riga({{1, "R8001234567890"}, {17, "   2"}}) + "HTESTATA\r\nR8001234567890\r\n", {QStringLiteral("777 2")}, {3}, "quantita"},
         {"Datalogic WCE, cut before its quantity", terminali::datalogicWce, 0,
          riga({{1, "1234567"}, {21, "     2"}}) + "1234567\r\n", {QStringLiteral("777 2")}, {2}, ""},
+        {"Datalogic WCE, a line that ends after its quantity's digit", terminali::datalogicWce, 0, riga({{1, "1234567"}, {21, "2"}}),
+         {QStringLiteral("777 2")}},
 
         // What these models have always read stays read.
         {"velira: no quantity is one package", terminali::velira, 0, "456\r\n8001234567890    2\r\n",
@@ -118,10 +140,10 @@ TEST(TerminalRecordsCutShort, EachModelRefusesARecordShorterThanItsFields) {
             rifiutate << r.line;
         EXPECT_EQ(rifiutate, c.rifiutate);
         EXPECT_EQ(e.report.rejected, c.rifiutate.size());
-        if (!c.rifiutate.isEmpty()) {
+        if (!c.rifiutate.isEmpty() && !e.report.rejections.isEmpty()) {
             const imports::Rejection& ultima = e.report.rejections.last();
             EXPECT_EQ(ultima.field, QString::fromLatin1(c.campo));
-            EXPECT_TRUE(ultima.reason.startsWith(QStringLiteral("riga troppo corta"))) << ultima.reason.toStdString();
+            EXPECT_TRUE(ultima.reason.startsWith(QString::fromLatin1(c.motivo))) << ultima.reason.toStdString();
             EXPECT_TRUE(ultima.message().contains(QStringLiteral("terminale.txt"))) << ultima.message().toStdString();
         }
     }
@@ -150,10 +172,10 @@ TEST(TerminalFileLimit, AFileOfMoreRecordsThanAnOrderHoldsIsRefusedBeforeAnyLook
     // Dolphin records are short: "2" and a code nobody has.
     const QByteArray ignoto = "29\r\n";
 
-    // As many records as an order holds: every one is looked up.
+    // As many records as an order holds: every one is looked up (and, none found, nothing is taken).
     a.t.writeFile(file, ignoto.repeated(orders::kMaxLine));
     const terminali::Esito pieno = terminali::creaOrdine(terminali::dolphin(), richiesta(file));
-    ASSERT_TRUE(pieno.ok()) << pieno.report.error.toStdString();
+    EXPECT_TRUE(pieno.nienteAcquisito) << pieno.report.error.toStdString();
     EXPECT_EQ(pieno.nonTrovati.size(), orders::kMaxLine);
 
     const int testate = tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa"));
@@ -194,4 +216,24 @@ TEST(TerminalFileLimit, AFileOfMoreRecordsThanAnOrderHoldsIsRefusedBeforeAnyLook
     EXPECT_TRUE(aggiunta.report.error.contains(QString::number(orders::kMaxLine))) << aggiunta.report.error.toStdString();
     EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), 0);
     EXPECT_TRUE(QFileInfo::exists(a.t.real(file)));
+}
+
+// A file is read a batch of lines at a time: a record a CR split where a batch ends is refused all the
+// same, both its pieces.
+TEST(TerminalRecordsCutShort, ARecordSplitWhereABatchEndsIsRefusedToo) {
+    Ambiente a;
+    articoli();
+    const QString file = QStringLiteral("c:\\sorvel\\terminale.txt");
+    const QByteArray intero = "8001234567890 00000001###\r\n";
+    // The head of the split record, which reaches its quantity, would be the first batch's last line.
+    const int prima = imports::BatchReader::kLines - 1;
+    a.t.writeFile(file, intero.repeated(prima) + "8001234567890 0\r0000002###\r\n" + intero);
+    const terminali::Esito e = terminali::creaOrdine(terminali::falcon(), richiesta(file));
+    ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+    EXPECT_EQ(e.report.rowsWritten, prima + 1);
+    QList<int> rifiutate;
+    for (const imports::Rejection& r : e.report.rejections)
+        rifiutate << r.line;
+    EXPECT_EQ(rifiutate, (QList<int>{prima + 1, prima + 2}));
+    EXPECT_EQ(tt::conta(QStringLiteral("SELECT SUM(quantita) FROM movimenti")), prima + 1);
 }

@@ -1,5 +1,7 @@
 // Every terminal model as a row: its file, the order lines it makes and the records it prints as not
 // found. A new model is a new row.
+#include "platform/codec.h"
+#include "platform/drive.h"
 #include "platform/settings.h"
 #include "terminals/forms/trxpdtxxx.h"
 #include "terminals_support.h"
@@ -74,6 +76,13 @@ struct Modello {
     std::optional<QStringList> registro = {};  // the not-found log, for the models that keep one
 };
 
+// The one message of an import that took no line of its file: no order, the file kept.
+QStringList nessunaRiga(const char* file, const QString& perche) {
+    return {QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\nNessuna riga del file %1 è stata acquisita: %2. Il file non è "
+                           "stato cancellato.")
+                .arg(QLatin1String(file), perche)};
+}
+
 const QByteArray kTesta6100(104, 'H');
 
 
@@ -129,10 +138,14 @@ const QList<Modello>& modelli() {
          {barre13(QStringLiteral("000000001234")), barre13(QStringLiteral("800999999999")), barre13(QStringLiteral("000000000444"))}},
         // Thirteen digits not in codean, "Tipo Quem" (code in 20-32): no rule places it, so it is printed
         // as text unless the outlet asks for barcodes.
+        // A file of codes the articles lack makes no order: the list is printed all the same, and the file
+        // stays.
         {"PDT 3100 Quem, code as text", "trxpdt3100", "c:\\PDT3100\\dati.txt", QByteArray(19, ' ') + "8007777777777000002\r\n", 0, {}, {},
-         true, {nonTrovato("000002"), QStringLiteral("  8007777777777")}, {}},
+         true, {nonTrovato("000002"), QStringLiteral("  8007777777777")}, {},
+         nessunaRiga("c:\\PDT3100\\dati.txt", QStringLiteral("1 codice non trovato in archivio")), {}, false},
         {"PDT 3100 Quem, barcodes asked", "trxpdt3100", "c:\\PDT3100\\dati.txt", QByteArray(19, ' ') + "8007777777777000002\r\n", 1, {},
-         {}, true, {nonTrovato("000002")}, {barre13(QStringLiteral("800777777777"))}},
+         {}, true, {nonTrovato("000002")}, {barre13(QStringLiteral("800777777777"))},
+         nessunaRiga("c:\\PDT3100\\dati.txt", QStringLiteral("1 codice non trovato in archivio")), {}, false},
         // Ten digits have no rule here and are sought as an EAN; a code that begins with a blank is not
         // zero-filled, and an empty line is a code of blanks: both printed without a barcode.
         {"PDT 3100 HY", "trxpdt3100HY", "c:\\PDT3100\\dati.txt", vosk("1234567891", "000005") + vosk(" 1234567", "000001") + "\r\n", 0,
@@ -144,6 +157,8 @@ const QList<Modello>& modelli() {
              + kTesta6100.left(80) + "\r\n",
          0, {}, {QStringLiteral("1 777 12 72 144 [8001234567890]")}, true, {nonTrovato("000002")},
          {barre13(QStringLiteral("800555555555"))}},
+        {"PDT 6100, every quantity 0", "trxpdt6100", "c:\\sorvel\\filedati.001", kTesta6100 + "8001234567890" + "0000000" + "XX\r\n", 0,
+         {}, {}, false, {}, {}, nessunaRiga("c:\\sorvel\\filedati.001", QStringLiteral("1 riga con quantità zero")), {}, false},
         // Printed only when the outlet asks; keys of five zeros print as EAN-8; a code no rule places is
         // printed only with a quantity; a found article with quantity 0 is written.
         {"PDT 630, no print", "trxpdt630", "c:\\archivio.txt",
@@ -165,6 +180,13 @@ const QList<Modello>& modelli() {
          true, {nonTrovato("000004"), nonTrovato("000001"), nonTrovato("000005"), nonTrovato("000000")},
          {barre8(QStringLiteral("8001234")), barre13(QStringLiteral("000005001234")), barre13(QStringLiteral("000000001234")),
           QString()}},
+        // BHONEY's records end before HONEY's quantity begins: every one is refused, and nothing is taken.
+        {"HONEY, a BHONEY file", "trxhoney", "c:\\users\\utente\\documents\\documenti su DEV42\\downloadscanning\\ordi.dat",
+         honey("8001234567890", "00002", 18) + honey("456", "00007", 18), 0, {}, {}, false, {}, {},
+         nessunaRiga("c:\\users\\utente\\documents\\documenti su DEV42\\downloadscanning\\ordi.dat",
+                     QStringLiteral("2 righe scartate (la prima, riga 1, campo quantita: riga troppo corta (22 caratteri, ne servono almeno "
+                                    "23))")),
+         {}, false},
         // The quantity in 18-22: one where HONEY keeps it reads as 0.
         {"BHONEY", "trxhoney2", "c:\\kvordini\\ordini.txt",
          honey("8001234567890", "00002", 18) + honey("456", "00007", 23) + honey("8007777777777", "00001", 18), 0, {},
@@ -195,9 +217,12 @@ const QList<Modello>& modelli() {
          {nonTrovato("000001"), nonTrovato("000001"), nonTrovato("000001"), nonTrovato("000001"), nonTrovato("000001")},
          {barre8(QStringLiteral("8001234")), QString(), barre13(QStringLiteral("800999999999")), barre13(QStringLiteral("000005001234")),
           QString()}},
-        // No article line at all: an order without lines, nothing printed, the file deleted all the same.
+        // No article line at all: no order, nothing printed, the file kept.
         {"TERVA, no article line", "tervallio", "c:\\pv\\batch\\dolphin7600\\salva\\ordine.dat", "0TESTATA\r\n\r\n1456\r\n", 0, {}, {},
-         false, {}, {}},
+         false, {}, {},
+         {QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\nIl file c:\\pv\\batch\\dolphin7600\\salva\\ordine.dat non contiene "
+                         "righe da acquisire. Il file non è stato cancellato.")},
+         {}, false},
         // Lines at their own length, quantity past column 40; quantities 0 and short lines are skipped;
         // codes read as numbers; every record not found prints as EAN-13.
         {"ALLEGRO", "trxallegro", "c:\\MC3000\\dati\\ordine.txt",
@@ -234,7 +259,7 @@ const QList<Modello>& modelli() {
          true, {QStringLiteral("Articolo non trovato:  0001999999999"), QStringLiteral("Articolo non trovato:  000000100023A")}, {}, {},
          meteor("c:\\meteor\\eacq.dat")},
         // The outlet whose file belongs to another program reads it from drive C and leaves it there.
-        {"METEOR EACQ, outlet 110917", "trxmetex", "C:\\acuclient\\eia\\dati.dat", riga({{1, "8001234567890"}, {36, "    1"}}), 0, {},
+        {"METEOR EACQ, outlet 110917", "trxmetex", "C:\\acuclient\\eia\\dati.dat", riga({{1, "8001234567890"}, {36, "1"}}), 0, {},
          {QStringLiteral("1 777 1 6 12 [8001234567890]")}, false, {}, {}, {}, meteor("c:\\acuclient\\eia\\dati.dat", 110917), false},
         // METEOR dati1, code first: the article code, or the article of the EAN beside it; a short code is
         // zero-filled; a line whose article is missing keeps the code it carried.
@@ -263,7 +288,8 @@ const QList<Modello>& modelli() {
              calve();
          }},
         {"Cipherlab 8000, no other program", "trxc8000", "c:\\cipherlab\\dati.txt", "8007777777777,2\r\n", 0, {}, {}, true,
-         {freccia("8007777777777 ")}, {}},
+         {freccia("8007777777777 ")}, {}, nessunaRiga("c:\\cipherlab\\dati.txt", QStringLiteral("1 codice non trovato in archivio")), {},
+         false},
         // Cipherlab 8001: "R" lines only; the code's first twelve digits are sought inside codean's EANs; a
         // code that is no number is not found.
         {"Cipherlab 8001", "trxc8001", "c:\\cipherlab\\8001\\prova.txt",
@@ -291,8 +317,7 @@ const QList<Modello>& modelli() {
          true, {freccia("0000000012345")}, {}, {}, eanOtto},
         // Datalogic WCE: seven characters (column 8 blank) or twelve, sought literally inside codean's EANs.
         {"Datalogic WCE", "trxwce", "c:\\term\\movim.txt",
-         riga({{1, "1234567"}, {21, "    12"}}) + riga({{1, "800123456789"}, {21, "     3"}}) + riga({{1, "1_34567"}, {21, "     1"}})
-             + riga({}),
+         riga({{1, "1234567"}, {21, "    12"}}) + riga({{1, "800123456789"}, {21, "3"}}) + riga({{1, "1_34567"}, {21, "1"}}) + riga({}),
          0, {}, {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 777 3 18 36 [8001234567890]")}, true,
          {freccia("1_34567"), freccia("       ")}, {}},
         // Telxon: every record is a line, the ones not found under 999999 and in the not-found log; an
@@ -304,6 +329,12 @@ const QList<Modello>& modelli() {
          {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 456 3 36 36 [8000000004562]"),
           QStringLiteral("3 999999 1 0 0 [8009999999991]"), QStringLiteral("4 999999 1 0 0 [12      00123]")},
          false, {}, {}, {}, telxon, false, QStringList{QStringLiteral("8009999999991   1"), QStringLiteral("12      00123   1")}},
+        // A record not found is a line of its own: only a file of records refused takes nothing. Its file is
+        // never deleted.
+        {"Telxon, every record cut", "Trxtelex", "c:\\00809.DAT", "8001234567890\r\n", 0, {}, {}, false, {}, {},
+         {QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\nNessuna riga del file 00809.DAT è stata acquisita: 1 riga scartata "
+                         "(riga 1, campo quantita: riga troppo corta (13 caratteri, ne servono almeno 14)).")},
+         telxon, false},
     };
     return righe;
 }
@@ -334,7 +365,15 @@ TEST(TerminalModels, EachModelsFileBecomesItsOrderAndItsPrint) {
         if (c.registro) {
             EXPECT_EQ(tt::registro(a.t), *c.registro);
         }
-        EXPECT_TRUE(forms::isLoaded(QStringLiteral("ord02")));
+        // A file that gives no line makes no order: the window stays, ready to take it again.
+        const bool ordine = !c.righe.isEmpty();
+        EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa")), ordine ? 1 : 0);
+        EXPECT_EQ(forms::isLoaded(QStringLiteral("ord02")), ordine);
+        EXPECT_EQ(forms::isLoaded(QString::fromLatin1(c.finestra)), !ordine);
+        if (!ordine) {
+            EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("Command1"))->isHidden());
+            EXPECT_TRUE(w->findChild<QWidget*>(QStringLiteral("ProgressBar1"))->isHidden());
+        }
         const QList<printer::Document>& stampe = printer::current().recorded();
         if (!c.stampa) {
             EXPECT_TRUE(stampe.isEmpty());
@@ -406,6 +445,7 @@ struct Aggiunta {
     QStringList righe;           // "bns articoli quantita colli totrig [eanrig]" afterwards
     QStringList testi;           // printed
     std::optional<QStringList> registro;
+    QStringList messaggi{};      // what the window tells the user: an append that adds nothing says why
 };
 
 QString record(const QByteArray& riga) { return QString::fromLatin1(riga.chopped(2)); }
@@ -446,6 +486,19 @@ const QList<Aggiunta>& aggiunte() {
           QStringLiteral("5555555,1").leftJustified(40) + QStringLiteral(" Articolo non Trovato "),
           QStringLiteral("%,1").leftJustified(40) + QStringLiteral(" Articolo non Trovato ")},
          std::nullopt},
+        // A Honeywell file's records end before the EACQ quantity begins: every one is refused, the order
+        // stays as it was, and so do the file and the log of the last append.
+        {"METEOR EACQ, a Honeywell file", "trxmetex", "c:\\meteor\\eacq.dat",
+         honey("8001234567890", "00002", 23) + honey("8007777777777", "00001", 23),
+         [] {
+             meteor("c:\\meteor\\eacq.dat")();
+             codec::writeLines(drive::realPath(QStringLiteral("c:\\sorvel\\nontrovati.txt")), {QStringLiteral("8005555555555   1")});
+         },
+         {{7, 777, QStringLiteral("8001234567890"), 4, 1.5, 1}}, {QStringLiteral("7 777 1 4 6 [8001234567890]")}, {},
+         QStringList{QStringLiteral("8005555555555   1")},
+         {QStringLiteral("ATTENZIONE !!!! Nessuna riga è stata aggiunta all'ordine Nr. 5.\nNessuna riga del file c:\\meteor\\eacq.dat è "
+                         "stata acquisita: 2 righe scartate (la prima, riga 1, campo quantita: riga troppo corta (27 caratteri, ne "
+                         "servono almeno 36)). Il file non è stato cancellato.")}},
     };
     return righe;
 }
@@ -481,15 +534,20 @@ TEST(TerminalModels, EachAppendMergesItsFileIntoTheLastOrder) {
         ultimo->click();
         w->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
 
-        EXPECT_TRUE(a.t.dialogs().messages.isEmpty()) << a.t.dialogs().lastText().toStdString();
+        EXPECT_EQ(a.t.dialogs().texts(), c.messaggi);
         EXPECT_EQ(tt::righe(anno, 5), c.righe);
         // New lines carry the order's date.
         EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE substr(bdator, 1, 10) = '2026-02-01'")),
                   c.righe.size() - c.ordine.size());
-        EXPECT_FALSE(QFileInfo::exists(a.t.real(file)));
+        // An append that adds nothing keeps its file and its window, and opens no editor.
+        const bool aggiunge = c.messaggi.isEmpty();
+        EXPECT_NE(QFileInfo::exists(a.t.real(file)), aggiunge);
         EXPECT_TRUE(QFileInfo::exists(a.t.real(QStringLiteral("c:\\sorvel\\eacq.dat"))));
-        EXPECT_FALSE(forms::isLoaded(QString::fromLatin1(c.finestra)));
-        EXPECT_TRUE(forms::isLoaded(QStringLiteral("ord02")));
+        EXPECT_NE(forms::isLoaded(QString::fromLatin1(c.finestra)), aggiunge);
+        EXPECT_EQ(forms::isLoaded(QStringLiteral("ord02")), aggiunge);
+        if (!aggiunge) {
+            EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("Command2"))->isHidden());
+        }
         EXPECT_EQ(M().numero_ord, 5);
         const QList<printer::Document>& stampe = printer::current().recorded();
         if (c.testi.isEmpty()) {

@@ -190,18 +190,23 @@ TEST(NewOrder, FreeTextFileMakesThreeOrdersBySplitPrintsTheMissingAndDeletesTheF
     EXPECT_EQ(M().riga_ord, 1);
 }
 
-TEST(NewOrder, EmptyFileMakesTheHeaderOnlyAndOneOrder) {
+// An empty file gives no line: no order (not even its header), the file kept, the window open, and one
+// message that says so.
+TEST(NewOrder, EmptyFileMakesNoOrderAndKeepsTheFile) {
     Ambiente a;
     a.t.writeFile(QString::fromLatin1(kFileXxx), "");
     auto* w = forms::show<trxpdtxxx>();
-    // The header is written even with "Primo Libero" cleared.
     w->findChild<QCheckBox*>(QStringLiteral("Check2"))->click();
     w->Command1_Click();
-    EXPECT_EQ(a.t.dialogs().lastText(), QStringLiteral("Sono stati creati Nr. 1 Ordini dal Nr.1 al Nr.1"));
-    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa WHERE Numero = 1")), 1);
+    EXPECT_EQ(a.t.dialogs().texts(), QStringList{QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\nIl file c:\\sorvel\\ordine.txt "
+                                                                "non contiene righe da acquisire. Il file non è stato cancellato.")});
+    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa")), 0);
     EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), 0);
     EXPECT_TRUE(printer::current().recorded().isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(a.t.real(QString::fromLatin1(kFileXxx))));
+    EXPECT_TRUE(QFileInfo::exists(a.t.real(QString::fromLatin1(kFileXxx))));
+    EXPECT_TRUE(forms::isLoaded(QStringLiteral("trxpdtxxx")));
+    EXPECT_FALSE(bottone(w, "Command1")->isHidden());
+    EXPECT_FALSE(forms::isLoaded(QStringLiteral("ord02")));
 }
 
 TEST(NewOrder, TypeThreeOnlyMakesTwoOrders) {

@@ -307,6 +307,14 @@ TEST(Telxon, PrimoLiberoAndATypedNumber) {
     EXPECT_EQ(a.t.dialogs().lastText(), QStringLiteral(" Attenzione !!     Devi Inserire il numero dell' Ordine "));
     casella(w, "numerow")->setText(QStringLiteral("77"));
     bottone(w, "Command1")->click();
+    // The file holds no line: no order is made, and the window stays to take it once it has some.
+    EXPECT_TRUE(a.t.dialogs().lastText().contains(QStringLiteral("non contiene righe da acquisire"))) << a.t.dialogs().lastText().toStdString();
+    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa WHERE Numero = 5")), 0);
+    ASSERT_TRUE(forms::isLoaded(QStringLiteral("Trxtelex")));
+    tt::articolo(777, QStringLiteral("EAN INTERO"), 6, 2.0, 22);
+    tt::ean(QStringLiteral("8001234567890"), 777);
+    a.t.writeFile(QStringLiteral("c:\\0012 .DAT"), "8001234567890   1\r\n");
+    bottone(w, "Command1")->click();
     EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa WHERE Numero = 5")), 1);
     EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM testa WHERE Numero = 77")), 0);
     // The data file stays, and the log of an import without articles missing is empty.

@@ -218,6 +218,17 @@ bool trxpdtxxx::controlliInput() {
 
 void trxpdtxxx::chiudo() { forms::unload(formName()); }
 
+void trxpdtxxx::stampoNonTrovati(const terminali::NonTrovati& scelte, const QList<terminali::NonTrovato>& nonTrovati) {
+    const int stampaNonTrov = M().stampa_non_trov;
+    printer::Printer& stampante = printer::current();
+    if (terminali::stampoNonTrovati(stampante, scelte, nonTrovati, stampaNonTrov) == 0 || !terminali::chiudoStampa(scelte, stampaNonTrov))
+        return;
+    stampante.setProgress(forms::progressOn(ProgressBar1));
+    const printer::EndResult fine = stampante.endDoc();
+    if (!fine.ok)
+        dialogs::critical(fine.error);
+}
+
 template <typename F>
 auto trxpdtxxx::importo(F&& lavoro) {
     // The import lets events through to keep the windows painted; closing this window meanwhile would
@@ -249,6 +260,9 @@ void trxpdtxxx::Command1_Click() {
         r.numero = m.numero_ord;
     const terminali::Esito e = importo([&] { return terminali::creaOrdine(profilo_, r, forms::progressOn(ProgressBar1)); });
     if (!e.ok()) {
+        // A file that gave no line still has its codes not found printed, for the user to look for them.
+        if (e.nienteAcquisito)
+            stampoNonTrovati(profilo_.nonTrovati, e.nonTrovati);
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\n") + e.report.error);
         ProgressBar1->setVisible(false);
         Command1->setVisible(true);
@@ -323,7 +337,13 @@ void trxpdtxxx::Command2_Click() {
     const terminali::Esito e =
         importo([&] { return terminali::aggiungoOrdine(profilo_, ordine, r, forms::progressOn(ProgressBar1)); });
     if (!e.ok()) {
-        dialogs::critical(e.report.error);
+        // An append writes a line for every record it looks up, found or not: one that adds nothing has no
+        // code not found to print.
+        if (e.nienteAcquisito)
+            dialogs::critical(QStringLiteral("ATTENZIONE !!!! Nessuna riga è stata aggiunta all'ordine Nr. %1.\n").arg(ordine.numero)
+                              + e.report.error);
+        else
+            dialogs::critical(e.report.error);
         ProgressBar1->setVisible(false);
         return;
     }

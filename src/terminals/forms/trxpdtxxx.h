@@ -57,6 +57,8 @@ protected:
 private:
     bool controlliInput();
     void chiudo();
+    // The print of the records not found of an import that wrote nothing: ended at once when it holds any.
+    void stampoNonTrovati(const terminali::NonTrovati& scelte, const QList<terminali::NonTrovato>& nonTrovati);
     // Runs an import with the window held open: "Uscita", Esc and the close box wait until it ends.
     template <typename F>
     auto importo(F&& lavoro);

@@ -24,8 +24,10 @@ RegolaRecord regolaVelira() {
         for (qsizetype i = prima; i < voci.size(); ++i)
             voci[i].quantita = almenoUno(voci[i].quantita);
     };
-    // A line that ends before its quantity is one package, not a record cut short.
+    // A line that ends before its quantity is one package, not a record cut short; whatever a line holds
+    // is a record.
     r.minimo = 0;
+    r.spezzateLette = true;
     return r;
 }
 
@@ -56,6 +58,8 @@ RegolaRecord regolaDatalogic764() {
     RegolaRecord r;
     r.layout = imports::Layout{{.name = QStringLiteral("riga"), .start = 1, .length = 1 << 20}}.keepBlankLines();
     r.voci = [](const imports::Record& rec, QList<Voce>& voci) { rigaDatalogic764(rec.view(), rec.line(), voci); };
+    // Whatever a line holds is a record: a line without its quantity is one package.
+    r.spezzateLette = true;
     return r;
 }
 
@@ -73,7 +77,7 @@ RegolaRecord regolaDatalogicWce() {
         voci.append(v);
     };
     r.unaPerRecord = true;
-    r.minimo = 26;  // the quantity's last column
+    r.minimo = 21;  // the quantity's first column
     return r;
 }
 
