@@ -2,7 +2,6 @@
 
 #include "import/articles.h"
 #include "orders/picker.h"
-#include "platform/convert.h"
 #include "platform/database.h"
 
 #include <QSqlQuery>
@@ -46,13 +45,10 @@ Query byPrice(Query q, const QString& verso) {
 }
 
 bool storeQuantity(QSqlDatabase db, qint64 codart, const QString& text, QString* error) {
-    if (!picker::isQuantity(text))
+    const picker::TypedQuantity q = picker::readQuantity(text);
+    if (q.state != picker::TypedQuantity::Quantity)
         return false;
-    const double q = conv::val(QString(text).replace(QLatin1Char(','), QLatin1Char('.')));
-    if (q < 0)
-        return false;
-    return database::exec(db, QStringLiteral("UPDATE articolo SET Colli = ? WHERE codart = ?"),
-                          {q > 0 ? QVariant(q) : QVariant(), codart}, error);
+    return picker::storePicked(db, codart, q.value > 0 ? QVariant(q.value) : QVariant(), error);
 }
 
 QList<Picked> picked(QSqlDatabase db) {

@@ -33,8 +33,8 @@ Query descriptionSearch(const QString& text, const QString& tipges);
 // The same filter by price, "ASC " or "DESC".
 Query byPrice(Query q, const QString& verso);
 
-// A typed quantity kept for an article: above 0 it is stored, 0 clears the pick; anything else (not
-// a number, below 0) is refused (false, nothing stored).
+// A typed quantity kept for an article: above 0 it is stored, 0 clears the pick; anything that is no
+// quantity by picker::readQuantity is refused (false, nothing stored).
 bool storeQuantity(QSqlDatabase db, qint64 codart, const QString& text, QString* error = nullptr);
 
 struct Picked {

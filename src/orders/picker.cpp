@@ -5,7 +5,6 @@
 #include "platform/convert.h"
 #include "platform/database.h"
 
-#include <QLocale>
 #include <cmath>
 #include <QSqlQuery>
 
@@ -151,19 +150,35 @@ PriceList priceList(QSqlDatabase db, const QString& codlis) {
     return p;
 }
 
-bool isQuantity(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return false;
-    bool ok = false;
-    double v = QLocale(QLocale::Italian, QLocale::Italy).toDouble(t, &ok);
-    if (!ok)
-        v = QLocale::c().toDouble(t, &ok);
-    // "1e300" is a number, but no line holds that many packages.
-    return ok && std::isfinite(v) && std::fabs(v) <= kQuantitaMassima;
+TypedQuantity readQuantity(const QString& text) {
+    const conv::Typed t = conv::readTyped(text);
+    switch (t.state) {
+    case conv::Typed::Partial:
+        return {TypedQuantity::Start, 0};
+    case conv::Typed::NotANumber:
+        return {TypedQuantity::Refused, 0};
+    case conv::Typed::Number:
+        break;
+    }
+    if (t.decimals > 3 || !(t.value <= kQuantitaMassima))
+        return {TypedQuantity::Refused, 0};
+    return {TypedQuantity::Quantity, t.value};
 }
 
-bool storePicked(QSqlDatabase db, qint64 codart, double quantity, QString* error) {
+bool isQuantity(const QString& text) { return readQuantity(text).state == TypedQuantity::Quantity; }
+
+std::optional<QVariant> pickedQuantity(QSqlDatabase db, qint64 codart, QString* error) {
+    QString reason;
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT Colli FROM articolo WHERE codart = ?"), {codart}, &reason);
+    if (!reason.isEmpty()) {
+        if (error)
+            *error = reason;
+        return std::nullopt;
+    }
+    return q.next() ? q.value(0) : QVariant();
+}
+
+bool storePicked(QSqlDatabase db, qint64 codart, const QVariant& quantity, QString* error) {
     return database::exec(db, QStringLiteral("UPDATE articolo SET Colli = ? WHERE codart = ?"), {quantity, codart}, error);
 }
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <optional>
+
 namespace orders::picker {
 
 // A typed text searched anywhere in a field, as the value bound to kLike: LIKE's own wildcards in it
@@ -69,12 +71,24 @@ struct PriceList {
 };
 PriceList priceList(QSqlDatabase db, const QString& codlis);
 
-// Whether a typed quantity is a number as the user's settings write numbers (a decimal comma, or a
-// point) and one a line can hold (finite, at most kQuantitaMassima packages); the value stored is its
-// leading number read with a point as the decimal mark.
+// A quantity as it is typed into a box, a key at a time: digits with at most one decimal mark (a comma
+// or a point), at most three decimals and at most kQuantitaMassima, without sign, grouping or exponent.
+// Start is a box still empty or holding the mark alone, which more typing can make a quantity; Refused
+// is a text no further typing can ("abc", "-2", "1e3", "1,2345", "10000000").
+struct TypedQuantity {
+    enum State { Quantity, Start, Refused } state = Start;
+    double value = 0;  // the quantity; 0 for Start and Refused
+};
+TypedQuantity readQuantity(const QString& text);
+// Whether the text is a whole quantity by readQuantity.
 bool isQuantity(const QString& text);
-// Stores the quantity picked for an article.
-bool storePicked(QSqlDatabase db, qint64 codart, double quantity, QString* error = nullptr);
+// What every box that takes a quantity says of a text it refuses (%1: the text typed).
+inline const QString kQuantitaNonValida = QStringLiteral(
+    "ATTENZIONE !!! La quantità \"%1\" non è valida: scrivere un numero da 0 a 9.999.999, con al più tre decimali.");
+// The packages picked for an article (Null for none); nullopt, with the reason, when it cannot be read.
+std::optional<QVariant> pickedQuantity(QSqlDatabase db, qint64 codart, QString* error = nullptr);
+// Stores the packages picked for an article (Null: none).
+bool storePicked(QSqlDatabase db, qint64 codart, const QVariant& quantity, QString* error = nullptr);
 // How many articles carry a picked quantity.
 int pickedCount(QSqlDatabase db);
 

@@ -6,8 +6,6 @@
 
 #include <QSqlQuery>
 
-#include <cmath>
-
 namespace promozioni {
 
 namespace {
@@ -72,22 +70,7 @@ int conta(QSqlDatabase db, const Interrogazione& q) {
     return c.next() ? c.value(0).toInt() : -1;
 }
 
-std::optional<double> quantitaDigitata(const QString& testo) {
-    const conv::Typed t = conv::readTyped(testo);
-    switch (t.state) {
-    case conv::Typed::Partial:
-        return 0.0;
-    case conv::Typed::NotANumber:
-        return std::nullopt;
-    case conv::Typed::Number:
-        break;
-    }
-    if (!std::isfinite(t.value) || t.value > kQuantitaMassima || t.decimals > 3)
-        return std::nullopt;
-    return t.value;
-}
-
-bool scriviQuantita(QSqlDatabase db, const Chiave& k, int bns, double quantita, bool* trovata, QString* errore) {
+bool scriviQuantita(QSqlDatabase db, const Chiave& k, int bns, const QVariant& quantita, bool* trovata, QString* errore) {
     database::Statement s(db, QStringLiteral("UPDATE locmo SET Sel = ?1 WHERE bannoc = ?2 AND bnumer = ?3 AND bns = ?4"));
     if (!s.bindValues(quantita, k.anno, k.numero, bns) || !s.exec()) {
         if (errore)
@@ -99,18 +82,18 @@ bool scriviQuantita(QSqlDatabase db, const Chiave& k, int bns, double quantita, 
     return true;
 }
 
-QVariant quantitaSalvata(QSqlDatabase db, const Chiave& k, int bns, QString* errore) {
+std::optional<QVariant> quantitaSalvata(QSqlDatabase db, const Chiave& k, int bns, QString* errore) {
     database::Statement s(db, QStringLiteral("SELECT Sel FROM locmo WHERE bannoc = ?1 AND bnumer = ?2 AND bns = ?3 LIMIT 1"));
     if (!s.bindValues(k.anno, k.numero, bns) || !s.exec()) {
         if (errore)
             *errore = s.lastError();
-        return {};
+        return std::nullopt;
     }
     if (s.next())
         return s.value(0);
     if (errore)
         *errore = s.lastError();
-    return {};
+    return std::nullopt;
 }
 
 QString unitaSuccessiva(const QString& unita) {

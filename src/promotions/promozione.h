@@ -3,6 +3,7 @@
 // searches (every typed text a bound value), the quantity to order kept in `Sel`, the unit cycle, and how
 // the grid writes its figures.
 #include "orders/orderdocument.h"
+#include "orders/picker.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -55,20 +56,15 @@ Interrogazione selezionate(const Chiave& k);
 int conta(QSqlDatabase db, const Interrogazione& q);
 
 using orders::kQuantitaMassima;
-// What the user is told of a quantity refused (%1: the text typed).
-inline const QString kQuantitaNonValida = QStringLiteral(
-    "ATTENZIONE !!! La quantità \"%1\" non è valida: scrivere un numero da 0 a 9.999.999, con al più tre decimali.");
+using orders::picker::kQuantitaNonValida;
 
-// A quantity as typed in the window's box (a decimal comma or point, no sign, no exponent, no grouping):
-// its value, 0 when nothing is typed yet (the line is then not ordered); nullopt, refused, for anything
-// that is no quantity a line holds ("abc", "-2", "1e999", more than kQuantitaMassima or three decimals).
-std::optional<double> quantitaDigitata(const QString& testo);
-// Stores the line's quantity; false with the reason on failure. *trovata tells whether the line exists.
-bool scriviQuantita(QSqlDatabase db, const Chiave& k, int bns, double quantita, bool* trovata = nullptr,
+// Stores the line's quantity (Null: none); false with the reason on failure. *trovata tells whether the
+// line exists.
+bool scriviQuantita(QSqlDatabase db, const Chiave& k, int bns, const QVariant& quantita, bool* trovata = nullptr,
                     QString* errore = nullptr);
-// The line's quantity as stored; an invalid value when there is none, or it cannot be read (the reason in
-// errore).
-QVariant quantitaSalvata(QSqlDatabase db, const Chiave& k, int bns, QString* errore = nullptr);
+// The line's quantity as stored (Null for none); nullopt when the line is not there or cannot be read
+// (the reason in errore).
+std::optional<QVariant> quantitaSalvata(QSqlDatabase db, const Chiave& k, int bns, QString* errore = nullptr);
 
 // The unit after a double click: CT, PZ, BS, FR, PD and back to CT; any other text stays as it is.
 QString unitaSuccessiva(const QString& unita);

@@ -143,6 +143,9 @@ TEST(ArticleList, QuantitiesAboveZeroOnlyAndTheyOutliveTheWindow) {
         typeQuantity(w, 100, QString::fromLatin1(past));
         EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT Colli FROM articolo WHERE codart = 100")).toDouble(), 2.5) << past;
     }
+    // Each refused quantity was told.
+    EXPECT_EQ(s.t.dialogs().messages.size(), 3);
+    s.t.dialogs().messages.clear();
     typeQuantity(w, 200, QStringLiteral("4"));
     typeQuantity(w, 200, QStringLiteral("0"));
     EXPECT_TRUE(value(QStringLiteral("SELECT Colli FROM articolo WHERE codart = 200")).isNull());

@@ -2,6 +2,7 @@
 #include "orders/doppio.h"
 #include "orders/forms/art09.h"
 #include "orders/forms/ord02.h"
+#include "orders/picker.h"
 #include "platform/forms/forms.h"
 #include "support/testenv.h"
 
@@ -92,6 +93,25 @@ TEST(PickerOverEanView, ConfirmWritesOneNumberedLinePerPickedArticle) {
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE Colli IS NOT NULL")).toInt(), 0);
     // The editor was made for the refresh.
     EXPECT_NE(forms::find<ord02>(), nullptr);
+}
+
+// The packages typed into a cell are kept when the cell is left; a text that is no quantity (a barcode
+// read into the cell, a sign, a fourth decimal) is told once and the article keeps what it had.
+TEST(PickerOverEanView, ACellThatIsNoQuantityIsToldAndTheArticleKeepsItsPick) {
+    Env s;
+    exec(QStringLiteral("UPDATE articolo SET Colli = 3 WHERE codart = 100"));
+    art09* w = forms::show<art09>();
+    const int r = rowOf(w, QStringLiteral("100"));
+    ASSERT_GT(r, 0);
+    for (const char* typed : {"8001234567890", "-2", "1,2345"}) {
+        SCOPED_TRACE(typed);
+        s.t.dialogs().messages.clear();
+        EXPECT_FALSE(w->scriviColli(r, QString::fromLatin1(typed)));
+        ASSERT_EQ(s.t.dialogs().messages.size(), 1);
+        EXPECT_EQ(s.t.dialogs().lastText(), orders::picker::kQuantitaNonValida.arg(QString::fromLatin1(typed)));
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT Colli FROM articolo WHERE codart = 100")).toDouble(), 3);
+        EXPECT_EQ(w->cella(r, 0), QStringLiteral("3"));
+    }
 }
 
 TEST(PickerOverEanView, NoSelectionNoOrderAndAMissingHeader) {

@@ -213,9 +213,11 @@ TEST(PriceListPicker, QuantityEntryStoresEachNumberTyped) {
     struct Case {
         const char* typed;
         QVariant stored;
-    } cases[] = {{"12", 12.0}, {"0", 0.0}, {"1,5", 1.0}, {"abc", QVariant()},
-                 // Stored as typed, a key at a time: what stays is the last start that a line can hold.
-                 {"1e300", 1000.0}, {"99999999999999999999", 9999999.0}};
+        const char* cell;
+    } cases[] = {{"12", 12.0, "12"}, {"0", 0.0, "0"}, {"1,5", 1.0, "1,5"},
+                 // Stored as typed, a key at a time: the key that makes the text no quantity puts back what
+                 // the article had when the entry began (here nothing) and is told.
+                 {"abc", QVariant(), ""}, {"1e300", QVariant(), ""}, {"99999999999999999999", QVariant(), ""}};
     for (const Case& c : cases) {
         Env s;
         art06b* p = openPicker();
@@ -229,7 +231,8 @@ TEST(PriceListPicker, QuantityEntryStoresEachNumberTyped) {
             EXPECT_DOUBLE_EQ(stored.toDouble(), c.stored.toDouble()) << c.typed;
         else
             EXPECT_TRUE(stored.isNull()) << c.typed;
-        EXPECT_EQ(p->cella(3, 11), QString::fromLatin1(c.typed));
+        EXPECT_EQ(p->cella(3, 11), QString::fromLatin1(c.cell)) << c.typed;
+        EXPECT_EQ(s.t.dialogs().messages.size(), c.stored.isValid() ? 0 : 1) << c.typed;
     }
     Env s;
     art06b* p = openPicker();
@@ -383,4 +386,30 @@ TEST(PriceListPicker, AtItsDefaultSizeEveryColumnIsInView) {
     QHeaderView* h = grid(p)->horizontalHeader();
     EXPECT_GT(h->sectionSize(1), grid(p)->fontMetrics().horizontalAdvance(longest));
     EXPECT_GT(h->sectionSize(7), grid(p)->fontMetrics().horizontalAdvance(QStringLiteral("1.234,5678")));
+}
+
+// Every quantity box reads what is typed a key at a time by one rule.
+TEST(TypedQuantity, ReadsAKeyAtATime) {
+    using orders::picker::TypedQuantity;
+    struct Case {
+        const char* typed;
+        TypedQuantity::State state;
+        double value;
+    } cases[] = {
+        {"", TypedQuantity::Start, 0},         {",", TypedQuantity::Start, 0},
+        {"12", TypedQuantity::Quantity, 12},   {" 3 ", TypedQuantity::Quantity, 3},
+        {"1,5", TypedQuantity::Quantity, 1.5}, {"0.25", TypedQuantity::Quantity, 0.25},
+        {"2,", TypedQuantity::Quantity, 2},    {"0", TypedQuantity::Quantity, 0},
+        {"9999999", TypedQuantity::Quantity, 9999999},
+        {"10000000", TypedQuantity::Refused, 0}, {"99999999999999999999", TypedQuantity::Refused, 0},
+        {"1,2345", TypedQuantity::Refused, 0},   {"-2", TypedQuantity::Refused, 0},
+        {"1e3", TypedQuantity::Refused, 0},      {"1.000.000", TypedQuantity::Refused, 0},
+        {"abc", TypedQuantity::Refused, 0},
+    };
+    for (const Case& c : cases) {
+        const TypedQuantity q = orders::picker::readQuantity(QString::fromLatin1(c.typed));
+        EXPECT_EQ(q.state, c.state) << c.typed;
+        EXPECT_DOUBLE_EQ(q.value, c.value) << c.typed;
+        EXPECT_EQ(orders::picker::isQuantity(QString::fromLatin1(c.typed)), c.state == TypedQuantity::Quantity) << c.typed;
+    }
 }

@@ -289,7 +289,7 @@ TEST(PromotionRoad, QuantitiesUnitsAndRowMoves) {
 }
 
 // An entry typed (or pasted) whole is the line's quantity when it is one a line holds; anything else is
-// refused with a message, the box is emptied and the cell shows again the quantity the line keeps.
+// refused with a message, and the cell and the box show again the quantity the line had.
 TEST(PromotionRoad, ATypedQuantityIsKeptOrRefusedShowingTheStoredOne) {
     Promozioni p;
     art19* w = apriPromozione(p);
@@ -319,6 +319,7 @@ TEST(PromotionRoad, ATypedQuantityIsKeptOrRefusedShowingTheStoredOne) {
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.digitato);
         const qsizetype messaggi = p.t.dialogs().messages.size();
+        clickCell(w, 4, 2);
         quanw->setText(QString::fromLatin1(c.digitato));
         EXPECT_DOUBLE_EQ(sel(1).toDouble(), c.salvato);
         EXPECT_EQ(w->cella(4, 1), QString::fromLatin1(c.cella));
@@ -328,7 +329,7 @@ TEST(PromotionRoad, ATypedQuantityIsKeptOrRefusedShowingTheStoredOne) {
         } else {
             ASSERT_EQ(p.t.dialogs().messages.size(), messaggi + 1);
             EXPECT_EQ(p.t.dialogs().lastText(), promozioni::kQuantitaNonValida.arg(QString::fromLatin1(c.digitato)));
-            EXPECT_EQ(quanw->text(), QString());
+            EXPECT_EQ(quanw->text(), QString::fromLatin1(c.cella));
         }
     }
     // The other lines kept no quantity.

@@ -6,6 +6,7 @@
 #include "app/modulo1.h"
 #include "orders/forms/handover.h"
 #include "orders/forms/ord02.h"
+#include "orders/forms/quantitybox.h"
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
@@ -121,6 +122,16 @@ art06b::art06b() {
         if (section == kPrezzo)
             ordina_prezzo();
     });
+    // The packages picked for the article of the last quantity click in this window, stored as typed:
+    // what is stored is the text's leading number, a point as the decimal mark.
+    quantita_ = new orders::QuantityBox(
+        quanw, {orders::picker::kQuantitaNonValida},
+        orders::pickedPackages(
+            model_, [this] { return orders::PickedCell{pickedRow_ > 0 ? pickedArticle_ : 0, pickedRow_ - 1, pickedCol_ - 1}; },
+            [](qint64 codart, const QString& text, QString* error) {
+                return orders::picker::storePicked(db(), codart, conv::val(text), error);
+            }),
+        this);
     connect(quanw, &QLineEdit::textChanged, this, &art06b::quanw_Change);
     connect(Command1, &QPushButton::clicked, this, &art06b::Command1_Click);
     connect(Cmdesc, &QPushButton::clicked, this, &art06b::Cmdesc_Click);
@@ -284,9 +295,7 @@ void art06b::flex1_Click(const QModelIndex& index) {
     if (!index.isValid() || index.column() != kColli)
         return;
     auto& m = M();
-    quanw->blockSignals(true);
-    quanw->clear();
-    quanw->blockSignals(false);
+    quantita_->restart();
     pickedArticle_ = conv::wholePart64(conv::val(cella(index.row() + 1, kCodice + 1)));
     pickedRow_ = index.row() + 1;
     pickedCol_ = index.column() + 1;
@@ -305,19 +314,7 @@ void art06b::flex1_DblClick(const QModelIndex& index) {
     forms::show(QStringLiteral("art03"));
 }
 
-void art06b::quanw_Change() {
-    const QString text = quanw->text();
-    // Only a quantity click in this window gives the box an article to act on.
-    if (text.isEmpty() || pickedRow_ <= 0 || pickedArticle_ == 0)
-        return;
-    model_->setTyped(pickedRow_ - 1, pickedCol_ - 1, text);
-    flex1->viewport()->update();
-    if (!orders::picker::isQuantity(text))
-        return;
-    QString err;
-    if (!orders::picker::storePicked(db(), pickedArticle_, conv::val(text), &err))
-        dialogs::critical(err);
-}
+void art06b::quanw_Change() { quantita_->changed(); }
 
 void art06b::Command1_Click() {
     if (dialogs::msgBox(QStringLiteral("Attenzione  !!  Sei sicuro di voler confermare questo Ordine ?"),

@@ -13,6 +13,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 namespace orders {
 class ArticleGridModel;
+class QuantityBox;
 }
 
 class art06b : public forms::Form {
@@ -58,6 +59,7 @@ private:
 
     QTreeWidget* TreeView1;
     QLineEdit *deslisw, *Deslisw2, *ricw, *gruw, *forw, *codw, *quanw;
+    orders::QuantityBox* quantita_;
     QTableView* flex1;
     orders::ArticleGridModel* model_;
     QPushButton *Command1, *Cmdesc;

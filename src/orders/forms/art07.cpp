@@ -4,6 +4,7 @@
 
 #include "app/modulo1.h"
 #include "orders/forms/ord02.h"
+#include "orders/forms/quantitybox.h"
 #include "orders/picker.h"
 #include "platform/convert.h"
 #include "platform/database.h"
@@ -83,6 +84,16 @@ art07::art07() {
 
     connect(flex1, &QTableView::clicked, this, &art07::flex1_Click);
     connect(flex1->horizontalHeader(), &QHeaderView::sectionClicked, this, &art07::flex1_HeaderClick);
+    // The packages of the article of the last quantity click in this grid, stored as typed; 0 takes the
+    // article off the list of those to order.
+    quantita_ = new orders::QuantityBox(
+        quanw, {orders::picker::kQuantitaNonValida},
+        orders::pickedPackages(
+            model_, [this] { return orders::PickedCell{pickedRow_ > 0 ? pickedArticle_ : 0, pickedRow_ - 1, kColli}; },
+            [](qint64 codart, const QString& text, QString* error) {
+                return orders::articlelist::storeQuantity(db(), codart, text, error);
+            }),
+        this);
     connect(quanw, &QLineEdit::textChanged, this, &art07::quanw_Change);
     connect(Command1, &QPushButton::clicked, this, &art07::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &art07::Command2_Click);
@@ -182,9 +193,7 @@ void art07::flex1_Click(const QModelIndex& index) {
         m.articolo_scelto = int32_t(codart);
         forms::show(QStringLiteral("art03"));
     } else if (c == 1) {
-        quanw->blockSignals(true);
-        quanw->clear();
-        quanw->blockSignals(false);
+        quantita_->restart();
         m.articolo_scelto = int32_t(codart);
         m.riga_griglia = r;
         m.colonna_griglia = int16_t(c);
@@ -194,17 +203,7 @@ void art07::flex1_Click(const QModelIndex& index) {
     }
 }
 
-void art07::quanw_Change() {
-    const QString text = quanw->text();
-    // Only a quantity click in this grid gives the box an article to act on.
-    if (text.isEmpty() || pickedRow_ <= 0 || pickedArticle_ == 0)
-        return;
-    model_->setTyped(pickedRow_ - 1, kColli, text);
-    flex1->viewport()->update();
-    QString err;
-    if (!orders::articlelist::storeQuantity(db(), pickedArticle_, text, &err) && !err.isEmpty())
-        dialogs::critical(err);
-}
+void art07::quanw_Change() { quantita_->changed(); }
 
 void art07::restoreEditor() {
     if (auto* ed = forms::find<ord02>()) {

@@ -10,6 +10,7 @@ class QPushButton;
 class QTableView;
 namespace orders {
 class ArticleGridModel;
+class QuantityBox;
 }
 
 class art07 : public forms::Form {
@@ -52,5 +53,6 @@ private:
     QTableView* flex1;
     orders::ArticleGridModel* model_;
     QLineEdit *quanw, *codw, *ricw, *deslisw;
+    orders::QuantityBox* quantita_;
     QPushButton *Command1, *Command2;
 };

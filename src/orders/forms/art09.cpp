@@ -59,8 +59,8 @@ public:
         const qint64 codart = conv::wholePart64(conv::val(data(index(idx.row(), 1), Qt::DisplayRole).toString()));
         QString err;
         if (!orders::doppio::storeColli(db(), codart, value.toString(), &err)) {
-            if (!err.isEmpty())
-                dialogs::critical(err);
+            // A text that is no quantity is said; the cell keeps what the row holds.
+            dialogs::critical(err.isEmpty() ? orders::picker::kQuantitaNonValida.arg(value.toString().trimmed()) : err);
             return false;
         }
         // Every row of the same article shows what was typed.

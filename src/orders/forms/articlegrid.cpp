@@ -1,5 +1,7 @@
 #include "orders/forms/articlegrid.h"
 
+#include "app/modulo1.h"
+#include "platform/database.h"
 #include "platform/convert.h"
 #include "platform/dialogs.h"
 #include "platform/forms/grid.h"
@@ -90,6 +92,41 @@ QVariant ArticleGridModel::data(const QModelIndex& idx, int role) const {
     if (role == Qt::BackgroundRole && onOrder && c == marks_.ord)
         return QColor(255, 255, 0);
     return {};
+}
+
+QuantityBox::Line pickedPackages(ArticleGridModel* model, std::function<PickedCell()> target,
+                                 std::function<bool(qint64 codart, const QString& text, QString* error)> store) {
+    const auto db = [] { return database::open(M().percorso_dati); };
+    const auto show = [model](const PickedCell& c, const QString& text) {
+        if (c.row >= 0 && c.column >= 0)
+            model->setTyped(c.row, c.column, text);
+    };
+    return {[target]() -> QVariant {
+                const PickedCell c = target();
+                return c.codart != 0 && c.row >= 0 ? QVariant(c.codart) : QVariant();
+            },
+            [target, db]() -> std::optional<QVariant> {
+                QString err;
+                const std::optional<QVariant> colli = picker::pickedQuantity(db(), target().codart, &err);
+                if (!colli)
+                    dialogs::critical(err);
+                return colli;
+            },
+            [target, show, store](std::optional<double> value, const QString& text) {
+                const PickedCell c = target();
+                show(c, text);
+                QString err;
+                if (value && !store(c.codart, text, &err) && !err.isEmpty())
+                    dialogs::critical(err);
+            },
+            [target, db, show](const QVariant& colli) {
+                const PickedCell c = target();
+                show(c, articleFigures().text(QStringLiteral("Colli"), colli));
+                QString err;
+                if (!picker::storePicked(db(), c.codart, colli, &err))
+                    dialogs::critical(err);
+                return conv::display(colli, conv::Figure::Plain);
+            }};
 }
 
 bool runGridQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params) {

@@ -2,6 +2,7 @@
 // The article grids of the price-list pickers and the article list: rows read as the view scrolls,
 // numbers shown as money, prices and quantities, the marks of articles on order (red on yellow) and on offer
 // (blue), and quantities typed in the window shown over their cells.
+#include "orders/forms/quantitybox.h"
 #include "orders/picker.h"
 #include "platform/forms/grid.h"
 
@@ -10,6 +11,8 @@
 #include <QSqlDatabase>
 #include <QSqlQueryModel>
 #include <QVariantList>
+
+#include <functional>
 
 class QEvent;
 class QLineEdit;
@@ -63,6 +66,19 @@ private:
     GridMarks marks_;
     QHash<QPair<int, int>, QString> typed_;
 };
+
+// The cell of the last quantity click in an article grid (model row and column) and its article; codart
+// 0 when there is none.
+struct PickedCell {
+    qint64 codart = 0;
+    int row = -1;
+    int column = -1;
+};
+// The quantity box of an article grid over the packages picked for its articles (`Colli`): the typed text
+// shows in the clicked cell, store() keeps a quantity typed (false with the reason in error, empty when
+// it kept nothing), and a refused entry puts back the packages the article had.
+QuantityBox::Line pickedPackages(ArticleGridModel* model, std::function<PickedCell()> target,
+                                 std::function<bool(qint64 codart, const QString& text, QString* error)> store);
 
 // Runs the SELECT with bound values into the model. False, with the engine's reason shown, on failure.
 bool runGridQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params);

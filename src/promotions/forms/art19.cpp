@@ -2,6 +2,7 @@
 
 #include "app/modulo1.h"
 #include "orders/forms/handover.h"
+#include "orders/forms/quantitybox.h"
 #include "platform/codec.h"
 #include "platform/convert.h"
 #include "platform/database.h"
@@ -164,6 +165,36 @@ art19::art19() {
     connect(Eanw, &QLineEdit::returnPressed, this, &art19::Eanw_KeyPress);
     connect(flex1, &QTableView::clicked, this, &art19::flex1_Click);
     connect(flex1, &QTableView::doubleClicked, this, &art19::flex1_DblClick);
+    // What is typed is the line's quantity as it is typed: 0, or nothing left in the box, takes the
+    // line out of the order; a decimal comma is a decimal mark.
+    quantita_ = new orders::QuantityBox(
+        quanw, {promozioni::kQuantitaNonValida, true, true},
+        {[this]() -> QVariant {
+             const int riga = rigaScelta();
+             return riga > 0 && riga <= Data1->rowCount() ? QVariant(bnsRiga(riga)) : QVariant();
+         },
+         [this]() -> std::optional<QVariant> {
+             QString errore;
+             const std::optional<QVariant> salvata = promozioni::quantitaSalvata(db(), chiave_, bnsRiga(rigaScelta()), &errore);
+             if (!salvata && !errore.isEmpty())
+                 dialogs::critical(errore);
+             return salvata;
+         },
+         [this](std::optional<double> quantita, const QString& testo) {
+             Data1->scrivo(rigaScelta() - 1, promozioni::Qta, testo);
+             QString errore;
+             if (quantita && !promozioni::scriviQuantita(db(), chiave_, bnsRiga(rigaScelta()), *quantita, nullptr, &errore))
+                 dialogs::critical(errore);
+         },
+         [this](const QVariant& salvata) {
+             const QString testo = promozioni::testoCella(promozioni::Qta, salvata);
+             Data1->scrivo(rigaScelta() - 1, promozioni::Qta, testo);
+             QString errore;
+             if (!promozioni::scriviQuantita(db(), chiave_, bnsRiga(rigaScelta()), salvata, nullptr, &errore))
+                 dialogs::critical(errore);
+             return testo;
+         }},
+        this);
     connect(quanw, &QLineEdit::textChanged, this, &art19::quanw_Change);
     connect(Cmdok, &QPushButton::clicked, this, &art19::Cmdok_Click);
     connect(Command10, &QPushButton::clicked, this, &art19::Command10_Click);
@@ -243,38 +274,11 @@ void art19::flex1_Click(const QModelIndex& index) {
     if (!index.isValid())
         return;
     M().riga_griglia = index.row() + 1;
-    quanw->blockSignals(true);
-    quanw->clear();
-    quanw->blockSignals(false);
+    quantita_->restart();
     quanw->setFocus();
 }
 
-void art19::quanw_Change() {
-    const int riga = rigaScelta();
-    if (riga <= 0 || riga > Data1->rowCount())
-        return;
-    // What is typed is the line's quantity: 0, or nothing left in the box, takes the line out of the
-    // order; a decimal comma is a decimal mark. Anything else is refused, and the line shows again the
-    // quantity it keeps.
-    const QString testo = quanw->text();
-    const std::optional<double> quantita = promozioni::quantitaDigitata(testo);
-    QString errore;
-    if (!quantita) {
-        quanw->blockSignals(true);
-        quanw->clear();
-        quanw->blockSignals(false);
-        const QVariant salvata = promozioni::quantitaSalvata(db(), chiave_, bnsRiga(riga), &errore);
-        Data1->scrivo(riga - 1, promozioni::Qta, promozioni::testoCella(promozioni::Qta, salvata));
-        QString messaggio = promozioni::kQuantitaNonValida.arg(testo.trimmed());
-        if (!errore.isEmpty())
-            messaggio += QLatin1Char('\n') + errore;
-        dialogs::critical(messaggio);
-        return;
-    }
-    Data1->scrivo(riga - 1, promozioni::Qta, testo);
-    if (!promozioni::scriviQuantita(db(), chiave_, bnsRiga(riga), *quantita, nullptr, &errore))
-        dialogs::critical(errore);
-}
+void art19::quanw_Change() { quantita_->changed(); }
 
 void art19::flex1_DblClick(const QModelIndex& index) {
     if (!index.isValid())
@@ -297,11 +301,8 @@ bool art19::spostoRiga(int verso, bool svuota) {
     M().riga_griglia = nuova;
     const int colonna = flex1->currentIndex().isValid() ? flex1->currentIndex().column() : 0;
     flex1->setCurrentIndex(Data1->index(nuova - 1, colonna));
-    if (svuota) {
-        quanw->blockSignals(true);
-        quanw->clear();
-        quanw->blockSignals(false);
-    }
+    if (svuota)
+        quantita_->restart();
     return true;
 }
 

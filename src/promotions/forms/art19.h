@@ -14,6 +14,9 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 
+namespace orders {
+class QuantityBox;
+}
 namespace promozioni {
 class ModelloRighe;
 }
@@ -74,6 +77,7 @@ private:
     QLineEdit* codw;
     QLineEdit* Eanw;
     QLineEdit* quanw;
+    orders::QuantityBox* quantita_;
     QTableView* flex1;
     promozioni::ModelloRighe* Data1;
     QPushButton* Cmdok;
