@@ -1,29 +1,37 @@
 // The order editor ord02 on an order of 1,000, 5,000 and 32,767 lines (the most an order can hold), each
 // size in a fresh process so that its peak memory is its own: the window opened headless until its grid
-// holds the first page (window built, customer and site lists and header read, first page shown, totals
-// added up and kept in the header), and a page change ("Avanti", the grid filled with the next page),
-// each beside its floor in the same run; the best of 15 of each. With a size as argument only that size
-// runs.
+// shows its first rows (window built, customer and site lists and header read, the order's rows counted,
+// the rows in view read, totals added up and kept in the header); a page change ("Avanti"); a jump to the
+// last line (Ctrl+End) and one to the middle (the scroll bar dragged there); a description search typed
+// (its first rows shown) and a jump to the middle of what it found. Each beside its floor in the same
+// run; the best of 15 of each. Before each jump the grid lets go of the rows it holds, so every jump reads
+// what it shows. With a size as argument only that size runs.
 //
-// The page change's floor is the page query done raw: the editor's own statement (its columns, its
-// filter from a line number, its order, one page of rows) prepared once on a connection already open,
-// bound and stepped, every column of every row read. The opening's floor is that page query and the
-// order's totals (one aggregate statement, prepared once), the header's customer and the lists of the
-// window's two boxes (customers, the customer's sites), done the same way: what any program must read to
-// show the window. Both sides' rows (every value of the page shown) are checked to be the same rows, and
-// the totals, customer and lists the window shows to be the floor's. The peak memory is that of the window's work.
+// A jump's floor is the page query done raw for the rows the grid then shows: the editor's own statement
+// (its columns, its filter from a line number, its order, as many rows as are in view) prepared once on a
+// connection already open, bound and stepped, every column of every row read. A search's floor is the
+// search's own statement done the same way (from its first row, or from the middle with an OFFSET: a raw
+// program sorts what it found for each page). The opening's floor is the page query, the count of the
+// order's lines, the order's totals (one aggregate statement), the header's customer and the lists of
+// the window's two boxes (customers, the customer's sites), done the same way: what any program must
+// read to show the window. Both sides' rows (every value of the rows in view) are checked to be the same
+// rows, and the totals, customer and lists the window shows to be the floor's. The program's time
+// includes reading and writing the texts of the rows in view, as the grid paints them. The peak memory
+// is that of the window's work.
 #include "benchutil.h"
 #include "orders/forms/ord02.h"
 #include "orders/linequery.h"
 #include "orders/orderdocument.h"
 #include "platform/dialogs.h"
 #include "platform/forms/forms.h"
+#include "platform/forms/grid.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QPushButton>
-#include <QStandardItemModel>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <sys/wait.h>
@@ -33,7 +41,6 @@ namespace {
 
 constexpr int kYear = 2030;
 constexpr int kNumber = 1;
-constexpr int kPage = 19;
 constexpr int kRuns = 15;
 
 // The order: line i of article 100000 + i, a quantity of 1 to 5 packages (every seventh a half more), its
@@ -90,23 +97,57 @@ void fold(bench::Rows& r, const QVariant& v) {
     }
 }
 
-// The page the editor's grid shows: every value of its first page of rows, as it holds them.
-bench::Rows gridRows(ord02* ed) {
-    auto* model = ed->findChild<QTableView*>(QStringLiteral("flex1"))->model();
+// The grid rows in view (from the first to the last, 0-based).
+struct InView {
+    int first = 0, last = -1;
+    int count() const { return last - first + 1; }
+};
+
+InView inView(QTableView* g) {
+    InView v;
+    const int rows = g->model()->rowCount();
+    if (rows == 0)
+        return v;
+    v.first = std::max(0, g->rowAt(0));
+    const int bottom = g->rowAt(g->viewport()->height() - 1);
+    v.last = bottom < 0 ? rows - 1 : bottom;
+    return v;
+}
+
+// What the grid paints of the rows in view: every cell's text (the rows are read when first shown).
+qsizetype paintRows(QTableView* g) {
+    const InView v = inView(g);
+    const QAbstractItemModel* m = g->model();
+    qsizetype chars = 0;
+    for (int row = v.first; row <= v.last; ++row)
+        for (int c = 0; c < m->columnCount(); ++c)
+            chars += m->index(row, c).data(Qt::DisplayRole).toString().size();
+    return chars;
+}
+
+// Every value of the rows in view, as the grid holds them.
+bench::Rows gridRows(QTableView* g) {
+    const InView v = inView(g);
+    const QAbstractItemModel* m = g->model();
     bench::Rows r;
-    for (int row = 0; row < std::min(kPage, model->rowCount()); ++row) {
+    for (int row = v.first; row <= v.last; ++row) {
         r.row();
-        for (int c = 0; c < model->columnCount(); ++c)
-            fold(r, model->index(row, c).data(Qt::UserRole));
+        for (int c = 0; c < m->columnCount(); ++c)
+            fold(r, m->index(row, c).data(Qt::UserRole));
     }
     return r;
 }
 
-// The raw side: the editor's page statement, prepared once.
+// The raw side: the editor's page statement and the search's, prepared once.
 class Floor {
 public:
     explicit Floor(sqlite3* h)
         : page_(h, (orders::lineQuery({kYear, kNumber}, orders::LineView::Page).sql() + QStringLiteral(" LIMIT ?")).toUtf8().constData()),
+          search_(h, (orders::lineQuery({kYear, kNumber}, orders::LineView::Description, 0, QStringLiteral("?")).sql() +
+                      QStringLiteral(" LIMIT ? OFFSET ?"))
+                         .toUtf8()
+                         .constData()),
+          count_(h, "SELECT COUNT(*) FROM movimenti WHERE bnumer = ? and  bannoc = ? and bns >= ?"),
           totals_(h, "SELECT COUNT(*), TOTAL(totrig), TOTAL(totrig * iva / 100.0), TOTAL(quantita) FROM movimenti "
                      "WHERE bannoc = ? AND bnumer = ?"),
           header_(h, "SELECT cliente, codsede, fl3ts, fl1ts, dsccliente, dscsede, codlis, DataOr FROM testa "
@@ -136,26 +177,25 @@ public:
         return r;
     }
 
-    bench::Rows page(int from) {
-        page_.bind(1, kNumber).bind(2, kYear).bind(3, from).bind(4, kPage);
-        const int columns = sqlite3_column_count(page_.get());
-        bench::Rows r;
-        while (page_.row()) {
-            r.row();
-            for (int c = 0; c < columns; ++c) {
-                const int type = sqlite3_column_type(page_.get(), c);
-                r.add(qint64(type));
-                if (type == SQLITE_INTEGER) {
-                    r.add(qint64(page_.int64(c)));
-                } else if (type == SQLITE_FLOAT) {
-                    const double d = page_.real(c);
-                    r.add(&d, sizeof d);
-                } else if (type != SQLITE_NULL) {
-                    r.add(page_.text(c), page_.bytes(c));
-                }
-            }
-        }
-        return r;
+    // `rows` lines from line number `from` on.
+    bench::Rows page(int from, int rows) {
+        page_.bind(1, kNumber).bind(2, kYear).bind(3, from).bind(4, rows);
+        return read(page_);
+    }
+
+    // `rows` lines of the description search for `text`, after the first `skip`.
+    bench::Rows search(const QByteArray& text, int skip, int rows) {
+        search_.bind(1, kNumber).bind(2, kYear).bind(3, text).bind(4, rows).bind(5, skip);
+        return read(search_);
+    }
+
+    qint64 count(int from) {
+        count_.bind(1, kNumber).bind(2, kYear).bind(3, from);
+        qint64 n = -1;
+        if (count_.row())
+            n = count_.int64(0);
+        count_.reset();
+        return n;
     }
 
     orders::Totals totals() {
@@ -173,7 +213,30 @@ public:
     }
 
 private:
+    static bench::Rows read(bench::Stmt& s) {
+        const int columns = sqlite3_column_count(s.get());
+        bench::Rows r;
+        while (s.row()) {
+            r.row();
+            for (int c = 0; c < columns; ++c) {
+                const int type = sqlite3_column_type(s.get(), c);
+                r.add(qint64(type));
+                if (type == SQLITE_INTEGER) {
+                    r.add(qint64(s.int64(c)));
+                } else if (type == SQLITE_FLOAT) {
+                    const double d = s.real(c);
+                    r.add(&d, sizeof d);
+                } else if (type != SQLITE_NULL) {
+                    r.add(s.text(c), s.bytes(c));
+                }
+            }
+        }
+        return r;
+    }
+
     bench::Stmt page_;
+    bench::Stmt search_;
+    bench::Stmt count_;
     bench::Stmt totals_;
     bench::Stmt header_;
     bench::Stmt customers_;
@@ -192,6 +255,20 @@ ord02* openEditor() {
 
 double best(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
+// The grid lets go of the rows it holds, outside the clock: the next rows shown are read.
+void forget(QTableView* g) {
+    if (auto* m = qobject_cast<grid::BlockModel*>(g->model()))
+        m->reload();
+    QApplication::processEvents();
+}
+
+void key(QTableView* g, int k, Qt::KeyboardModifiers mods) {
+    QKeyEvent press(QEvent::KeyPress, k, mods);
+    QApplication::sendEvent(g, &press);
+    QKeyEvent release(QEvent::KeyRelease, k, mods);
+    QApplication::sendEvent(g, &release);
+}
+
 int run(int lines) {
     bench::Root root;
     QSqlDatabase db = root.database();
@@ -207,8 +284,10 @@ int run(int lines) {
     const QString what = QStringLiteral("order editor %1 lines").arg(bench::thousands(lines));
 
     // A first opening outside the clock: the fonts, styles and statements every later one finds ready.
-    openEditor();
+    ord02* ed = openEditor();
     QApplication::processEvents();
+    QTableView* g = ed->findChild<QTableView*>(QStringLiteral("flex1"));
+    const int shownRows = inView(g).count();
     bench::resetPeak();
 
     // ---- opening
@@ -216,21 +295,30 @@ int run(int lines) {
     bench::Rows shown, floorShown;
     orders::Totals floorTotals;
     Floor::Head floorHead;
-    ord02* ed = nullptr;
+    qint64 floorCount = 0;
     for (int r = 0; r < kRuns; ++r) {
         openedFloor.push_back(bench::timeMs([&] {
-            floorShown = floor.page(0);
+            floorCount = floor.count(0);
+            floorShown = floor.page(0, shownRows);
             floorTotals = floor.totals();
             floorHead = floor.head();
         }));
         forms::unload(QStringLiteral("ord02"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        opened.push_back(bench::timeMs([&] { ed = openEditor(); }));
+        opened.push_back(bench::timeMs([&] {
+            ed = openEditor();
+            g = ed->findChild<QTableView*>(QStringLiteral("flex1"));
+            paintRows(g);
+        }));
         QApplication::processEvents();
     }
-    shown = gridRows(ed);
-    if (!bench::sameRows(what + QStringLiteral(" opened"), shown, floorShown) || shown.count != std::min(kPage, lines))
+    shown = gridRows(g);
+    if (!bench::sameRows(what + QStringLiteral(" opened"), shown, floorShown) || shown.count != std::min(shownRows, lines) ||
+        g->model()->rowCount() != floorCount) {
+        std::fprintf(stderr, "%s: the grid holds %d rows, its floor counts %lld\n", qPrintable(what), g->model()->rowCount(),
+                     floorCount);
         return 1;
+    }
     const auto* customers = ed->findChild<QComboBox*>(QStringLiteral("DBCombo1"));
     const auto* sites = ed->findChild<QComboBox*>(QStringLiteral("DBCombo2"));
     if (ed->findChild<QLineEdit*>(QStringLiteral("codcliw"))->text() != floorHead.customer ||
@@ -251,31 +339,78 @@ int run(int lines) {
         return 1;
     }
 
-    // ---- page changes: "Avanti" from pages spread over the order, the last one included
-    std::vector<double> paged, pagedFloor;
+    // The rows in view after `jump`, timed with their reading, beside the floor's reading of the same rows;
+    // `prepare` puts the grid where the jump starts, outside the clock.
+    const auto jumps = [&](const QString& name, const std::function<void(int)>& prepare, const std::function<void(int)>& jump,
+                           const std::function<bench::Rows(const InView&)>& floorOf) {
+        std::vector<double> program, raw;
+        for (int r = 0; r < kRuns; ++r) {
+            prepare(r);
+            forget(g);
+            program.push_back(bench::timeMs([&] {
+                jump(r);
+                paintRows(g);
+            }));
+            const InView v = inView(g);
+            bench::Rows floorRows;
+            raw.push_back(bench::timeMs([&] { floorRows = floorOf(v); }));
+            QApplication::processEvents();
+            if (!bench::sameRows(what + QStringLiteral(" ") + name, gridRows(g), floorRows) || v.count() <= 0)
+                return false;
+        }
+        bench::beside(what + QStringLiteral(" ") + name, best(program), best(raw), 2);
+        return true;
+    };
+    bench::beside(what + QStringLiteral(" opened"), best(opened), best(openedFloor), 2);
+    // Lines are numbered 1, 2, 3 ..: the order's view from `prima_riga` on has line prima_riga + r in row r
+    // (line r + 1 from 0).
+    const auto byLine = [&](const InView& v) { return floor.page(std::max<int>(m.prima_riga, 1) + v.first, v.count()); };
+
+    // ---- page changes: "Avanti" from the first page, which leaves the most lines to show
     auto* avanti = ed->findChild<QPushButton*>(QStringLiteral("Command3"));
-    const int lastPage = (lines - 1) / kPage * kPage;
-    for (int r = 0; r < kRuns; ++r) {
-        const int from = std::min(lastPage, int(qint64(lines) * r / kRuns) / kPage * kPage);
-        const int to = std::min(from + kPage, lastPage);
-        m.prima_riga = int16_t(to == lastPage ? lastPage - kPage : from);
-        const int shownFrom = m.prima_riga + kPage;
-        pagedFloor.push_back(bench::timeMs([&] { floorShown = floor.page(shownFrom); }));
-        paged.push_back(bench::timeMs([&] { avanti->click(); }));
+    if (!jumps(QStringLiteral("page change"), [&](int) { m.prima_riga = 0; }, [&](int) { avanti->click(); }, byLine))
+        return 1;
+
+    // ---- jumps over the whole order: Ctrl+End, and the scroll bar dragged to the middle
+    QScrollBar* bar = g->verticalScrollBar();
+    const auto whole = [&](int) {
+        m.prima_riga = 0;
+        ed->vedo();
+        g->setCurrentIndex(g->model()->index(0, 0));
         QApplication::processEvents();
-        shown = gridRows(ed);
-        if (!bench::sameRows(what + QStringLiteral(" page change"), shown, floorShown) || shown.count == 0)
-            return 1;
+    };
+    if (!jumps(QStringLiteral("Ctrl+End"), whole, [&](int) { key(g, Qt::Key_End, Qt::ControlModifier); }, byLine))
+        return 1;
+    if (g->currentIndex().row() != lines - 1) {
+        std::fprintf(stderr, "%s: Ctrl+End stops at row %d\n", qPrintable(what), g->currentIndex().row() + 1);
+        return 1;
     }
+    if (!jumps(QStringLiteral("middle"), whole, [&](int) { bar->setValue(bar->maximum() / 2); }, byLine))
+        return 1;
+
+    // ---- a description search typed, and a jump to the middle of what it found
+    auto* ricw = ed->findChild<QLineEdit*>(QStringLiteral("ricw"));
+    const QString text = QStringLiteral("ARTICOLO DI PROVA 2");
+    const QByteArray textUtf8 = text.toUtf8();
+    if (!jumps(
+            QStringLiteral("search"),
+            [&](int) {
+                ricw->setText(QStringLiteral("ARTICOLO"));
+                bar->setValue(0);
+            }, [&](int) { ricw->setText(text); },
+            [&](const InView& v) { return floor.search(textUtf8, v.first, v.count()); }))
+        return 1;
+    if (!jumps(
+            QStringLiteral("search middle"), [&](int) { bar->setValue(0); }, [&](int) { bar->setValue(bar->maximum() / 2); },
+            [&](const InView& v) { return floor.search(textUtf8, v.first, v.count()); }))
+        return 1;
+
     const double peak = bench::peakMb();
     if (!said.messages.isEmpty()) {
         std::fprintf(stderr, "%s: the window said %s\n", qPrintable(what), qPrintable(said.lastText()));
         return 1;
     }
     forms::unloadAll();
-
-    bench::beside(what + QStringLiteral(" opened"), best(opened), best(openedFloor), 2);
-    bench::beside(what + QStringLiteral(" page change"), best(paged), best(pagedFloor), 2);
     bench::memory(what, peak);
     return 0;
 }

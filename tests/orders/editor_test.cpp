@@ -47,7 +47,7 @@ ord02* twoLinesWithTheQuantityBoxOnTheFirst() {
     return ed;
 }
 
-// The rows the grid holds once scrolled to its end: it reads its rows a page at a time as it scrolls.
+// The rows the grid shows once scrolled to its end.
 int rowsToTheEnd(ord02* ed) {
     QTableView* g = grid(ed);
     for (int held = -1; held != ed->righe();) {
@@ -285,8 +285,8 @@ TEST(OrderEditor, QuantityBoxTotals) {
 }
 
 // A text that is no quantity is refused at once with a message; a zero is refused when the entry ends
-// (it may still become 0,5 while it is typed). Either way the line keeps its quantity, the row shows
-// it, and the box is emptied for a new entry.
+// (it may still become 0,5 while it is typed). Either way the line keeps its quantity, and the row and
+// the box show it.
 TEST(OrderEditor, AQuantityTheLineCannotTakeIsRefusedAndTheRowShowsWhatIsStored) {
     struct Case {
         const char* typed;
@@ -308,7 +308,7 @@ TEST(OrderEditor, AQuantityTheLineCannotTakeIsRefusedAndTheRowShowsWhatIsStored)
         EXPECT_EQ(s.t.dialogs().messages.first().icon, dialogs::Icon::Critical);
         EXPECT_TRUE(s.t.dialogs().lastText().startsWith(QStringLiteral("ATTENZIONE !!!! La quantità \"")))
             << s.t.dialogs().lastText().toStdString();
-        EXPECT_TRUE(box(ed, "quanw")->text().isEmpty());
+        EXPECT_EQ(box(ed, "quanw")->text(), QStringLiteral("4"));
         EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT quantita FROM movimenti")).toDouble(), 4);
         EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT totrig FROM movimenti")).toDouble(), 36);
         EXPECT_EQ(ed->cella(1, 2), QStringLiteral("4"));
@@ -442,14 +442,13 @@ TEST(OrderEditor, PagingBy19FromTheFirstLineShown) {
     EXPECT_EQ(rowsToTheEnd(ed), 45);
 }
 
-// The editor reads a page of lines at a time, whatever the order holds: its pages, totals, line
-// numbers, editing and deleting at the line limit, and the range deletion of such an order.
-TEST(OrderEditor, AnOrderAtTheLineLimitIsShownAPageAtATime) {
+// The grid holds the whole order at once and reads only the lines it shows: its end, its pages, totals,
+// line numbers, searches, editing and deleting at the line limit, and the range deletion of such an order.
+TEST(OrderEditor, AnOrderAtTheLineLimitIsWorkedOnWhole) {
     Env s;
     const FullOrder o = fullOrder(thisYear(), 1);
     ord02* ed = openEditor(thisYear(), 1);
-    ASSERT_GE(ed->righe(), 19);
-    EXPECT_LT(ed->righe(), 200);  // a few pages at most, however tall the grid
+    ASSERT_EQ(ed->righe(), orders::kMaxLine);
     for (int r : {1, 19})
         EXPECT_EQ(ed->cella(r, 13), QString::number(r));
     EXPECT_EQ(box(ed, "txtimp")->text(), orders::formatAmount(o.imponibile));
@@ -457,12 +456,26 @@ TEST(OrderEditor, AnOrderAtTheLineLimitIsShownAPageAtATime) {
     EXPECT_EQ(box(ed, "txttot")->text(), orders::formatAmount(o.imponibile + o.imposta));
     EXPECT_EQ(box(ed, "totcow")->text(), orders::formatPackages(o.colli));
 
-    // Moving down from the last row read brings the next one.
-    const int read = ed->righe();
-    clickCell(ed, read, 1);
+    // Moving down from the first page's last row brings the next one; Ctrl+End the order's last.
+    clickCell(ed, 19, 1);
     QTest::keyClick(grid(ed), Qt::Key_Down);
-    EXPECT_EQ(grid(ed)->currentIndex().row() + 1, read + 1);
-    EXPECT_EQ(ed->cella(read + 1, 13), QString::number(read + 1));
+    EXPECT_EQ(grid(ed)->currentIndex().row() + 1, 20);
+    EXPECT_EQ(ed->cella(20, 13), QStringLiteral("20"));
+    QTest::keyClick(grid(ed), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid(ed)->currentIndex().row() + 1, orders::kMaxLine);
+    EXPECT_EQ(ed->cella(orders::kMaxLine, 13), QString::number(orders::kMaxLine));
+
+    // The searches run through the whole order, to its last line in their order.
+    QTest::keyClicks(box(ed, "ricw"), QStringLiteral("ARTICOLO 9"));
+    ASSERT_EQ(ed->righe(), 1111);  // 9, 90..99, 900..999, 9000..9999
+    EXPECT_EQ(ed->cella(1, 4), QStringLiteral("ARTICOLO 9"));
+    EXPECT_EQ(ed->cella(ed->righe(), 4), QStringLiteral("ARTICOLO 9999"));
+    box(ed, "ricw")->clear();
+    QTest::keyClicks(box(ed, "codw"), QStringLiteral("8000000032760"));
+    ASSERT_EQ(ed->righe(), 8);
+    EXPECT_EQ(ed->cella(8, 13), QString::number(orders::kMaxLine));
+    box(ed, "codw")->clear();
+    ASSERT_EQ(ed->righe(), orders::kMaxLine);
 
     click(ed, "Command3");  // Avanti
     EXPECT_EQ(ed->cella(1, 13), QStringLiteral("19"));

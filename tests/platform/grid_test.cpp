@@ -3,6 +3,7 @@
 #include "platform/database.h"
 #include "support/testenv.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QSqlQueryModel>
@@ -167,4 +168,74 @@ TEST(Grid, ColumnsShowTheirFiguresWhateverTheModel) {
     }
     EXPECT_DOUBLE_EQ(lazy.data(lazy.index(1, 1), Qt::EditRole).toDouble(), 35033.68);
     EXPECT_DOUBLE_EQ(qt.raw(qt.index(1, 1)).toDouble(), 35033.68);
+}
+
+// The block model knows its rows' count from the start and reads only the blocks the view shows, holding a
+// few of them: its last row is there at once, a row changed or removed shows at once, and a block that
+// cannot be read shows empty and is told.
+TEST(Grid, BlockModelReachesEveryRowHoldingOnlyTheBlocksShown) {
+    std::vector<int> source(100000);
+    for (int i = 0; i < int(source.size()); ++i)
+        source[size_t(i)] = i + 1;
+    QList<int> asked;  // the first row of each run read
+    QString failure;
+    grid::BlockModel model;
+    model.setColumns({"Numero", "Totale"}, {conv::Figure::Plain, conv::Figure::Money});
+    model.setRows(int(source.size()), [&](int first, int count, QList<QVariantList>* rows, QString* error) {
+        asked << first;
+        if (!failure.isEmpty()) {
+            *error = failure;
+            return false;
+        }
+        for (int r = first; r < first + count; ++r)
+            rows->append({source[size_t(r)], source[size_t(r)] * 2.5});
+        return true;
+    });
+    EXPECT_EQ(model.rowCount(), 100000);
+    EXPECT_TRUE(asked.isEmpty());
+
+    QTableView view;
+    view.setModel(&model);
+    view.resize(600, 400);
+    view.show();
+    QApplication::processEvents();
+    view.scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_EQ(model.data(model.index(99999, 1)).toString(), "250.000,00");
+    EXPECT_DOUBLE_EQ(model.data(model.index(99999, 1), Qt::UserRole).toDouble(), 250000);
+    EXPECT_LT(asked.size(), 10);
+    for (int row = 0; row < 100000; row += 997)
+        EXPECT_EQ(model.data(model.index(row, 0)).toString(), QString::number(row + 1));
+    EXPECT_LE(model.heldRows(), grid::BlockModel::kBlockRows * grid::BlockModel::kBlocksHeld);
+
+    // A cell set by hand shows until its row is read again, which shows the source as it is now.
+    model.setText(99999, 0, "tipo");
+    EXPECT_EQ(model.data(model.index(99999, 0)).toString(), "tipo");
+    source[99999] = 7;
+    model.reload(99999);
+    EXPECT_EQ(model.data(model.index(99999, 0)).toString(), "7");
+    EXPECT_EQ(model.data(model.index(99999, 1)).toString(), "17,50");
+
+    // A row removed from the source and the model: the rows after it move up, whichever block they are in.
+    model.data(model.index(40, 0));
+    source.erase(source.begin() + 40);
+    ASSERT_TRUE(model.removeRow(40));
+    EXPECT_EQ(model.rowCount(), 99999);
+    for (const auto& [row, shown] : std::vector<std::pair<int, const char*>>{{39, "40"}, {40, "42"}, {63, "65"}, {64, "66"}})
+        EXPECT_EQ(model.data(model.index(row, 0)).toString(), shown) << row;
+
+    // A block that cannot be read shows empty; the reason is told once, after the view has painted.
+    view.hide();
+    QStringList told;
+    QObject::connect(&model, &grid::BlockModel::readFailed, [&](const QString& e) { told << e; });
+    failure = "disco guasto";
+    model.reload();
+    EXPECT_EQ(model.data(model.index(5, 0)).toString(), "");
+    EXPECT_EQ(model.data(model.index(6, 0)).toString(), "");
+    EXPECT_TRUE(told.isEmpty());
+    QApplication::processEvents();
+    EXPECT_EQ(told, QStringList{"disco guasto"});
+    failure.clear();
+    model.reload();
+    EXPECT_EQ(model.data(model.index(5, 0)).toString(), "6");
 }

@@ -1,6 +1,7 @@
 #include "orders/forms/ord02.h"
 
 #include "orders/forms/lineentry.h"
+#include "orders/forms/quantitybox.h"
 
 #include "app/modulo1.h"
 #include "orders/orderexport.h"
@@ -62,97 +63,10 @@ const grid::Figures& figures() {
 
 }  // namespace
 
-// The line grid's rows: a query's rows are read a page at a time, the first page when the query is
-// shown and the next one when the user scrolls or moves past the last row read, so an order of thirty
-// thousand lines costs no more to show than one of a page. Each cell keeps its value as read (UserRole)
-// and its text as shown.
-class OrderLineModel : public QAbstractTableModel {
+// The line grid's rows: the query's rows counted at once and read in blocks as they are shown.
+class OrderLineModel : public grid::BlockModel {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
-    std::function<void()> readMore;
-    bool more = false;
-
-    // The columns, named, with how each shows its values, for a model without columns.
-    void setColumns(const QStringList& names, const QList<conv::Figure>& figures) {
-        if (!names_.isEmpty() || names.isEmpty())
-            return;
-        beginInsertColumns({}, 0, int(names.size()) - 1);
-        names_ = names;
-        figures_ = figures;
-        endInsertColumns();
-    }
-    // No rows and no columns.
-    void clear() {
-        if (names_.isEmpty() && rows_.empty())
-            return;
-        beginResetModel();
-        names_.clear();
-        figures_.clear();
-        rows_.clear();
-        endResetModel();
-    }
-    // Rows added after the last, each a value and a text per column.
-    void append(std::vector<std::pair<QVariantList, QStringList>>&& rows) {
-        if (rows.empty())
-            return;
-        beginInsertRows({}, int(rows_.size()), int(rows_.size() + rows.size()) - 1);
-        for (auto& r : rows)
-            rows_.push_back(std::move(r));
-        endInsertRows();
-    }
-    QString text(int row, int col) const {
-        return inside(row, col) ? rows_[size_t(row)].second.at(col) : QString();
-    }
-    void setText(int row, int col, const QString& text) {
-        if (!inside(row, col))
-            return;
-        rows_[size_t(row)].second[col] = text;
-        emit dataChanged(index(row, col), index(row, col), {Qt::DisplayRole, Qt::EditRole});
-    }
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(rows_.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(names_.size()); }
-    QVariant data(const QModelIndex& i, int role) const override {
-        if (!i.isValid() || !inside(i.row(), i.column()))
-            return {};
-        switch (role) {
-        case Qt::DisplayRole:
-        case Qt::EditRole:
-            return rows_[size_t(i.row())].second.at(i.column());
-        case Qt::UserRole:
-            return rows_[size_t(i.row())].first.value(i.column());
-        case Qt::TextAlignmentRole:
-            return i.column() < figures_.size() && grid::Figures::rightAligned(figures_.at(i.column()))
-                       ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
-                       : QVariant();
-        default:
-            return {};
-        }
-    }
-    QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        if (o == Qt::Horizontal && role == Qt::DisplayRole)
-            return names_.value(section);
-        return QAbstractTableModel::headerData(section, o, role);
-    }
-    bool removeRows(int row, int count, const QModelIndex& parent = {}) override {
-        if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount())
-            return false;
-        beginRemoveRows({}, row, row + count - 1);
-        rows_.erase(rows_.begin() + row, rows_.begin() + row + count);
-        endRemoveRows();
-        return true;
-    }
-    bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && more; }
-    void fetchMore(const QModelIndex& parent) override {
-        if (canFetchMore(parent) && readMore)
-            readMore();
-    }
-
-private:
-    bool inside(int row, int col) const { return row >= 0 && size_t(row) < rows_.size() && col >= 0 && col < names_.size(); }
-    QStringList names_;
-    QList<conv::Figure> figures_;
-    std::vector<std::pair<QVariantList, QStringList>> rows_;
+    using grid::BlockModel::BlockModel;
 };
 
 namespace {
@@ -247,7 +161,7 @@ ord02::ord02() : ftp_(std::make_unique<ftp::FtpClient>()) {
     flex1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     flex1->setSelectionMode(QAbstractItemView::SingleSelection);
     model_ = new OrderLineModel(this);
-    model_->readMore = [this] { leggoPagina(); };
+    connect(model_, &grid::BlockModel::readFailed, this, [](const QString& error) { dialogs::critical(error); });
     flex1->setModel(model_);
     flex1->installEventFilter(this);
     outer->addWidget(flex1, 1);
@@ -293,7 +207,7 @@ ord02::ord02() : ftp_(std::make_unique<ftp::FtpClient>()) {
     connect(flex1, &QTableView::clicked, this, &ord02::flex1_Click);
     connect(flex1, &QTableView::doubleClicked, this, &ord02::flex1_DblClick);
     connect(quanw, &QLineEdit::textChanged, this, &ord02::quanw_Change);
-    connect(quanw, &QLineEdit::editingFinished, this, &ord02::quanw_Validate);
+    quantita_ = new orders::QuantityBox(quanw, {kBadQuantity, false, false}, rigaDellaQuantita(), this);
     quanw->installEventFilter(this);
     resize(1000, 620);
 }
@@ -417,50 +331,27 @@ void ord02::showQuery(const orders::LineQuery& q) {
     m.sql_campi_righe = orders::lineColumns();
     m.sql_filtro_righe = q.filtro;
     m.sql_ordina_righe = q.ordina;
-    model_->more = false;
-    model_->clear();
-    colonne_.clear();
-    leggoPagina();
-}
-
-void ord02::leggoPagina() {
-    model_->more = false;
-    QVariantList params = query_.params;
-    params << kPage << model_->rowCount();
     QString err;
-    // A page is read by the connection's statement kept for the query: paging reads it again and again.
-    QList<QVariantList> rows;
-    QStringList headers;
-    if (!database::readRows(db(), query_.sql() + QStringLiteral(" LIMIT ? OFFSET ?"), params, &rows,
-                            colonne_.isEmpty() ? &headers : nullptr, &err)) {
+    if (!righe_.setQuery(db(), q, &err))
         dialogs::critical(err);
-        return;
+    if (!model_->hasColumns()) {
+        QList<QVariantList> none;
+        QStringList headers;
+        if (righe_.read(db(), 0, 0, &none, &headers, &err)) {
+            colonne_.clear();
+            for (const QString& h : std::as_const(headers))
+                colonne_.append(figures().of(h));
+            model_->setColumns(headers, colonne_);
+        }
     }
-    if (colonne_.isEmpty()) {
-        for (const QString& h : std::as_const(headers))
-            colonne_.append(figures().of(h));
-        model_->setColumns(headers, colonne_);
-    }
-    const int read = int(rows.size());
-    std::vector<std::pair<QVariantList, QStringList>> page;
-    page.reserve(rows.size());
-    for (QVariantList& values : rows) {
-        QStringList texts;
-        texts.reserve(colonne_.size());
-        for (int c = 0; c < colonne_.size(); ++c)
-            texts.append(conv::display(values.value(c), colonne_[c]));
-        page.emplace_back(std::move(values), std::move(texts));
-    }
-    model_->append(std::move(page));
-    // A short page is the query's last.
-    model_->more = read == kPage;
+    // The grid knows every row of the query at once and reads those it shows.
+    model_->setRows(righe_.count(), [this](int first, int count, QList<QVariantList>* rows, QString* error) {
+        return righe_.read(db(), first, count, rows, nullptr, error);
+    });
+    flex1->scrollToTop();
 }
 
-bool ord02::tengoRiga(int row) {
-    while (row > righe() && model_->canFetchMore({}))
-        model_->fetchMore({});
-    return row >= 1 && row <= righe();
-}
+bool ord02::tengoRiga(int row) { return row >= 1 && row <= righe(); }
 
 void ord02::setWidths() {
     flex1->verticalHeader()->setFixedWidth(grid::twips(250));
@@ -569,9 +460,7 @@ void ord02::flex1_Click() {
         return;
     m.riga_ord = int16_t(conv::wholePart32(conv::val(cella(row, kColBns))));
     if (col == kColQuantita) {
-        quanw->blockSignals(true);
-        quanw->clear();
-        quanw->blockSignals(false);
+        quantita_->restart();
         quanw->setFocus();
     } else if (col == kColEan) {
         if (!leggoRiga(m.riga_ord))
@@ -627,13 +516,11 @@ void ord02::flex1_DblClick() {
                                               orders::Rounding::Cents);
         }
         QString err;
-        if (!orders::rewriteLine(d, key_, m.riga_ord, change, &err)) {
-            setCella(row, kColUm, previous);
-            flex1->viewport()->update();
+        const bool saved = orders::rewriteLine(d, key_, m.riga_ord, change, &err);
+        // The row shows the line as saved, or as it stayed.
+        mostroRiga(row);
+        if (!saved)
             dialogs::critical(err);
-        } else if (change.totrig.isValid()) {
-            setCella(row, kColTotale, figures().text(QStringLiteral("Totale"), change.totrig));
-        }
     }
     caltot();
 }
@@ -664,81 +551,79 @@ void ord02::flex1_KeyDown(int key) {
         quanw->blockSignals(true);
         quanw->clear();
         quanw->blockSignals(false);
+        righe_.remove(row - 1);
         model_->removeRow(row - 1);
         riga_ = std::min(riga_, righe());
         caltot();
     }
 }
 
-bool ord02::quantitaAccettabile(const QString& text, bool finita) {
-    const conv::Typed t = conv::readTyped(text);
-    // While the box is being typed in, "0" or "0," may still become 0,5: only a finished entry is
-    // refused for being no quantity yet.
-    const bool rifiutata = t.state == conv::Typed::NotANumber || t.decimals > 3 || t.value > orders::kQuantitaMassima ||
-                           (finita && (t.state != conv::Typed::Number || t.value <= 0));
-    if (!rifiutata)
-        return t.state == conv::Typed::Number && t.value > 0;
-    quanw->blockSignals(true);
-    quanw->clear();
-    quanw->blockSignals(false);
-    mostroRiga(riga_);
-    dialogs::critical(kBadQuantity.arg(text.trimmed()));
-    return false;
-}
-
 void ord02::mostroRiga(int row) {
     if (row <= 0 || row > righe())
         return;
-    const auto stored = leggoRiga(conv::wholePart32(conv::val(cella(row, kColBns))));
-    if (!stored)
-        return;
-    setCella(row, kColQuantita, figures().text(QStringLiteral("Colli"), stored->line.quantita));
-    setCella(row, kColTotale, figures().text(QStringLiteral("Totale"), stored->line.totrig));
+    model_->reload(row - 1);
     flex1->viewport()->update();
 }
 
-void ord02::quanw_Validate() {
-    const QString text = quanw->text();
-    if (!text.isEmpty() && riga_ > 0 && riga_ <= righe())
-        quantitaAccettabile(text, true);
-}
+void ord02::quanw_Validate() { quantita_->finished(); }
 
-void ord02::quanw_Change() {
-    auto& m = M();
-    const QString text = quanw->text();
-    if (text.isEmpty() || riga_ <= 0 || riga_ > righe())
-        return;
-    if (!quantitaAccettabile(text, false))
-        return;
-    m.riga_ord = int16_t(conv::wholePart32(conv::val(cella(riga_, kColBns))));
-    const auto riga = leggoRiga(m.riga_ord);
-    if (!riga)
-        return;
-    const double qty = conv::readTyped(text).value;
-    if (qty != 0) {
-        const orders::OrderLine& stored = riga->line;
-        // The quantity box prices "CT" per package, with the package size read back through its text,
-        // and every other unit per piece.
-        orders::OrderLine change;
-        change.quantita = qty;
-        change.totrig = orders::lineTotal(qty, conv::val(conv::str(stored.imballo)), stored.prezzo.toDouble(),
-                                          stored.unitam.toString() == QStringLiteral("CT") ? orders::Pricing::PerPackage
-                                                                                           : orders::Pricing::PerPiece);
-        QString err;
-        if (!orders::rewriteLine(db(), key_, m.riga_ord, change, &err))
-            dialogs::critical(err);
-    }
-    // The row shows the line as saved (or as it stayed, when the save failed).
-    mostroRiga(riga_);
-    caltot();
+void ord02::quanw_Change() { quantita_->changed(); }
+
+orders::QuantityBox::Line ord02::rigaDellaQuantita() {
+    const auto bns = [this] { return int16_t(conv::wholePart32(conv::val(cella(riga_, kColBns)))); };
+    return {
+        [this, bns]() -> QVariant {
+            if (riga_ <= 0 || riga_ > righe())
+                return {};
+            // A unit changed meanwhile prices the line anew: the entry after it starts from that line.
+            return QVariantList{bns(), cella(riga_, kColUm)};
+        },
+        [this, bns]() -> std::optional<QVariant> {
+            const auto riga = leggoRiga(bns());
+            if (!riga)
+                return std::nullopt;
+            return QVariantList{riga->line.quantita, riga->line.totrig};
+        },
+        [this, bns](std::optional<double> qty, const QString&) {
+            // A 0, or a number still being typed, leaves the line as it is until a quantity comes.
+            if (!qty)
+                return;
+            auto& m = M();
+            m.riga_ord = bns();
+            const auto riga = leggoRiga(m.riga_ord);
+            if (!riga)
+                return;
+            const orders::OrderLine& stored = riga->line;
+            // The quantity box prices "CT" per package, with the package size read back through its text,
+            // and every other unit per piece.
+            orders::OrderLine change;
+            change.quantita = *qty;
+            change.totrig = orders::lineTotal(*qty, conv::val(conv::str(stored.imballo)), stored.prezzo.toDouble(),
+                                              stored.unitam.toString() == QStringLiteral("CT") ? orders::Pricing::PerPackage
+                                                                                               : orders::Pricing::PerPiece);
+            QString err;
+            if (!orders::rewriteLine(db(), key_, m.riga_ord, change, &err))
+                dialogs::critical(err);
+            // The row shows the line as saved (or as it stayed, when the save failed).
+            mostroRiga(riga_);
+            caltot();
+        },
+        [this, bns](const QVariant& kept) {
+            const QVariantList was = kept.toList();
+            orders::OrderLine back;
+            back.quantita = was.value(0);
+            back.totrig = was.value(1);
+            QString err;
+            if (!orders::rewriteLine(db(), key_, bns(), back, &err))
+                dialogs::critical(err);
+            mostroRiga(riga_);
+            caltot();
+            return conv::display(back.quantita, conv::Figure::Plain);
+        }};
 }
 
 void ord02::quanw_KeyDown(int key) {
-    const auto clearBox = [this] {
-        quanw->blockSignals(true);
-        quanw->clear();
-        quanw->blockSignals(false);
-    };
+    const auto clearBox = [this] { quantita_->restart(); };
     // An entry left unfinished is told before the box moves to another line.
     if ((key == Qt::Key_Down || key == Qt::Key_Up) && !quanw->text().isEmpty())
         quanw_Validate();

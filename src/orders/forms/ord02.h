@@ -4,6 +4,7 @@
 // when it loaded, whatever other windows later make current.
 #include "common/ftp_exchange.h"
 #include "orders/linequery.h"
+#include "orders/forms/quantitybox.h"
 #include "orders/orderdocument.h"
 #include "platform/convert.h"
 #include "platform/forms/forms.h"
@@ -71,26 +72,26 @@ protected:
 private:
     // The stored line of this order that the gestures recompute from.
     std::optional<orders::StoredLine> leggoRiga(int bns) const;
-    // Shows the query's first page of rows; leggoPagina() adds its next page.
+    // Shows the query's rows: the grid counts them all at once and reads those it shows.
     void showQuery(const orders::LineQuery& q);
-    void leggoPagina();
-    // True when grid row `row` is there, its page read when the user moves onto it.
+    // True when grid row `row` is one of the query's rows.
     bool tengoRiga(int row);
     void setWidths();
     bool moveTo(int row);
     void currentCell(int* row, int* col) const;
     void setCella(int row, int col, const QString& text);
-    // Shows the quantity and total of a grid row as the database holds them.
+    // Shows a grid row as the database holds it.
     void mostroRiga(int row);
-    // True for a quantity the line can take. A text that can never be one (or, once the entry is
-    // finished, one that is not above zero) is refused with a message, the box emptied and the row
-    // shown as stored; a start of a number ("0", "0,") is neither taken nor refused while typing.
-    bool quantitaAccettabile(const QString& text, bool finita);
+    // What the quantity box does to the line of row riga_: a quantity typed is stored with its total and
+    // the totals follow; a refused entry puts back the quantity and total the line had when it began.
+    orders::QuantityBox::Line rigaDellaQuantita();
 
     orders::OrderKey key_;
     orders::LineQuery query_;
+    orders::LineRows righe_;  // the rows of query_, by their place in it
     QList<conv::Figure> colonne_;  // how each grid column shows its values
     int riga_ = 0;  // the grid row the quantity box acts on
+    orders::QuantityBox* quantita_ = nullptr;
     std::unique_ptr<ftp::FtpClient> ftp_;
 
     QLineEdit *numerw, *dataw, *codcliw, *codsedw, *codw, *ricw, *quanw;

@@ -13,6 +13,8 @@
 #include <QStyleOptionHeader>
 #include <QTableView>
 
+#include <algorithm>
+
 
 namespace grid {
 
@@ -70,6 +72,9 @@ bool QueryModel::setQuery(QSqlDatabase db, const QString& sql, const QVariantLis
     sql_ = sql;
     values_ = values;
     rs_ = Recordset::query(db, sql, values);
+    // The view counts the rows at once: counted here, a selection that fails part way is an error
+    // rather than a shorter list.
+    rs_.recordCount();
     error_ = rs_.isOpen() ? QString() : rs_.lastError();
     if (!rs_.isOpen())
         rs_ = Recordset();
@@ -164,6 +169,189 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
     return true;
 }
 
+BlockModel::BlockModel(QObject* parent) : QAbstractTableModel(parent) { blocks_.reserve(kBlocksHeld); }
+
+void BlockModel::setColumns(const QStringList& names, const QList<conv::Figure>& figures) {
+    if (names == names_) {
+        if (figures != figures_) {
+            figures_ = figures;
+            reload();
+        }
+        return;
+    }
+    if (names_.isEmpty()) {
+        beginInsertColumns({}, 0, int(names.size()) - 1);
+        names_ = names;
+        figures_ = figures;
+        blocks_.clear();
+        endInsertColumns();
+        return;
+    }
+    beginResetModel();
+    names_ = names;
+    figures_ = figures;
+    blocks_.clear();
+    endResetModel();
+}
+
+void BlockModel::setRows(int count, Reader read) {
+    beginResetModel();
+    count_ = std::max(0, count);
+    read_ = std::move(read);
+    blocks_.clear();
+    endResetModel();
+}
+
+void BlockModel::clear() {
+    beginResetModel();
+    names_.clear();
+    figures_.clear();
+    count_ = 0;
+    read_ = {};
+    blocks_.clear();
+    endResetModel();
+}
+
+void BlockModel::reload(int row) {
+    if (row < 0) {
+        blocks_.clear();
+        if (count_ > 0 && !names_.isEmpty())
+            emit dataChanged(index(0, 0), index(count_ - 1, int(names_.size()) - 1));
+        return;
+    }
+    if (row >= count_)
+        return;
+    const int first = row / kBlockRows * kBlockRows;
+    const auto held = std::find_if(blocks_.begin(), blocks_.end(), [first](const Block& b) { return b.first == first; });
+    if (held != blocks_.end()) {
+        QList<QVariantList> one;
+        QString error;
+        if (read_ && read_(row, 1, &one, &error) && one.size() == 1) {
+            held->values[row - first] = std::move(one.first());
+            const size_t from = size_t(row - first) * size_t(names_.size());
+            std::fill(held->made.begin() + qsizetype(from), held->made.begin() + qsizetype(from + size_t(names_.size())), false);
+        } else {
+            // Read with its block when next shown.
+            blocks_.erase(held);
+        }
+    }
+    if (!names_.isEmpty())
+        emit dataChanged(index(row, 0), index(row, int(names_.size()) - 1));
+}
+
+BlockModel::Block* BlockModel::blockOf(int row) const {
+    if (row < 0 || row >= count_ || !read_)
+        return nullptr;
+    const int first = row / kBlockRows * kBlockRows;
+    for (Block& b : blocks_) {
+        if (b.first == first) {
+            b.used = ++clock_;
+            return &b;
+        }
+    }
+    const int rows = std::min(kBlockRows, count_ - first);
+    Block* b = nullptr;
+    if (blocks_.size() < size_t(kBlocksHeld)) {
+        b = &blocks_.emplace_back();
+    } else {
+        // The block shown longest ago makes room.
+        b = &*std::min_element(blocks_.begin(), blocks_.end(), [](const Block& x, const Block& y) { return x.used < y.used; });
+        *b = Block();
+    }
+    b->first = first;
+    b->used = ++clock_;
+    QString error;
+    if (!read_(first, rows, &b->values, &error)) {
+        // Its rows show empty until they are read again; the reason is told once the painting is over.
+        b->values.clear();
+        auto* self = const_cast<BlockModel*>(this);
+        QMetaObject::invokeMethod(self, [self, error] { emit self->readFailed(error); }, Qt::QueuedConnection);
+    }
+    b->values.resize(rows);
+    const size_t cells = size_t(rows) * size_t(names_.size());
+    b->texts.assign(cells, QString());
+    b->made.assign(cells, false);
+    return b;
+}
+
+QVariant BlockModel::value(int row, int col) const {
+    if (col < 0 || col >= names_.size())
+        return {};
+    const Block* b = blockOf(row);
+    return b ? b->values.at(row - b->first).value(col) : QVariant();
+}
+
+QString BlockModel::text(int row, int col) const {
+    if (col < 0 || col >= names_.size())
+        return {};
+    Block* b = blockOf(row);
+    if (!b)
+        return {};
+    const size_t cell = size_t(row - b->first) * size_t(names_.size()) + size_t(col);
+    if (!b->made[cell]) {
+        b->texts[cell] = conv::display(b->values.at(row - b->first).value(col), figures_.value(col, conv::Figure::Plain));
+        b->made[cell] = true;
+    }
+    return b->texts[cell];
+}
+
+void BlockModel::setText(int row, int col, const QString& text) {
+    if (col < 0 || col >= names_.size())
+        return;
+    Block* b = blockOf(row);
+    if (!b)
+        return;
+    const size_t cell = size_t(row - b->first) * size_t(names_.size()) + size_t(col);
+    b->texts[cell] = text;
+    b->made[cell] = true;
+    emit dataChanged(index(row, col), index(row, col), {Qt::DisplayRole, Qt::EditRole});
+}
+
+int BlockModel::heldRows() const {
+    int rows = 0;
+    for (const Block& b : blocks_)
+        rows += int(b.values.size());
+    return rows;
+}
+
+int BlockModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
+
+int BlockModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(names_.size()); }
+
+QVariant BlockModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return text(index.row(), index.column());
+    case Qt::UserRole:
+        return value(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return alignment(figures_.value(index.column(), conv::Figure::Plain));
+    default:
+        return {};
+    }
+}
+
+QVariant BlockModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return names_.value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool BlockModel::removeRows(int row, int count, const QModelIndex& parent) {
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > count_)
+        return false;
+    beginRemoveRows({}, row, row + count - 1);
+    count_ -= count;
+    // The blocks from the first row removed on hold other rows now.
+    const int first = row / kBlockRows * kBlockRows;
+    std::erase_if(blocks_, [first](const Block& b) { return b.first >= first; });
+    endRemoveRows();
+    return true;
+}
+
 bool setBoundQuery(QSqlQueryModel* model, QSqlDatabase db, const QString& sql, const QVariantList& params, QString* error) {
     return database::setModelQuery(model, db, sql, params, error);
 }
@@ -205,6 +393,24 @@ protected:
         opt.section = logicalIndex;
         style()->drawControl(QStyle::CE_HeaderSection, &opt, painter, this);
     }
+    // Every section is as blank as the others: its size is measured once, with no row number written
+    // out and measured for each row (for a grid of many rows, most of what showing it would cost).
+    QSize sectionSizeFromContents(int) const override {
+        if (!blank_.isValid()) {
+            QStyleOptionHeader opt;
+            initStyleOption(&opt);
+            blank_ = style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(0, fontMetrics().height()), this);
+        }
+        return blank_;
+    }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            blank_ = QSize();
+        QHeaderView::changeEvent(e);
+    }
+
+private:
+    mutable QSize blank_;
 };
 
 }  // namespace

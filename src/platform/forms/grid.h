@@ -1,7 +1,7 @@
 #pragma once
-// What the program's grids share: a query model that reads only the rows it shows, filters that carry
-// their bound values with their text, the bound query for Qt's own query model, and the small layout
-// helpers of the old screens.
+// What the program's grids share: a query model that reads only the rows it shows, a model of counted
+// rows read in blocks as they are shown, filters that carry their bound values with their text, the
+// bound query for Qt's own query model, and the small layout helpers of the old screens.
 #include "platform/convert.h"
 #include "platform/database.h"
 
@@ -12,6 +12,9 @@
 #include <QString>
 #include <QVariantList>
 #include <QWidget>
+
+#include <functional>
+#include <vector>
 
 class QTableView;
 
@@ -112,6 +115,70 @@ private:
     QString error_;
     bool editable_ = false;
     Figures figures_;
+};
+
+// A grid over rows that are counted from the start and read a block at a time as the view shows them:
+// the scroll bar, Ctrl+End and Page Down reach any row at once, while only the few blocks shown last are
+// held, however many rows there are. A cell gives its text as its column's figure writes it (made when
+// first shown) and its value as read (Qt::UserRole).
+class BlockModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // Reads `count` rows from row `first` (0-based) into `rows`, each its values in column order; a row
+    // that is no longer there may come as no values. False with the error (Italian).
+    using Reader = std::function<bool(int first, int count, QList<QVariantList>* rows, QString* error)>;
+    static constexpr int kBlockRows = 32;
+    static constexpr int kBlocksHeld = 8;
+
+    explicit BlockModel(QObject* parent = nullptr);
+
+    // The columns, named, with how each shows its values. The same names keep their columns, so a
+    // view keeps their widths.
+    void setColumns(const QStringList& names, const QList<conv::Figure>& figures);
+    bool hasColumns() const { return !names_.isEmpty(); }
+    // `count` rows, read by `read` as they are shown; nothing read before is held.
+    void setRows(int count, Reader read);
+    // No rows and no columns.
+    void clear();
+    // Row `row` is read again at once; with -1 every row is, when next shown (they changed).
+    void reload(int row = -1);
+
+    QVariant value(int row, int col) const;
+    QString text(int row, int col) const;
+    // Shows `text` in a cell until its row is read again.
+    void setText(int row, int col, const QString& text);
+    // The rows held in memory.
+    int heldRows() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // The rows are gone from the source too: the reader already reads the rows after them at their
+    // new numbers.
+    bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
+
+signals:
+    // A block could not be read and its rows show empty; told after the view has painted.
+    void readFailed(const QString& error);
+
+private:
+    struct Block {
+        int first = 0;
+        QList<QVariantList> values;
+        std::vector<QString> texts;  // row by row, column by column; made when first asked for
+        std::vector<bool> made;
+        quint64 used = 0;
+    };
+    // The block holding `row`, read when it is not held; nullptr outside the rows.
+    Block* blockOf(int row) const;
+
+    QStringList names_;
+    QList<conv::Figure> figures_;
+    int count_ = 0;
+    Reader read_;
+    mutable std::vector<Block> blocks_;
+    mutable quint64 clock_ = 0;
 };
 
 // Runs the SELECT with bound values into one of Qt's query models; the model fetches its rows as the
