@@ -16,9 +16,10 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <deque>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <sqlite3.h>
@@ -188,10 +189,11 @@ using StmtPtr = std::shared_ptr<Stmt>;
 // it: before anything changes the database through this layer the reader reads the rest of its rowids
 // (drain), so the rows of the selection stay the rows it had when it ran; a change the layer did not make
 // (another driver on the same connection) only tells it that the row its statement stands on may have
-// changed (disturb); a connection that goes away ends it (drain, or abandon when the connection is
-// already gone).
+// changed (disturb), after it has told the connection which rowids it has read so far (publish); a
+// connection that goes away ends it (drain, or abandon when the connection is already gone).
 struct Reader {
     virtual void drain() = 0;
+    virtual void publish() = 0;
     virtual void disturb() = 0;
     virtual void abandon() = 0;
 
@@ -203,6 +205,65 @@ protected:
 // connection's list only when there is one.
 int g_readers = 0;
 
+// One table as its connection's update hook sees it. The tables have no rowid alias, so once the row
+// with the largest rowid is gone the engine gives that rowid to the next row added: a record set that
+// still shows the old row would otherwise take the new one for it. Record sets tell the table the
+// largest rowid they have read (`watched`); a row added at or below it may be taking a rowid a record
+// set holds, and is written down, in runs of consecutive rowids, the last kRuns of them kept.
+struct TableLog {
+    QByteArray name;
+    quint64 changes = 0;  // every row change the hook saw
+    qint64 watched = std::numeric_limits<qint64>::min();
+    quint64 reused = 0;  // additions at or below `watched`, counted
+    struct Run {
+        qint64 first;  // addition number `at + i` took rowid `first + i`, for i < count
+        quint64 at;
+        quint64 count;
+    };
+    std::deque<Run> runs;
+    static constexpr size_t kRuns = 256;
+
+    void watch(qint64 rowid) {
+        if (rowid > watched)
+            watched = rowid;
+    }
+    void added(qint64 rowid) {
+        if (rowid > watched)
+            return;
+        if (!runs.empty() && runs.back().first + qint64(runs.back().count) == rowid)
+            ++runs.back().count;
+        else
+            runs.push_back(Run{rowid, reused, 1});
+        if (runs.size() > kRuns)
+            runs.pop_front();
+        ++reused;
+    }
+    // Hands each run of rowids added at or below `watched` since the count stood at `since` to
+    // f(first, last); false when some of them are no longer kept.
+    template <typename F>
+    bool addedSince(quint64 since, F&& f) const {
+        if (since >= reused)
+            return true;
+        for (const Run& r : runs) {
+            if (r.at + r.count <= since)
+                continue;
+            const quint64 skip = since > r.at ? since - r.at : 0;
+            f(r.first + qint64(skip), r.first + qint64(r.count) - 1);
+        }
+        return !runs.empty() && runs.front().at <= since;
+    }
+};
+
+// When a record set read a row, in the terms that tell later whether that rowid still holds that row.
+struct Seen {
+    quint64 generation = ~quint64(0);  // the connection's table logs it was counted in
+    quint64 reused = 0;                // the table's count of additions at or below its watched rowid
+    qint64 others = -1;                // the changes other connections had made to the file (-1 unknown)
+};
+
+// Whether the row a record set read at `seen` still stands at its rowid.
+enum class Identity { Same, Gone, Unsure };
+
 // What the program knows about one connection: its kept statements, and stamps that tell a reader
 // whether a table may have changed since it last read it. Every row change is counted per table by
 // the engine's update hook; a rollback moves the epoch; changes the hook does not see (a table emptied
@@ -213,11 +274,19 @@ struct Conn {
     // Statements are not kept on other connections: nothing would finish them before their close.
     bool managed = false;
     quint64 epoch = 0;
+    quint64 generation = 0;  // moves when table logs are forgotten
     quint64 hooked = 0;
-    std::vector<std::pair<QByteArray, quint64>> tables;  // table name as stored -> changes
+    std::vector<TableLog> tables;
     QHash<QString, StmtPtr> stmts;                // kept by their text
     QHash<sqlite3_stmt*, StmtPtr> owned;           // prepared statements of callers
     std::vector<Reader*> readers;                  // query record sets part way through their statements
+    // The engine's count of other connections' changes ("PRAGMA data_version"), read when the file's
+    // own data version (which also moves with this connection's commits) was othersAt, and when this
+    // connection had ended `ends` transactions.
+    qint64 others = -1;
+    unsigned int othersAt = 0;
+    quint64 ends = 0;
+    quint64 othersEnds = 0;
 
     // Each reader reads the rest of its rows and leaves the list.
     void drainReaders() {
@@ -225,18 +294,54 @@ struct Conn {
             readers.back()->drain();
     }
 
-    quint64& tableCounter(const char* name) {
+    TableLog& table(const char* name) {
         for (auto& t : tables)
-            if (qstricmp(t.first.constData(), name) == 0)
-                return t.second;
+            if (qstricmp(t.name.constData(), name) == 0)
+                return t;
         if (tables.size() >= 256) {
-            // Many short-lived tables (the find tables of queries) came and went: start the counts
-            // afresh and move the epoch, so no reader takes an old stamp for a current one.
-            tables.clear();
+            // Many short-lived tables (the find tables of queries) came and went: their counts start
+            // afresh and the epoch moves, so no reader takes an old stamp for a current one. The tables
+            // record sets have read keep their logs, unless there are too many of them as well.
+            std::erase_if(tables, [](const TableLog& t) { return t.watched == std::numeric_limits<qint64>::min(); });
             ++epoch;
+            if (tables.size() >= 192) {
+                tables.clear();
+                ++generation;
+            }
         }
-        tables.emplace_back(QByteArray(name), 0);
-        return tables.back().second;
+        tables.push_back(TableLog{});
+        tables.back().name = QByteArray(name);
+        return tables.back();
+    }
+
+    // The changes other connections have made to the file, as this connection sees it now. Inside a
+    // transaction it stays what it was when first asked (nothing another connection commits is seen
+    // before the transaction ends); otherwise the file's data version, which costs next to nothing to
+    // ask and moves whenever anything was committed, tells when the engine must be asked again. With
+    // fresh, the engine is always asked (its answer reads the file, which the data version does not
+    // until this connection next reads). An answer kept too long is only older than the rows read
+    // since, which makes a change through a record set check the row's values: never the other way.
+    qint64 othersNow(bool fresh);
+
+    Seen seen(const char* tableName) {
+        Seen s;
+        s.others = othersNow(false);
+        s.generation = generation;
+        s.reused = table(tableName).reused;
+        return s;
+    }
+
+    // What this connection's log tells of the rowid a record set read at `s`: gone when a row was added
+    // at that rowid since; unsure when the log no longer tells (forgotten, or too long ago). Changes
+    // other connections made are not in it (see Seen::others).
+    Identity identity(const char* tableName, const Seen& s, qint64 rowid) {
+        if (s.generation != generation)
+            return Identity::Unsure;
+        const TableLog& t = table(tableName);
+        bool gone = false;
+        const bool whole =
+            t.addedSince(s.reused, [&](qint64 first, qint64 last) { gone = gone || (rowid >= first && rowid <= last); });
+        return gone ? Identity::Gone : whole ? Identity::Same : Identity::Unsure;
     }
 
     // Finishes the kept statements nobody is running at the moment (all of them with everything).
@@ -285,17 +390,29 @@ QHash<sqlite3*, Conn*>& connections() {
     return all;
 }
 
-void onUpdate(void* p, int, const char*, const char* table, sqlite3_int64) {
+void onUpdate(void* p, int op, const char*, const char* table, sqlite3_int64 rowid) {
     Conn* c = static_cast<Conn*>(p);
     ++c->hooked;
-    ++c->tableCounter(table);
+    // A selection part way through its statement watches the rowids it has read so far.
+    for (Reader* r : c->readers)
+        r->publish();
+    TableLog& t = c->table(table);
+    ++t.changes;
+    if (op == SQLITE_INSERT)
+        t.added(rowid);
     for (Reader* r : c->readers)
         r->disturb();
+}
+
+int onCommit(void* p) {
+    ++static_cast<Conn*>(p)->ends;
+    return 0;  // the commit goes ahead
 }
 
 void onRollback(void* p) {
     Conn* c = static_cast<Conn*>(p);
     ++c->epoch;
+    ++c->ends;
     for (Reader* r : c->readers)
         r->disturb();
 }
@@ -314,34 +431,35 @@ Conn* connOf(sqlite3* h) {
             return c;
         c->finishAll(true);
         c->tables.clear();
+        ++c->generation;
+        c->others = -1;
         c->hooked = 0;
         c->managed = false;
         ++c->epoch;
         sqlite3_rollback_hook(h, onRollback, c);
+        sqlite3_commit_hook(h, onCommit, c);
         return c;
     }
     Conn* c = new Conn;
     c->h = h;
     sqlite3_update_hook(h, onUpdate, c);
     sqlite3_rollback_hook(h, onRollback, c);
+    sqlite3_commit_hook(h, onCommit, c);
     all.insert(h, c);
     return c;
 }
 
 Conn* connOf(const QSqlDatabase& db) { return db.isOpen() ? connOf(sqliteHandle(db)) : nullptr; }
 
-// Whether a prepared statement rolls a transaction back (ROLLBACK, ROLLBACK TO): the engine counts it
-// among the statements that do not write.
-bool rollsBack(sqlite3_stmt* st) {
-    const char* p = sqlite3_sql(st);
-    if (!p)
-        return false;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
-        ++p;
-    return sqlite3_strnicmp(p, "rollback", 8) == 0 && !std::isalnum(static_cast<unsigned char>(p[8])) && p[8] != '_';
+// Whether a statement, run now, may undo changes: it steers a transaction that is open (ROLLBACK and
+// ROLLBACK TO however written, but also RELEASE, COMMIT, a nested SAVEPOINT). The engine tells such a
+// statement by itself: it neither writes nor gives rows. Its text is not read here, so no spelling,
+// comment or case hides a rollback.
+bool mayUndo(sqlite3* h, sqlite3_stmt* st) {
+    return sqlite3_stmt_readonly(st) && sqlite3_column_count(st) == 0 && !sqlite3_get_autocommit(h);
 }
 
-// Before a statement changes the database (or rolls a change back), the query record sets part way
+// Before a statement changes the database (or may roll a change back), the query record sets part way
 // through their statements on its connection read the rest of their rows.
 void beforeChange(sqlite3* h, sqlite3_stmt* st) {
     if (g_readers == 0)
@@ -349,9 +467,19 @@ void beforeChange(sqlite3* h, sqlite3_stmt* st) {
     const auto it = connections().constFind(h);
     if (it == connections().cend() || (*it)->readers.empty())
         return;
-    if (sqlite3_stmt_readonly(st) && !rollsBack(st))
+    if (sqlite3_stmt_readonly(st) && !mayUndo(h, st))
         return;
     (*it)->drainReaders();
+}
+
+// After a statement that may undo changes ran, with the transaction still open: it may have rolled
+// back to a savepoint, which the engine's rollback hook does not report, so what record sets read
+// ahead may be gone. (A whole rollback ends the transaction and moves the epoch through the hook.)
+void afterSteering(sqlite3* h, bool mayHaveUndone) {
+    if (!mayHaveUndone || sqlite3_get_autocommit(h))
+        return;
+    if (Conn* c = connections().value(h))
+        ++c->epoch;
 }
 
 // Before a connection closes: its kept statements are finished (the engine will not close a
@@ -366,6 +494,7 @@ void forgetConnection(const QSqlDatabase& db) {
     c->finishAll(false);
     sqlite3_update_hook(h, nullptr, nullptr);
     sqlite3_rollback_hook(h, nullptr, nullptr);
+    sqlite3_commit_hook(h, nullptr, nullptr);
     delete c;
 }
 
@@ -374,7 +503,7 @@ Stamp stampOf(Conn* c, const char* table) {
     if (!c)
         return s;
     s.epoch = c->epoch;
-    s.table = c->tableCounter(table);
+    s.table = c->table(table).changes;
     s.unseen = qint64(sqlite3_total_changes64(c->h)) - qint64(c->hooked);
     return s;
 }
@@ -402,8 +531,6 @@ QLatin1StringView leadingWord(const QString& sql) {
     }
     return {};
 }
-
-bool isRollback(const QString& sql) { return leadingWord(sql) == QLatin1StringView("rollback"); }
 
 sqlite3_stmt* prepareRaw(sqlite3* h, const QString& sql, QString* error) {
     const QByteArray text = sql.toUtf8();
@@ -578,6 +705,7 @@ QVariantList rowValues(sqlite3_stmt* st) {
 template <typename F>
 bool runStmt(sqlite3* h, sqlite3_stmt* st, const QVariantList& params, QString* error, F&& onRow) {
     bool ok = bindList(st, params, error);
+    const bool steering = ok && mayUndo(h, st);
     if (ok)
         beforeChange(h, st);
     while (ok) {
@@ -595,6 +723,7 @@ bool runStmt(sqlite3* h, sqlite3_stmt* st, const QVariantList& params, QString* 
         break;
     }
     sqlite3_reset(st);
+    afterSteering(h, steering);
     return ok;
 }
 
@@ -622,9 +751,26 @@ bool runKept(Conn* c, const QString& sql, const QVariantList& params, QString* e
     const bool ok = runStmt(c->h, st, params, error, std::forward<F>(onRow));
     if (own)
         sqlite3_finalize(own);
-    if (word == QLatin1StringView("rollback"))
-        ++c->epoch;
     return ok;
+}
+
+qint64 Conn::othersNow(bool fresh) {
+    if (!fresh && others >= 0 && othersEnds == ends && !sqlite3_get_autocommit(h))
+        return others;
+    unsigned int version = 0;
+    const bool known = sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, &version) == SQLITE_OK;
+    if (!fresh && known && others >= 0 && version == othersAt)
+        return others;
+    others = -1;
+    runKept(this, QStringLiteral("PRAGMA data_version"), {}, nullptr, [&](sqlite3_stmt* st) {
+        others = sqlite3_column_int64(st, 0);
+        return false;
+    });
+    // Asking read the file, which may have moved the data version: the answer belongs to the new one.
+    if (!known || sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, &othersAt) != SQLITE_OK)
+        others = -1;
+    othersEnds = ends;
+    return others;
 }
 
 // Declared collation of a column ("NOCASE", "BINARY"), empty when unknown.
@@ -963,7 +1109,6 @@ struct Statement::Impl {
     QString error;
     bool pendingRow = false;
     bool onRow = false;
-    bool rollback = false;  // a ROLLBACK, which outdates what the connection's record sets hold
     int changes = 0;
     // The UTF-8 of the texts bound, one buffer per placeholder, reused row after row.
     std::vector<std::string> texts;
@@ -995,7 +1140,6 @@ Statement::Statement() : d(std::make_unique<Impl>()) {}
 Statement::Statement(QSqlDatabase db, const QString& sql) : d(std::make_unique<Impl>()) {
     d->db = db;
     d->sql = sql;
-    d->rollback = isRollback(sql);
     Conn* c = connOf(db);
     if (!c) {
         d->error = QStringLiteral("database non aperto");
@@ -1084,6 +1228,9 @@ bool Statement::exec() {
     sqlite3_reset(st);
     d->pendingRow = d->onRow = false;
     d->changes = 0;
+    // What the last run left: after a run that read to its end, an empty lastError() says every row came.
+    d->error.clear();
+    const bool steering = mayUndo(d->h, st);
     beforeChange(d->h, st);
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
@@ -1107,9 +1254,7 @@ bool Statement::exec() {
     }
     d->changes = sqlite3_changes(d->h);
     sqlite3_reset(st);
-    if (d->rollback)
-        if (Conn* c = connections().value(d->h))
-            ++c->epoch;
+    afterSteering(d->h, steering);
     return true;
 }
 
@@ -1222,6 +1367,7 @@ enum class EditMode { None, Adding, Editing };
 struct TableRow {
     qint64 rowid = 0;
     QVariantList values;
+    Seen seen;  // when it was read
 };
 
 // Where a table record set stands: on a row, before the first, after the last, or on a row just
@@ -1230,6 +1376,7 @@ struct Cursor {
     enum State { Before, On, After, Deleted } state = Before;
     qint64 rowid = 0;
     QVariantList values;
+    Seen seen;
     bool bof = true;
     bool eof = true;
 };
@@ -1247,6 +1394,9 @@ struct Recordset::Impl final : Reader {
     QSqlDatabase db;
     Kind kind = Kind::None;
     bool open = false;
+    // A read failed part way (a step error while moving on): the record set is not open until it is
+    // positioned again (table type) or run again (query type); error says why.
+    bool failed = false;
     QString error;
     QStringList fields;
     QHash<QString, int> fieldIndex;  // lower-case name -> column
@@ -1332,7 +1482,17 @@ struct Recordset::Impl final : Reader {
     int findVersion = -1;
     int version = 0;
     QHash<qint64, int> rowIndex;  // rowid -> row, rebuilt when rows were removed
-    bool rowIndexValid = false;
+    mutable bool rowIndexValid = false;
+    // Traced: when the selection ran (`seen`), and how far the table's log of rowids given out again
+    // has been taken in since. A row whose rowid a new row took is gone (`gone`, per row, made once
+    // there is one): a large selection reads it as deleted, and no selection changes it. When the log
+    // no longer tells (`unsure`), a row is changed only while it still holds the values it was read with.
+    Seen seen;
+    mutable quint64 logGeneration = 0;
+    mutable quint64 logRead = 0;
+    mutable bool unsure = false;
+    mutable std::vector<char> gone;
+    qint64 highestRead = std::numeric_limits<qint64>::min();  // the largest rowid read, watched by the table
 
     static constexpr int kPage = 64;
     static constexpr int kKeptPages = 16;
@@ -1490,25 +1650,39 @@ struct Recordset::Impl final : Reader {
     bool fetchWith(const QString& text, QVariantList binds, int limit, std::deque<TableRow>& out) {
         binds << limit;
         const int n = int(fields.size());
+        Conn* c = conn();
+        if (!c) {
+            error = QStringLiteral("database non aperto");
+            return false;
+        }
+        // Taken before reading: a change made meanwhile elsewhere makes the rows look older, never newer.
+        const Seen seen = c->seen(tableUtf8.constData());
+        qint64 highest = std::numeric_limits<qint64>::min();
         QString err;
-        const bool ok = runKept(conn(), text, binds, &err, [&](sqlite3_stmt* st) {
+        const bool ok = runKept(c, text, binds, &err, [&](sqlite3_stmt* st) {
             TableRow r;
             r.rowid = sqlite3_column_int64(st, 0);
+            highest = std::max(highest, r.rowid);
             r.values.reserve(n);
             for (int i = 0; i < n; ++i)
                 r.values << columnValue(st, i + 1);
+            r.seen = seen;
             out.push_back(std::move(r));
             return true;
         });
-        if (!ok)
+        if (!ok) {
             error = err;
-        return ok;
+            return false;
+        }
+        c->table(tableUtf8.constData()).watch(highest);
+        return true;
     }
 
     void setOn(TableRow&& r) {
         cur.state = Cursor::On;
         cur.rowid = r.rowid;
         cur.values = std::move(r.values);
+        cur.seen = r.seen;
         cur.bof = cur.eof = false;
     }
 
@@ -1548,13 +1722,27 @@ struct Recordset::Impl final : Reader {
             ahead.clear();
     }
 
+    // A read that failed while moving: no current row, and the record set says it failed rather than
+    // that it reached an end (a walk would otherwise stop as if the table ended there, or stand still).
+    void readFailed() {
+        ahead.clear();
+        cur.state = Cursor::After;
+        cur.values.clear();
+        cur.bof = cur.eof = true;
+        failed = true;
+    }
+
     void tableFirst(bool last) {
         ahead.clear();
         std::deque<TableRow> got;
-        if (!fetch({}, {}, last, last ? 1 : 64, got) || got.empty()) {
+        if (!fetch({}, {}, last, last ? 1 : 64, got)) {
+            readFailed();
+            return;
+        }
+        failed = false;
+        if (got.empty()) {
             setEnd(!last);
-            if (got.empty())
-                cur.bof = cur.eof = true;
+            cur.bof = cur.eof = true;
             return;
         }
         setOn(std::move(got.front()));
@@ -1590,8 +1778,10 @@ struct Recordset::Impl final : Reader {
         const QString where = beyond(keyOf(cur.values), cur.rowid, forward, binds);
         std::deque<TableRow> got;
         // Reading ahead in pages keeps a walk over a large table to one statement per page.
-        if (!fetch(where, binds, !forward, forward ? pageSize : 1, got))
+        if (!fetch(where, binds, !forward, forward ? pageSize : 1, got)) {
+            readFailed();
             return;
+        }
         if (got.empty()) {
             setEnd(forward);
             return;
@@ -1620,15 +1810,54 @@ struct Recordset::Impl final : Reader {
 
     void clearPages() const { pages.clear(); }
 
+    bool isGone(qsizetype r) const { return size_t(r) < gone.size() && gone[size_t(r)]; }
+
+    // Takes in what the table's log says since it was last read: rows whose rowid a new row took are
+    // gone. Rows added to the selection afterwards come after this, so the log never marks them.
+    void catchUp(Conn* c) const {
+        if (!traced || !c)
+            return;
+        TableLog& t = c->table(originUtf8.constData());
+        if (logGeneration != c->generation) {
+            // The log was forgotten: what happened to the rows read before cannot be told any more.
+            unsure = true;
+            logGeneration = c->generation;
+            logRead = t.reused;
+            return;
+        }
+        if (t.reused == logRead)
+            return;
+        std::vector<std::pair<qint64, qint64>> taken;
+        if (!t.addedSince(logRead, [&](qint64 first, qint64 last) { taken.emplace_back(first, last); }))
+            unsure = true;
+        logRead = t.reused;
+        bool any = false;
+        for (qsizetype r = 0; r < rowids.size(); ++r)
+            for (const auto& [first, last] : taken)
+                if (rowids[r] >= first && rowids[r] <= last) {
+                    if (gone.empty())
+                        gone.resize(size_t(rowids.size()), 0);
+                    gone[size_t(r)] = 1;
+                    any = true;
+                    break;
+                }
+        if (any) {
+            pages.clear();
+            rowIndexValid = false;
+        }
+    }
+
     // A query row's values. Rows of a query over one table are read from the table a page at a time,
-    // and again when the table changed since.
+    // and again when the table changed since; a row that is gone reads as deleted.
     QVariantList rowValues(int r) const {
         if (!lazy)
             return rows.value(r);
         if (r < 0 || r >= rowids.size())
             return {};
         const int page = r / kPage;
-        const Stamp now = stampOf(conn(), originUtf8.constData());
+        Conn* c = conn();
+        catchUp(c);
+        const Stamp now = stampOf(c, originUtf8.constData());
         auto it = pages.find(page);
         // A page read while the selection was still being read may end short of row r.
         if (it == pages.end() || it->stamp != now || r - page * kPage >= it->values.size()) {
@@ -1647,7 +1876,7 @@ struct Recordset::Impl final : Reader {
         QVariantList binds;
         binds.reserve(kPage);
         for (int r = first; r < last; ++r)
-            binds << rowids[r];
+            binds << (isGone(r) ? QVariant() : QVariant(rowids[r]));
         while (binds.size() < kPage)
             binds << QVariant();
         QHash<qint64, QVariantList> found;
@@ -1667,7 +1896,7 @@ struct Recordset::Impl final : Reader {
         p.values.reserve(last - first);
         for (int r = first; r < last; ++r) {
             QVariantList row(n);
-            const auto f = found.constFind(rowids[r]);
+            const auto f = isGone(r) ? found.cend() : found.constFind(rowids[r]);
             if (f != found.cend())
                 for (int i = 0; i < at.size(); ++i)
                     row[at[i]] = f->at(i);
@@ -1684,7 +1913,11 @@ struct Recordset::Impl final : Reader {
     // Takes the row the statement stands on as the next row of the selection.
     void takeStreamRow() {
         sqlite3_stmt* st = stream->st;
-        rowids << sqlite3_column_int64(st, 0);
+        const qint64 rowid = sqlite3_column_int64(st, 0);
+        rowids << rowid;
+        highestRead = std::max(highestRead, rowid);
+        if (!gone.empty())
+            gone.push_back(0);
         if (!extraColumns.isEmpty()) {
             QVariantList e;
             e.reserve(extraColumns.size());
@@ -1704,8 +1937,11 @@ struct Recordset::Impl final : Reader {
                 pages.clear();
             return;
         }
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
+            // The rows read so far are not the whole selection: it failed, it did not end.
             error = stream->st ? handleError(sqlite3_db_handle(stream->st), rc) : QStringLiteral("database non aperto");
+            failed = true;
+        }
         endStream();
     }
 
@@ -1731,6 +1967,7 @@ struct Recordset::Impl final : Reader {
         if (!stream)
             return;
         if (streamConn) {
+            publish();
             auto& list = streamConn->readers;
             list.erase(std::remove(list.begin(), list.end(), static_cast<Reader*>(this)), list.end());
             --g_readers;
@@ -1753,7 +1990,14 @@ struct Recordset::Impl final : Reader {
         while (stream)
             stepStream();
     }
-    void disturb() override { streamRow = -1; }
+    void publish() override {
+        if (streamConn)
+            streamConn->table(originUtf8.constData()).watch(highestRead);
+    }
+    void disturb() override {
+        streamRow = -1;
+        catchUp(streamConn);
+    }
     void abandon() override { endStream(); }
 
     // A value of row r: from the statement when it stands on that row, else as rowValues() reads it.
@@ -1838,8 +2082,13 @@ struct Recordset::Impl final : Reader {
         collations.clear();
         rowIndex.clear();
         rowIndexValid = false;
+        gone.clear();
+        unsure = false;
+        highestRead = std::numeric_limits<qint64>::min();
         ++version;
         open = false;
+        failed = false;
+        error.clear();
         Conn* c = conn();
         if (!c) {
             error = QStringLiteral("database non aperto");
@@ -1875,6 +2124,9 @@ struct Recordset::Impl final : Reader {
             // Rows are held as read up to kHeldRows. A selection with more keeps only their rowids (and
             // any computed columns): its statement is left on the row after those and stepped on as the
             // record set moves forward, and a row is read again by rowid when shown again.
+            seen = c->seen(originUtf8.constData());
+            logGeneration = seen.generation;
+            logRead = seen.reused;
             StmtPtr s = kept(c, tracedSql, &err);
             bool ok = s && bindList(s->st, params, &err);
             bool more = false;
@@ -1891,7 +2143,9 @@ struct Recordset::Impl final : Reader {
                     more = true;
                     break;
                 }
-                rowids << sqlite3_column_int64(s->st, 0);
+                const qint64 rowid = sqlite3_column_int64(s->st, 0);
+                rowids << rowid;
+                highestRead = std::max(highestRead, rowid);
                 QVariantList r;
                 r.reserve(n);
                 for (int i = 0; i < n; ++i)
@@ -1906,6 +2160,7 @@ struct Recordset::Impl final : Reader {
                 rows.clear();
                 return false;
             }
+            c->table(originUtf8.constData()).watch(highestRead);
             QStringList cols{QStringLiteral("rowid")};
             for (const QString& oc : originColumns)
                 if (!oc.isEmpty())
@@ -2078,6 +2333,90 @@ struct Recordset::Impl final : Reader {
         });
         return exists;
     }
+
+    // Changes the row `rowid` of `target` that this record set read, and no other: `head` is the
+    // UPDATE's "UPDATE t SET a = ?, ..." (its values in binds) or "DELETE FROM t"; an empty head only
+    // looks for the row. 1 done, 0 when the row read is no longer there (nothing written), -1 on an
+    // error (error set). `known` is what the connection's log tells of the row since it was read at
+    // `when`. Unless the log is sure and no other connection has written the file since, the row must
+    // also still hold the values it was read with (`held`, of the table's `columns`): a row another
+    // program deleted, whose rowid a new row took, is told apart by its values.
+    int writeRead(Conn* c, const QString& target, const QString& head, QVariantList binds, qint64 rowid, Identity known,
+                  const Seen& when, const QStringList& columns, const QVariantList& held) {
+        if (known == Identity::Gone)
+            return 0;
+        // What other connections did, and the write, in one transaction: nothing comes between them.
+        std::optional<database::Transaction> tx;
+        if (sqlite3_get_autocommit(c->h))
+            tx.emplace(db);
+        const qint64 others = c->othersNow(true);
+        const bool sure = known == Identity::Same && when.others >= 0 && others == when.others;
+        const bool look = head.isEmpty();
+        QString text = look ? QStringLiteral("SELECT 1 FROM ") + quoteIdent(target) : head;
+        text += QStringLiteral(" WHERE rowid = ?");
+        binds << rowid;
+        if (!sure)
+            for (int i = 0; i < columns.size(); ++i) {
+                text += QStringLiteral(" AND ") + quoteIdent(columns[i]) + QStringLiteral(" IS ? COLLATE BINARY");
+                binds << held.value(i);
+            }
+        bool found = false;
+        QString err;
+        bool ok = runKept(c, text, binds, &err, [&](sqlite3_stmt*) {
+            found = true;
+            return false;
+        });
+        if (ok && !look)
+            found = sqlite3_changes(c->h) > 0;
+        if (ok && tx && !tx->commit(&err))
+            ok = false;
+        if (!ok) {
+            error = err;
+            return -1;
+        }
+        return found ? 1 : 0;
+    }
+
+    // What a change through this record set needs to know of its current row (see writeRead).
+    struct ReadRow {
+        qint64 rowid = 0;
+        Identity known = Identity::Unsure;
+        Seen when;
+        QStringList columns;
+        QVariantList held;
+    };
+    ReadRow currentRead(Conn* c) {
+        ReadRow r;
+        if (kind == Kind::Table) {
+            r.rowid = cur.rowid;
+            r.known = c->identity(tableUtf8.constData(), cur.seen, cur.rowid);
+            r.when = cur.seen;
+            r.columns = fields;
+            r.held = cur.values;
+            return r;
+        }
+        catchUp(c);
+        r.rowid = rowids[pos];
+        r.known = isGone(pos) ? Identity::Gone : unsure ? Identity::Unsure : Identity::Same;
+        r.when = seen;
+        const QVariantList values = lazy ? rowValues(pos) : rows[pos];
+        for (int i = 0; i < originColumns.size(); ++i)
+            if (!originColumns[i].isEmpty()) {
+                r.columns << originColumns[i];
+                r.held << values.value(i);
+            }
+        return r;
+    }
+
+    // The row read is gone: nothing was written. A table record set then stands on no row.
+    bool rowGone() {
+        error = QStringLiteral("il record non esiste più");
+        if (kind == Kind::Table) {
+            ahead.clear();
+            cur.state = Cursor::Deleted;
+        }
+        return false;
+    }
 };
 
 Recordset::Recordset() : d(std::make_unique<Impl>()) {}
@@ -2130,7 +2469,7 @@ Recordset Recordset::query(QSqlDatabase db, const QString& sql, const QVariantLi
     return rs;
 }
 
-bool Recordset::isOpen() const { return d->open; }
+bool Recordset::isOpen() const { return d->open && !d->failed; }
 QString Recordset::lastError() const { return d->error; }
 
 // Index names are global in an SQLite database while every table has its own "primary", so the
@@ -2233,6 +2572,7 @@ bool Recordset::seek(const QVariantList& key) {
         return false;
     }
     m.setOn(std::move(got.front()));
+    m.failed = false;
     m.noMatch = false;
     return true;
 }
@@ -2242,9 +2582,10 @@ bool Recordset::noMatch() const { return d->noMatch; }
 bool Recordset::findFirst(const QString& criterion, const QVariantList& params) {
     d->resetEdit();
     d->noMatch = true;
-    d->error.clear();
-    if (!d->open)
+    // A selection that failed part way keeps its reason: a search in part of it would not be one.
+    if (!d->open || (d->kind == Kind::Query && d->failed))
         return false;
+    d->error.clear();
     if (d->kind == Kind::Table) {
         std::deque<TableRow> got;
         if (!d->fetch(QLatin1Char('(') + criterion + QLatin1Char(')'), params, false, 1, got))
@@ -2253,12 +2594,13 @@ bool Recordset::findFirst(const QString& criterion, const QVariantList& params) 
             return false;
         d->ahead.clear();
         d->setOn(std::move(got.front()));
+        d->failed = false;
         d->noMatch = false;
         return true;
     }
     // The criterion is tried on every row of the selection.
     d->drain();
-    if (d->rowCount() == 0)
+    if (d->failed || d->rowCount() == 0)
         return false;
     bool allTraced = !d->originTable.isEmpty();
     for (const QString& c : d->originColumns)
@@ -2271,11 +2613,14 @@ bool Recordset::findFirst(const QString& criterion, const QVariantList& params) 
         QStringList cols{QStringLiteral("rowid AS \"sorvel_rowid\"")};
         for (int i = 0; i < d->fields.size(); ++i)
             cols << quoteIdent(d->originColumns[i]) + QStringLiteral(" AS ") + quoteIdent(d->fields[i]);
+        // A row whose rowid a new row took is not the row the criterion now meets there.
+        d->catchUp(d->conn());
         if (!d->rowIndexValid) {
             d->rowIndex.clear();
             d->rowIndex.reserve(d->rowids.size());
             for (int i = 0; i < d->rowids.size(); ++i)
-                d->rowIndex.insert(d->rowids[i], i);
+                if (!d->isGone(i))
+                    d->rowIndex.insert(d->rowids[i], i);
             d->rowIndexValid = true;
         }
         int best = -1;
@@ -2327,9 +2672,9 @@ bool Recordset::findFirst(const QString& criterion, const QVariantList& params) 
 bool Recordset::findFirst(const std::function<bool(const Recordset&)>& test) {
     d->resetEdit();
     d->noMatch = true;
-    d->error.clear();
-    if (!d->open)
+    if (!d->open || (d->kind == Kind::Query && d->failed))
         return false;
+    d->error.clear();
     if (d->kind == Kind::Query) {
         const int oldPos = d->pos;
         const bool oldDeleted = d->posDeleted;
@@ -2346,6 +2691,7 @@ bool Recordset::findFirst(const std::function<bool(const Recordset&)>& test) {
         return false;
     }
     const Cursor saved = d->cur;
+    const bool wasFailed = d->failed;
     d->tableFirst(false);
     while (d->cur.state == Cursor::On) {
         if (test(*this)) {
@@ -2355,7 +2701,10 @@ bool Recordset::findFirst(const std::function<bool(const Recordset&)>& test) {
         d->tableStep(true);
     }
     d->ahead.clear();
+    if (d->failed)
+        return false;  // the walk failed: no current row, the reason in lastError()
     d->cur = saved;
+    d->failed = wasFailed;
     return false;
 }
 
@@ -2567,8 +2916,14 @@ bool Recordset::update() {
             if (m.cur.state == Cursor::Before || m.cur.state == Cursor::After)
                 m.setEnd(m.cur.state == Cursor::After, true);
         } else {
+            // A row the selection holds whose rowid the new row took is gone; the new row is not.
+            m.catchUp(c);
+            c->table(m.originUtf8.constData()).watch(rowid);
+            m.highestRead = std::max(m.highestRead, rowid);
             const bool atEnd = !m.posDeleted && m.pos >= m.rowCount();
             m.rowids << rowid;
+            if (!m.gone.empty())
+                m.gone.push_back(0);
             if (!m.lazy)
                 m.rows << QVariantList(m.fields.size());
             else if (!m.extraColumns.isEmpty())
@@ -2582,39 +2937,28 @@ bool Recordset::update() {
         }
         return true;
     }
-    // Editing.
-    qint64 rowid = 0;
-    if (m.kind == Kind::Table) {
-        if (m.cur.state != Cursor::On) {
-            m.error = QStringLiteral("nessun record corrente");
-            m.resetEdit();
-            return false;
-        }
-        rowid = m.cur.rowid;
-    } else {
-        if (!m.queryHasRow()) {
-            m.error = QStringLiteral("nessun record corrente");
-            m.resetEdit();
-            return false;
-        }
-        rowid = m.rowids[m.pos];
+    // Editing: the row read, and no row that has taken its rowid since.
+    if (m.kind == Kind::Table ? m.cur.state != Cursor::On : !m.queryHasRow()) {
+        m.error = QStringLiteral("nessun record corrente");
+        m.resetEdit();
+        return false;
     }
+    const Impl::ReadRow read = m.currentRead(c);
     const Stamp before = m.kind == Kind::Table ? m.stamp() : Stamp();
     const QVariantList oldKey = m.kind == Kind::Table ? m.keyOf(m.cur.values) : QVariantList();
+    QString head;
     if (!cols.isEmpty()) {
         QStringList sets;
         for (int i : cols)
             sets << columnName(i) + QStringLiteral(" = ?");
-        binds << rowid;
-        if (!runKept(c,
-                     QStringLiteral("UPDATE ") + quoteIdent(target) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                         QStringLiteral(" WHERE rowid = ?"),
-                     binds, &err, [](sqlite3_stmt*) { return true; })) {
-            m.error = err;
-            return false;
-        }
+        head = QStringLiteral("UPDATE ") + quoteIdent(target) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
     }
+    const int written = m.writeRead(c, target, head, binds, read.rowid, read.known, read.when, read.columns, read.held);
+    if (written < 0)
+        return false;
     m.resetEdit();
+    if (written == 0)
+        return m.rowGone();
     if (m.kind == Kind::Table) {
         // Read again: the engine may store a value otherwise than it was given (a number given as text).
         const Stamp afterWrite = m.stamp();
@@ -2643,18 +2987,24 @@ void Recordset::cancelUpdate() { d->resetEdit(); }
 bool Recordset::remove() {
     Impl& m = *d;
     m.resetEdit();
-    QString err;
     if (m.kind == Kind::Table) {
         if (m.cur.state != Cursor::On) {
             m.error = QStringLiteral("nessun record corrente");
             return false;
         }
-        const Stamp before = m.stamp();
-        if (!runKept(m.conn(), QStringLiteral("DELETE FROM ") + quoteIdent(m.table) + QStringLiteral(" WHERE rowid = ?"),
-                     {m.cur.rowid}, &err, [](sqlite3_stmt*) { return true; })) {
-            m.error = err;
+        Conn* c = m.conn();
+        if (!c) {
+            m.error = QStringLiteral("database non aperto");
             return false;
         }
+        const Stamp before = m.stamp();
+        const Impl::ReadRow read = m.currentRead(c);
+        const int removed = m.writeRead(c, m.table, QStringLiteral("DELETE FROM ") + quoteIdent(m.table), {}, read.rowid,
+                                        read.known, read.when, read.columns, read.held);
+        if (removed < 0)
+            return false;
+        if (removed == 0)
+            return m.rowGone();
         // Keep the key and rowid: the next move continues from where the row was.
         m.cur.state = Cursor::Deleted;
         m.aheadSurvives(before);
@@ -2668,12 +3018,21 @@ bool Recordset::remove() {
         m.error = QStringLiteral("i record di questa interrogazione non sono modificabili");
         return false;
     }
-    if (!runKept(m.conn(), QStringLiteral("DELETE FROM ") + quoteIdent(m.originTable) + QStringLiteral(" WHERE rowid = ?"),
-                 {m.rowids[m.pos]}, &err, [](sqlite3_stmt*) { return true; })) {
-        m.error = err;
+    Conn* c = m.conn();
+    if (!c) {
+        m.error = QStringLiteral("database non aperto");
         return false;
     }
+    const Impl::ReadRow read = m.currentRead(c);
+    const int removed = m.writeRead(c, m.originTable, QStringLiteral("DELETE FROM ") + quoteIdent(m.originTable), {},
+                                    read.rowid, read.known, read.when, read.columns, read.held);
+    if (removed < 0)
+        return false;
+    if (removed == 0)
+        return m.rowGone();
     m.rowids.removeAt(m.pos);
+    if (!m.gone.empty())
+        m.gone.erase(m.gone.begin() + m.pos);
     if (!m.lazy)
         m.rows.removeAt(m.pos);
     if (!m.extras.isEmpty())

@@ -117,7 +117,9 @@ public:
     // columns runs to its end; a selection stops before its first row, read with next().
     bool exec();
     bool exec(const QVariantList& values);
-    bool next();  // false at the end (the statement is then reset) or on error
+    // False at the end (the statement is then reset) or on an error; lastError() tells which: each
+    // run starts with it empty, so it is still empty after every row came.
+    bool next();
     QVariant value(int column) const;  // of the current row; Null as a null QVariant of text type
     // Typed reads of the current row, as value() would convert: Null reads as 0 / 0.0 / a null QString.
     bool isNull(int column) const;
@@ -175,7 +177,9 @@ private:
 // move in index order) or the rows of a SELECT (query type: find-first, columns may carry aliases).
 // Field names are matched without regard to case. Null is kept apart from empty text.
 // Every row remembers the table and rowid behind it, so rows of a query over one table can be edited
-// or deleted through their (aliased) columns.
+// or deleted through their (aliased) columns. A rowid names the row read only while that row lasts: the
+// tables have no rowid alias, so a row added after the last one went takes its rowid again. A record
+// set never takes such a new row for the row it read (see update()).
 class Recordset {
 public:
     Recordset();
@@ -189,11 +193,17 @@ public:
     // one table keeps only their rowids and shows each row as the table now holds it: read forward, its
     // rows come from its statement as it steps on; moved back, or shown again, a row is read again by its
     // rowid. Its rows stay the rows the SELECT gave: before anything changes the database through this
-    // layer (and once control is back in the event loop) the rest of them are stepped through. Other
-    // selections are read at once.
+    // layer, or may roll a change back (and once control is back in the event loop) the rest of them
+    // are stepped through. A row deleted since reads as deleted (no value), also when a row added on
+    // this connection has taken its rowid. A step that fails while reading forward fails the record set
+    // (isOpen() false, the reason in lastError()); the rows read so far stay. Other selections are read
+    // at once.
     static Recordset query(QSqlDatabase db, const QString& sql, const QVariantList& params = {});
 
-    bool isOpen() const;         // false when the table or query failed; see lastError()
+    // False when the table or query failed, or a read failed while moving on (a walk over a table until
+    // the record set is positioned again, a selection until it is run again); see lastError(). A loop
+    // that reads to eof() tells an end from a failure by it.
+    bool isOpen() const;
     QString lastError() const;
 
     // Table type: choose the index by name ("primary", "keyean", ...). False when the table has none.
@@ -242,7 +252,10 @@ public:
     // that was current stays current (a query record set shows the new row at its end). After remove()
     // there is no current row until the next move, which continues from the deleted row's place.
     // Rows of a query are changeable when its columns come from one table (found again by rowid);
-    // otherwise edit/update/remove return false with lastError().
+    // otherwise edit/update/remove return false with lastError(). update() and remove() change the row
+    // that was read and no other: when it is gone (even if a new row has taken its rowid) they write
+    // nothing and fail with "il record non esiste più". When another program may have written the file
+    // since the row was read, the row is changed only while it still holds the values read.
     void addNew();
     bool edit();  // false with no current row
     void setValue(const QString& field, const QVariant& v);

@@ -1,5 +1,6 @@
 #include "platform/database.h"
 
+#include "platform/forms/grid.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -470,6 +471,11 @@ TEST_F(DatabaseTest, RollbackTakesTheRowsReadAheadWithIt) {
          [&](QSqlDatabase d) {
              tx.reset();
              database::exec(d, "RELEASE outer_tx");
+         }},
+        {"rollback to a savepoint written after a comment", [](QSqlDatabase d) { database::exec(d, "SAVEPOINT sp"); },
+         [](QSqlDatabase d) {
+             database::exec(d, "/* annullo */ rollback TO sp");
+             database::exec(d, "RELEASE sp");
          }},
     };
     for (const Case& c : cases) {
@@ -1097,3 +1103,228 @@ TEST_F(DatabaseTest, EngineFailuresAreToldInItalianWithTheEngineDetailAfter) {
 }
 
 }  // namespace
+
+// The tables have no rowid alias: once the row with the largest rowid is gone, the next row added takes
+// its rowid. A record set still on the old row changes nothing then, whoever deleted it.
+TEST_F(DatabaseTest, ARowWhoseRowidANewRowTookIsNoLongerTheRowRead) {
+    struct Case {
+        const char* who;
+        std::function<void(const char*)> run;  // a statement, on this connection or another one
+    };
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(root.real(kDb).toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const QList<Case> cases{
+        {"database::exec", [&](const char* text) { sql(QString::fromUtf8(text)); }},
+        {"another connection",
+         [&](const char* text) { ASSERT_EQ(sqlite3_exec(other, text, nullptr, nullptr, nullptr), SQLITE_OK) << text; }},
+    };
+    for (const Case& c : cases)
+        for (const bool removing : {false, true}) {
+            const std::string what = std::string(c.who) + (removing ? ", remove" : ", update");
+            sql("DROP TABLE IF EXISTS t");
+            sql("CREATE TABLE t (k INTEGER, s TEXT)");
+            sql("INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+            Recordset rs = Recordset::table(db, "t");
+            rs.moveLast();
+            ASSERT_EQ(rs.value("k").toInt(), 3) << what;
+            c.run("DELETE FROM t WHERE k = 3");
+            c.run("INSERT INTO t VALUES (4, 'nuova')");
+            ASSERT_EQ(scalar("SELECT rowid FROM t WHERE k = 4").toInt(), 3) << what;  // the rowid given out again
+            bool done;
+            if (removing) {
+                done = rs.remove();
+            } else {
+                ASSERT_TRUE(rs.edit()) << what;
+                rs.setValue("s", "cambiata");
+                done = rs.update();
+            }
+            EXPECT_FALSE(done) << what;
+            EXPECT_EQ(rs.lastError(), QStringLiteral("il record non esiste più")) << what;
+            EXPECT_EQ(scalar("SELECT group_concat(k || s, ' ') FROM t").toString(), "1a 2b 4nuova") << what;
+        }
+
+    // The row read is still the row read after changes that took no rowid: its own updates, another
+    // connection adding a row elsewhere in the table, another update on this connection.
+    Recordset rs = Recordset::table(db, "t");
+    rs.moveFirst();
+    const auto change = [&](const char* s) {
+        ASSERT_TRUE(rs.edit());
+        rs.setValue("s", s);
+        ASSERT_TRUE(rs.update()) << s << ": " << rs.lastError().toStdString();
+    };
+    change("uno");
+    change("due");
+    ASSERT_EQ(sqlite3_exec(other, "INSERT INTO t VALUES (5, 'e')", nullptr, nullptr, nullptr), SQLITE_OK);
+    change("tre");
+    sql("UPDATE t SET k = 10 WHERE k = 1");
+    change("quattro");
+    EXPECT_EQ(scalar("SELECT group_concat(k || s, ' ') FROM t").toString(), "10quattro 2b 4nuova 5e");
+    ASSERT_TRUE(rs.remove()) << rs.lastError().toStdString();
+    sqlite3_close(other);
+}
+
+// A query record set, held as read or read a page at a time, keeps the row it read apart from a row that
+// took its rowid: the held one cannot be changed any more, the large one reads it as deleted.
+TEST_F(DatabaseTest, QueryRowsWhoseRowidANewRowTookAreGone) {
+    sql("CREATE TABLE sedi (codsede INTEGER, dscsede TEXT)");
+    sql("INSERT INTO sedi VALUES (1, 'Alfa'), (2, 'Beta')");
+    Recordset few = Recordset::query(db, "SELECT codsede, dscsede FROM sedi ORDER BY codsede");
+    few.moveLast();
+    sql("DELETE FROM sedi WHERE codsede = 2");
+    sql("INSERT INTO sedi VALUES (7, 'Nuova')");
+    EXPECT_EQ(few.value("dscsede").toString(), "Beta");  // as read
+    ASSERT_TRUE(few.edit());
+    few.setValue("dscsede", "Cambiata");
+    EXPECT_FALSE(few.update());
+    EXPECT_EQ(few.lastError(), QStringLiteral("il record non esiste più"));
+    EXPECT_FALSE(few.remove());
+    EXPECT_EQ(scalar("SELECT group_concat(codsede || dscsede, ' ') FROM sedi").toString(), "1Alfa 7Nuova");
+
+    // The large selection itself adds the row that takes the rowid of its last one: that row reads as
+    // deleted and cannot be changed, the new row at the selection's end is the new row.
+    fillStreamTable();
+    Recordset rs = Recordset::query(db, QStringLiteral("SELECT k, s FROM t ORDER BY k"));
+    ASSERT_EQ(rs.recordCount(), kStreamRows);
+    sql("DELETE FROM t WHERE k = ?", {kStreamRows});
+    rs.addNew();
+    rs.setValue("k", 9999);
+    rs.setValue("s", "nuova");
+    ASSERT_TRUE(rs.update()) << rs.lastError().toStdString();
+    ASSERT_EQ(scalar("SELECT rowid FROM t WHERE k = 9999").toInt(), kStreamRows);
+    ASSERT_EQ(rs.recordCount(), kStreamRows + 1);
+    rs.moveFirst();
+    ASSERT_TRUE(rs.moveTo(kStreamRows - 1));
+    EXPECT_FALSE(rs.value("k").isValid());
+    EXPECT_FALSE(rs.valueAt(kStreamRows - 1, 1).isValid());
+    EXPECT_FALSE(rs.remove());
+    EXPECT_EQ(rs.lastError(), QStringLiteral("il record non esiste più"));
+    EXPECT_FALSE(rs.findFirst("k = ?", {kStreamRows}));
+    ASSERT_TRUE(rs.findFirst("k = ?", {9999}));
+    EXPECT_EQ(rs.value("s").toString(), "nuova");
+    ASSERT_TRUE(rs.edit());
+    rs.setValue("s", "cambiata");
+    ASSERT_TRUE(rs.update()) << rs.lastError().toStdString();
+    EXPECT_EQ(scalar("SELECT s FROM t WHERE k = 9999").toString(), "cambiata");
+    EXPECT_EQ(rs.valueAt(kStreamRows - 2, 0).toInt(), kStreamRows - 1);
+}
+
+namespace {
+
+// A function for SQL texts that fails (the file read as damaged) once its argument passes a limit.
+void failPast(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const qint64 limit = *static_cast<qint64*>(sqlite3_user_data(ctx));
+    if (sqlite3_value_int64(argv[0]) > limit)
+        sqlite3_result_error_code(ctx, SQLITE_CORRUPT);
+    else
+        sqlite3_result_int(ctx, 1);
+}
+
+}  // namespace
+
+// A step that fails while reading forward is an error the caller sees: the read stops there, the record
+// set or statement says it failed, and a loop that reads to the end is not told that the rows ended.
+TEST_F(DatabaseTest, AStepThatFailsWhileReadingForwardIsAnErrorNotAnEnd) {
+    fillStreamTable();
+    qint64 limit = 6000;
+    ASSERT_EQ(sqlite3_create_function_v2(database::handle(db), "guasto", 1, SQLITE_UTF8, &limit, failPast, nullptr, nullptr,
+                                         nullptr),
+              SQLITE_OK);
+    const QString damaged = QStringLiteral("il database è danneggiato");
+    const QString text = QStringLiteral("SELECT k, s FROM t WHERE guasto(k) ORDER BY k");
+    struct Case {
+        const char* how;
+        std::function<void(Recordset&)> read;
+    };
+    const QList<Case> cases{
+        {"moving to eof", [](Recordset& rs) { for (rs.moveFirst(); !rs.eof(); rs.moveNext()) {} }},
+        {"counting", [](Recordset& rs) { rs.recordCount(); }},
+        {"moving last", [](Recordset& rs) { rs.moveLast(); }},
+        {"finding", [](Recordset& rs) { EXPECT_FALSE(rs.findFirst("k = ?", {7000})); }},
+    };
+    for (const Case& c : cases) {
+        Recordset rs = Recordset::query(db, text);
+        ASSERT_TRUE(rs.isOpen()) << c.how << ": " << rs.lastError().toStdString();
+        c.read(rs);
+        EXPECT_FALSE(rs.isOpen()) << c.how;
+        EXPECT_EQ(rs.lastError(), damaged) << c.how;
+        EXPECT_EQ(rs.valueAt(5999, 0).toInt(), 6000) << c.how;  // the rows read before stay
+        EXPECT_TRUE(rs.requery()) << c.how;  // run again, it fails again only when it reads that far
+        EXPECT_TRUE(rs.isOpen()) << c.how;
+    }
+    // A grid's rows: the query is refused with the reason, the grid left empty.
+    grid::QueryModel model;
+    EXPECT_FALSE(model.setQuery(db, text));
+    EXPECT_EQ(model.lastError(), damaged);
+    EXPECT_EQ(model.rowCount(), 0);
+
+    // A statement read to its end tells a failure by lastError(), which a run that reads every row clears.
+    database::Statement st(db, text);
+    int n = 0;
+    ASSERT_TRUE(st.exec());
+    while (st.next())
+        ++n;
+    EXPECT_EQ(n, 6000);
+    EXPECT_EQ(st.lastError(), damaged);
+    limit = kStreamRows;
+    ASSERT_TRUE(st.exec());
+    for (n = 0; st.next();)
+        ++n;
+    EXPECT_EQ(n, kStreamRows);
+    EXPECT_TRUE(st.lastError().isEmpty()) << st.lastError().toStdString();
+
+    // A walk over a table whose read fails ends there as a failure (it does not stand on its row for
+    // ever); positioned again, the record set reads on.
+    Recordset table = Recordset::table(db, "t");
+    ASSERT_TRUE(table.setIndex("primary"));
+    bool stop = false;
+    sqlite3_progress_handler(database::handle(db), 1, [](void* p) { return *static_cast<bool*>(p) ? 1 : 0; }, &stop);
+    int walked = 0;
+    for (table.moveFirst(); !table.eof() && walked <= kStreamRows; table.moveNext())
+        if (++walked == 100)
+            stop = true;
+    sqlite3_progress_handler(database::handle(db), 0, nullptr, nullptr);
+    EXPECT_LT(walked, kStreamRows);
+    EXPECT_FALSE(table.isOpen());
+    EXPECT_TRUE(table.lastError().startsWith(QStringLiteral("operazione interrotta"))) << table.lastError().toStdString();
+    table.moveFirst();
+    EXPECT_TRUE(table.isOpen());
+    EXPECT_EQ(table.value("k").toInt(), 1);
+}
+
+// Rolling back, however the statement is written, is seen without reading its text: a selection part way
+// read keeps every row it had, and rows a table record set read ahead are read again.
+TEST_F(DatabaseTest, ARollbackHoweverWrittenLeavesAPartReadSelectionWhole) {
+    fillStreamTable();
+    struct Case {
+        const char* begin;
+        const char* rollback;
+        const char* end;  // what closes the transaction after a rollback to a savepoint
+        bool statement;   // run through a prepared statement rather than exec
+    };
+    const QList<Case> cases{
+        {"BEGIN", "/* annullo */ ROLLBACK", nullptr, false},
+        {"BEGIN", "  rollback   transaction ;", nullptr, true},
+        {"SAVEPOINT sp", "-- annullo\nRollBack To sp", "RELEASE sp", false},
+        {"SAVEPOINT sp", "/*x*/rollback to savepoint sp", "RELEASE sp", true},
+    };
+    for (const Case& c : cases) {
+        sql(c.begin);
+        sql("INSERT INTO t SELECT k + 100000, 'nuova' FROM t");
+        Recordset rs = Recordset::query(db, QStringLiteral("SELECT k FROM t WHERE s = 'nuova' ORDER BY k"));
+        forwardTo(rs, 5500);
+        ASSERT_EQ(rs.value("k").toInt(), 105501) << c.rollback;
+        if (c.statement) {
+            database::Statement st(db, QString::fromUtf8(c.rollback));
+            ASSERT_TRUE(st.exec()) << c.rollback << ": " << st.lastError().toStdString();
+        } else {
+            sql(QString::fromUtf8(c.rollback));
+        }
+        if (c.end)
+            sql(c.end);
+        EXPECT_TRUE(rs.isOpen()) << c.rollback << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(rs.recordCount(), kStreamRows) << c.rollback;
+        rs.moveNext();
+        EXPECT_FALSE(rs.value("k").isValid()) << c.rollback;  // rolled back: the row is gone
+        EXPECT_EQ(scalar("SELECT count(*) FROM t").toInt(), kStreamRows) << c.rollback;
+    }
+}
