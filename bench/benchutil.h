@@ -12,7 +12,9 @@
 #include "platform/database.h"
 #include "platform/drive.h"
 #include "platform/printer.h"
+#include "platform/forms/progress.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
@@ -22,12 +24,14 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProgressBar>
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -203,6 +207,26 @@ inline QString thousands(qint64 n) {
         digits.insert(at, QLatin1Char(','));
     return digits;
 }
+
+// ---- progress shown ------------------------------------------------------------------------------
+
+// A window's progress bar, shown offscreen, for timing an import as the user sees it run: the callback is
+// the windows' own (forms::progressOn). Needs a QApplication.
+class ShownProgress {
+public:
+    ShownProgress() : bar_(&window_) {
+        window_.resize(400, 60);
+        bar_.setGeometry(10, 10, 380, 24);
+        window_.show();
+        QApplication::processEvents();
+    }
+    progress::Callback callback() { return forms::progressOn(&bar_); }
+    int value() const { return bar_.value(); }
+
+private:
+    QWidget window_;
+    QProgressBar bar_;
+};
 
 // ---- memory --------------------------------------------------------------------------------------
 

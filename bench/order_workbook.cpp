@@ -1,5 +1,9 @@
 // An order workbook becomes a new order ("Importa" of lis06b with "Crea nuovo"), at 4,000 and 30,000 rows
-// (or the sizes the arguments give) against 100,000 articles, beside its floor.
+// (or the sizes the arguments give) against 100,000 articles, beside its floor, with its progress shown on
+// a window's bar as the user sees it run. Then the largest files the limits allow, for their peak memory:
+// a .csv of 1,000,000 rows (some 120 MB, below "limiti/cartella_byte"'s 128 MiB) and an .xls whose cells
+// make the most the reader's stream may carry (its cells played back by a stand-in for sorvel-xls, as no
+// .xls writer is at hand: the memory is the program's own).
 //
 // The workbook is the order export's layout (sheet "foglio1": code A, EAN B, description C, unit D, pack E,
 // price F, quantity G, VAT H), one row per article. Two rows in three carry the article's code; the third
@@ -15,10 +19,13 @@
 #include "benchutil.h"
 #include "rawsheet.h"
 #include "platform/workbook.h"
+#include "xlsreader/xlsframes.h"
 #include "spreadsheets/ordiniexcel.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDate>
+#include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -138,11 +145,140 @@ int pavimento(const QString& cartella, sqlite3* h) {
     return numero;
 }
 
+// ---- the largest files -------------------------------------------------------------------------------
+
+// The article of row r of a large file: as many as an order may hold lines, no more.
+int articoloGrande(int r) { return int((qint64(r) * 7919) % 30000) + 1; }
+
+// The order export's layout as text, n rows, each some 120 bytes.
+bool scrivoTesto(const QString& path, int righe) {
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!f)
+        return false;
+    const std::string descrizione(80, 'D');
+    for (int r = 1; r <= righe; ++r) {
+        const int a = articoloGrande(r);
+        if (r % 3 != 0)
+            std::fprintf(f, "%d", a);
+        std::fprintf(f, ";%s;ARTICOLO %d %s;PZ;6;%d,25;%d;22\r\n", qPrintable(bench::eanOf(a)), a, descrizione.c_str(), 1 + a % 100,
+                     1 + r % 12);
+    }
+    return std::fclose(f) == 0;
+}
+
+// The stream sorvel-xls writes for an .xls of the same layout, as many rows as stay within the limit.
+int scrivoFlusso(const QString& path, qint64 limite) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return 0;
+    QByteArray out(xlsframes::kMagic, sizeof xlsframes::kMagic);
+    const auto raw = [&out](const auto& v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    const QByteArray foglio = "foglio1";
+    // The rows are counted first: the sheet's frame says how far they reach.
+    const auto riga = [&](int r, QByteArray& o) {
+        const auto cella = [&](int c, char kind) {
+            o += xlsframes::kCell;
+            const quint32 row = quint32(r - 1);
+            const quint16 col = quint16(c - 1);
+            o.append(reinterpret_cast<const char*>(&row), 4);
+            o.append(reinterpret_cast<const char*>(&col), 2);
+            o += kind;
+        };
+        const auto numero = [&](int c, double v) {
+            cella(c, xlsframes::kNumber);
+            o.append(reinterpret_cast<const char*>(&v), 8);
+        };
+        const auto testo = [&](int c, const QByteArray& t) {
+            cella(c, xlsframes::kText);
+            const quint32 n = quint32(t.size());
+            o.append(reinterpret_cast<const char*>(&n), 4);
+            o += t;
+        };
+        const int a = articoloGrande(r);
+        if (r % 3 != 0)
+            numero(1, a);
+        numero(2, bench::eanOf(a).toDouble());
+        testo(3, "ARTICOLO " + QByteArray::number(a));
+        testo(4, "PZ");
+        numero(5, 6);
+        numero(6, 1.25 + a % 100);
+        numero(7, 1 + r % 12);
+        numero(8, 22);
+    };
+    QByteArray una;
+    riga(1, una);
+    const int righe = int((limite - 64) / (una.size() + 8));
+    out += xlsframes::kSheet;
+    raw(quint32(foglio.size()));
+    out += foglio;
+    raw(quint32(righe));
+    raw(quint32(8));
+    for (int r = 1; r <= righe; ++r) {
+        riga(r, out);
+        if (out.size() > (1 << 20)) {
+            f.write(out);
+            out.clear();
+        }
+    }
+    out += xlsframes::kEnd;
+    f.write(out);
+    return f.error() == QFileDevice::NoError ? righe : 0;
+}
+
+// Imports each of the largest files once, printing its time and peak memory.
+bool piuGrandi(QSqlDatabase db, bench::ShownProgress& shown) {
+    constexpr qint64 kLimite = qint64(128) * 1024 * 1024;  // limiti/cartella_byte by default
+    const auto importo = [&](const QString& cosa, const QString& logico, int righe) {
+        fogli::RichiestaOrdine ric;
+        ric.file = logico;
+        ric.ultimaRiga = righe;
+        bench::resetPeak();
+        fogli::EsitoOrdine e;
+        const double ms = bench::timeMs([&] { e = fogli::importoOrdine(db, ric, shown.callback()); });
+        const double mb = bench::peakMb();
+        if (e.report.failed() || e.report.rowsWritten == 0) {
+            std::fprintf(stderr, "%s: import failed: %s\n", qPrintable(cosa), qPrintable(e.report.error));
+            return false;
+        }
+        std::printf("%s: %.0f ms\n", qPrintable(cosa), ms);
+        bench::memory(cosa, mb);
+        std::fprintf(stderr, "(%s: %d lines from %d rows)\n", qPrintable(cosa), e.report.rowsWritten, e.righe);
+        return true;
+    };
+    constexpr int kRigheTesto = 1000000;
+    const QString testo = QStringLiteral("C:\\sorvel\\ordine-grande.csv");
+    if (!scrivoTesto(drive::realPath(testo), kRigheTesto) ||
+        !importo(QStringLiteral("order workbook, 1,000,000-row .csv of %1 MB").arg(QFileInfo(drive::realPath(testo)).size() >> 20), testo,
+                 kRigheTesto))
+        return false;
+    QFile::remove(drive::realPath(testo));
+
+    const QString xls = QStringLiteral("C:\\sorvel\\ordine-grande.xls");
+    const QString flusso = drive::realPath(QStringLiteral("C:\\sorvel\\flusso-xls"));
+    const QString lettore = drive::realPath(QStringLiteral("C:\\sorvel\\lettore-xls"));
+    const int righe = scrivoFlusso(flusso, kLimite);
+    QFile h(drive::realPath(xls)), l(lettore);
+    if (righe == 0 || !h.open(QIODevice::WriteOnly) || !l.open(QIODevice::WriteOnly))
+        return false;
+    h.write(QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(504, '\0'));
+    h.close();
+    l.write("#!/bin/sh\nexec cat '" + QFile::encodeName(flusso) + "'\n");
+    l.close();
+    l.setPermissions(l.permissions() | QFileDevice::ExeOwner);
+    workbook::setXlsReader(lettore, 600000);
+    const qint64 celle = qint64(righe) * 8 - (righe + 2) / 3;
+    const bool ok = importo(QStringLiteral("order workbook, %1-row .xls of %2 cells").arg(bench::thousands(righe), bench::thousands(celle)), xls, righe);
+    workbook::setXlsReader(QString());
+    QFile::remove(flusso);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     bench::headless();
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
+    bench::ShownProgress shown;
     bench::Root root;
     QSqlDatabase db = root.database();
     if (!db.isOpen() || !bench::fillArticles(db, kArticoli) ||
@@ -158,6 +294,10 @@ int main(int argc, char** argv) {
     }
     if (misure.isEmpty() || misure.contains(0))
         misure = {4000, 30000};
+
+    // The largest files first, so that their peak is not the one the workbooks below leave behind.
+    if (!piuGrandi(db, shown))
+        return 1;
 
     QList<double> perRiga;
     for (const int righe : std::as_const(misure)) {
@@ -177,7 +317,7 @@ int main(int argc, char** argv) {
         for (int giro = 0; giro < 5; ++giro) {
             bench::resetPeak();
             fogli::EsitoOrdine e;
-            programma = std::min(programma, bench::timeMs([&] { e = fogli::importoOrdine(db, ric); }));
+            programma = std::min(programma, bench::timeMs([&] { e = fogli::importoOrdine(db, ric, shown.callback()); }));
             memoria = std::max(memoria, bench::peakMb());
             if (e.report.failed() || !e.nuovo) {
                 std::fprintf(stderr, "import failed: %s\n", qPrintable(e.report.error));

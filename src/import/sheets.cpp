@@ -17,8 +17,8 @@ SheetReader::~SheetReader() = default;
 bool SheetReader::open(const QString& logicalPath, const QString& sheetName) {
     name_ = logicalPath;
     error_.clear();
-    book_.reset();
-    sheet_ = nullptr;
+    stream_.reset();
+    finished_ = false;
     first_ = next_ = 1;
     last_ = seen_ = 0;
     QFile probe;
@@ -26,23 +26,17 @@ bool SheetReader::open(const QString& logicalPath, const QString& sheetName) {
         return false;
     probe.close();
     const QString real = drive::realPath(logicalPath);
-    book_ = workbook::Workbook::open(real, &error_);
+    stream_ = workbook::RowStream::open(real, sheetName, &error_);
     // The workbook layer names the file by its real path; the program names it as the user knows it.
     error_.replace(real, logicalPath);
-    if (book_) {
-        sheet_ = book_->sheet(sheetName);
-        if (!sheet_)
-            error_ = QStringLiteral("La cartella di lavoro %1 non contiene il foglio \"%2\"").arg(logicalPath, sheetName);
-    }
     // A file that is no workbook, or lacks the sheet, holds nothing to read: the input is at fault.
-    if (!sheet_) {
-        book_.reset();
+    if (!stream_) {
         if (report_)
             report_->fail(error_, ErrorKind::Input);
         return false;
     }
-    sheetName_ = sheet_->name();
-    last_ = sheet_->lastRow();
+    sheetName_ = stream_->sheetName();
+    last_ = stream_->lastRow();
     if (report_)
         report_->files.append(name_);
     return true;
@@ -50,11 +44,23 @@ bool SheetReader::open(const QString& logicalPath, const QString& sheetName) {
 
 void SheetReader::setRows(int first, int last) {
     first_ = next_ = qMax(first, 1);
-    last_ = sheet_ ? qMin(last, sheet_->lastRow()) : 0;
+    last_ = stream_ ? qMin(last, stream_->lastRow()) : 0;
     seen_ = first_ - 1;
 }
 
-void SheetReader::load(Record& r, int row) const {
+bool SheetReader::failed() {
+    error_ = stream_->error();
+    error_.replace(drive::realPath(name_), name_);
+    stream_.reset();
+    last_ = 0;
+    if (report_)
+        report_->fail(error_, ErrorKind::Input);
+    return false;
+}
+
+bool SheetReader::load(Record& r, int row) {
+    if (!stream_->seek(row))
+        return failed();
     r.layout_ = &layout_;
     r.file_ = &name_;
     r.sheet_ = &sheetName_;
@@ -74,9 +80,9 @@ void SheetReader::load(Record& r, int row) const {
     for (int c = 1; c <= columns_; ++c) {
         if (c > 1)
             r.own_ += QLatin1Char(';');
-        if (sheet_->cell(row, c, &v, &shown, &date)) {
+        if (stream_->cell(c, &v, &shown, &date)) {
             r.own_ += shown;
-            r.cells_[size_t(c - 1)] = date ? QVariant(book_->toDate(v.toDouble())) : v;
+            r.cells_[size_t(c - 1)] = date ? QVariant(stream_->toDate(v.toDouble())) : v;
         }
         ends.push_back(r.own_.size());
     }
@@ -86,7 +92,7 @@ void SheetReader::load(Record& r, int row) const {
         // A number in a date field is a serial day, whatever its format shows.
         QVariant& cell = r.cells_[size_t(f.start - 1)];
         if (f.kind == Kind::Date && cell.typeId() == QMetaType::Double)
-            cell = QVariant(book_->toDate(cell.toDouble()));
+            cell = QVariant(stream_->toDate(cell.toDouble()));
     }
     const QStringView text(r.own_);
     r.setText(text);
@@ -95,10 +101,11 @@ void SheetReader::load(Record& r, int row) const {
         r.pieces_.push_back(text.mid(from, end - from));
         from = end + 1;
     }
+    return true;
 }
 
 bool SheetReader::next(Record& r) {
-    if (!sheet_)
+    if (!stream_)
         return false;
     while (next_ <= last_) {
         const int row = next_++;
@@ -108,13 +115,20 @@ bool SheetReader::next(Record& r) {
             if (report_)
                 ++report_->linesRead;
         }
-        load(r, row);
+        if (!load(r, row))
+            return false;
         if (!layout_.keepsBlankLines() && r.isBlank()) {
             if (report_ && fresh_)
                 ++report_->blankLines;
             continue;
         }
         return true;
+    }
+    // The rows wanted are read: so must the rest of the file be, for a file that fails after them.
+    if (!finished_) {
+        finished_ = true;
+        if (!stream_->finish())
+            return failed();
     }
     return false;
 }

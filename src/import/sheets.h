@@ -28,8 +28,7 @@
 #include <vector>
 
 namespace workbook {
-class Sheet;
-class Workbook;
+class RowStream;
 }  // namespace workbook
 
 namespace imports {
@@ -48,6 +47,11 @@ public:
     // program names it) and takes its sheet by name, letter case ignored. False when the file is
     // missing or no workbook, or holds no such sheet: error() says which in Italian, and the report's
     // error is set. Every row of the sheet is to be read until setRows() says otherwise.
+    //
+    // The rows are read as they are taken (workbook::RowStream): a text file or an .xls is not held
+    // whole. One that fails half-way (an .xls whose reader breaks off) ends the rows there, and its
+    // error is set as at opening: a caller that checks the report after the last row has read nothing
+    // sound.
     bool open(const QString& logicalPath, const QString& sheetName);
     // The rows to read, first to last (1-based, both included). Rows past the sheet's last row hold
     // nothing and are not read; a first row after the last one reads none.
@@ -65,16 +69,18 @@ public:
     bool next(Record& r);
     // The next good row: rows that fail check() go to the report as rejected rows.
     bool nextValid(Record& r);
-    // Starts again from the first row. Rows read again are not counted or reported again.
+    // Starts again from the first row (a text file or an .xls is read again from its start). Rows read
+    // again are not counted or reported again.
     void rewind() { next_ = first_; }
 
 private:
-    void load(Record& r, int row) const;
+    bool load(Record& r, int row);
+    bool failed();
 
     const Layout layout_;
     ImportReport* report_;
-    std::unique_ptr<workbook::Workbook> book_;
-    workbook::Sheet* sheet_ = nullptr;
+    std::unique_ptr<workbook::RowStream> stream_;
+    bool finished_ = false;  // what follows the last row was read (and found sound)
     QString name_;
     QString sheetName_;
     QString error_;

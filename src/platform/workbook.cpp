@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,15 +104,40 @@ bool parseRef(const char* ref, int* row, int* col)
 
 QByteArray cellRef(int row, int col) { return columnName(col).toLatin1() + QByteArray::number(row); }
 
+bool isXmlSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; }
+
+// A number as XML writes one: white space around it and a leading "+" are part of it; anything else
+// after the digits makes it no number.
 double parseNumber(const char* text, bool* ok)
 {
-    while (*text == ' ')
+    const char* end = text + std::strlen(text);
+    while (text < end && isXmlSpace(*text))
+        ++text;
+    while (end > text && isXmlSpace(end[-1]))
+        --end;
+    if (end - text > 1 && *text == '+' && text[1] != '-' && text[1] != '+')
         ++text;
     double v = 0;
-    const char* end = text + std::strlen(text);
     const auto res = std::from_chars(text, end, v);
-    *ok = res.ec == std::errc() && res.ptr != text && std::isfinite(v);
+    *ok = res.ec == std::errc() && res.ptr == end && res.ptr != text && std::isfinite(v);
     return v;
+}
+
+// All the character data of an element: plain text and CDATA sections may follow each other, and a
+// reader that takes only the first piece cuts the text where a CDATA section begins. The text is in
+// the tree when it is one piece, else in buffer.
+const char* textOf(const pugi::xml_node& n, QByteArray& buffer)
+{
+    pugi::xml_node k = n.first_child();
+    if (!k)
+        return n.value();
+    if (!*n.value() && !k.next_sibling() && (k.type() == pugi::node_pcdata || k.type() == pugi::node_cdata))
+        return k.value();
+    buffer = n.value();
+    for (; k; k = k.next_sibling())
+        if (k.type() == pugi::node_pcdata || k.type() == pugi::node_cdata)
+            buffer += k.value();
+    return buffer.constData();
 }
 
 QByteArray numberText(double v)
@@ -165,18 +191,19 @@ QString richText(const pugi::xml_node& n)
 {
     // Most texts are one <t> and no runs: taken as they stand, escapes undone only where there are some.
     const pugi::xml_node first = n.first_child();
+    QByteArray buffer;
     if (first && !first.next_sibling() && isNamed(first, "t")) {
-        const char* t = first.text().get();
+        const char* t = textOf(first, buffer);
         const QString plain = QString::fromUtf8(t);
         return std::strstr(t, "_x") ? decodeEscapes(plain) : plain;
     }
     QByteArray text;
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
         if (isNamed(c, "t")) {
-            text += c.text().get();
+            text += textOf(c, buffer);
         } else if (isNamed(c, "r")) {
             if (pugi::xml_node t = child(c, "t"))
-                text += t.text().get();
+                text += textOf(t, buffer);
         }
     }
     return decodeEscapes(QString::fromUtf8(text));
@@ -368,6 +395,19 @@ CellData textCell(QStringView field)
     return cell;
 }
 
+// The cells of a record's fields, by column; empty fields hold nothing.
+void textCells(const std::vector<QStringView>& fields, std::vector<std::pair<int, CellData>>& out)
+{
+    out.clear();
+    int col = 0;
+    for (const QStringView field : fields) {
+        if (++col > kMaxCols)
+            break;
+        if (!field.isEmpty())
+            out.emplace_back(col, textCell(field));
+    }
+}
+
 // The cells of a row of text, by column; empty fields hold nothing.
 void textRowCells(const TextRows& t, int row, std::vector<std::pair<int, CellData>>& out)
 {
@@ -375,16 +415,81 @@ void textRowCells(const TextRows& t, int row, std::vector<std::pair<int, CellDat
     if (row < 1 || size_t(row) > t.starts.size())
         return;
     csv::Reader reader(QStringView(t.text).mid(t.starts[size_t(row - 1)]));
-    if (!reader.next())
-        return;
-    int col = 0;
-    for (const QStringView field : reader.fields()) {
-        if (++col > kMaxCols)
-            break;
-        if (!field.isEmpty())
-            out.emplace_back(col, textCell(field));
-    }
+    if (reader.next())
+        textCells(reader.fields(), out);
 }
+
+// The records of a text file read a block at a time, each as the one CSV reader makes it of the whole
+// text: a record that a block cuts short is read again with the next block behind it.
+class TextRecords {
+public:
+    bool open(const QString& realPath)
+    {
+        file_.setFileName(realPath);
+        return file_.open(QIODevice::ReadOnly) && rewind();
+    }
+    bool rewind()
+    {
+        buf_.clear();
+        reader_.reset();
+        eof_ = bad_ = false;
+        index_ = 0;
+        return file_.seek(0);
+    }
+    // The next record; false at the end of the file, or when it cannot be read on (failed()).
+    bool next()
+    {
+        for (;;) {
+            if (reader_ && reader_->next()) {
+                // A record that reaches the end of what is read may go on in the next block (a CR may have
+                // its LF there): unless the file ends, it is read again with more text.
+                const qsizetype end = reader_->offset() + reader_->record().size();
+                if (eof_ || end + 1 < buf_.size()) {
+                    ++index_;
+                    return true;
+                }
+                if (!more(reader_->offset()))
+                    return false;
+            } else if (eof_ || !more(buf_.size())) {
+                return false;
+            }
+        }
+    }
+    const std::vector<QStringView>& fields() const { return reader_->fields(); }
+    int index() const { return index_; }  // the record's number, from 1
+    // A byte no text holds (a NUL: the file is no text), or the file failing to be read.
+    bool failed() const { return bad_; }
+
+private:
+    // The text from keep on, with the next block behind it; false at a NUL or a read error.
+    bool more(qsizetype keep)
+    {
+        constexpr qint64 kBlock = qint64(1) << 20;
+        buf_.remove(0, keep);
+        const QByteArray block = file_.read(kBlock);
+        if (block.isEmpty()) {
+            if (file_.error() != QFileDevice::NoError)
+                bad_ = true;
+            eof_ = true;
+        } else if (block.contains('\0')) {
+            bad_ = eof_ = true;
+        } else {
+            const qsizetype at = buf_.size();
+            buf_.resize(at + block.size());
+            char16_t* out = reinterpret_cast<char16_t*>(buf_.data()) + at;
+            buf_.resize(codec::decodeInto(block, out) - reinterpret_cast<const char16_t*>(buf_.constData()));
+        }
+        reader_.emplace(QStringView(buf_));
+        return !bad_;
+    }
+
+    QFile file_;
+    QString buf_;
+    std::optional<csv::Reader> reader_;
+    bool eof_ = false;
+    bool bad_ = false;
+    int index_ = 0;
+};
 
 // Each cell element of a row with its column: its reference's, or the one after the cell before it.
 // A cell whose reference is none is passed over.
@@ -408,7 +513,7 @@ void forEachCellOf(const pugi::xml_node& row, Visit visit)
 struct CellParts {
     int style = 0;
     const char* type = "";
-    pugi::xml_node v, is;
+    pugi::xml_node v, is, f;
 };
 
 CellParts partsOf(const pugi::xml_node& c)
@@ -427,8 +532,25 @@ CellParts partsOf(const pugi::xml_node& c)
             p.v = k;
         else if (ln[0] == 'i' && ln[1] == 's' && ln[2] == 0)
             p.is = k;
+        else if (ln[0] == 'f' && ln[1] == 0)
+            p.f = k;
     }
     return p;
+}
+
+// The shared text a t="s" cell names; -1 when its <v> is missing or blank: a cell that carries only
+// its style, and is empty. An index that is negative comes back past every text.
+long sharedIndex(const CellParts& p, QByteArray& buffer)
+{
+    if (!p.v)
+        return -1;
+    const char* t = textOf(p.v, buffer);
+    while (isXmlSpace(*t))
+        ++t;
+    if (!*t)
+        return -1;
+    const long idx = std::strtol(t, nullptr, 10);
+    return idx < 0 ? std::numeric_limits<long>::max() : idx;
 }
 
 class ZipReader {
@@ -613,6 +735,10 @@ struct SheetData {
     quint64 loadedAt = 0;   // when it was last loaded, for keeping the most recent ones
     int lastRow = 0, lastCol = 0;
     bool boundsKnown = true;
+    // Rows in rising order, each given once, its cells in rising order: what most writers make. A
+    // sheet that is not is written back in order, one copy of each row and cell.
+    bool ordered = true;
+    bool hasFormulas = false;
 
     // Where the cells come from: a worksheet's XML, kept as read (a save writes it back with the
     // changed cells put in), with its rows by number; or text. A row's cells are made from them when
@@ -770,6 +896,9 @@ bool WorkbookData::loadSheet(SheetData& s)
     pugi::xml_node sheetData = child(root, "sheetData");
     int rowNumber = 0;
     bool inOrder = true;
+    s.ordered = true;
+    s.hasFormulas = false;
+    QByteArray textBuffer;
     for (pugi::xml_node row = sheetData.first_child(); row; row = row.next_sibling()) {
         if (!isNamed(row, "row"))
             continue;
@@ -777,21 +906,29 @@ bool WorkbookData::loadSheet(SheetData& s)
         rowNumber = rAttr ? rAttr.as_int() : rowNumber + 1;
         if (rowNumber < 1 || rowNumber > kMaxRows)
             continue;
-        if (!s.rows.empty() && s.rows.back().first > rowNumber)
-            inOrder = false;
+        if (!s.rows.empty() && s.rows.back().first >= rowNumber) {
+            s.ordered = false;
+            inOrder = inOrder && s.rows.back().first == rowNumber;
+        }
         s.rows.emplace_back(rowNumber, row);
         bool broken = false;
+        int colNumber = 0;
         forEachCellOf(row, [&](const pugi::xml_node& c, int col) {
+            if (col <= colNumber)
+                s.ordered = false;
+            colNumber = col;
             const CellParts parts = partsOf(c);
+            if (parts.f)
+                s.hasFormulas = true;
             bool holds = false;
             if (std::strcmp(parts.type, "s") == 0) {
                 // A text that points past the shared strings means a damaged workbook, not an empty cell.
-                const int idx = parts.v.text().as_int(-1);
-                if (!parts.v || idx < 0 || size_t(idx) >= sharedStrings.size()) {
+                const long idx = sharedIndex(parts, textBuffer);
+                if (idx >= 0 && size_t(idx) >= sharedStrings.size()) {
                     broken = true;
                     return;
                 }
-                holds = true;
+                holds = idx >= 0;
             } else if (std::strcmp(parts.type, "inlineStr") == 0) {
                 holds = bool(parts.is);
             } else if (std::strcmp(parts.type, "str") == 0 || std::strcmp(parts.type, "e") == 0 ||
@@ -799,7 +936,7 @@ bool WorkbookData::loadSheet(SheetData& s)
                 holds = bool(parts.v);
             } else if (parts.v) {
                 // A number, or its text when no number holds it: nothing only when it is blank.
-                const char* text = parts.v.text().get();
+                const char* text = textOf(parts.v, textBuffer);
                 for (const char* t = text; *t; ++t) {
                     if (uchar(*t) >= 0x80) {
                         holds = !QString::fromUtf8(text).trimmed().isEmpty();
@@ -821,6 +958,10 @@ bool WorkbookData::loadSheet(SheetData& s)
     }
     if (!inOrder)
         std::stable_sort(s.rows.begin(), s.rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A cell given again may empty the one before it: how far the values reach is found from the
+    // cells that count.
+    if (!s.ordered)
+        s.boundsKnown = false;
     keepWithinBudget(s);
     return true;
 }
@@ -832,40 +973,42 @@ CellData WorkbookData::cellOf(const pugi::xml_node& c) const
     const char* type = parts.type;
     CellData cell;
     cell.style = parts.style;
+    QByteArray buffer;
+    const char* vText = v ? textOf(v, buffer) : "";
     if (std::strcmp(type, "s") == 0) {
-        const int idx = v.text().as_int(-1);
-        if (v && idx >= 0 && size_t(idx) < sharedStrings.size())
+        const long idx = sharedIndex(parts, buffer);
+        if (idx >= 0 && size_t(idx) < sharedStrings.size())
             cell.value = sharedStrings[size_t(idx)];
     } else if (std::strcmp(type, "inlineStr") == 0) {
         if (parts.is)
             cell.value = richText(parts.is);
     } else if (std::strcmp(type, "str") == 0 || std::strcmp(type, "e") == 0) {
         if (v)
-            cell.value = decodeEscapes(QString::fromUtf8(v.text().get()));
+            cell.value = decodeEscapes(QString::fromUtf8(vText));
     } else if (std::strcmp(type, "b") == 0) {
         if (v)
-            cell.value = std::strcmp(v.text().get(), "1") == 0 || std::strcmp(v.text().get(), "true") == 0;
+            cell.value = std::strcmp(vText, "1") == 0 || std::strcmp(vText, "true") == 0;
     } else if (std::strcmp(type, "d") == 0) {
         if (v) {
-            const QDateTime dt = QDateTime::fromString(QString::fromUtf8(v.text().get()), Qt::ISODate);
+            const QDateTime dt = QDateTime::fromString(QString::fromUtf8(vText), Qt::ISODate);
             if (dt.isValid()) {
                 const double day = serialFromDate(dt.date(), date1904);
                 cell.value = day + dt.time().msecsSinceStartOfDay() / 86400000.0;
                 cell.date = true;
             } else {
-                cell.value = QString::fromUtf8(v.text().get());
+                cell.value = QString::fromUtf8(vText);
             }
         }
     } else if (v) {
         bool ok = false;
-        const double d = parseNumber(v.text().get(), &ok);
+        const double d = parseNumber(vText, &ok);
         if (ok) {
             cell.value = d;
             cell.date = cell.style >= 0 && size_t(cell.style) < dateStyles.size() && dateStyles[size_t(cell.style)];
         } else {
             // A number no cell can hold ("1e9999", "inf") is handed on as written, for a reader to
             // refuse, rather than read as an empty cell and its row passed over.
-            const QString written = QString::fromUtf8(v.text().get()).trimmed();
+            const QString written = QString::fromUtf8(vText).trimmed();
             if (!written.isEmpty())
                 cell.value = written;
         }
@@ -888,15 +1031,28 @@ void WorkbookData::makeRow(SheetData& s, int row)
     for (; it != s.rows.end() && it->first == row; ++it) {
         forEachCellOf(it->second, [&](const pugi::xml_node& c, int col) {
             CellData cell = cellOf(c);
-            if (!cell.value.isValid() && cell.style <= 0)
+            // An empty cell is passed over, unless the sheet may give its place again: there the
+            // later copy counts, empty or not.
+            if (!cell.value.isValid() && cell.style <= 0 && s.ordered)
                 return;
             if (!s.rowCells.empty() && s.rowCells.back().first >= col)
                 inOrder = false;
             s.rowCells.emplace_back(col, std::move(cell));
         });
     }
-    if (!inOrder)
+    if (!inOrder) {
         std::stable_sort(s.rowCells.begin(), s.rowCells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Of two cells at one place, the later one counts.
+        auto kept = s.rowCells.begin();
+        for (auto next = s.rowCells.begin(); next != s.rowCells.end(); ++next) {
+            if (next + 1 != s.rowCells.end() && (next + 1)->first == next->first)
+                continue;
+            if (kept != next)
+                *kept = std::move(*next);
+            ++kept;
+        }
+        s.rowCells.erase(kept, s.rowCells.end());
+    }
 }
 
 const CellData* WorkbookData::readCell(SheetData& s, int row, int col)
@@ -1173,6 +1329,154 @@ struct ByteWriter : pugi::xml_writer {
     QByteArray& out;
 };
 
+// One part of a cell reference as a formula writes it: "$B$3", "B3", a whole column "B" or a whole
+// row "3", each part fixed by a "$" or relative.
+struct RefWord {
+    int col = 0, row = 0;  // 0: the part is not given
+    bool colFixed = false, rowFixed = false;
+};
+
+bool readRefWord(const char* p, const char* end, RefWord* ref)
+{
+    RefWord w;
+    if (p < end && *p == '$') {
+        w.colFixed = true;
+        ++p;
+    }
+    const char* letters = p;
+    while (p < end && p - letters < 4 && std::isalpha(uchar(*p))) {
+        w.col = w.col * 26 + (std::toupper(uchar(*p)) - 'A' + 1);
+        ++p;
+    }
+    if (p - letters > 3 || w.col > kMaxCols)
+        return false;
+    if (p == letters && w.colFixed) {
+        // "$3": the "$" was the row's
+        w.colFixed = false;
+        w.rowFixed = true;
+    } else if (p < end && *p == '$') {
+        if (p == letters)
+            return false;
+        w.rowFixed = true;
+        ++p;
+    }
+    const char* digits = p;
+    while (p < end && std::isdigit(uchar(*p)) && p - digits < 8)
+        w.row = w.row * 10 + (*p++ - '0');
+    if (p != end || w.row > kMaxRows || (p == digits && (w.rowFixed || w.col == 0)) || (p > digits && w.row == 0))
+        return false;
+    if (p == letters)
+        return false;
+    *ref = w;
+    return true;
+}
+
+// The text of a reference part moved by rows and cols; false when it falls off the sheet.
+bool appendMovedRef(QByteArray& out, RefWord w, int rows, int cols)
+{
+    if (w.col && !w.colFixed)
+        w.col += cols;
+    if (w.row && !w.rowFixed)
+        w.row += rows;
+    if ((w.col && (w.col < 1 || w.col > kMaxCols)) || (w.row && (w.row < 1 || w.row > kMaxRows)))
+        return false;
+    if (w.col) {
+        if (w.colFixed)
+            out += '$';
+        out += columnName(w.col).toLatin1();
+    }
+    if (w.row) {
+        if (w.rowFixed)
+            out += '$';
+        out += QByteArray::number(w.row);
+    }
+    return true;
+}
+
+// A formula copied to a cell rows down and cols across, as a spreadsheet program copies one: relative
+// references move with it, "$" parts stay, one that falls off the sheet becomes #REF!. Texts, quoted
+// sheet names, bracketed parts (tables, other workbooks), names and function names are left as they are.
+QByteArray movedFormula(const QByteArray& formula, int rows, int cols)
+{
+    const char* p = formula.constData();
+    const char* const end = p + formula.size();
+    const auto wordChar = [](char ch) {
+        return std::isalnum(uchar(ch)) || ch == '_' || ch == '.' || ch == '$' || ch == '\\' || ch == '?' || uchar(ch) >= 0x80;
+    };
+    const auto wordEnd = [&](const char* from) {
+        while (from < end && wordChar(*from))
+            ++from;
+        return from;
+    };
+    QByteArray out;
+    out.reserve(formula.size() + 8);
+    while (p < end) {
+        const char ch = *p;
+        if (ch == '"' || ch == '\'') {
+            // A doubled quote stands for the quote itself.
+            const char* q = p + 1;
+            while (q < end && !(*q == ch && (q + 1 == end || q[1] != ch)))
+                q += *q == ch ? 2 : 1;
+            q = std::min(q + 1, end);
+            out.append(p, q - p);
+            p = q;
+            continue;
+        }
+        if (ch == '[') {
+            int depth = 0;
+            const char* q = p;
+            for (; q < end; ++q) {
+                if (*q == '\'' && q + 1 < end)
+                    ++q;  // a quote makes the next bracket part of a column's name
+                else if (*q == '[')
+                    ++depth;
+                else if (*q == ']' && --depth == 0)
+                    break;
+            }
+            q = std::min(q + 1, end);
+            out.append(p, q - p);
+            p = q;
+            continue;
+        }
+        if (!wordChar(ch)) {
+            out += ch;
+            ++p;
+            continue;
+        }
+        const char* q = wordEnd(p);
+        const char next = q < end ? *q : 0;
+        RefWord first;
+        // A function's name, a sheet's or a table's is no reference, nor is a number.
+        if (next == '(' || next == '!' || next == '[' || !readRefWord(p, q, &first)) {
+            out.append(p, q - p);
+            p = q;
+            continue;
+        }
+        if (!first.col || !first.row) {
+            // A whole column or row is one only as a range: "B:D", "$3:5".
+            RefWord second;
+            const char* secondEnd = next == ':' ? wordEnd(q + 1) : q;
+            if (next != ':' || !readRefWord(q + 1, secondEnd, &second) || bool(second.col) != bool(first.col)
+                || bool(second.row) != bool(first.row)) {
+                out.append(p, q - p);
+                p = q;
+                continue;
+            }
+            QByteArray range;
+            bool onSheet = appendMovedRef(range, first, rows, cols);
+            range += ':';
+            onSheet = appendMovedRef(range, second, rows, cols) && onSheet;
+            out += onSheet ? range : QByteArray("#REF!");
+            p = secondEnd;
+            continue;
+        }
+        if (!appendMovedRef(out, first, rows, cols))
+            out += "#REF!";
+        p = q;
+    }
+    return out;
+}
+
 // A worksheet's XML as read, with its changed cells put in place: rows and cells that did not change
 // are written as they were, a changed cell keeps its other attributes and extensions, and new rows and
 // cells go where their numbers put them. The cells' values never pass through the XML tree.
@@ -1181,6 +1485,8 @@ public:
     SheetWriter(SheetData& sheet, QByteArray& out) : s_(sheet), out_(out), writer_(out)
     {
         keys_ = s_.changed;
+        if (s_.hasFormulas)
+            expandSharedFormulas();
         std::sort(keys_.begin(), keys_.end());
     }
     // True when a changed cell had a formula (the calculation chain no longer holds).
@@ -1251,8 +1557,123 @@ private:
         return next_ < keys_.size() && int(keys_[next_] >> 16) == row ? int(keys_[next_] & 0xFFFF) : std::numeric_limits<int>::max();
     }
 
+    // The last copy of a cell in the XML, the one a reader takes; null when there is none.
+    pugi::xml_node cellNode(int row, int col) const
+    {
+        pugi::xml_node found;
+        auto it = std::lower_bound(s_.rows.begin(), s_.rows.end(), row, [](const auto& e, int r) { return e.first < r; });
+        for (; it != s_.rows.end() && it->first == row; ++it)
+            forEachCellOf(it->second, [&](const pugi::xml_node& c, int col2) {
+                if (col2 == col)
+                    found = c;
+            });
+        return found;
+    }
+
+    // A shared formula's text is written in its first cell only, the others naming it by number: once
+    // that cell is overwritten, every other cell of it gets the formula as its own, moved to where the
+    // cell is, or it would be left without one.
+    void expandSharedFormulas()
+    {
+        struct Shared {
+            int row, col;  // of the cell that holds the text
+            int top, left, bottom, right;
+            QByteArray text;
+        };
+        std::map<QByteArray, Shared> shared;  // by its number
+        QByteArray buffer;
+        for (const quint64 key : s_.changed) {
+            const int row = int(key >> 16), col = int(key & 0xFFFF);
+            const pugi::xml_node f = child(cellNode(row, col), "f");
+            const pugi::xml_attribute si = f.attribute("si"), ref = f.attribute("ref");
+            if (!f || std::strcmp(f.attribute("t").value(), "shared") != 0 || !si || !ref)
+                continue;
+            Shared sh{row, col, 0, 0, 0, 0, textOf(f, buffer)};
+            const QByteArray range = ref.value();
+            const qsizetype colon = range.indexOf(':');
+            const QByteArray first = colon < 0 ? range : range.left(colon), second = colon < 0 ? range : range.mid(colon + 1);
+            if (sh.text.trimmed().isEmpty() || !parseRef(first.constData(), &sh.top, &sh.left)
+                || !parseRef(second.constData(), &sh.bottom, &sh.right))
+                continue;
+            shared.insert_or_assign(QByteArray(si.value()), std::move(sh));
+        }
+        for (const auto& [number, sh] : shared) {
+            auto it = std::lower_bound(s_.rows.begin(), s_.rows.end(), sh.top, [](const auto& e, int r) { return e.first < r; });
+            for (; it != s_.rows.end() && it->first <= sh.bottom; ++it) {
+                const int row = it->first;
+                forEachCellOf(it->second, [&](const pugi::xml_node& c, int col) {
+                    const quint64 key = cellKey(row, col);
+                    const pugi::xml_node f = child(c, "f");
+                    if (col < sh.left || col > sh.right || s_.cells.count(key) || !f || f.attribute("ref")
+                        || std::strcmp(f.attribute("t").value(), "shared") != 0 || number != f.attribute("si").value())
+                        return;
+                    if (formulas_.insert_or_assign(key, movedFormula(sh.text, row - sh.row, col - sh.col)).second)
+                        keys_.push_back(key);
+                });
+            }
+        }
+    }
+
+    // A cell that did not change, numbered when it was not (it may no longer follow the cell before
+    // it), with its formula as its own when the cell that held it shared is overwritten.
+    void copyCell(const pugi::xml_node& c, quint64 key)
+    {
+        const auto formula = formulas_.empty() ? formulas_.end() : formulas_.find(key);
+        const bool numbered = c.attribute("r");
+        if (numbered && formula == formulas_.end()) {
+            c.print(writer_, "", pugi::format_raw);
+            return;
+        }
+        out_ += '<';
+        out_ += c.name();
+        if (!numbered) {
+            out_ += " r=\"";
+            appendRef(int(key >> 16), int(key & 0xFFFF));
+            out_ += '"';
+        }
+        for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute())
+            attribute(a.name(), a.value());
+        if (!c.first_child() && !*c.value()) {
+            out_ += "/>";
+            return;
+        }
+        out_ += '>';
+        appendEscaped(out_, c.value(), false);
+        for (pugi::xml_node k = c.first_child(); k; k = k.next_sibling()) {
+            if (formula == formulas_.end() || k.type() != pugi::node_element || !isNamed(k, "f")
+                || std::strcmp(k.attribute("t").value(), "shared") != 0) {
+                k.print(writer_, "", pugi::format_raw);
+                continue;
+            }
+            out_ += '<';
+            out_ += k.name();
+            for (pugi::xml_attribute a = k.first_attribute(); a; a = a.next_attribute())
+                if (std::strcmp(a.name(), "t") != 0 && std::strcmp(a.name(), "si") != 0 && std::strcmp(a.name(), "ref") != 0)
+                    attribute(a.name(), a.value());
+            out_ += '>';
+            appendEscaped(out_, formula->second.constData(), false);
+            closeTag(k);
+        }
+        closeTag(c);
+    }
+
+    // The cell at key: changed, or one whose formula is rewritten. False when nothing is written.
+    bool cellAt(const pugi::xml_node& old, quint64 key)
+    {
+        const auto changed = s_.cells.find(key);
+        if (changed != s_.cells.end())
+            return changedCell(old, key, changed->second);
+        if (old)
+            copyCell(old, key);
+        return bool(old);
+    }
+
     void sheetData(const pugi::xml_node& data)
     {
+        if (!s_.ordered) {
+            sortedSheetData(data);
+            return;
+        }
         openTag(data);
         if (!data.first_child() && keys_.empty()) {
             out_ += "/>";
@@ -1279,6 +1700,81 @@ private:
         closeTag(data);
     }
 
+    // A sheet whose rows or cells come out of order or twice: readers take the later copy of a row's
+    // cell, and a changed cell written in place of the first copy would not be read. The sheet is
+    // written as readers see it: rows in order, one copy of each row and cell. Rows and cells whose
+    // number no reader can place go.
+    void sortedSheetData(const pugi::xml_node& data)
+    {
+        openTag(data);
+        out_ += '>';
+        const auto& rows = s_.rows;
+        size_t i = 0;
+        for (;;) {
+            const int number = i < rows.size() ? rows[i].first : std::numeric_limits<int>::max();
+            if (pendingRow() < number) {
+                newRow(pendingRow());
+                continue;
+            }
+            if (i == rows.size())
+                break;
+            size_t j = i + 1;
+            while (j < rows.size() && rows[j].first == number)
+                ++j;
+            mergedRow(i, j);
+            i = j;
+        }
+        for (pugi::xml_node n = data.first_child(); n; n = n.next_sibling())
+            if (n.type() != pugi::node_element || !isNamed(n, "row"))
+                n.print(writer_, "", pugi::format_raw);
+        closeTag(data);
+    }
+
+    // The copies rows[from, to) of one row as one row: the attributes and extensions of the last copy,
+    // the cells of all, the later copy of a cell counting.
+    void mergedRow(size_t from, size_t to)
+    {
+        const int number = s_.rows[from].first;
+        const pugi::xml_node last = s_.rows[to - 1].second;
+        std::vector<std::pair<int, pugi::xml_node>> cells;
+        bool inOrder = true;
+        for (size_t k = from; k < to; ++k)
+            forEachCellOf(s_.rows[k].second, [&](const pugi::xml_node& c, int col) {
+                if (!cells.empty() && cells.back().first >= col)
+                    inOrder = false;
+                cells.emplace_back(col, c);
+            });
+        if (to - from == 1 && inOrder && last.attribute("r") && pendingRow() != number) {
+            last.print(writer_, "", pugi::format_raw);
+            return;
+        }
+        std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        openTag(last, "spans");
+        if (!last.attribute("r"))
+            attribute("r", QByteArray::number(number).constData());
+        out_ += '>';
+        for (size_t k = 0; k < cells.size(); ++k) {
+            const auto& [col, c] = cells[k];
+            if (k + 1 < cells.size() && cells[k + 1].first == col) {
+                if (child(c, "f"))
+                    formulaRemoved_ = true;
+                continue;
+            }
+            while (pendingColumn(number) < col)
+                cellAt(pugi::xml_node(), keys_[next_++]);
+            if (pendingColumn(number) == col)
+                cellAt(c, keys_[next_++]);
+            else
+                copyCell(c, cellKey(number, col));
+        }
+        while (pendingColumn(number) != std::numeric_limits<int>::max())
+            cellAt(pugi::xml_node(), keys_[next_++]);
+        for (pugi::xml_node k = last.first_child(); k; k = k.next_sibling())
+            if (k.type() != pugi::node_element || !isNamed(k, "c"))
+                k.print(writer_, "", pugi::format_raw);
+        closeTag(last);
+    }
+
     void newRow(int row)
     {
         const qsizetype start = out_.size();
@@ -1288,7 +1784,7 @@ private:
         out_ += '>';
         bool any = false;
         while (pendingColumn(row) != std::numeric_limits<int>::max())
-            any = changedCell(pugi::xml_node(), keys_[next_++]) || any;
+            any = cellAt(pugi::xml_node(), keys_[next_++]) || any;
         if (!any) {
             out_.truncate(start);  // every cell of it was emptied again
             return;
@@ -1309,7 +1805,7 @@ private:
         for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element || !isNamed(c, "c")) {
                 while (pendingColumn(rowNumber) != std::numeric_limits<int>::max())
-                    changedCell(pugi::xml_node(), keys_[next_++]);
+                    cellAt(pugi::xml_node(), keys_[next_++]);
                 c.print(writer_, "", pugi::format_raw);
                 continue;
             }
@@ -1322,22 +1818,21 @@ private:
             }
             colNumber = col;
             while (pendingColumn(rowNumber) < col)
-                changedCell(pugi::xml_node(), keys_[next_++]);
+                cellAt(pugi::xml_node(), keys_[next_++]);
             if (pendingColumn(rowNumber) == col)
-                changedCell(c, keys_[next_++]);
+                cellAt(c, keys_[next_++]);
             else
                 c.print(writer_, "", pugi::format_raw);
         }
         while (pendingColumn(rowNumber) != std::numeric_limits<int>::max())
-            changedCell(pugi::xml_node(), keys_[next_++]);
+            cellAt(pugi::xml_node(), keys_[next_++]);
         closeTag(row);
     }
 
     // A changed cell, in place of its old element when there was one. False when nothing is written:
     // an emptied cell without a style goes.
-    bool changedCell(const pugi::xml_node& old, quint64 key)
+    bool changedCell(const pugi::xml_node& old, quint64 key, const CellData& cell)
     {
-        const CellData& cell = s_.cells.at(key);
         const pugi::xml_attribute oldStyle = old.attribute("s");
         const bool restyled = cell.style > 0 && (!oldStyle || oldStyle.as_int() != cell.style);
         if (!cell.value.isValid() && !oldStyle && !restyled)
@@ -1451,9 +1946,10 @@ private:
     SheetData& s_;
     QByteArray& out_;
     ByteWriter writer_;
-    std::vector<quint64> keys_;
+    std::vector<quint64> keys_;  // the changed cells and those whose formula is rewritten, in order
     size_t next_ = 0;
     bool formulaRemoved_ = false;
+    std::unordered_map<quint64, QByteArray> formulas_;  // a cell's own formula, in place of a shared one
 };
 
 }  // namespace
@@ -1637,136 +2133,264 @@ QString xlsReaderProgram()
     return QDir(folder).filePath(QStringLiteral("sorvel-xls"));
 }
 
-// Reads the frames of xlsframes.h; false at the first one that is cut short or makes no sense.
-class FrameReader {
+enum class XlsRead { Done, Unreadable, TooLarge, NoReader };
+
+// The frames of xlsframes.h as a running sorvel-xls writes them, read as they come: a reader of the cells
+// need not hold them all. The stream is held to the workbook limit, and the reader to a time limit on how
+// long it leaves us waiting in all (the time the caller spends on the cells it was given does not count).
+class XlsChild {
 public:
-    explicit FrameReader(const QByteArray& bytes) : p_(bytes.constData()), end_(bytes.constData() + bytes.size()) {}
-    bool atEnd() const { return p_ == end_; }
+    enum class Frame { Sheet, Cell, End, Failed };
+
+    XlsChild() = default;
+    XlsChild(const XlsChild&) = delete;
+    XlsChild& operator=(const XlsChild&) = delete;
+    ~XlsChild() { stop(); }
+
+    // Starts the reader on the file and reads the stream's opening: Done, or why not.
+    XlsRead start(const QString& path, qint64 cap)
+    {
+        stop();
+        cap_ = cap;
+        why_ = XlsRead::Done;
+        buf_.clear();
+        pos_ = 0;
+        read_ = 0;
+        waited_ = 0;
+        child_ = std::make_unique<QProcess>();
+        child_->setStandardInputFile(QProcess::nullDevice());
+        child_->setStandardErrorFile(QProcess::nullDevice());
+        child_->start(xlsReaderProgram(), {path});
+        if (!child_->waitForStarted(10000))
+            return why_ = XlsRead::NoReader;
+        char magic[sizeof xlsframes::kMagic];
+        if (!get(&magic) || std::memcmp(magic, xlsframes::kMagic, sizeof magic) != 0)
+            failed();
+        return why_;
+    }
+
+    // The next frame: after Sheet, name() and the sheet's bounds; after Cell, row(), column() and cell().
+    // Failed when the stream breaks off, makes no sense, or passes a limit (why()).
+    Frame next()
+    {
+        char tag = 0;
+        if (why_ != XlsRead::Done || !get(&tag))
+            return failed();
+        if (tag == xlsframes::kEnd)
+            return Frame::End;
+        if (tag == xlsframes::kSheet) {
+            quint32 rows = 0, cols = 0;
+            if (!text(&name_) || !get(&rows) || !get(&cols) || rows > quint32(kMaxRows) || cols > quint32(kMaxCols))
+                return failed();
+            lastRow_ = int(rows);
+            lastCol_ = int(cols);
+            return Frame::Sheet;
+        }
+        quint32 r = 0;
+        quint16 c = 0;
+        char kind = 0;
+        if (tag != xlsframes::kCell || !get(&r) || !get(&c) || !get(&kind) || r >= quint32(kMaxRows) || c >= kMaxCols)
+            return failed();
+        row_ = int(r) + 1;
+        col_ = int(c) + 1;
+        cell_ = CellData();
+        QString text;
+        if (kind == xlsframes::kNumber) {
+            double v = 0;
+            if (!get(&v))
+                return failed();
+            // A number no cell can hold is handed on as C writes it ("inf", "nan"), as an .xlsx cell that
+            // holds one is: a reader refuses it as the same text, rather than finding an error text it
+            // reads as nought.
+            cell_.value = std::isfinite(v) ? QVariant(v) : QVariant(QString::fromLatin1(std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf"));
+        } else if (!this->text(&text)) {
+            return failed();
+        } else if (kind == xlsframes::kText) {
+            cell_.value = text;
+        } else if (kind == xlsframes::kDate || kind == xlsframes::kDateTime) {
+            const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
+            const QTime time = text.size() > 10 ? QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")) : QTime(0, 0);
+            if (date.isValid()) {
+                cell_.value = serialFromDate(date) + (time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
+                cell_.date = true;
+            } else {
+                cell_.value = text;
+            }
+        } else if (kind == xlsframes::kTime) {
+            const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
+            cell_.value = time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0;
+        } else {
+            return failed();
+        }
+        return Frame::Cell;
+    }
+
+    // After the end frame: Done when nothing follows it and the reader ends well.
+    XlsRead finish()
+    {
+        if (why_ != XlsRead::Done)
+            return why_;
+        char more = 0;
+        if (get(&more)) {
+            failed();
+            return why_;
+        }
+        if (why_ == XlsRead::TooLarge || !child_ || child_->state() != QProcess::NotRunning)
+            return failedWhy();
+        if (child_->exitStatus() != QProcess::NormalExit || child_->exitCode() != 0)
+            return broken();
+        why_ = XlsRead::Done;
+        return why_;
+    }
+
+    XlsRead why() const { return why_; }
+    const QString& name() const { return name_; }
+    int lastRow() const { return lastRow_; }
+    int lastColumn() const { return lastCol_; }
+    int row() const { return row_; }
+    int column() const { return col_; }
+    CellData& cell() { return cell_; }
+
+private:
+    XlsRead broken() { return why_ = XlsRead::Unreadable; }
+    // A stream that makes no sense is read to its end all the same: one that would pass the workbook
+    // limit is refused as too large, whatever it holds.
+    Frame failed()
+    {
+        while (why_ == XlsRead::Done) {
+            buf_.clear();
+            pos_ = 0;
+            if (!fill(1) && why_ == XlsRead::Done)
+                why_ = XlsRead::Unreadable;
+        }
+        return Frame::Failed;
+    }
+    XlsRead failedWhy() { return why_ == XlsRead::Done ? broken() : why_; }
+
+    // At least n bytes ahead of pos_, read from the reader as it writes them; false when it ends first
+    // or passes a limit (why_ says which).
+    bool fill(size_t n)
+    {
+        while (size_t(buf_.size() - pos_) < n) {
+            if (pos_ > 0) {
+                buf_.remove(0, pos_);
+                pos_ = 0;
+            }
+            if (child_->bytesAvailable() == 0) {
+                if (child_->state() == QProcess::NotRunning)
+                    return false;
+                QElapsedTimer waiting;
+                waiting.start();
+                const qint64 left = xlsReader().limitMsecs - waited_;
+                if (left <= 0) {
+                    why_ = XlsRead::Unreadable;
+                    return false;
+                }
+                if (!child_->waitForReadyRead(int(std::min<qint64>(left, 1000))) && child_->state() != QProcess::NotRunning)
+                    child_->waitForFinished(50);
+                waited_ += waiting.elapsed();
+                continue;
+            }
+            const QByteArray more = child_->read(std::max<qint64>(child_->bytesAvailable(), 1));
+            read_ += more.size();
+            if (read_ > cap_) {
+                why_ = XlsRead::TooLarge;
+                return false;
+            }
+            buf_ += more;
+        }
+        return true;
+    }
     template <class T>
     bool get(T* v)
     {
-        if (size_t(end_ - p_) < sizeof(T))
+        if (!fill(sizeof(T)))
             return false;
-        std::memcpy(v, p_, sizeof(T));
-        p_ += sizeof(T);
+        std::memcpy(v, buf_.constData() + pos_, sizeof(T));
+        pos_ += qsizetype(sizeof(T));
         return true;
     }
     bool text(QString* out)
     {
         quint32 n = 0;
-        if (!get(&n) || size_t(end_ - p_) < n)
+        // A text longer than the stream may be is no text: it is not waited for.
+        if (!get(&n) || qint64(n) > cap_ || !fill(n))
             return false;
-        *out = QString::fromUtf8(p_, qsizetype(n));
-        p_ += n;
+        *out = QString::fromUtf8(buf_.constData() + pos_, qsizetype(n));
+        pos_ += qsizetype(n);
         return true;
     }
+    void stop()
+    {
+        if (child_ && child_->state() != QProcess::NotRunning) {
+            child_->kill();
+            child_->waitForFinished(5000);
+        }
+        child_.reset();
+    }
 
-private:
-    const char* p_;
-    const char* end_;
+    std::unique_ptr<QProcess> child_;
+    QByteArray buf_;
+    qsizetype pos_ = 0;
+    qint64 read_ = 0;
+    qint64 cap_ = 0;
+    qint64 waited_ = 0;
+    XlsRead why_ = XlsRead::Done;
+    QString name_;
+    int lastRow_ = 0, lastCol_ = 0;
+    int row_ = 0, col_ = 0;
+    CellData cell_;
 };
 
-bool readXlsFrames(WorkbookData& d, const QByteArray& stream)
+// The .xls library runs in sorvel-xls, not here: a damaged file that makes it read or write where it
+// should not ends that process, and this one reads the file as unreadable.
+XlsRead openXls(WorkbookData& d, const QString& path, qint64 cap)
 {
-    FrameReader in(stream);
-    char magic[sizeof xlsframes::kMagic];
-    if (!in.get(&magic) || std::memcmp(magic, xlsframes::kMagic, sizeof magic) != 0)
-        return false;
+    XlsChild child;
+    XlsRead result = child.start(path, cap);
     SheetData* s = nullptr;
-    for (;;) {
-        char tag = 0;
-        if (!in.get(&tag))
-            return false;
-        if (tag == xlsframes::kEnd)
-            return in.atEnd() && !d.sheets.empty();
-        if (tag == xlsframes::kSheet) {
+    while (result == XlsRead::Done) {
+        const XlsChild::Frame frame = child.next();
+        if (frame == XlsChild::Frame::End) {
+            result = d.sheets.empty() ? XlsRead::Unreadable : child.finish();
+            break;
+        }
+        if (frame == XlsChild::Frame::Sheet) {
             auto sheet = std::make_unique<SheetData>();
-            if (!in.text(&sheet->name))
-                return false;
+            sheet->name = child.name();
             sheet->loaded = true;
             s = sheet.get();
             d.sheets.push_back(std::move(sheet));
-            continue;
-        }
-        quint32 r = 0;
-        quint16 c = 0;
-        char kind = 0;
-        if (tag != xlsframes::kCell || !s || !in.get(&r) || !in.get(&c) || !in.get(&kind) || r >= quint32(kMaxRows) || c >= kMaxCols)
-            return false;
-        CellData cell;
-        QString text;
-        if (kind == xlsframes::kNumber) {
-            double v = 0;
-            if (!in.get(&v))
-                return false;
-            // A number no cell can hold is handed on as the spreadsheet program shows it: a reader refuses
-            // it rather than finding the cell empty.
-            cell.value = std::isfinite(v) ? QVariant(v) : QVariant(generalText(v));
-        } else if (!in.text(&text)) {
-            return false;
-        } else if (kind == xlsframes::kText) {
-            cell.value = text;
-        } else if (kind == xlsframes::kDate || kind == xlsframes::kDateTime) {
-            const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-            const QTime time = text.size() > 10 ? QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")) : QTime(0, 0);
-            if (date.isValid()) {
-                cell.value = serialFromDate(date) + (time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
-                cell.date = true;
-            } else {
-                cell.value = text;
-            }
-        } else if (kind == xlsframes::kTime) {
-            const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
-            cell.value = time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0;
+        } else if (frame == XlsChild::Frame::Cell && s) {
+            noteBounds(*s, child.row(), child.column());
+            s->cells[cellKey(child.row(), child.column())] = std::move(child.cell());
         } else {
-            return false;
+            result = frame == XlsChild::Frame::Failed ? child.why() : XlsRead::Unreadable;
         }
-        noteBounds(*s, int(r) + 1, int(c) + 1);
-        s->cells[cellKey(int(r) + 1, int(c) + 1)] = std::move(cell);
+    }
+    if (result != XlsRead::Done)
+        d.sheets.clear();
+    return result;
+}
+
+// Why an .xls cannot be read, in the words of Workbook::open.
+QString xlsRefusal(XlsRead why, const QString& path, qint64 cap)
+{
+    switch (why) {
+    case XlsRead::TooLarge:
+        return tooLarge(path, cap);
+    case XlsRead::NoReader:
+        return QStringLiteral("Impossibile leggere la cartella di lavoro %1: il programma %2, che legge i file .xls, non si avvia")
+            .arg(path, xlsReaderProgram());
+    default:
+        return QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path);
     }
 }
 
-enum class XlsRead { Done, Unreadable, TooLarge, NoReader };
-
-// The .xls library runs in sorvel-xls, not here: a damaged file that makes it read or write where it
-// should not ends that process, and this one reads the file as unreadable. Its stream is held to the
-// workbook limit and its work to a time limit.
-XlsRead openXls(WorkbookData& d, const QString& path, qint64 cap)
+// A text file past the workbook limit.
+QString textTooLarge(const QString& path, qint64 cap)
 {
-    QProcess child;
-    child.setStandardInputFile(QProcess::nullDevice());
-    child.setStandardErrorFile(QProcess::nullDevice());
-    child.start(xlsReaderProgram(), {path});
-    if (!child.waitForStarted(10000))
-        return XlsRead::NoReader;
-    QDeadlineTimer deadline(xlsReader().limitMsecs);
-    QByteArray stream;
-    XlsRead result = XlsRead::Done;
-    for (;;) {
-        stream += child.readAllStandardOutput();
-        if (stream.size() > cap) {
-            result = XlsRead::TooLarge;
-            break;
-        }
-        if (child.state() == QProcess::NotRunning)
-            break;
-        if (deadline.hasExpired()) {
-            result = XlsRead::Unreadable;
-            break;
-        }
-        if (!child.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000))) && child.state() != QProcess::NotRunning)
-            child.waitForFinished(50);
-    }
-    if (child.state() != QProcess::NotRunning) {
-        child.kill();
-        child.waitForFinished(5000);
-        return result;
-    }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !readXlsFrames(d, stream)) {
-        d.sheets.clear();
-        return XlsRead::Unreadable;
-    }
-    return XlsRead::Done;
+    return QStringLiteral("Il file %1 è troppo grande: supera il limite di %2 byte (limiti/cartella_byte in sorvel.ini)").arg(path).arg(cap);
 }
 
 QString csvField(const QVariant& v)
@@ -1835,18 +2459,9 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         file.close();
         std::unique_ptr<Workbook> wb(new Workbook());
         const qint64 cap = maxWorkbookBytes();
-        switch (openXls(*wb->d_, realPath, cap)) {
-        case XlsRead::Done:
-            break;
-        case XlsRead::Unreadable:
-            return fail(notWorkbook);
-        case XlsRead::TooLarge:
-            return fail(tooLarge(realPath, cap));
-        case XlsRead::NoReader:
-            return fail(QStringLiteral("Impossibile leggere la cartella di lavoro %1: il programma %2, che legge i file .xls, "
-                                       "non si avvia")
-                            .arg(realPath, xlsReaderProgram()));
-        }
+        const XlsRead read = openXls(*wb->d_, realPath, cap);
+        if (read != XlsRead::Done)
+            return fail(xlsRefusal(read, realPath, cap));
         wb->d_->path = realPath;
         wb->d_->readOnly = true;
         wb->makeSheets();
@@ -1856,9 +2471,7 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         // Text is bounded by its own size, before a byte of it is read: every field becomes a cell.
         const qint64 cap = maxWorkbookBytes();
         if (file.size() > cap)
-            return fail(QStringLiteral("Il file %1 è troppo grande: supera il limite di %2 byte (limiti/cartella_byte in sorvel.ini)")
-                            .arg(realPath)
-                            .arg(cap));
+            return fail(textTooLarge(realPath, cap));
         QByteArray bytes = file.readAll();
         file.close();
         if (bytes.contains('\0'))
@@ -1971,10 +2584,13 @@ QString Workbook::saveAs(const QString& realPath, Format format)
     // a chain naming a cell without formula makes it report the file as damaged).
     std::map<QString, QByteArray> changed = d_->newParts;
     std::set<QString> removed;
+    bool anyChanged = false, anyFormulas = false;
     for (size_t i = 0; i < d_->sheets.size(); ++i) {
         SheetData* s = d_->sheets[i].get();
+        anyFormulas = anyFormulas || s->hasFormulas;
         if (!s->dirty)
             continue;
+        anyChanged = true;
         pugi::xml_node root = s->doc.document_element();
         if (pugi::xml_node dim = child(root, "dimension")) {
             Sheet* view = sheets_[i].get();
@@ -1988,6 +2604,30 @@ QString Workbook::saveAs(const QString& realPath, Format format)
         if (writer.formulaRemoved())
             d_->formulaRemoved = true;
         changed[s->part] = std::move(xml);
+    }
+    if (anyChanged && anyFormulas) {
+        // Formulas keep the results they had when last computed: a spreadsheet program is told to
+        // compute them again on opening, or it would show results of the values before the change.
+        pugi::xml_document doc;
+        if (loadXml(doc, d_->part(d_->workbookPart))) {
+            pugi::xml_node root = doc.document_element();
+            pugi::xml_node calcPr = child(root, "calcPr");
+            if (!calcPr) {
+                // Its place among the workbook's parts: after these, before the rest.
+                pugi::xml_node after;
+                for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling())
+                    for (const char* name : {"fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets",
+                                             "functionGroups", "externalReferences", "definedNames"})
+                        if (n.type() == pugi::node_element && isNamed(n, name))
+                            after = n;
+                const char* colon = std::strchr(root.name(), ':');
+                const QByteArray name = (colon ? QByteArray(root.name(), int(colon - root.name()) + 1) : QByteArray()) + "calcPr";
+                calcPr = after ? root.insert_child_after(name.constData(), after) : root.prepend_child(name.constData());
+            }
+            pugi::xml_attribute full = attr(calcPr, "fullCalcOnLoad");
+            (full ? full : calcPr.append_attribute("fullCalcOnLoad")).set_value("1");
+            changed[d_->workbookPart] = saveXml(doc);
+        }
     }
     if (d_->formulaRemoved && !d_->calcChainPart.isEmpty() && d_->zip.has(d_->calcChainPart)) {
         removed.insert(d_->calcChainPart);
@@ -2085,6 +2725,278 @@ QString Workbook::saveAs(const QString& realPath, Format format)
         d_->path = realPath;
     return writeError;
 }
+
+// ---- RowStream ----
+
+struct RowStream::Source {
+    virtual ~Source() = default;
+    // Moves to the row; false when the file cannot be read on (error set).
+    virtual bool seek(int row) = 0;
+    virtual bool finish() { return error.isEmpty(); }
+    virtual bool cell(int col, QVariant* value, QString* text, bool* date) const
+    {
+        // Of two cells at one place, the later one counts.
+        auto it = std::upper_bound(cells.begin(), cells.end(), col, [](int c, const auto& e) { return c < e.first; });
+        if (it == cells.begin())
+            return false;
+        --it;
+        if (it->first != col || !it->second.value.isValid())
+            return false;
+        *value = it->second.value;
+        *text = shownText(&book, it->second);
+        *date = it->second.date && it->second.value.typeId() == QMetaType::Double;
+        return true;
+    }
+    virtual QDate toDate(double serial) const { return dateFromSerial(serial, book.date1904); }
+
+    QString name;
+    int lastRow = 0, lastCol = 0;
+    QString error;
+    // What shows a cell: text and .xls cells carry no formats of their own.
+    WorkbookData book;
+    std::vector<std::pair<int, CellData>> cells;  // the row's, by column
+};
+
+namespace {
+
+// An .xlsx sheet: the workbook as Workbook::open reads it.
+struct BookRows : RowStream::Source {
+    std::unique_ptr<Workbook> wb;
+    Sheet* sheet = nullptr;
+    int row = 0;
+    bool seek(int r) override
+    {
+        row = r;
+        return true;
+    }
+    bool cell(int col, QVariant* value, QString* text, bool* date) const override { return sheet->cell(row, col, value, text, date); }
+    QDate toDate(double serial) const override { return wb->toDate(serial); }
+};
+
+// A text file, a block at a time.
+struct TextFileRows : RowStream::Source {
+    TextRecords records;
+    QString path;
+    int at = 0;  // the record whose cells are held
+    bool open(const QString& realPath)
+    {
+        path = realPath;
+        if (!records.open(realPath))
+            return fail();
+        // One pass finds how far the rows reach, as Workbook::open does; the cells are made on the next.
+        while (records.index() < kMaxRows && records.next()) {
+            const auto& fields = records.fields();
+            for (int c = int(std::min<size_t>(fields.size(), size_t(kMaxCols))); c > 0; --c) {
+                if (!fields[size_t(c - 1)].isEmpty()) {
+                    lastRow = records.index();
+                    lastCol = std::max(lastCol, c);
+                    break;
+                }
+            }
+        }
+        return !records.failed() && records.rewind() ? true : fail();
+    }
+    bool fail()
+    {
+        error = QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path);
+        cells.clear();
+        return false;
+    }
+    bool seek(int row) override
+    {
+        if (!error.isEmpty())
+            return false;
+        if (row == at)
+            return true;
+        if (row < at) {
+            if (!records.rewind())
+                return fail();
+            at = 0;
+        }
+        cells.clear();
+        while (at < row) {
+            if (at >= kMaxRows || !records.next()) {
+                if (records.failed())
+                    return fail();
+                at = row;
+                return true;
+            }
+            at = records.index();
+        }
+        textCells(records.fields(), cells);
+        return true;
+    }
+};
+
+// An .xls, as sorvel-xls sends its cells: the rows before the one asked for are passed over, the cells
+// of a later row wait for it.
+struct XlsRows : RowStream::Source {
+    XlsChild child;
+    QString path, wanted;
+    qint64 cap = 0;
+    int at = 0;            // the row whose cells are held
+    int lastSeen = 0;      // the row of the last cell sent
+    bool waiting = false;  // the child's current cell, of a later row, is not taken yet
+    bool sheetDone = false;
+    bool ended = false;    // the end frame was read
+
+    // Starts the reader and reads as far as the sheet; a workbook without it is said so.
+    bool start()
+    {
+        at = lastSeen = 0;
+        waiting = sheetDone = ended = false;
+        cells.clear();
+        XlsRead read = child.start(path, cap);
+        while (read == XlsRead::Done) {
+            const XlsChild::Frame f = child.next();
+            if (f == XlsChild::Frame::Sheet && child.name().compare(wanted, Qt::CaseInsensitive) == 0) {
+                name = child.name();
+                lastRow = child.lastRow();
+                lastCol = child.lastColumn();
+                return true;
+            }
+            if (f == XlsChild::Frame::End) {
+                read = child.finish();
+                if (read == XlsRead::Done) {
+                    error = QStringLiteral("La cartella di lavoro %1 non contiene il foglio \"%2\"").arg(path, wanted);
+                    return false;
+                }
+            } else if (f == XlsChild::Frame::Failed) {
+                read = child.why();
+            }
+        }
+        error = xlsRefusal(read, path, cap);
+        return false;
+    }
+    bool fail()
+    {
+        error = xlsRefusal(child.why() == XlsRead::Done ? XlsRead::Unreadable : child.why(), path, cap);
+        cells.clear();
+        return false;
+    }
+    // The next cell of the sheet into the child; false at the sheet's end or a failure (error set).
+    bool nextCell()
+    {
+        if (sheetDone)
+            return false;
+        const XlsChild::Frame f = child.next();
+        if (f == XlsChild::Frame::Cell) {
+            // The cells come row by row: one of a row already passed makes no sense.
+            if (child.row() < lastSeen)
+                return !fail();
+            lastSeen = child.row();
+            return true;
+        }
+        sheetDone = true;
+        ended = f == XlsChild::Frame::End;
+        if (f == XlsChild::Frame::Failed)
+            fail();
+        return false;
+    }
+    bool seek(int row) override
+    {
+        if (!error.isEmpty())
+            return false;
+        if (row == at)
+            return true;
+        if (row < at && !start())
+            return false;
+        cells.clear();
+        at = row;
+        for (;;) {
+            if (!waiting) {
+                if (!nextCell())
+                    return error.isEmpty();
+                waiting = true;
+            }
+            if (child.row() > row)
+                return true;
+            if (child.row() == row)
+                cells.emplace_back(child.column(), std::move(child.cell()));
+            waiting = false;
+        }
+    }
+    bool finish() override
+    {
+        if (!error.isEmpty())
+            return false;
+        while (nextCell()) {
+        }
+        waiting = false;
+        if (!error.isEmpty())
+            return false;
+        while (!ended) {
+            const XlsChild::Frame f = child.next();
+            if (f == XlsChild::Frame::Failed)
+                return fail();
+            ended = f == XlsChild::Frame::End;
+        }
+        return child.finish() == XlsRead::Done || fail();
+    }
+};
+
+}  // namespace
+
+RowStream::RowStream(std::unique_ptr<Source> source) : source_(std::move(source)) {}
+RowStream::~RowStream() = default;
+
+std::unique_ptr<RowStream> RowStream::open(const QString& realPath, const QString& sheetName, QString* error)
+{
+    auto fail = [&](const QString& message) -> std::unique_ptr<RowStream> {
+        if (error)
+            *error = message;
+        return nullptr;
+    };
+    QFile file(realPath);
+    if (QFileInfo(realPath).isFile() && file.open(QIODevice::ReadOnly)) {
+        const QByteArray head = file.peek(8);
+        const qint64 size = file.size();
+        file.close();
+        if (head.startsWith(QByteArray::fromHex("D0CF11E0A1B11AE1"))) {
+            auto xls = std::make_unique<XlsRows>();
+            xls->path = realPath;
+            xls->wanted = sheetName;
+            xls->cap = maxWorkbookBytes();
+            if (!xls->start())
+                return fail(xls->error);
+            return std::unique_ptr<RowStream>(new RowStream(std::move(xls)));
+        }
+        if (!head.startsWith("PK") && QFileInfo(realPath).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
+            // A text file has one sheet, named as a new workbook's.
+            const qint64 cap = maxWorkbookBytes();
+            if (size > cap)
+                return fail(textTooLarge(realPath, cap));
+            auto text = std::make_unique<TextFileRows>();
+            text->name = QStringLiteral("Foglio1");
+            if (!text->open(realPath))
+                return fail(text->error);
+            if (text->name.compare(sheetName, Qt::CaseInsensitive) != 0)
+                return fail(QStringLiteral("La cartella di lavoro %1 non contiene il foglio \"%2\"").arg(realPath, sheetName));
+            return std::unique_ptr<RowStream>(new RowStream(std::move(text)));
+        }
+    }
+    auto book = std::make_unique<BookRows>();
+    QString why;
+    book->wb = Workbook::open(realPath, &why);
+    if (!book->wb)
+        return fail(why);
+    book->sheet = book->wb->sheet(sheetName);
+    if (!book->sheet)
+        return fail(QStringLiteral("La cartella di lavoro %1 non contiene il foglio \"%2\"").arg(realPath, sheetName));
+    book->name = book->sheet->name();
+    book->lastRow = book->sheet->lastRow();
+    book->lastCol = book->sheet->lastColumn();
+    return std::unique_ptr<RowStream>(new RowStream(std::move(book)));
+}
+
+QString RowStream::sheetName() const { return source_->name; }
+int RowStream::lastRow() const { return source_->lastRow; }
+int RowStream::lastColumn() const { return source_->lastCol; }
+bool RowStream::seek(int row) { return source_->seek(row); }
+bool RowStream::cell(int col, QVariant* value, QString* text, bool* date) const { return source_->cell(col, value, text, date); }
+bool RowStream::finish() { return source_->finish(); }
+QString RowStream::error() const { return source_->error; }
+QDate RowStream::toDate(double serial) const { return source_->toDate(serial); }
 
 QString columnName(int col)
 {

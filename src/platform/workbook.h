@@ -7,7 +7,11 @@
 // and the file is refused as unreadable.
 //
 // Saving an .xlsx rewrites only the worksheets whose cells changed; every other part of the package
-// (styles, other sheets, drawings, the template's own cells) is carried over as it was.
+// (styles, other sheets, drawings, the template's own cells) is carried over as it was, except that a
+// workbook holding formulas is marked for them to be computed again on opening. A worksheet whose rows
+// or cells come out of order or twice is written as it reads (the later copy of a cell counts): in
+// order, one copy of each. A cell that held a shared formula's text leaves that formula to each of its
+// other cells.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -115,6 +119,47 @@ private:
     std::unique_ptr<WorkbookData> d_;
     std::vector<std::unique_ptr<Sheet>> sheets_;
     void makeSheets();
+};
+
+// The rows of one sheet, taken in order by a reader that reads each row once from the first (an import),
+// without the sheet being held: a text file is read a block at a time, an .xls as its reader sends the
+// cells; an .xlsx sheet is read as Workbook::open reads it. What a large file costs is then a row, not
+// the file. The files, limits and refusals are Workbook::open's.
+class RowStream {
+public:
+    ~RowStream();
+    RowStream(const RowStream&) = delete;
+    RowStream& operator=(const RowStream&) = delete;
+
+    // The sheet by name, letter case ignored. nullptr with the Italian error text when the file cannot
+    // be opened (as Workbook::open says) or holds no such sheet ("La cartella di lavoro ... non contiene
+    // il foglio \"...\"").
+    static std::unique_ptr<RowStream> open(const QString& realPath, const QString& sheetName, QString* error = nullptr);
+
+    // The sheet's name as the workbook gives it.
+    QString sheetName() const;
+    // The last row and column that hold a value (0 when the sheet is empty), known from the start.
+    int lastRow() const;
+    int lastColumn() const;
+
+    // Moves to a row, whose cells cell() then gives. Rows are best taken in ascending order: an earlier
+    // row reads the file again from its start. False when the file cannot be read on (a reader that
+    // breaks off, a damaged text): error() says so, and no more rows come.
+    bool seek(int row);
+    // As Sheet::cell, for the row moved to.
+    bool cell(int col, QVariant* value, QString* text, bool* date) const;
+    // After the last row wanted: reads what is left of the file, so that a file that fails after it is
+    // refused too. False (error()) when it fails.
+    bool finish();
+    QString error() const;
+
+    QDate toDate(double serial) const;
+
+    struct Source;
+
+private:
+    explicit RowStream(std::unique_ptr<Source> source);
+    std::unique_ptr<Source> source_;
 };
 
 // Column names: 1 is "A", 26 "Z", 27 "AA". columnNumber reads a name back, letter case ignored, or a

@@ -12,7 +12,6 @@
 #include "spreadsheets/celle.h"
 
 #include <QDate>
-#include <QList>
 #include <QSqlQuery>
 #include <cmath>
 
@@ -30,15 +29,6 @@ ftpx::Outcome scaricoOrdine(ftp::FtpClient& ftp, const ftpx::StatusFn& status) {
 QString foglioDi(Tracciato t) { return t == Tracciato::Ordine ? QStringLiteral("foglio1") : QStringLiteral("RUSL"); }
 
 namespace {
-
-// One row that orders something.
-struct Riga {
-    imports::Rejection dove;  // the row as the report names it
-    qint64 codice = 0;     // 0: found through the EAN
-    QString ean;           // 13 characters
-    double quantita = 0;
-    bool pezzi = false;    // ordered in pieces ("PZ"), else in packages ("CT")
-};
 
 // The field names of each layout, as the report names them.
 const QString kCodice = QStringLiteral("codice");
@@ -107,85 +97,34 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
     e.righe = reader.lineCount();
     run.setTotal(e.righe);
 
-    // Parse: the rows that order something, every one read and checked before the order is touched.
-    QList<Riga> righe;
-    righe.reserve(e.righe);
-    const int prima = std::max(ric.primaRiga, 1);
-    imports::Record r;
-    while (reader.nextValid(r)) {
-        if (!run.moveTo(r.line() - prima + 1))
-            return e;
-        Riga riga;
-        const imports::Got<double> quantita = numeroEntro(r, cQuantita, orders::kQuantitaMassima);
-        if (!quantita) {
-            report.reject(r, kQuantita, quantita.problem);
-            continue;
-        }
-        riga.quantita = quantita.value;
-        if (riga.quantita == 0)
-            continue;
-        // The code cell, when it holds an article code: within codart's field, or the row is refused.
-        const auto codice = [&]() {
-            const imports::Got<qint64> c = codiceDi(r, cCodice);
-            if (!c)
-                report.reject(r, kCodice, c.problem);
-            riga.codice = c.value;
-            return c.ok();
-        };
-        if (ric.tracciato == Tracciato::Ordine) {
-            // A code of ten characters or more is no article code: the EAN finds the article.
-            if (testoValore(r, cCodice).size() < 10 && !codice())
-                continue;
-            if (!eanDi(r, cEan, &riga.ean)) {
-                report.reject(r, kEan, QStringLiteral("\"%1\" non è un codice EAN").arg(r.text(cEan)));
-                continue;
-            }
-        } else {
-            // Nine characters are an article code, anything else an EAN code. "pz" in the unit text, among
-            // its first sixteen characters, orders pieces.
-            riga.pezzi = r.text(cUnita).left(16).contains(QLatin1String("pz"));
-            if (testoValore(r, cCodice).size() == 9) {
-                if (!codice())
-                    continue;
-            } else if (!eanDi(r, cCodice, &riga.ean)) {
-                report.reject(r, kCodice, QStringLiteral("\"%1\" non è un codice EAN").arg(r.text(cCodice)));
-                continue;
-            }
-        }
-        riga.dove = imports::Rejection{r.file(), r.line(), QString(), QString(), r.view().toString(), r.sheet(), 0};
-        righe.append(riga);
-    }
-    if (report.failed())
-        return e;
-
-    // Apply: the order and its lines in one transaction, the look-ups inside it. When no row orders an
-    // article, the transaction is thrown away: no order is made or changed.
-    if (!run.status(QStringLiteral("Scrittura dell'ordine ...")) || !run.begin())
+    // Each row is merged into the order's lines as it is read, so that what the import holds is the
+    // order's lines and not the file's rows; the order is changed inside the transaction only, which is
+    // thrown away when the file fails or no row orders an article: nothing is written then.
+    if (!run.begin())
         return e;
     const QDate oggi = QDate::currentDate();
     const int32_t anno = ric.anno ? ric.anno : oggi.year();
-    if (!scelgoOrdine(run, ric, anno, e))
+    // Whatever the import ends with, an order it did not keep is no order of its.
+    const auto nessuno = [&e] {
+        e.ordine = {};
+        e.nuovo = false;
         return e;
+    };
+    if (!scelgoOrdine(run, ric, anno, e))
+        return nessuno();
     orders::OrderMerge::Rules regole;
     regole.byUnit = true;
     regole.rounding = orders::Rounding::Cents;
     orders::OrderMerge unione(db, e.ordine, orders::OrderMerge::Key::Article, regole);
     if (!unione.isValid()) {
         run.fail(unione.error());
-        return e;
+        return nessuno();
     }
     // Lines of no article (written for codes not found) never take a row's quantities.
     unione.keepBlankKeysApart();
     imports::ArticleLookup cerca(db);
     cerca.setWholeRow(false);
     const QString campoEan = ric.tracciato == Tracciato::Ordine ? kEan : kCodice;
-    const auto scarto = [&](const Riga& riga, const QString& campo, const QString& perche) {
-        imports::Rejection j = riga.dove;
-        j.field = campo;
-        j.column = layout.field(layout.col(campo)).start;
-        j.reason = perche;
-        report.reject(j);
-    };
     // The fields every line shares.
     orders::OrderLine l;
     l.bdator = oggi;
@@ -194,61 +133,107 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
     l.bflag3 = 0;
     l.desfor = QStringLiteral(" ");
     int ordinate = 0;
-    for (const Riga& riga : std::as_const(righe)) {
-        qint64 codice = riga.codice;
-        if (codice == 0) {
-            const std::optional<qint64> trovato = cerca.codeOfEan(riga.ean);
+
+    const int prima = std::max(ric.primaRiga, 1);
+    imports::Record r;
+    QString ean;  // the row's, 13 characters
+    while (reader.nextValid(r)) {
+        if (!run.moveTo(r.line() - prima + 1))
+            return nessuno();
+        const imports::Got<double> quantita = numeroEntro(r, cQuantita, orders::kQuantitaMassima);
+        if (!quantita) {
+            report.reject(r, kQuantita, quantita.problem);
+            continue;
+        }
+        if (quantita.value == 0)
+            continue;
+        // The code cell, when it holds an article code: within codart's field, or the row is refused.
+        qint64 codiceRiga = 0;
+        const auto codice = [&]() {
+            const imports::Got<qint64> c = codiceDi(r, cCodice);
+            if (!c)
+                report.reject(r, kCodice, c.problem);
+            codiceRiga = c.value;
+            return c.ok();
+        };
+        bool pezzi = false;  // ordered in pieces ("PZ"), else in packages ("CT")
+        ean.clear();
+        if (ric.tracciato == Tracciato::Ordine) {
+            // A code of ten characters or more is no article code: the EAN finds the article.
+            if (testoValore(r, cCodice).size() < 10 && !codice())
+                continue;
+            if (!eanDi(r, cEan, &ean)) {
+                report.reject(r, kEan, QStringLiteral("\"%1\" non è un codice EAN").arg(r.text(cEan)));
+                continue;
+            }
+        } else {
+            // Nine characters are an article code, anything else an EAN code. "pz" in the unit text, among
+            // its first sixteen characters, orders pieces.
+            pezzi = r.text(cUnita).left(16).contains(QLatin1String("pz"));
+            if (testoValore(r, cCodice).size() == 9) {
+                if (!codice())
+                    continue;
+            } else if (!eanDi(r, cCodice, &ean)) {
+                report.reject(r, kCodice, QStringLiteral("\"%1\" non è un codice EAN").arg(r.text(cCodice)));
+                continue;
+            }
+        }
+
+        qint64 articolo = codiceRiga;
+        if (articolo == 0) {
+            const std::optional<qint64> trovato = cerca.codeOfEan(ean);
             if (!trovato) {
                 if (!cerca.error().isEmpty()) {
                     run.fail(cerca.error());
-                    return e;
+                    return nessuno();
                 }
-                e.eanMancanti.append(riga.ean);
-                scarto(riga, campoEan, QStringLiteral("codice EAN %1 non presente in anagrafica").arg(riga.ean));
+                e.eanMancanti.append(ean);
+                report.reject(r, campoEan, QStringLiteral("codice EAN %1 non presente in anagrafica").arg(ean));
                 continue;
             }
-            codice = *trovato;
+            articolo = *trovato;
         }
-        const std::optional<imports::Article> a = cerca.article(codice);
+        const std::optional<imports::Article> a = cerca.article(articolo);
         if (!a) {
             if (!cerca.error().isEmpty()) {
                 run.fail(cerca.error());
-                return e;
+                return nessuno();
             }
-            scarto(riga, riga.codice ? kCodice : campoEan, QStringLiteral("articolo %1 non presente in anagrafica").arg(codice));
+            report.reject(r, codiceRiga ? kCodice : campoEan, QStringLiteral("articolo %1 non presente in anagrafica").arg(articolo));
             continue;
         }
         e.ultimaDescrizione = a->desart;
         const double prezzo = a->przart.toDouble();
-        const double colli = riga.pezzi ? riga.quantita : a->imbart * riga.quantita;
-        l.articoli = codice;
-        l.eanrig = ric.tracciato == Tracciato::Ordine ? riga.ean : a->ea1art;
+        const double colli = pezzi ? quantita.value : a->imbart * quantita.value;
+        l.articoli = articolo;
+        l.eanrig = ric.tracciato == Tracciato::Ordine ? ean : a->ea1art;
         l.iva = a->ivart;
         l.imballo = a->imbart;
         l.descrizione = a->desart;
         l.prezzo = prezzo;
         l.desgru = a->desgru;
         l.colli = colli;
-        l.quantita = riga.quantita;
+        l.quantita = quantita.value;
         l.totrig = orders::lineTotal(colli, 0, prezzo, orders::Pricing::PerPiece, orders::Rounding::Cents);
-        l.unitam = riga.pezzi ? QStringLiteral("PZ") : QStringLiteral("CT");
+        l.unitam = pezzi ? QStringLiteral("PZ") : QStringLiteral("CT");
         if (!unione.add(l)) {
             run.fail(unione.error());
-            return e;
+            return nessuno();
         }
         ++ordinate;
     }
+    if (report.failed())
+        return nessuno();
     if (ordinate == 0) {
         report.fail(QStringLiteral("Nessuna riga del foglio ordina un articolo: ") +
                         (e.nuovo ? QStringLiteral("l'ordine non è stato creato") : QStringLiteral("l'ordine non è cambiato")),
                     imports::ErrorKind::Input);
-        e.ordine = {};
-        e.nuovo = false;
-        return e;
+        return nessuno();
     }
-    if (!unione.write()) {
-        run.fail(unione.error());
-        return e;
+    if (!run.status(QStringLiteral("Scrittura dell'ordine ...")) || !unione.write()) {
+        if (!report.failed())
+            run.fail(unione.error());
+        return nessuno();
     }
     e.righeNuove = unione.linesAdded();
     e.righeAggiornate = unione.linesUpdated();

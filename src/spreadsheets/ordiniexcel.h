@@ -6,8 +6,10 @@
 //    code in column B, quantity in packages in column G;
 //  - the wholesaler's list with quantities ("Listino L3"): sheet "RUSL", article code (9 characters) or
 //    EAN code in column B, a unit text in column G ("pz" in it orders pieces), quantity in column N.
-// Every row is read and checked before the order is touched; the order is written through the order
-// document in one transaction, rows of one article merged into one line (by the line's unit).
+// The rows are read once, in order, and merged into the order's lines as they come (rows of one article
+// in one line, by the line's unit), so that what an import holds is the order's lines, not the file's rows;
+// the order is written through the order document in one transaction, kept only when the whole file was
+// read: a file that fails, or gives no article, leaves every order as it was.
 #include "common/ftp_exchange.h"
 #include "import/report.h"
 #include "orders/orderdocument.h"

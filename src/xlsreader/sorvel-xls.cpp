@@ -31,6 +31,21 @@ bool flush()
     return ok;
 }
 
+// The kind of frame a cell is written as; 0 for a cell that holds nothing.
+char kindOf(const FreeXL_CellValue& v)
+{
+    switch (v.type) {
+    case FREEXL_CELL_INT:
+    case FREEXL_CELL_DOUBLE: return xlsframes::kNumber;
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT: return xlsframes::kText;
+    case FREEXL_CELL_DATE: return xlsframes::kDate;
+    case FREEXL_CELL_DATETIME: return xlsframes::kDateTime;
+    case FREEXL_CELL_TIME: return xlsframes::kTime;
+    default: return 0;
+    }
+}
+
 int readBook(const void* handle)
 {
     unsigned int count = 0;
@@ -45,24 +60,31 @@ int readBook(const void* handle)
         unsigned short cols = 0;
         if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK)
             return 1;
-        putByte(xlsframes::kSheet);
-        putText(name);
+        // The sheet's bounds go first, so that a reader that takes the cells as they come knows how far
+        // the rows reach before it has them all: a look at every cell, which the library holds already.
+        uint32_t lastRow = 0, lastCol = 0;
         for (unsigned int r = 0; r < rows; ++r) {
             for (unsigned short c = 0; c < cols; ++c) {
                 FreeXL_CellValue v;
+                if (freexl_get_cell_value(handle, r, c, &v) == FREEXL_OK && kindOf(v)) {
+                    lastRow = r + 1;
+                    if (uint32_t(c) + 1 > lastCol)
+                        lastCol = uint32_t(c) + 1;
+                }
+            }
+        }
+        putByte(xlsframes::kSheet);
+        putText(name);
+        put(&lastRow, sizeof lastRow);
+        put(&lastCol, sizeof lastCol);
+        for (unsigned int r = 0; r < lastRow; ++r) {
+            for (unsigned short c = 0; c < lastCol; ++c) {
+                FreeXL_CellValue v;
                 if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
                     continue;
-                char kind = 0;
-                switch (v.type) {
-                case FREEXL_CELL_INT:
-                case FREEXL_CELL_DOUBLE: kind = xlsframes::kNumber; break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT: kind = xlsframes::kText; break;
-                case FREEXL_CELL_DATE: kind = xlsframes::kDate; break;
-                case FREEXL_CELL_DATETIME: kind = xlsframes::kDateTime; break;
-                case FREEXL_CELL_TIME: kind = xlsframes::kTime; break;
-                default: continue;
-                }
+                const char kind = kindOf(v);
+                if (!kind)
+                    continue;
                 putByte(xlsframes::kCell);
                 const uint32_t row = r;
                 const uint16_t col = c;

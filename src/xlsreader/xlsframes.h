@@ -5,7 +5,8 @@
 //
 // The stream opens with kMagic, then one frame after another, numbers in the machine's own byte order
 // (both ends run on the same machine):
-//   'S' u32 length, name (UTF-8)                  a worksheet; the cells that follow are its own
+//   'S' u32 length, name (UTF-8), u32 last row,   a worksheet; the cells that follow are its own,
+//       u32 last column (from 1; 0: no cell)      row by row from the first, each row's from column A
 //   'C' u32 row, u16 column (both from 0), kind:  a cell
 //        'n' double                               a number
 //        't' u32 length, text (UTF-8)             a text
@@ -17,7 +18,7 @@
 
 namespace xlsframes {
 
-constexpr char kMagic[8] = {'S', 'V', 'X', 'L', 'S', '0', '0', '1'};
+constexpr char kMagic[8] = {'S', 'V', 'X', 'L', 'S', '0', '0', '2'};
 
 constexpr char kSheet = 'S';
 constexpr char kCell = 'C';

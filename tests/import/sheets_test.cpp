@@ -3,8 +3,10 @@
 #include "platform/codec.h"
 #include "platform/workbook.h"
 #include "support/testenv.h"
+#include "support/xlsstandin.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace imports;
@@ -256,4 +258,51 @@ TEST(Sheets, AMissingFileOrSheetIsNamed) {
         Record r;
         EXPECT_FALSE(reader.next(r));
     }
+}
+
+// An .xls is read as its reader sends the cells: a row is had before the reader has sent the rows after
+// it, so the sheet is never held whole. A reader that fails after the rows wanted still fails the read.
+TEST(Sheets, AnXlsIsReadAsItsReaderSendsTheCells) {
+    TestRoot root;
+    QTemporaryDir dir;
+    root.writeFile(QStringLiteral("c:\\sorvel\\ordine.xls"), xlsstandin::xlsHeader());
+    const QString go = dir.filePath(QStringLiteral("avanti"));
+    // Row 1 and the first cell of row 2 (which tells row 1 has ended), then nothing until the test says.
+    const QByteArray first = xlsstandin::Frames().sheet("Foglio1", 3, 2).number(1, 1, 10).text(1, 2, "dieci").number(2, 1, 20).bytes();
+    const QByteArray rest = xlsstandin::Frames().text(2, 2, "venti").number(3, 1, 30).end().bytes().mid(8);
+    const QByteArray firstFile = xlsstandin::writeFile(dir.filePath(QStringLiteral("prima")), first).toUtf8();
+    const QByteArray restFile = xlsstandin::writeFile(dir.filePath(QStringLiteral("resto")), rest).toUtf8();
+    const Layout layout{{.name = "n", .start = 1, .kind = Kind::Whole}, {.name = "t", .start = 2, .blankAllowed = true}};
+    struct Case {
+        const char* what;
+        QByteArray after;  // what the reader does once it has sent every frame
+        bool sound;
+    };
+    for (const Case& c : {Case{"ends well", "exit 0", true}, Case{"crashes after its stream", "kill -SEGV $$", false}}) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(go);
+        xlsstandin::use(dir.path(), "cat '" + firstFile + "'; while [ ! -e '" + go.toUtf8() + "' ]; do sleep 0.01; done; cat '" +
+                                        restFile + "'; " + c.after);
+        ImportReport report;
+        SheetReader reader(layout, &report);
+        ASSERT_TRUE(reader.open(QStringLiteral("c:\\sorvel\\ordine.xls"), QStringLiteral("foglio1"))) << reader.error().toStdString();
+        EXPECT_EQ(reader.lineCount(), 3);
+        Record r;
+        ASSERT_TRUE(reader.nextValid(r));
+        EXPECT_EQ(r.line(), 1);
+        EXPECT_EQ(r.whole("n").value, 10);
+        EXPECT_EQ(r.text("t"), QStringLiteral("dieci"));
+        // Only now may the reader send the rest.
+        xlsstandin::writeFile(go, "x");
+        QStringList got;
+        while (reader.nextValid(r))
+            got << QStringLiteral("%1:%2:%3").arg(r.line()).arg(r.whole("n").value).arg(r.text("t"));
+        EXPECT_EQ(got, (QStringList{QStringLiteral("2:20:venti"), QStringLiteral("3:30:")}));
+        EXPECT_EQ(report.failed(), !c.sound);
+        if (!c.sound) {
+            EXPECT_EQ(report.error, QStringLiteral("Il file c:\\sorvel\\ordine.xls non è una cartella di lavoro leggibile"));
+            EXPECT_EQ(report.errorKind, ErrorKind::Input);
+        }
+    }
+    xlsstandin::reset();
 }

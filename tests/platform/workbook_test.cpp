@@ -5,6 +5,7 @@
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -224,7 +225,9 @@ TEST(Workbook, WritingFromTemplateKeepsEverythingElse)
     ASSERT_EQ(after.size(), before.size());
     for (const auto& [name, data] : before) {
         ASSERT_TRUE(after.count(name)) << name.constData();
-        if (name != "xl/worksheets/sheet1.xml") {
+        // The workbook part is marked for its formulas to be computed again (see
+        // SavingCellsOfAWorkbookWithFormulasHasThemComputedOnOpening).
+        if (name != "xl/worksheets/sheet1.xml" && name != "xl/workbook.xml") {
             EXPECT_EQ(after.at(name), data) << name.constData();
         }
     }
@@ -464,6 +467,266 @@ TEST(Workbook, WritesKeepRowAndCellOrder)
     EXPECT_EQ(back->sheet(0)->value(2, 2), QVariant(QStringLiteral("due")));
     EXPECT_EQ(back->sheet(0)->value(5, 28).toDouble(), 4.0);
     EXPECT_EQ(back->sheet(0)->lastColumn(), 28);
+}
+
+namespace {
+
+QByteArray worksheet(const QByteArray& sheetData)
+{
+    return QByteArray(kHead) + R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)" +
+           sheetData + "</sheetData></worksheet>";
+}
+
+// The parts of a new workbook with the given sheet and shared texts, written at path.
+void writeWorkbook(const QString& path, const QByteArray& sheetData, const QByteArray& sharedStrings = {})
+{
+    Entries e = emptyWorkbookParts(path);
+    e["xl/worksheets/sheet1.xml"] = worksheet(sheetData);
+    if (!sharedStrings.isEmpty()) {
+        e["xl/sharedStrings.xml"] = QByteArray(kHead) +
+            R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + sharedStrings + "</sst>";
+        e["xl/_rels/workbook.xml.rels"].replace("</Relationships>",
+            R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>)");
+    }
+    writeZip(path, e);
+}
+
+// The active sheet as a save as text writes it.
+QByteArray asText(Workbook& wb, const QString& path)
+{
+    EXPECT_EQ(wb.saveAs(path, Workbook::Format::Csv), QString());
+    return readAll(path);
+}
+
+// Where a worksheet's rows and cells stand, as a reader numbers them ("1:A,B 3:B"): the number a row
+// or cell gives, else the one after the row or cell before it.
+QString standing(const QByteArray& xml)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        return QStringLiteral("?");
+    QStringList rows;
+    int row = 0;
+    for (pugi::xml_node r : doc.document_element().child("sheetData").children("row")) {
+        row = r.attribute("r") ? r.attribute("r").as_int() : row + 1;
+        QStringList cells;
+        int col = 0;
+        for (pugi::xml_node c : r.children("c")) {
+            col = c.attribute("r") ? workbook::columnNumber(QString::fromLatin1(c.attribute("r").value()).remove(QRegularExpression("[0-9]"))) : col + 1;
+            cells << workbook::columnName(col);
+        }
+        rows << QString::number(row) + QLatin1Char(':') + cells.join(QLatin1Char(','));
+    }
+    return rows.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+// A sheet whose rows or cells come out of order or twice reads the later copy of a cell; a save writes it
+// as it reads, rows in order and one copy of each row and cell, so that every change saved is the copy
+// read, by this program and by any other.
+TEST(Workbook, EveryChangeSavedReadsBackWhateverTheOrderOfTheSheet)
+{
+    struct Change {
+        int row, col;
+        QVariant value;
+    };
+    struct Case {
+        const char* name;
+        QByteArray sheetData;
+        std::vector<Change> changes;
+        QByteArray text;      // the sheet before the save and after reopening
+        const char* standing;  // where the saved rows and cells stand
+    };
+    const std::vector<Case> cases = {
+        {"righe 3, 1, 2",
+         R"(<row r="3"><c r="B3"><v>32</v></c></row><row r="1"><c r="A1"><v>11</v></c><c r="B1"><v>12</v></c></row>)"
+         R"(<row r="2"><c r="B2"><v>22</v></c></row>)",
+         {{1, 1, QStringLiteral("uno")}, {2, 1, 21}, {4, 1, QStringLiteral("nuova")}},
+         "uno;12\r\n21;22\r\n;32\r\nnuova\r\n", "1:A,B 2:A,B 3:B 4:A"},
+        {"celle C1, A1, B1", R"(<row r="1"><c r="C1"><v>3</v></c><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row>)",
+         {{1, 1, 10}, {1, 4, 4}}, "10;2;3;4\r\n", "1:A,B,C,D"},
+        {"riga data due volte",
+         R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row><row r="2"><c r="A2"><v>5</v></c></row>)"
+         R"(<row r="1"><c r="B1"><v>9</v></c><c r="C1"><v>3</v></c></row>)",
+         {{1, 2, 20}, {1, 1, 10}}, "10;20;3\r\n5\r\n", "1:A,B,C 2:A"},
+        {"cella data due volte", R"(<row r="1"><c r="A1"><v>1</v></c><c r="A1"><v>2</v></c><c r="B1"><v>3</v></c></row>)",
+         {{1, 1, 7}}, "7;3\r\n", "1:A,B"},
+        {"copia vuota dopo", R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c><c r="A1"/></row>)",
+         {{1, 3, 3}}, ";2;3\r\n", "1:A,B,C"},
+        {"righe e celle senza numero",
+         R"(<row r="2"><c r="A2"><v>2</v></c></row><row><c r="A3"><v>3</v></c></row><row r="1"><c><v>1</v></c><c><v>11</v></c></row>)",
+         {{3, 2, 33}}, "1;11\r\n2\r\n3;33\r\n", "1:A,B 2:A 3:A,B"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QStringLiteral("disordine.xlsx"));
+        writeWorkbook(path, c.sheetData);
+        auto wb = Workbook::open(path);
+        ASSERT_TRUE(wb);
+        for (const Change& change : c.changes)
+            ASSERT_TRUE(wb->sheet(0)->setValue(change.row, change.col, change.value));
+        EXPECT_EQ(asText(*wb, dir.filePath(QStringLiteral("prima.csv"))), c.text);
+        const QString out = dir.filePath(QStringLiteral("salvato.xlsx"));
+        ASSERT_EQ(wb->saveAs(out), QString());
+        EXPECT_EQ(standing(readZip(out).at("xl/worksheets/sheet1.xml")), QString::fromLatin1(c.standing));
+        auto back = Workbook::open(out);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(asText(*back, dir.filePath(QStringLiteral("dopo.csv"))), c.text);
+    }
+}
+
+// A shared formula's text is written in its first cell only; overwriting that cell gives each other
+// cell of it the formula as its own, moved to where the cell is, and leaves other shared formulas be.
+TEST(Workbook, OverwritingTheCellThatHoldsASharedFormulaKeepsItsOthers)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("condivisa.xlsx"));
+    const QByteArray shared = R"(<f t="shared" si="0"/>)";
+    writeWorkbook(path,
+        R"(<row r="1"><c r="A1"><v>1</v></c>)"
+        R"(<c r="B1"><f t="shared" ref="B1:C3" si="0">SUM($A$1:A1)*A$1+'Il foglio'!B1+LOG10(C1)+COUNT(B:B,$1:1)+A1048576&amp;"A1"</f><v>2</v></c>)"
+        R"(<c r="C1">)" + shared + R"(<v>3</v></c><c r="D1"><f t="shared" ref="D1:D2" si="1">A1+1</f><v>2</v></c></row>)"
+        R"(<row r="2"><c r="A2"><v>2</v></c><c r="B2">)" + shared + R"(<v>4</v></c><c r="C2">)" + shared + R"(<v>5</v></c>)"
+        R"(<c r="D2"><f t="shared" si="1"/><v>3</v></c></row>)"
+        R"(<row r="3"><c r="A3"><v>3</v></c><c r="C3">)" + shared + R"(<v>6</v></c></row>)");
+    auto wb = Workbook::open(path);
+    ASSERT_TRUE(wb);
+    ASSERT_TRUE(wb->sheet(0)->setValue(1, 2, 7));
+    ASSERT_TRUE(wb->sheet(0)->setValue(2, 3, QStringLiteral("x")));
+    const QString out = dir.filePath(QStringLiteral("salvata.xlsx"));
+    ASSERT_EQ(wb->saveAs(out), QString());
+
+    const QByteArray xml = readZip(out).at("xl/worksheets/sheet1.xml");
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_buffer(xml.constData(), size_t(xml.size())));
+    std::map<QString, QString> formulas;  // a cell's <f>: its attributes, then its text
+    for (pugi::xml_node row : doc.document_element().child("sheetData").children("row"))
+        for (pugi::xml_node c : row.children("c"))
+            if (pugi::xml_node f = c.child("f")) {
+                QString shown;
+                for (pugi::xml_attribute a : f.attributes())
+                    shown += QStringLiteral("%1=%2 ").arg(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+                formulas[QString::fromUtf8(c.attribute("r").value())] = shown + QString::fromUtf8(f.text().get());
+            }
+    const std::map<QString, QString> expected = {
+        {"C1", "SUM($A$1:B1)*B$1+'Il foglio'!C1+LOG10(D1)+COUNT(C:C,$1:1)+B1048576&\"A1\""},
+        {"B2", "SUM($A$1:A2)*A$1+'Il foglio'!B2+LOG10(C2)+COUNT(B:B,$1:2)+#REF!&\"A1\""},
+        {"C3", "SUM($A$1:B3)*B$1+'Il foglio'!C3+LOG10(D3)+COUNT(C:C,$1:3)+#REF!&\"A1\""},
+        {"D1", "t=shared ref=D1:D2 si=1 A1+1"},
+        {"D2", "t=shared si=1 "},
+    };
+    EXPECT_EQ(formulas, expected);
+
+    auto back = Workbook::open(out);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->sheet(0)->value(1, 2), QVariant(7.0));
+    EXPECT_EQ(back->sheet(0)->value(2, 3), QVariant(QStringLiteral("x")));
+    EXPECT_EQ(back->sheet(0)->value(3, 3), QVariant(6.0));  // the result as last computed
+}
+
+// Formulas keep the results computed before the change: a save that changes cells of a workbook holding
+// formulas tells the spreadsheet program to compute them again on opening, its other settings kept.
+TEST(Workbook, SavingCellsOfAWorkbookWithFormulasHasThemComputedOnOpening)
+{
+    const QByteArray plainSheet = worksheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)");
+    const QByteArray sheets = R"(<sheets><sheet name="Foglio1" sheetId="1" r:id="rId1"/><sheet name="Note" sheetId="2" r:id="rId2"/></sheets>)";
+    struct Case {
+        const char* name;
+        QByteArray afterSheets;  // what follows <sheets> in the workbook part
+        QByteArray sheet1;       // empty: the template's, with formulas
+        bool change;
+        const char* parts;  // the workbook part's elements after the save; empty: the part as it was
+    };
+    const std::vector<Case> cases = {
+        {"senza calcPr", R"(<definedNames><definedName name="Area">Foglio1!$A$1:$B$2</definedName></definedNames><extLst/>)", {},
+         true, "bookViews sheets definedNames calcPr(fullCalcOnLoad=1) extLst"},
+        {"con calcPr", R"(<calcPr calcId="191029" fullCalcOnLoad="0"/>)", {}, true,
+         "bookViews sheets calcPr(calcId=191029 fullCalcOnLoad=1)"},
+        {"nulla cambiato", {}, {}, false, ""},
+        {"senza formule", {}, plainSheet, true, ""},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entries e = templateEntries();
+        e["xl/workbook.xml"].replace(sheets, sheets + c.afterSheets);
+        if (!c.sheet1.isEmpty())
+            e["xl/worksheets/sheet1.xml"] = c.sheet1;
+        const QString path = dir.filePath(QStringLiteral("formule.xlsx"));
+        writeZip(path, e);
+        auto wb = Workbook::open(path);
+        ASSERT_TRUE(wb);
+        if (c.change) {
+            ASSERT_TRUE(wb->sheet(1)->setValue(3, 1, 5));
+        }
+        const QString out = dir.filePath(QStringLiteral("salvato.xlsx"));
+        ASSERT_EQ(wb->saveAs(out), QString());
+        const QByteArray part = readZip(out).at("xl/workbook.xml");
+        if (!*c.parts) {
+            EXPECT_EQ(part, e.at("xl/workbook.xml"));
+            continue;
+        }
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_buffer(part.constData(), size_t(part.size())));
+        QStringList parts;
+        for (pugi::xml_node n : doc.document_element().children()) {
+            QStringList attributes;
+            if (std::strcmp(n.name(), "calcPr") == 0)
+                for (pugi::xml_attribute a : n.attributes())
+                    attributes << QStringLiteral("%1=%2").arg(QString::fromUtf8(a.name()), QString::fromUtf8(a.value()));
+            parts << QString::fromUtf8(n.name()) + (attributes.isEmpty() ? QString() : QLatin1Char('(') + attributes.join(QLatin1Char(' ')) + QLatin1Char(')'));
+        }
+        EXPECT_EQ(parts.join(QLatin1Char(' ')), QString::fromLatin1(c.parts));
+        EXPECT_EQ(QString::fromUtf8(doc.document_element().child("sheets").first_child().attribute("r:id").value()), QStringLiteral("rId1"));
+        auto back = Workbook::open(out);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->sheet(1)->value(3, 1), QVariant(5.0));
+    }
+}
+
+// What a cell holds is read as XML gives it: a text in pieces, plain and CDATA, whole; a number with white
+// space around it or a leading "+"; a text cell that carries only its style, empty.
+TEST(Workbook, CellsReadAsXmlGivesThem)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("celle.xlsx"));
+    writeWorkbook(path,
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="inlineStr"><is><t><![CDATA[in]]> linea</t></is></c>)"
+        R"(<c r="D1" t="str"><f>"x"</f><v>ri<![CDATA[sul]]>tato</v></c><c r="E1"><v><![CDATA[1]]>2.5</v></c></row>)"
+        R"(<row r="2"><c r="A2"><v> 12 </v></c><c r="B2"><v>+3.5</v></c><c r="C2"><v>)" "\n7\r\n" R"(</v></c>)"
+        R"(<c r="D2"><v>)" "\t-1e2 " R"(</v></c><c r="E2"><v>+-1</v></c><c r="F2"><v>++1</v></c><c r="G2"><v>12abc</v></c>)"
+        R"(<c r="H2"><v>1,5</v></c><c r="I2"><v>+</v></c></row>)"
+        R"(<row r="3"><c r="A3" s="1" t="s"/><c r="B3" s="1" t="s"><v></v></c><c r="C3" s="1" t="s"><v> </v></c><c r="D3" t="s"><v>2</v></c></row>)"
+        R"(<row r="4"><c r="A4" s="1" t="s"/></row>)",
+        R"(<si><t>ab<![CDATA[<c>]]>d</t></si><si><r><t>x</t></r><r><t><![CDATA[y&]]>z</t></r></si><si><t>due</t></si>)");
+    QString error;
+    auto wb = Workbook::open(path, &error);
+    ASSERT_TRUE(wb) << error.toStdString();
+    Sheet* s = wb->sheet(0);
+    const std::vector<std::tuple<int, int, QVariant>> cells = {
+        {1, 1, QStringLiteral("ab<c>d")}, {1, 2, QStringLiteral("xy&z")}, {1, 3, QStringLiteral("in linea")},
+        {1, 4, QStringLiteral("risultato")}, {1, 5, 12.5},
+        {2, 1, 12.0}, {2, 2, 3.5}, {2, 3, 7.0}, {2, 4, -100.0}, {2, 5, QStringLiteral("+-1")}, {2, 6, QStringLiteral("++1")},
+        {2, 7, QStringLiteral("12abc")}, {2, 8, QStringLiteral("1,5")}, {2, 9, QStringLiteral("+")},
+        {3, 1, QVariant()}, {3, 2, QVariant()}, {3, 3, QVariant()}, {3, 4, QStringLiteral("due")},
+    };
+    // Compared with their kinds: a QVariant holding "3.5" equals one holding 3.5.
+    const auto shown = [](const QVariant& v) { return v.isValid() ? QStringLiteral("%1 %2").arg(QString::fromLatin1(v.typeName()), v.toString()) : QString(); };
+    for (const auto& [row, col, value] : cells)
+        EXPECT_EQ(shown(s->value(row, col)), shown(value)) << workbook::columnName(col).toStdString() << row;
+    EXPECT_EQ(s->lastRow(), 3);
+
+    // The styled empty text cell takes a value and keeps its style.
+    ASSERT_TRUE(s->setValue(3, 1, QStringLiteral("nuovo")));
+    const QString out = dir.filePath(QStringLiteral("salvato.xlsx"));
+    ASSERT_EQ(wb->saveAs(out), QString());
+    EXPECT_TRUE(readZip(out).at("xl/worksheets/sheet1.xml").contains(R"(<c r="A3" s="1" t="inlineStr"><is><t>nuovo</t></is></c>)"));
+    auto back = Workbook::open(out);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->sheet(0)->value(3, 1).toString(), QStringLiteral("nuovo"));
+    EXPECT_EQ(back->sheet(0)->value(1, 1).toString(), QStringLiteral("ab<c>d"));
 }
 
 TEST(Workbook, FilesThatAreNotWorkbooksGiveAnError)

@@ -4,6 +4,7 @@
 #include "platform/settings.h"
 #include "platform/workbook.h"
 #include "support/testenv.h"
+#include "support/xlsstandin.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 using workbook::Workbook;
 
@@ -146,4 +148,38 @@ TEST_F(XlsReader, DamagedFilesAreRefused)
         EXPECT_EQ(Workbook::open(path, &error), nullptr) << name;
         EXPECT_EQ(error, notWorkbook(path)) << name;
     }
+}
+
+// A number cell that holds no finite number (the library hands over whatever bits the file holds) comes
+// through as C writes it, as an .xlsx cell of "1e9999" comes through as written: a reader refuses the text
+// rather than taking an error text for nought.
+TEST_F(XlsReader, ACellOfNoFiniteNumberIsHandedOnAsItsText)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    xlsstandin::playBack(dir.path(), xlsstandin::Frames()
+                                         .sheet("Foglio1", 2, 2)
+                                         .number(1, 1, inf)
+                                         .number(1, 2, -inf)
+                                         .number(2, 1, std::numeric_limits<double>::quiet_NaN())
+                                         .number(2, 2, 2.5)
+                                         .end()
+                                         .bytes());
+    QString error;
+    auto wb = Workbook::open(book, &error);
+    ASSERT_TRUE(wb) << error.toStdString();
+    auto rows = workbook::RowStream::open(book, QStringLiteral("foglio1"), &error);
+    ASSERT_TRUE(rows) << error.toStdString();
+    const std::pair<int, QVariant> expected[] = {{1, QStringLiteral("inf")}, {2, QStringLiteral("-inf")},
+                                                 {3, QStringLiteral("nan")}, {4, 2.5}};
+    for (const auto& [at, value] : expected) {
+        const int row = (at + 1) / 2, col = 2 - at % 2;
+        EXPECT_EQ(wb->sheet(0)->value(row, col), value) << row << "," << col;
+        QVariant v;
+        QString shown;
+        bool date = false;
+        ASSERT_TRUE(rows->seek(row));
+        ASSERT_TRUE(rows->cell(col, &v, &shown, &date));
+        EXPECT_EQ(v, value) << row << "," << col;
+    }
+    EXPECT_TRUE(rows->finish());
 }

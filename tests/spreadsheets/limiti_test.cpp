@@ -4,14 +4,18 @@
 #include "spreadsheets/ordiniexcel.h"
 #include "spreadsheets/support.h"
 
+#include "support/xlsstandin.h"
+
 #include <QDate>
+#include <QTemporaryDir>
+#include <limits>
 
 using ft::linee;
 using ft::righe;
 
 namespace {
 
-enum class Import { Ordine, OrdineCsv, ListinoL3, Fornitore };
+enum class Import { Ordine, OrdineCsv, OrdineXls, ListinoL3, Fornitore };
 
 // A row of the wholesaler's list: code or EAN in B, unit text in G, quantity in N.
 QVariantList rigaL3(const QVariant& b, const QVariant& n) {
@@ -36,6 +40,7 @@ TEST(LimitiCelle, ANumberPastItsFieldRefusesItsRowAndNamesIt) {
     ft::ean(QStringLiteral("8001234567890"), 1001);
     const int anno = QDate::currentDate().year();
     const QVariant v;
+    QTemporaryDir cartellaLettore;
 
     struct Caso {
         const char* nome;
@@ -54,6 +59,12 @@ TEST(LimitiCelle, ANumberPastItsFieldRefusesItsRowAndNamesIt) {
         {"code 1e9999 as text", Import::Ordine, {QStringLiteral("1e9999"), v, v, v, v, v, 2}, "A (codice)", fuori.arg("1e9999")},
         {"code 1e300 as a number", Import::Ordine, {1e300, v, v, v, v, v, 2}, "A (codice)", fuori.arg("1e+300")},
         {"csv quantity 1e9999", Import::OrdineCsv, {1001, v, v, v, v, v, QStringLiteral("1e9999")}, "G (quantita)", fuori.arg("1e9999")},
+        {"xls quantity infinite", Import::OrdineXls, {1001, v, v, v, v, v, std::numeric_limits<double>::infinity()}, "G (quantita)",
+         fuori.arg("inf")},
+        {"xls quantity not a number", Import::OrdineXls, {1001, v, v, v, v, v, std::numeric_limits<double>::quiet_NaN()},
+         "G (quantita)", fuori.arg("nan")},
+        {"xls code infinite", Import::OrdineXls, {-std::numeric_limits<double>::infinity(), v, v, v, v, v, 2}, "A (codice)",
+         fuori.arg("-inf")},
         {"wholesaler quantity 1e9999", Import::ListinoL3, rigaL3(123456789, QStringLiteral("1e9999")), "N (quantita)",
          fuori.arg("1e9999")},
         {"wholesaler code of nine characters", Import::ListinoL3, rigaL3(QStringLiteral("1e9999999"), 1), "B (codice)",
@@ -97,6 +108,20 @@ TEST(LimitiCelle, ANumberPastItsFieldRefusesItsRowAndNamesIt) {
                     testo << campi.join(QLatin1Char(';'));
                 }
                 t.writeFile(ric.file, (testo.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+            } else if (c.import == Import::OrdineXls) {
+                // No .xls here holds such a cell: the stand-in reader sends the cells as sorvel-xls would.
+                ric.file = QStringLiteral("C:\\sorvel\\ordine.xls");
+                t.writeFile(ric.file, xlsstandin::xlsHeader());
+                xlsstandin::Frames celle;
+                celle.sheet("foglio1", 2, 7);
+                int riga = 0;
+                for (const QVariantList& valori : {buona, c.riga}) {
+                    ++riga;
+                    for (int colonna = 1; colonna <= valori.size(); ++colonna)
+                        if (valori.at(colonna - 1).isValid())
+                            celle.number(riga, quint16(colonna), valori.at(colonna - 1).toDouble());
+                }
+                xlsstandin::playBack(cartellaLettore.path(), celle.end().bytes());
             } else {
                 ric.tracciato = c.import == Import::Ordine ? fogli::Tracciato::Ordine : fogli::Tracciato::ListinoL3;
                 ric.file = QStringLiteral("C:\\sorvel\\ordine.xlsx");
@@ -117,4 +142,5 @@ TEST(LimitiCelle, ANumberPastItsFieldRefusesItsRowAndNamesIt) {
             << messaggio.toStdString();
         EXPECT_EQ(scritto, atteso);
     }
+    xlsstandin::reset();
 }

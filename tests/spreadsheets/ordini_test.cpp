@@ -10,6 +10,7 @@
 #include "platform/printer.h"
 #include "platform/settings.h"
 #include "support/servers.h"
+#include "support/xlsstandin.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 using ft::conta;
 using ft::figlio;
@@ -193,6 +195,58 @@ TEST_F(Ordini, DamagedOrForeignWorkbookWritesNoOrder) {
         EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM testa")), 0);
         EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), 0);
     }
+}
+
+// The rows are merged into the order's lines as they are read: ten thousand rows of one article, by its
+// code or its EAN, are one line with their sum; every row of an EAN not in codean is still named, in
+// row order.
+TEST_F(Ordini, RowsOfOneArticleBecomeOneLineAsTheyAreRead) {
+    QByteArray testo;
+    QStringList mancanti, nominate;
+    for (int i = 1; i <= 10000; ++i) {
+        if (i % 1000 == 0) {
+            testo += ";8001111111111;SCONOSCIUTO;;;;1\r\n";
+            mancanti << QStringLiteral("8001111111111");
+            nominate << QStringLiteral("riga %1, colonna B (ean): codice EAN 8001111111111 non presente").arg(i);
+        } else if (i % 2) {
+            testo += "1001;8001234567890;CAFFE;;;;1\r\n";
+        } else {
+            testo += ";8001234567890;CAFFE;;;;2\r\n";
+        }
+    }
+    t.writeFile(QStringLiteral("C:\\sorvel\\ordine.csv"), testo);
+    fogli::RichiestaOrdine r;
+    r.file = QStringLiteral("C:\\sorvel\\ordine.csv");
+    r.ultimaRiga = 20000;
+    const fogli::EsitoOrdine e = fogli::importoOrdine(ft::db(), r);
+    ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+    EXPECT_EQ(e.righe, 10000);
+    // 5,000 rows of 1 and 4,990 of 2 packages of 6 at 1.255.
+    EXPECT_EQ(linee(kAnno, e.ordine.numero), QStringList{QStringLiteral("1|1001|8001234567890|CT|6|14980|89880|1.255|112799.4")});
+    EXPECT_EQ(e.report.rowsWritten, 1);
+    EXPECT_EQ(e.eanMancanti, mancanti);
+    const QStringList scarti = e.report.rejectionMessages();
+    ASSERT_EQ(scarti.size(), nominate.size());
+    for (qsizetype i = 0; i < scarti.size(); ++i)
+        EXPECT_TRUE(scarti.at(i).contains(nominate.at(i))) << scarti.at(i).toStdString();
+}
+
+// An .xls whose reader fails after the rows were read and merged writes nothing: the order is made only
+// when the whole file was read.
+TEST_F(Ordini, AnXlsWhoseReaderFailsAfterItsRowsWritesNoOrder) {
+    QTemporaryDir cartella;
+    t.writeFile(QStringLiteral("C:\\sorvel\\ordine.xls"), xlsstandin::xlsHeader());
+    const QByteArray celle = xlsstandin::Frames().sheet("foglio1", 2, 7).number(1, 1, 1001).number(1, 7, 2).number(2, 1, 1002).number(2, 7, 3).end().bytes();
+    xlsstandin::use(cartella.path(), "cat '" + xlsstandin::writeFile(cartella.filePath(QStringLiteral("celle")), celle).toUtf8() + "'; kill -SEGV $$");
+    for (const bool aggiunge : {false, true}) {
+        const fogli::EsitoOrdine e = importo(fogli::Tracciato::Ordine, QStringLiteral("C:\\sorvel\\ordine.xls"), aggiunge);
+        EXPECT_TRUE(e.report.failed());
+        EXPECT_EQ(e.report.error, QStringLiteral("Il file C:\\sorvel\\ordine.xls non è una cartella di lavoro leggibile"));
+        EXPECT_FALSE(e.ordine.isValid());
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM testa")), 0);
+        EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), 0);
+    }
+    xlsstandin::reset();
 }
 
 TEST_F(Ordini, AWorkbookWhoseEveryRowIsRefusedMakesNoOrder) {
