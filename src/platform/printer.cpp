@@ -826,15 +826,25 @@ EndResult Printer::deliver(Document& doc) {
         r.ok = r.error.isEmpty();
     } else if (viewerWanted()) {
         // A print nobody sees must say where it went, and how to stop asking for a viewer the machine
-        // lacks; what the desktop's opener said is for the log, not for the shop.
+        // lacks; what the desktop's opener said is for the log, not for the shop. The opener may take
+        // seconds to give up: the print does not wait for it, and its failure is told when it comes.
         const QString file = QFileInfo(path).absoluteFilePath();
-        const processes::Started s = processes::startHandOver(QStringLiteral("xdg-open"), {file});
+        const QString sentence =
+            QStringLiteral("La stampa è nel file %1, ma il visualizzatore PDF non si è aperto: con apri_pdf=false nella "
+                           "sezione [stampa] di %2 la stampa non verrà più aperta.")
+                .arg(file, settings::iniPath());
+        const auto logged = [file](const QString& why) {
+            qWarning().noquote() << QStringLiteral("Visualizzatore PDF non aperto per %1: %2").arg(file, why);
+        };
+        const processes::Started s =
+            processes::startHandOver(QStringLiteral("xdg-open"), {file}, [logged, sentence](const QString& why) {
+                logged(why);
+                processes::reportLate(sentence);
+            });
         r.ok = s.ok;
         if (!s.ok) {
-            qWarning().noquote() << QStringLiteral("Visualizzatore PDF non aperto per %1: %2").arg(file, s.error);
-            r.error = QStringLiteral("La stampa è nel file %1, ma il visualizzatore PDF non si è aperto: con apri_pdf=false nella "
-                                     "sezione [stampa] di %2 la stampa non verrà più aperta.")
-                          .arg(file, settings::iniPath());
+            logged(s.error);
+            r.error = sentence;
         }
     }
     return r;

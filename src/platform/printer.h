@@ -11,7 +11,9 @@
 // whole document is drawn when it ends. A Printer in PDF mode then writes it as a PDF file under the data
 // folder's "stampe" folder (or an explicit path), and sends it to the system printer named in sorvel.ini
 // ("stampa/stampante") or, when none is named, opens it in the desktop viewer (unless "stampa/apri_pdf" is
-// false or SORVEL_NO_VIEWER is set). A Printer in recording mode only keeps the documents, for tests.
+// false or SORVEL_NO_VIEWER is set). The viewer is not waited for: a desktop with none says so seconds
+// after the print has returned, and that failure is told through processes::reportLate. A Printer in
+// recording mode only keeps the documents, for tests.
 //
 // Font names of the old system map to installed fonts with the same metrics (Liberation). The barcode font
 // "code ean13" is not a real font: text printed in it is drawn as EAN bars by the printer itself, from the
@@ -151,7 +153,7 @@ struct Document {
 // The outcome of ending a document.
 struct EndResult {
     bool printed = false;  // false when the document was empty: nothing is written or sent
-    bool ok = true;        // false when the PDF could not be written or sent
+    bool ok = true;        // false when the PDF could not be written or sent (or the viewer not started)
     QString pdfPath;       // real path of the PDF written (PDF mode)
     QString error;         // Italian text when ok is false
     bool stopped = false;  // the progress callback stopped the writing: no file was left

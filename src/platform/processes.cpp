@@ -4,14 +4,19 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDebug>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <csignal>
+#include <utility>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -121,7 +126,42 @@ Started startDetached(const QString& logicalProgram, const QStringList& args, co
     return r;
 }
 
-Started startHandOver(const QString& logicalProgram, const QStringList& args, int waitMsecs) {
+namespace {
+
+// The launchers still at work.
+QList<QProcess*>& underWay() {
+    static QList<QProcess*> list;
+    return list;
+}
+
+Reporter& lateReporter() {
+    static Reporter r;
+    return r;
+}
+
+// As the program quits, the launchers still at work are given a moment to say how they ended: the
+// windows are gone by then, but a failure must still be told.
+void settleWhenQuitting() {
+    static QPointer<QCoreApplication> hooked;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || hooked == app)
+        return;
+    hooked = app;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { settleHandOvers(kQuitWaitMsecs); });
+}
+
+QString failureText(const QString& program, const QProcess& p, const QString& said) {
+    QString error = p.exitStatus() == QProcess::NormalExit
+                        ? QStringLiteral("Il programma %1 non è riuscito ad avviarsi (codice %2)").arg(program).arg(p.exitCode())
+                        : QStringLiteral("Il programma %1 si è interrotto prima di avviarsi").arg(program);
+    if (!said.isEmpty())
+        error += QStringLiteral(": ") + said;
+    return error;
+}
+
+}  // namespace
+
+Started startHandOver(const QString& logicalProgram, const QStringList& args, Failed failed) {
     Started r;
     const QString program = resolveProgram(logicalProgram);
     if (program.isEmpty()) {
@@ -130,54 +170,69 @@ Started startHandOver(const QString& logicalProgram, const QStringList& args, in
     }
     // Its error output goes to a file, not a pipe: a launcher still running when this program ends
     // must not die writing to a pipe nobody reads.
+    static int started = 0;
     const QString errors = QDir(QDir::tempPath())
-                               .filePath(QStringLiteral("sorvel-avvio-%1-%2.txt")
+                               .filePath(QStringLiteral("sorvel-avvio-%1-%2-%3.txt")
                                              .arg(QCoreApplication::applicationPid())
-                                             .arg(QDateTime::currentMSecsSinceEpoch()));
+                                             .arg(QDateTime::currentMSecsSinceEpoch())
+                                             .arg(++started));
+    // No parent: the process object lives until the launcher ends, whatever window started it, and is
+    // never destroyed with the program, which would end the launcher.
     auto* p = new QProcess;
     p->setStandardInputFile(QProcess::nullDevice());
     p->setStandardOutputFile(QProcess::nullDevice());
     p->setStandardErrorFile(errors);
     p->start(program, args);
+    // Only the start itself is waited for (the launcher's program being loaded), never its work.
     if (!p->waitForStarted(5000)) {
         delete p;
         QFile::remove(errors);
         r.error = QStringLiteral("Impossibile avviare il programma: ") + logicalProgram;
         return r;
     }
+    r.ok = true;
     r.pid = p->processId();
-    QDeadlineTimer deadline(waitMsecs);
-    while (p->state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        p->waitForFinished(50);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
-    if (p->state() != QProcess::NotRunning) {
-        // Still at work: the hand-over is under way. The process object lives until it ends, and is
-        // never destroyed with the program, which would end it.
-        QObject::connect(p, &QProcess::finished, p, [p, errors] {
-            QFile::remove(errors);
-            p->deleteLater();
-        });
-        r.ok = true;
-        return r;
-    }
-    const bool clean = p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
-    const int code = p->exitCode();
-    delete p;
-    QFile f(errors);
-    QString said;
-    if (f.open(QIODevice::ReadOnly))
-        said = QString::fromLocal8Bit(f.read(2000)).simplified();
-    f.close();
-    QFile::remove(errors);
-    if (clean) {
-        r.ok = true;
-        return r;
-    }
-    r.error = QStringLiteral("Il programma %1 non è riuscito ad avviarsi (codice %2)").arg(QFileInfo(program).fileName()).arg(code);
-    if (!said.isEmpty())
-        r.error += QStringLiteral(": ") + said;
+    underWay().append(p);
+    settleWhenQuitting();
+    const QString name = QFileInfo(program).fileName();
+    QObject::connect(p, &QProcess::finished, p, [p, errors, name, failed = std::move(failed)] {
+        underWay().removeAll(p);
+        p->deleteLater();
+        const bool clean = p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+        QString said;
+        QFile f(errors);
+        if (!clean && f.open(QIODevice::ReadOnly))
+            said = QString::fromLocal8Bit(f.read(2000)).simplified();
+        f.close();
+        QFile::remove(errors);
+        if (!clean && failed)
+            failed(failureText(name, *p, said));
+    });
     return r;
+}
+
+int handOversUnderWay() { return int(underWay().size()); }
+
+void settleHandOvers(int msecs) {
+    if (underWay().isEmpty() || !QCoreApplication::instance())
+        return;
+    // Events are waited for directly rather than through an event loop of its own: a loop that is asked
+    // to stop (the program quitting) would not wait at all.
+    const QDeadlineTimer deadline(msecs);
+    QTimer wake;  // the wait ends when the time is up, whether or not anything else happens
+    wake.setSingleShot(true);
+    wake.start(msecs);
+    while (!underWay().isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+Reporter setLateReporter(Reporter reporter) { return std::exchange(lateReporter(), std::move(reporter)); }
+
+void reportLate(const QString& message) {
+    if (lateReporter())
+        lateReporter()(message);
+    else
+        qWarning().noquote() << message;
 }
 
 int endByName(const QString& exeName) {

@@ -2,6 +2,7 @@
 // Starting outside programs and ending processes by executable name.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace processes {
 
@@ -20,11 +21,29 @@ Started startDetached(const QString& logicalProgram, const QStringList& args = {
                       const QString& logicalWorkDir = {});
 
 // Starts a program that hands the work on to another one (a desktop launcher such as xdg-email or
-// xdg-open), never through a shell, and watches it for up to waitMsecs, keeping the windows painted.
-// A launcher that ends with an error within that time did not hand over: ok is false and error says
-// why, with what it wrote on its error output. One that ends well, or still runs when the time is up,
-// did; it is left running. Its output goes nowhere the program would have to keep open for it.
-Started startHandOver(const QString& logicalProgram, const QStringList& args = {}, int waitMsecs = 3000);
+// xdg-open), never through a shell, and returns as soon as it runs: such a launcher may take seconds to
+// find that there is nothing to hand the work to, and the window that asked must not wait for it. ok
+// tells only that it started (error says why it could not). When it ends with an error, however late,
+// failed hears why, with what it wrote on its error output, once, from the event loop; the window that
+// started it may be gone by then. Its output goes nowhere the program would have to keep open for it.
+using Failed = std::function<void(const QString& error)>;
+Started startHandOver(const QString& logicalProgram, const QStringList& args, Failed failed);
+
+// How many launchers started by startHandOver are still at work.
+int handOversUnderWay();
+
+// Lets events through until every launcher still at work has ended, its failure heard, or the time is
+// up; those still at work then are left running. The program does this by itself as it quits, with
+// kQuitWaitMsecs, so that a hand-over that fails after the last window has closed is still told.
+void settleHandOvers(int msecs);
+inline constexpr int kQuitWaitMsecs = 10000;
+
+// A failure that comes after the call that caused it has returned (a hand-over that gave up late) has no
+// caller left to answer: it is said through the reporter the windows' side installs, which shows it as a
+// message; without one it goes to the log. setLateReporter returns the reporter it replaces.
+using Reporter = std::function<void(const QString& message)>;
+Reporter setLateReporter(Reporter reporter);
+void reportLate(const QString& message);
 
 // Ends every process of this user whose executable name is the given name (the whole name, case-blind,
 // ".exe" ignored); never this process itself. Returns how many were signalled. An empty name ends nothing.

@@ -307,6 +307,10 @@ QString comandoClient() {
     return c.isEmpty() ? QStringLiteral("xdg-email --attach") : c;
 }
 
+QString messaggioClient(const QString& perche) {
+    return QStringLiteral("ATTENZIONE.... Il programma di posta non si è aperto, l'ordine non è stato consegnato: ") + perche;
+}
+
 Consegna consegnoAlClient(const QString& logicalFile) {
     Consegna esito;
     const QString comando = comandoClient();
@@ -322,13 +326,14 @@ Consegna consegnoAlClient(const QString& logicalFile) {
         return esito;
     }
     parti.append(QFileInfo(real).absoluteFilePath());
-    // A launcher such as xdg-email starts and then may find no mail client to hand the file to: only a
-    // hand-over that got under way counts.
-    const processes::Started s = processes::startHandOver(programma, parti);
+    // A launcher such as xdg-email starts and may then take seconds to find no mail client to hand the
+    // file to: the window goes on at once, and a hand-over that fails, however late, is told then.
+    const processes::Started s = processes::startHandOver(programma, parti, [](const QString& perche) {
+        processes::reportLate(messaggioClient(perche));
+    });
     esito.ok = s.ok;
     if (!s.ok)
-        esito.messaggio = QStringLiteral("ATTENZIONE.... Il programma di posta non si è aperto, l'ordine non è stato "
-                                         "consegnato: ") + s.error;
+        esito.messaggio = messaggioClient(s.error);
     return esito;
 }
 

@@ -138,9 +138,13 @@ struct Consegna {
     QString messaggio;  // the log line when not ok
 };
 
-// Starts the desktop mail client with the file attached, never through a shell, and gives it a few
-// seconds to fail (processes::startHandOver): ok only when the hand-over got under way.
+// Starts the desktop mail client with the file attached, never through a shell, without waiting for it
+// (processes::startHandOver): ok when it started; a client missing, or a file missing, is not ok at once.
+// A launcher that gives up later (no mail client behind xdg-email) is told then, through
+// processes::reportLate, with messaggioClient().
 Consegna consegnoAlClient(const QString& logicalFile);
+// The message of a hand-over that did not happen, with its reason.
+QString messaggioClient(const QString& perche);
 
 // Waits for a file to appear, at most the given seconds on a steady clock, keeping the windows painted;
 // stops early when ancoraInArrivo() says nothing more is coming. True when the file is there.

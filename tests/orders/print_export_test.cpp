@@ -5,6 +5,7 @@
 #include "platform/drive.h"
 #include "platform/forms/forms.h"
 #include "platform/printer.h"
+#include "platform/processes.h"
 #include "platform/settings.h"
 #include "platform/workbook.h"
 #include "support/servers.h"
@@ -294,6 +295,8 @@ TEST(OrderPrint, APrintTheViewerCannotOpenSaysWhereItIs) {
     click(ed, "Command4");  // Stampa
     qputenv("PATH", oldPath);
     qputenv("SORVEL_NO_VIEWER", "1");
+    // The print does not wait for the opener; its failure is told once the opener has given up.
+    processes::settleHandOvers(60000);
 
     const QString pdf = printer::current().lastPdfPath();
     ASSERT_FALSE(pdf.isEmpty());

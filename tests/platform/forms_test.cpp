@@ -159,7 +159,10 @@ TEST_F(FormsTest, ProcessQuitsWhenTheLastFormIsUnloaded) {
     forms::setQuitWhenLastUnloaded(true);
     ASSERT_NE(forms::show<TestFormA>(), nullptr);
     QTimer::singleShot(0, [] { forms::unload<TestFormA>(); });
-    QTimer::singleShot(3000, [] { QCoreApplication::exit(99); });
+    // The stop for a run that does not quit by itself goes with this test: left behind, it would end
+    // the event loops of the tests after it.
+    QObject guard;
+    QTimer::singleShot(3000, &guard, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 

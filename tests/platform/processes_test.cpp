@@ -1,14 +1,17 @@
 #include "platform/processes.h"
 #include "support/testenv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,35 +140,78 @@ TEST(Processes, EndByNameLeavesAProgramWhoseNameOnlyEndsTheSame) {
     a.waitForFinished(3000);
 }
 
-// A desktop launcher (xdg-email, xdg-open) starts fine and then may find nothing to hand the file to:
-// only one that gets under way counts, and one that fails says why with what it wrote.
-TEST(Processes, AHandOverCountsOnlyWhenTheLauncherGetsUnderWay) {
+// A desktop launcher (xdg-email, xdg-open) starts at once and may then take seconds to find nothing to
+// hand the file to. The call returns while it is at work; a failure, however late, is heard once, with
+// what the launcher wrote; one that ends well is never heard of.
+TEST(Processes, AHandOverReturnsAtOnceAndALateFailureIsHeardOnce) {
     TestRoot root;
+    // Every launcher waits for this file before it ends: until the test writes it, they are all at work.
+    const QString go = root.root() + QStringLiteral("/via");
+    const QByteArray waits = "#!/bin/sh\nwhile [ ! -e '" + go.toLocal8Bit() + "' ]; do sleep 0.05; done\n";
     struct Case {
-        const char* body;
-        bool ok;
-        const char* said;  // in the error text
+        const char* then;
+        const char* heard;  // after "Il programma avvioN.sh "; nullptr: nothing heard
     } cases[] = {
-        {"#!/bin/sh\nexit 0\n", true, ""},
-        {"#!/bin/sh\necho \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n", false,
-         "(codice 3): xdg-email: no method available for opening 'mailto:'"},
-        {"#!/bin/sh\nexit 4\n", false, "(codice 4)"},
-        {"#!/bin/sh\nsleep 5\n", true, ""},  // still at work when the wait ends: under way
+        {"exit 0\n", nullptr},
+        {"echo \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n",
+         "non è riuscito ad avviarsi (codice 3): xdg-email: no method available for opening 'mailto:'"},
+        {"exit 4\n", "non è riuscito ad avviarsi (codice 4)"},
+        {"kill -9 $$\n", "si è interrotto prima di avviarsi"},
     };
+    const int before = processes::handOversUnderWay();
+    QMap<int, QStringList> heard;
     int n = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.body);
-        const QString script = root.real(QStringLiteral("c:\\avvio%1.sh").arg(++n));
-        writeScript(script, c.body);
-        const processes::Started s = processes::startHandOver(script, {QStringLiteral("file con spazi.pdf")}, 500);
-        EXPECT_EQ(s.ok, c.ok) << s.error.toStdString();
-        if (c.ok) {
-            EXPECT_TRUE(s.error.isEmpty());
-        } else {
-            EXPECT_TRUE(s.error.startsWith(QStringLiteral("Il programma avvio%1.sh non è riuscito ad avviarsi").arg(n)))
-                << s.error.toStdString();
-            EXPECT_TRUE(s.error.endsWith(QString::fromUtf8(c.said))) << s.error.toStdString();
-        }
+        SCOPED_TRACE(c.then);
+        const int at = ++n;
+        const QString script = root.real(QStringLiteral("c:\\avvio%1.sh").arg(at));
+        writeScript(script, waits + c.then);
+        const processes::Started s = processes::startHandOver(script, {QStringLiteral("file con spazi.pdf")},
+                                                              [&heard, at](const QString& e) { heard[at] << e; });
+        EXPECT_TRUE(s.ok) << s.error.toStdString();
+        EXPECT_TRUE(s.error.isEmpty());
+        EXPECT_GT(s.pid, 0);
     }
-    EXPECT_FALSE(processes::startHandOver(root.real(QStringLiteral("c:\\manca.sh"))).ok);
+    EXPECT_EQ(processes::handOversUnderWay(), before + n);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(heard.isEmpty());
+
+    writeScript(go, "");
+    processes::settleHandOvers(60000);
+    QCoreApplication::processEvents();
+    n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.then);
+        ++n;
+        if (!c.heard)
+            EXPECT_FALSE(heard.contains(n)) << heard.value(n).join(QLatin1Char('\n')).toStdString();
+        else
+            EXPECT_EQ(heard.value(n), QStringList{QStringLiteral("Il programma avvio%1.sh ").arg(n) + QString::fromUtf8(c.heard)});
+    }
+
+    // A launcher that is not there does not start: said at once, never later.
+    QStringList late;
+    const processes::Started missing =
+        processes::startHandOver(root.real(QStringLiteral("c:\\manca.sh")), {}, [&late](const QString& e) { late << e; });
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error, QStringLiteral("Programma non trovato: ") + root.real(QStringLiteral("c:\\manca.sh")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(late.isEmpty());
+}
+
+// The last window may close before a launcher gives up: the program, quitting, waits for the launchers
+// still at work, so their failures are still heard.
+TEST(Processes, QuittingWaitsForALauncherStillAtWork) {
+    TestRoot root;
+    const QString go = root.root() + QStringLiteral("/via");
+    const QString script = root.real(QStringLiteral("c:\\lento.sh"));
+    writeScript(script, "#!/bin/sh\nwhile [ ! -e '" + go.toLocal8Bit() + "' ]; do sleep 0.05; done\nsleep 0.3\nexit 3\n");
+    QStringList heard;
+    ASSERT_TRUE(processes::startHandOver(script, {}, [&heard](const QString& e) { heard << e; }).ok);
+    QTimer::singleShot(0, [go] {
+        writeScript(go, "");
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    EXPECT_EQ(heard, QStringList{QStringLiteral("Il programma lento.sh non è riuscito ad avviarsi (codice 3)")});
 }

@@ -2,9 +2,11 @@
 #include "transmission/forms/trxord2.h"
 #include "transmission/trasmissione.h"
 
+#include "platform/processes.h"
 #include "support.h"
 #include "support/servers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -330,47 +332,59 @@ TEST(MailClient, AMissingClientIsLoggedAndTheWindowStays) {
     EXPECT_EQ(waitArgs(t.root()), QStringList{QFileInfo(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV"))).absoluteFilePath()});
 }
 
-// xdg-email starts, then finds no mail client: nothing was handed over, so the program must not end
-// as if it had been. The windows stay, the log says why, and "Invia ordine" tries again.
-TEST(MailClient, AClientThatCannotStartKeepsTheWindowsAndSaysWhy) {
-    TestRoot t;
-    t.makeDataFolder();
-    outlet();
-    for (const char* other : {"Main", "Ord03"})
-        ASSERT_NE(forms::show(QString::fromLatin1(other)), nullptr) << other;
-    openOrders();
-    M().modo_invio = 1;
-    const QString failing = t.root() + QStringLiteral("/senza-client.sh");
-    {
-        QFile f(failing);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\necho \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+// xdg-email starts, then finds no mail client, at once or seconds later. The windows do not wait for it:
+// they close as the hand-over starts, and its failure, whenever it comes, is one message that says why;
+// nothing was sent, so the orders stay open.
+TEST(MailClient, AClientThatGivesUpIsToldOnceAfterTheWindowsHaveClosed) {
+    struct Case {
+        const char* name;
+        bool waits;  // gives up only once the test lets it
+    } cases[] = {{"gives up at once", false}, {"gives up later", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestRoot t;
+        t.makeDataFolder();
+        outlet();
+        for (const char* other : {"Main", "Ord03"})
+            ASSERT_NE(forms::show(QString::fromLatin1(other)), nullptr) << other;
+        openOrders();
+        M().modo_invio = 1;
+        const QString go = t.root() + QStringLiteral("/via");
+        const QString failing = t.root() + QStringLiteral("/senza-client.sh");
+        {
+            QFile f(failing);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n");
+            if (c.waits)
+                f.write("while [ ! -e '" + go.toLocal8Bit() + "' ]; do sleep 0.05; done\n");
+            f.write("echo \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n");
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        settings::setValue(QStringLiteral("posta/client"), failing + QStringLiteral(" --attach"));
+        const int before = processes::handOversUnderWay();
+        trxord* f = forms::show<trxord>();
+        f->Form_Activate();
+        button(f, "Command1")->click();
+
+        for (const char* name : {"trxord", "Ord03", "Main"})
+            EXPECT_FALSE(forms::isLoaded(QString::fromLatin1(name))) << name;
+        if (c.waits) {
+            EXPECT_EQ(processes::handOversUnderWay(), before + 1);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(t.dialogs().messages.isEmpty());
+            QFile flag(go);
+            ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+        }
+        processes::settleHandOvers(60000);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(t.dialogs().messages.size(), 1);
+        EXPECT_EQ(t.dialogs().messages.first().icon, dialogs::Icon::Critical);
+        EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("ATTENZIONE.... Il programma di posta non si è aperto, l'ordine non è stato "
+                                                         "consegnato: Il programma senza-client.sh non è riuscito ad avviarsi "
+                                                         "(codice 3): xdg-email: no method available for opening 'mailto:'"));
+        EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
     }
-    settings::setValue(QStringLiteral("posta/client"), failing + QStringLiteral(" --attach"));
-    trxord* f = forms::show<trxord>();
-    f->Form_Activate();
-    button(f, "Command1")->click();
-
-    for (const char* name : {"trxord", "Ord03", "Main"})
-        EXPECT_TRUE(forms::isLoaded(QString::fromLatin1(name))) << name;
-    const QString last = logLines(f).last();
-    EXPECT_TRUE(last.startsWith(QStringLiteral("ATTENZIONE.... Il programma di posta non si è aperto, l'ordine non è stato "
-                                               "consegnato: Il programma senza-client.sh non è riuscito ad avviarsi (codice 3)")))
-        << last.toStdString();
-    EXPECT_TRUE(last.endsWith(QStringLiteral("no method available for opening 'mailto:'")));
-    EXPECT_TRUE(button(f, "Command3")->isEnabled());
-    EXPECT_TRUE(button(f, "Command2")->isEnabled());
-    EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
-
-    // Once a client is there, "Invia ordine" hands the file over; the press logs nothing more.
-    const QString client = recordingClient(t.root());
-    settings::setValue(QStringLiteral("posta/client"), client);
-    const int before = int(logLines(f).size());
-    button(f, "Command3")->click();
-    EXPECT_EQ(waitArgs(t.root()), QStringList{QFileInfo(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV"))).absoluteFilePath()});
-    EXPECT_EQ(int(logLines(f).size()), before);
 }
 
 TEST(SecondTransmissionForm, MailsThePdfMarksTheHeaderOnlyAndStopsAfterASuccess) {
