@@ -283,6 +283,15 @@ QStringList list(const QString& logicalPathOrPattern) {
     return out;
 }
 
+QStringList shown(const QString& logicalPattern) {
+    QStringList out = list(logicalPattern);
+    out.removeIf([](const QString& path) {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        return path.mid(slash + 1).startsWith(QLatin1Char('.'));
+    });
+    return out;
+}
+
 bool exists(const QString& logicalPathOrPattern) {
     if (logicalPathOrPattern.isEmpty())
         return false;
@@ -311,7 +320,7 @@ bool isPlainFileName(const QString& name) {
 QString listedFile(const QString& logicalPattern, const QString& name) {
     if (!isPlainFileName(name) || name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?')))
         return {};
-    for (const QString& path : list(logicalPattern))
+    for (const QString& path : shown(logicalPattern))
         if (QFileInfo(path).fileName().compare(name, Qt::CaseInsensitive) == 0)
             return path;
     return {};

@@ -30,6 +30,11 @@ bool exists(const QString& logicalPathOrPattern);
 // never listed.
 QStringList list(const QString& logicalPathOrPattern);
 
+// The files a file list shows for a pattern: those of list() whose names are not hidden (a name that
+// begins with a dot, such as the lock file an office suite leaves beside an open workbook,
+// ".~lock.ordine.xlsx#"). Windows' own file lists leave hidden files out the same way.
+QStringList shown(const QString& logicalPattern);
+
 // Deletes the files matching a pattern (or the one file); returns how many were deleted.
 int remove(const QString& logicalPathOrPattern);
 
@@ -43,9 +48,9 @@ bool matches(const QString& pattern, const QString& fileName);
 // no drive letter, not "." or "..", no control characters.
 bool isPlainFileName(const QString& name);
 
-// The file that the listing of a pattern ("c:\sorvel\*.xls") shows under a name a user gave, letter case
-// ignored: its real path; empty when the name is not a plain file name, holds a wildcard, or the listing
-// has no such file.
+// The file that the listing of a pattern ("c:\sorvel\*.xls", as shown()) shows under a name a user gave,
+// letter case ignored: its real path; empty when the name is not a plain file name, holds a wildcard, or
+// the listing has no such file (a hidden file is never taken).
 QString listedFile(const QString& logicalPattern, const QString& name);
 
 }  // namespace drive

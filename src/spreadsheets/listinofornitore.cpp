@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <QStringList>
 #include <cmath>
 
 namespace fogli {
@@ -69,8 +70,15 @@ QString ivaDa(double v) {
     return conv::format(v, QStringLiteral("00")).left(2);
 }
 
+// What became of the rows that were read but gave no article.
+struct Scarti {
+    int valori = 0;          // refused for a number that does not fit its field (price, pack, VAT, code)
+    int senzaApostrofo = 0;  // refused for an EAN without its apostrophe
+    int senzaEan = 0;        // taken, but with no EAN after the apostrophe (or an empty EAN cell)
+};
+
 // Why no row of the range gives an article.
-QString nessunArticolo(const ImpostazioniListino& imp, const imports::ImportReport& report) {
+QString nessunArticolo(const ImpostazioniListino& imp, const imports::ImportReport& report, const Scarti& scarti) {
     const int prima = std::max(imp.primaRiga, 1);
     QString perche;
     if (prima > imp.ultimaRiga)
@@ -80,8 +88,18 @@ QString nessunArticolo(const ImpostazioniListino& imp, const imports::ImportRepo
                      .arg(etichettaCampo(Ean));
     else if (report.linesRead == report.blankLines)
         perche = QStringLiteral("le righe da %1 a %2 del foglio sono vuote").arg(prima).arg(imp.ultimaRiga);
-    else
+    else if (scarti.valori == 0)
         perche = QStringLiteral("nessuna riga ha il codice EAN dopo l'apostrofo ('8001234567890)");
+    else {
+        // Rows refused for their figures may well have had their EAN: the headline says what befell
+        // every row read, the list of refused rows says which field of each.
+        QStringList parti{QStringLiteral("righe scartate per un valore non valido: %1").arg(scarti.valori)};
+        if (scarti.senzaApostrofo > 0)
+            parti << QStringLiteral("senza l'apostrofo davanti al codice EAN: %1").arg(scarti.senzaApostrofo);
+        if (scarti.senzaEan > 0)
+            parti << QStringLiteral("senza il codice EAN dopo l'apostrofo: %1").arg(scarti.senzaEan);
+        perche = QStringLiteral("nessuna riga dà un articolo (%1)").arg(parti.join(QStringLiteral("; ")));
+    }
     return QStringLiteral("Nessun articolo da importare: ") + perche;
 }
 
@@ -127,6 +145,7 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
     imports::Record r;
     const auto rifiuto = [&](int f, const QString& perche) { report.reject(r, QString::fromLatin1(kNomiCampi[f]), perche); };
     int articoliLetti = 0;
+    Scarti scarti;
     while (reader.nextValid(r)) {
         const int contatore = r.line() - prima + 1;
         if (!run.moveTo(contatore))
@@ -139,6 +158,7 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
             riga.ean = eanDaTesto(r.fieldView(cEan), &apostrofo);
             if (!apostrofo) {
                 rifiuto(Ean, QStringLiteral("\"%1\": manca l'apostrofo davanti al codice EAN").arg(r.text(cEan)));
+                ++scarti.senzaApostrofo;
                 continue;
             }
         }
@@ -148,18 +168,22 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
         imports::Got<qint64> codiceLetto;
         if (letto(Iva) && !(ivaLetta = numeroEntro(r, col[Iva], kQualsiasi))) {
             rifiuto(Iva, ivaLetta.problem);
+            ++scarti.valori;
             continue;
         }
         if (letto(Imballo) && !(imballoLetto = numeroEntro(r, col[Imballo], orders::kQuantitaMassima))) {
             rifiuto(Imballo, imballoLetto.problem);
+            ++scarti.valori;
             continue;
         }
         if (letto(Prezzo) && !(prezzoLetto = numeroEntro(r, col[Prezzo], Currency::kMostUnits, Lettura::Intera))) {
             rifiuto(Prezzo, prezzoLetto.problem);
+            ++scarti.valori;
             continue;
         }
         if (letto(Codice) && !(codiceLetto = codiceDi(r, col[Codice]))) {
             rifiuto(Codice, codiceLetto.problem);
+            ++scarti.valori;
             continue;
         }
         if (letto(Ean))
@@ -213,6 +237,8 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
             if (riga.desgru.isEmpty())
                 riga.desgru = QStringLiteral(".");
             ++articoliLetti;
+        } else {
+            ++scarti.senzaEan;
         }
         if (!riga.ean.isEmpty() || !riga.nuovoGruppo.isEmpty())
             righe.append(std::move(riga));
@@ -224,7 +250,7 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
         return e;
     // A workbook that gives no article would leave the outlet with none: the master stays as it is.
     if (articoliLetti == 0) {
-        report.fail(nessunArticolo(imp, report), imports::ErrorKind::Input);
+        report.fail(nessunArticolo(imp, report, scarti), imports::ErrorKind::Input);
         return e;
     }
 

@@ -145,6 +145,20 @@ TEST(Drive, ListsDeletesAndTestsPatterns) {
     EXPECT_EQ(names(drive::list("c:\\sorvel\\*.*")), (QStringList{"book.xlsx", "old.xls", "ordine.CSV"}));
 }
 
+// What a file list shows leaves hidden files out (the lock file an office suite keeps beside an open
+// workbook); the whole listing, which deletes and imports go by, still holds them.
+TEST(Drive, FileListsLeaveHiddenFilesOut) {
+    TestRoot t;
+    for (const char* n : {"ordine.xlsx", ".~lock.ordine.xlsx#", ".nascosto.xls", "listino.xls"})
+        t.writeFile(QStringLiteral("c:\\sorvel\\") + n, "x");
+    EXPECT_EQ(names(drive::shown("c:\\sorvel\\*.xls*")), (QStringList{"listino.xls", "ordine.xlsx"}));
+    EXPECT_EQ(names(drive::list("c:\\sorvel\\*.xls*")),
+              (QStringList{".nascosto.xls", ".~lock.ordine.xlsx#", "listino.xls", "ordine.xlsx"}));
+    EXPECT_EQ(drive::listedFile("c:\\sorvel\\*.xls*", "ORDINE.xlsx"), t.root() + "/c/sorvel/ordine.xlsx");
+    EXPECT_TRUE(drive::listedFile("c:\\sorvel\\*.xls*", ".~lock.ordine.xlsx#").isEmpty());
+    EXPECT_TRUE(drive::listedFile("c:\\sorvel\\*.xls*", ".nascosto.xls").isEmpty());
+}
+
 TEST(Drive, MakeParentCreatesMissingFoldersAndReusesExistingOnes) {
     TestRoot t;
     QDir().mkpath(t.root() + "/c/Sorvel");

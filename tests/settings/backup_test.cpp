@@ -274,3 +274,21 @@ TEST(FileBrowser, PickedPathRule) {
     EXPECT_EQ(backup::parentFolder(QStringLiteral("C:\\backup")), QStringLiteral("C:\\"));
     EXPECT_EQ(backup::folderOf(QStringLiteral("c:\\sorvel\\dati.db")), QStringLiteral("C:\\sorvel"));
 }
+
+// The browser's lists leave hidden files and folders out, as the desktop's own lists do: the lock file an
+// office suite keeps beside an open workbook is not offered.
+TEST(FileBrowser, HiddenFilesAndFoldersAreNotListed) {
+    TestRoot t;
+    t.makeDataFolder();
+    for (const char* n : {"c:\\ordine.xlsx", "c:\\.~lock.ordine.xlsx#", "c:\\.nascosta\\dentro.txt"})
+        t.writeFile(QString::fromLatin1(n), QByteArray("x"));
+    back02* w = forms::show<back02>();
+    QStringList files;
+    for (int i = 0; i < list(w, "File1")->count(); ++i)
+        files << list(w, "File1")->item(i)->text();
+    EXPECT_EQ(files, QStringList{"ordine.xlsx"});
+    QListWidget* dirs = list(w, "Dir1");
+    for (int i = 0; i < dirs->count(); ++i)
+        EXPECT_FALSE(dirs->item(i)->text().trimmed().startsWith(QLatin1Char('.'))) << dirs->item(i)->text().toStdString();
+    EXPECT_EQ(dirs->findItems(QStringLiteral("sorvel"), Qt::MatchEndsWith).size(), 1);
+}

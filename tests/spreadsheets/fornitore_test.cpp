@@ -279,6 +279,73 @@ TEST_F(Fornitore, AWorkbookThatGivesNoArticleLeavesTheMasterAsItWas) {
     EXPECT_EQ(tabelle(), prima);
 }
 
+// Rows refused for their figures carry their EAN all the same: when none is left to give an article, the
+// headline says what befell the rows, and the list names each row's field; the master stays as it was.
+TEST_F(Fornitore, AWorkbookWhoseRowsAreRefusedForTheirFiguresSaysSo) {
+    archivioPrecedente();
+    const QStringList prima = tabelle();
+    const QString file = QStringLiteral("C:\\sorvel\\cifre.xlsx");
+    const auto riga = [](const QVariant& iva, const QVariant& imballo, const QVariant& prezzo, const QVariant& codice) {
+        return QVariantList{QStringLiteral("'8001234567890"), QStringLiteral("CAFFE MOKA 250G"), QStringLiteral("PZ"), iva,
+                            imballo, prezzo, codice, QStringLiteral("DROGHERIA")};
+    };
+    const QString unaScartata = QStringLiteral("nessuna riga dà un articolo (righe scartate per un valore non valido: 1)");
+    struct Caso {
+        const char* nome;
+        QList<QVariantList> righe;
+        QString perche;
+        QStringList rifiutate;  // what each refused row's line holds
+    };
+    const Caso casi[] = {
+        {"a price that is a word", {riga(22, 6, QStringLiteral("dodici"), 1001)}, unaScartata,
+         {QStringLiteral("riga 1, colonna F (prezzo): \"dodici\" non è un numero")}},
+        {"a date as text for the price", {riga(22, 6, QStringLiteral("12/03/2026"), 1001)}, unaScartata,
+         {QStringLiteral("riga 1, colonna F (prezzo): \"12/03/2026\" non è un numero")}},
+        {"a pack past any number", {riga(22, QStringLiteral("1e9999"), 199, 1001)}, unaScartata,
+         {QStringLiteral("riga 1, colonna E (imballo): \"1e9999\" è fuori dai limiti del campo")}},
+        {"a code past any number", {riga(22, 6, 199, QStringLiteral("1e9999"))}, unaScartata,
+         {QStringLiteral("riga 1, colonna G (codice): \"1e9999\" è fuori dai limiti del campo")}},
+        {"a VAT past any number", {riga(QStringLiteral("1e9999"), 6, 199, 1001)}, unaScartata,
+         {QStringLiteral("riga 1, colonna D (iva): \"1e9999\" è fuori dai limiti del campo")}},
+        // With rows of the other kinds beside them, each kind is counted.
+        {"refused figures beside rows without an EAN",
+         {riga(22, 6, QStringLiteral("dodici"), 1001), riga(22, QStringLiteral("1e9999"), 199, 1002),
+          {8001234567890.0, QStringLiteral("NUMERO"), QStringLiteral("PZ"), 22, 1, 100, 1005},
+          {QStringLiteral("x'y"), QStringLiteral("NIENTE"), QStringLiteral("CT"), 10, 1, 100, 1003}},
+         QStringLiteral("nessuna riga dà un articolo (righe scartate per un valore non valido: 2; senza l'apostrofo davanti al "
+                        "codice EAN: 1; senza il codice EAN dopo l'apostrofo: 1)"),
+         {QStringLiteral("riga 1, colonna F (prezzo)"), QStringLiteral("riga 2, colonna E (imballo)"),
+          QStringLiteral("riga 3, colonna A (ean): \"8001234567890\": manca l'apostrofo")}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ft::cartella(t, file, QStringLiteral("foglio1"), c.righe);
+        const fogli::EsitoListino e = fogli::importoListino(ft::db(), impostazioni(file));
+        EXPECT_TRUE(e.report.failed());
+        EXPECT_EQ(e.report.errorKind, imports::ErrorKind::Input);
+        EXPECT_EQ(e.report.error, QStringLiteral("Nessun articolo da importare: ") + c.perche);
+        const QStringList rifiutate = e.report.rejectionMessages();
+        ASSERT_EQ(rifiutate.size(), c.rifiutate.size()) << rifiutate.join(QLatin1Char('\n')).toStdString();
+        for (int i = 0; i < rifiutate.size(); ++i)
+            EXPECT_TRUE(rifiutate.at(i).contains(c.rifiutate.at(i))) << rifiutate.at(i).toStdString();
+        EXPECT_EQ(tabelle(), prima);
+    }
+
+    // Through the window: the message gives the same reason above the rows refused.
+    profilo({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+             QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7")},
+            2);
+    ft::cartella(t, file, QStringLiteral("foglio1"), {riga(22, 6, QStringLiteral("dodici"), 1001)});
+    forms::Form* w = forms::show(QStringLiteral("for01"));
+    figlio<QLineEdit>(w, QStringLiteral("numfatw"))->setText(QStringLiteral("cifre.xlsx"));
+    figlio<QPushButton>(w, QStringLiteral("Command2"))->click();
+    const QString testo = t.dialogs().lastText();
+    EXPECT_TRUE(testo.contains(QStringLiteral("Nessun articolo da importare: ") + unaScartata)) << testo.toStdString();
+    EXPECT_FALSE(testo.contains(QStringLiteral("nessuna riga ha il codice EAN"))) << testo.toStdString();
+    EXPECT_TRUE(testo.contains(QStringLiteral("riga 1, colonna F (prezzo): \"dodici\" non è un numero"))) << testo.toStdString();
+    EXPECT_EQ(tabelle(), prima);
+}
+
 TEST_F(Fornitore, DamagedOrForeignWorkbookChangesNothing) {
     archivioPrecedente();
     const QStringList prima = tabelle();
