@@ -135,7 +135,10 @@ bench::Rows svuoto(const QByteArray& inventario) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    bench::headless();
+    QApplication app(argc, argv);
+    // The import runs with its progress on a window's bar, as the user sees it.
+    bench::ShownProgress shown;
     bench::Root root;
     auto& m = M();
     m.percorso_dao = m.percorso_dati;
@@ -160,7 +163,7 @@ int main(int argc, char** argv) {
 
         bench::resetPeak();
         terminali::Esito e;
-        const double ms = bench::timeMs([&] { e = inventario::importa(inventario::telxon(), logico, 2026, 3); });
+        const double ms = bench::timeMs([&] { e = inventario::importa(inventario::telxon(), logico, 2026, 3, shown.callback()); });
         memoria = std::max(memoria, bench::peakMb());
         const bench::Rows fatte = svuoto(inventario);
         if (!e.ok() || e.report.rowsWritten != kRighe || !bench::sameRows(QStringLiteral("inventory import"), fatte, attese)) {

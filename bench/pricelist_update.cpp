@@ -419,7 +419,10 @@ bench::Rows tables(sqlite3* h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    bench::headless();
+    QApplication app(argc, argv);
+    // The import runs with its progress on a window's bar, as the user sees it.
+    bench::ShownProgress shown;
     kArticoli = bench::sizeArgument(argc, argv, kArticoli);
     bench::Root root;
     Modulo1& m = M();
@@ -481,7 +484,7 @@ int main(int argc, char** argv) {
             return !pr.report.failed();
         };
         bench::resetPeak();
-        best = std::min(best, bench::timeMs([&] { r = listino::aggiorna(d, o, {}); }));
+        best = std::min(best, bench::timeMs([&] { r = listino::aggiorna(d, o, shown.callback()); }));
         memory = std::max(memory, bench::peakMb());
         if (r.report.failed()) {
             std::fprintf(stderr, "update failed: %s\n", qPrintable(r.stato));

@@ -542,7 +542,10 @@ bool copia(const QString& da, const QString& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    bench::headless();
+    QApplication app(argc, argv);
+    // The import runs with its progress on a window's bar, as the user sees it.
+    bench::ShownProgress shown;
     bench::Root root;
     Modulo1& m = M();
     m.cod_cliente = 1;
@@ -595,7 +598,7 @@ int main(int argc, char** argv) {
         promozioni::Result r;
         bench::Rows pagina, paginaRaw;
         carico = std::min(carico, bench::timeMs([&] {
-            r = promozioni::importa(db, cartella, 0, QString(45, QLatin1Char(' ')), {}, 20005);
+            r = promozioni::importa(db, cartella, 0, QString(45, QLatin1Char(' ')), shown.callback(), 20005);
             Recordset rs = Recordset::query(db, promozioni::queryLista());
             const int n = rs.recordCount();
             for (int i = 0; i < std::min(n, kSchermo); ++i) {

@@ -189,7 +189,9 @@ bool stesse(const Tabelle& fatte, const Tabelle& attese) {
 
 int main(int argc, char** argv) {
     bench::headless();
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
+    // The import runs with its progress on a window's bar, as the user sees it.
+    bench::ShownProgress shown;
     bench::Root root;
     const QString logico = QStringLiteral("C:\\sorvel\\fornitore.xlsx");
     const QString reale = drive::realPath(logico);
@@ -217,7 +219,7 @@ int main(int argc, char** argv) {
     Tabelle fatte;
     for (int giro = 0; giro < 3; ++giro) {
         fogli::EsitoListino e;
-        migliore = std::min(migliore, bench::timeMs([&] { e = fogli::importoListino(db, imp); }));
+        migliore = std::min(migliore, bench::timeMs([&] { e = fogli::importoListino(db, imp, shown.callback()); }));
         if (e.report.failed() || e.articoli != kRighe) {
             std::fprintf(stderr, "import failed: %s (%d articles)\n", qPrintable(e.report.error), e.articoli);
             return 1;

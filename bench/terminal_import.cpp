@@ -314,6 +314,9 @@ void tolgo(QSqlDatabase db, int anno, int numero) {
 }
 
 // A family's floor: the time it took over the file, and the lines it wrote.
+// The window's bar every import shows its progress on (main makes it).
+bench::ShownProgress* barra = nullptr;
+
 using Floor = std::function<double(const QString& dbPath, const QString& filePath, int anno, int numero, int* righeScritte)>;
 
 // A family's file through its model's profile, beside its floor: the best of nine runs each, the same
@@ -339,7 +342,7 @@ bool famiglia(QSqlDatabase db, const QString& dbReale, const QString& cosa, cons
         r.file = logico;
         terminali::Esito e;
         bench::resetPeak();
-        const double ms = bench::timeMs([&] { e = terminali::creaOrdine(profilo, r); });
+        const double ms = bench::timeMs([&] { e = terminali::creaOrdine(profilo, r, barra->callback()); });
         memoria = std::max(memoria, bench::peakMb());
         if (!e.ok() || e.report.rowsWritten != righeFloor || QFile::exists(reale) == cancella) {
             std::fprintf(stderr, "%s: import failed: %s (%d rows, floor %d)\n", qPrintable(cosa), qPrintable(e.report.error),
@@ -662,7 +665,11 @@ bool promozioni(QSqlDatabase db) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    bench::headless();
+    QApplication app(argc, argv);
+    // The import runs with its progress on a window's bar, as the user sees it.
+    bench::ShownProgress shown;
+    barra = &shown;
     kArticoli = bench::sizeArgument(argc, argv, kArticoli);
     bench::Root root;
     auto& m = M();

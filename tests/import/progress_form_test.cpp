@@ -68,3 +68,54 @@ TEST(ProgressForm, AGuardCanHoldTheImportingWindowOpen) {
     importing.show();
     EXPECT_TRUE(importing.close());  // once the guard is gone the window closes as usual
 }
+
+// A window is shown a position at most once an interval, beside the first, the last, a new total and every
+// status; a stop is heard at every call.
+TEST(ProgressForm, AWindowIsShownAPositionAtMostOnceAnInterval) {
+    qint64 now = 0;
+    forms::setProgressClock([&now] { return now; });
+    QList<qint64> shown;
+    QStringList statuses;
+    auto stop = std::make_shared<forms::StopFlag>();
+    const progress::Callback p = forms::progressShown(
+        [&](qint64 done, qint64, const QString& status, bool paint) {
+            if (!status.isEmpty())
+                statuses << status;
+            else if (paint)
+                shown << done;
+        },
+        stop);
+    for (qint64 i = 1; i <= 1000; ++i) {
+        now = i;  // a report a millisecond: a second in all
+        ASSERT_TRUE(p(i, 1000, QString()));
+        if (i == 500) {
+            ASSERT_TRUE(p(i, 1000, QStringLiteral("Scrittura ...")));
+        }
+    }
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.first(), 1);
+    EXPECT_EQ(shown.last(), 1000);
+    for (qsizetype i = 1; i + 1 < shown.size(); ++i)
+        EXPECT_GE(shown[i] - shown[i - 1], forms::kInterval) << shown[i];
+    EXPECT_LE(shown.size(), 1000 / forms::kInterval + 2);
+    EXPECT_EQ(statuses, QStringList{QStringLiteral("Scrittura ...")});
+    // A new total is shown at once; a stop is answered within the interval.
+    ASSERT_TRUE(p(1, 10, QString()));
+    EXPECT_EQ(shown.last(), 1);
+    stop->requested = true;
+    EXPECT_FALSE(p(2, 10, QString()));
+    forms::setProgressClock({});
+}
+
+// A bar holds the position the work ended on, though it was not painted then.
+TEST(ProgressForm, ABarHoldsTheLastPositionBetweenPaints) {
+    qint64 now = 0;
+    forms::setProgressClock([&now] { return now; });
+    QProgressBar bar;
+    bar.setRange(0, 1000);
+    const progress::Callback p = forms::progressOn(&bar);
+    for (qint64 i = 1; i <= 3; ++i)
+        ASSERT_TRUE(p(i, 4, QString()));  // all within one interval: only the first is painted
+    EXPECT_EQ(bar.value(), 750);
+    forms::setProgressClock({});
+}

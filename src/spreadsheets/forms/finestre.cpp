@@ -36,7 +36,7 @@ QLineEdit* stretta(QLineEdit* e, int larghezza) {
 
 void elenco(QListWidget* lista, const QString& schema) {
     lista->clear();
-    for (const QString& f : drive::list(schema))
+    for (const QString& f : drive::shown(schema))
         lista->addItem(QFileInfo(f).fileName());
 }
 
@@ -47,13 +47,13 @@ void scelto(QListWidget* lista, QLineEdit* nome) {
 }
 
 progress::Callback contoSu(QLineEdit* casella) {
-    return [casella, passa = forms::progressOn(nullptr)](qint64 fatti, qint64 totale, const QString& stato) {
+    return forms::progressShown(forms::Shown([casella](qint64 fatti, qint64, const QString& stato, bool dipingi) {
         if (stato.isEmpty()) {
             casella->setText(QString::number(fatti));
-            casella->repaint();
+            if (dipingi)
+                casella->repaint();
         }
-        return passa(fatti, totale, stato);
-    };
+    }));
 }
 
 }  // namespace fogli::finestre
