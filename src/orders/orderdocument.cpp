@@ -7,9 +7,11 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <system_error>
 
 namespace orders {
 
@@ -650,7 +652,13 @@ Totals computeTotals(QSqlDatabase db, const OrderKey& key) {
 
 double round2(double v) {
     // Cents computed on 15 significant digits first, so 2.675 stored as 2.67499999... still counts as a half.
-    const double cents = QString::number(v * 100.0, 'g', 15).toDouble();
+    // Every order line passes here: std::to_chars rounds to the same 15 digits as QString::number does, at a
+    // fraction of its cost (which went through big-number arithmetic for most amounts).
+    char digits[40];
+    double cents = v * 100.0;
+    const std::to_chars_result made = std::to_chars(std::begin(digits), std::end(digits), cents, std::chars_format::general, 15);
+    if (made.ec != std::errc() || std::from_chars(std::begin(digits), made.ptr, cents).ec != std::errc())
+        cents = QString::number(v * 100.0, 'g', 15).toDouble();
     return double(conv::roundHalfEven(cents)) / 100.0;
 }
 

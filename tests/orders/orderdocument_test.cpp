@@ -1,9 +1,13 @@
 #include "app/modulo1.h"
 #include "orders/orderdocument.h"
+#include "platform/convert.h"
 #include "platform/database.h"
 #include "support/testenv.h"
 
 #include <QSqlQuery>
+#include <cmath>
+#include <iomanip>
+
 #include <gtest/gtest.h>
 
 using orders::OrderKey;
@@ -236,6 +240,27 @@ TEST(OrderDocument, AmountFormatsAndRounding) {
     EXPECT_DOUBLE_EQ(orders::round2(0.135), 0.14);
     EXPECT_DOUBLE_EQ(orders::round2(2.675), 2.68);
     EXPECT_DOUBLE_EQ(orders::round2(34.8), 34.8);
+}
+
+// Rounding to cents reads the amount on 15 significant digits, as the stored totals always were: the same
+// cents over quantities times prices of every size, halves and negative amounts among them.
+TEST(OrderDocument, CentsAreTakenFromFifteenDigits) {
+    const auto fifteen = [](double v) {
+        return double(conv::roundHalfEven(QString::number(v * 100.0, 'g', 15).toDouble())) / 100.0;
+    };
+    quint64 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return double(seed >> 11) / double(1ULL << 53);
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const double quantity = std::floor(next() * 100000.0) / 1000.0;
+        const double price = std::floor(next() * 10000000.0) / 1000.0;
+        const double v = (i % 7 == 0 ? -1 : 1) * quantity * price;
+        ASSERT_EQ(orders::round2(v), fifteen(v)) << std::setprecision(17) << v;
+    }
+    for (const double v : {0.005, 1.005, 2.675, 1e13 + 0.125, -0.125, 0.0, 123456789.125})
+        EXPECT_EQ(orders::round2(v), fifteen(v)) << std::setprecision(17) << v;
 }
 
 TEST(OrderDocument, StatesSentMarksAndRemoval) {
