@@ -1,9 +1,10 @@
 // An order workbook becomes a new order ("Importa" of lis06b with "Crea nuovo"), at 4,000 and 30,000 rows
 // (or the sizes the arguments give) against 100,000 articles, beside its floor, with its progress shown on
 // a window's bar as the user sees it run. Then the largest files the limits allow, for their peak memory:
-// a .csv of 1,000,000 rows (some 120 MB, below "limiti/cartella_byte"'s 128 MiB) and an .xls whose cells
-// make the most the reader's stream may carry (its cells played back by a stand-in for sorvel-xls, as no
-// .xls writer is at hand: the memory is the program's own).
+// a .csv of 1,000,000 rows (some 120 MB, below "limiti/cartella_byte"'s 128 MiB), an .xlsx whose parts
+// fill those 128 MiB once unpacked, and an .xls whose cells make the most the reader's stream may carry
+// (its cells played back by a stand-in for sorvel-xls, as no .xls writer is at hand: the memory is the
+// program's own).
 //
 // The workbook is the order export's layout (sheet "foglio1": code A, EAN B, description C, unit D, pack E,
 // price F, quantity G, VAT H), one row per article. Two rows in three carry the article's code; the third
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -166,6 +168,96 @@ bool scrivoTesto(const QString& path, int righe) {
     return std::fclose(f) == 0;
 }
 
+// An .xlsx of the same layout, its parts together as large as the limit allows once unpacked, written
+// straight with libzip in a child process (its texts shared, as spreadsheet programs write them). The
+// number of rows, or 0 when it cannot be written.
+int scrivoCartellaGrande(const QString& path, qint64 limite) {
+    int fd[2];
+    if (pipe(fd) != 0)
+        return 0;
+    const pid_t figlio = fork();
+    if (figlio == 0) {
+        close(fd[0]);
+        const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/";
+        std::vector<std::pair<const char*, QByteArray>> parti = {
+            {"[Content_Types].xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types " + ns + "package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+             "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+             "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+             "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/></Types>"},
+            {"_rels/.rels",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships " + ns + "package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+             "Target=\"xl/workbook.xml\"/></Relationships>"},
+            {"xl/workbook.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook " + ns + "spreadsheetml/2006/main\" "
+             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+             "<sheets><sheet name=\"foglio1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships " + ns + "package/2006/relationships\">"
+             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+             "Target=\"worksheets/sheet1.xml\"/>"
+             "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
+             "Target=\"sharedStrings.xml\"/></Relationships>"},
+        };
+        // Text 0 is the unit, text a the description of article a.
+        QByteArray testi = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst " + ns + "spreadsheetml/2006/main\"><si><t>PZ</t></si>";
+        for (int a = 1; a <= 30000; ++a)
+            testi += "<si><t>ARTICOLO " + QByteArray::number(a) + "</t></si>";
+        testi += "</sst>";
+        parti.emplace_back("xl/sharedStrings.xml", testi);
+        qint64 usati = 0;
+        for (const auto& p : parti)
+            usati += p.second.size();
+        const QByteArray fine = "</sheetData></worksheet>";
+        QByteArray foglio = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + ns + "spreadsheetml/2006/main\"><sheetData>";
+        QByteArray riga;
+        int righe = 0;
+        for (int r = 1; r <= 1048576; ++r) {
+            const int a = articoloGrande(r);
+            const QByteArray n = QByteArray::number(r);
+            riga = "<row r=\"" + n + "\">";
+            if (r % 3 != 0)
+                riga += "<c r=\"A" + n + "\"><v>" + QByteArray::number(a) + "</v></c>";
+            riga += "<c r=\"B" + n + "\"><v>" + bench::eanOf(a).toLatin1() + "</v></c>";
+            riga += "<c r=\"C" + n + "\" t=\"s\"><v>" + QByteArray::number(a) + "</v></c>";
+            riga += "<c r=\"D" + n + "\" t=\"s\"><v>0</v></c><c r=\"E" + n + "\"><v>6</v></c>";
+            riga += "<c r=\"F" + n + "\"><v>" + QByteArray::number(1 + a % 100) + ".25</v></c>";
+            riga += "<c r=\"G" + n + "\"><v>" + QByteArray::number(1 + r % 12) + "</v></c><c r=\"H" + n + "\"><v>22</v></c></row>";
+            if (usati + foglio.size() + riga.size() + fine.size() > limite)
+                break;
+            foglio += riga;
+            righe = r;
+        }
+        foglio += fine;
+        parti.emplace_back("xl/worksheets/sheet1.xml", foglio);
+        int errore = 0;
+        zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &errore);
+        bool ok = z != nullptr;
+        for (const auto& p : parti) {
+            zip_source_t* src = ok ? zip_source_buffer(z, p.second.constData(), zip_uint64_t(p.second.size()), 0) : nullptr;
+            ok = src && zip_file_add(z, p.first, src, ZIP_FL_ENC_UTF_8) >= 0;
+            if (!ok && src)
+                zip_source_free(src);
+        }
+        ok = ok && zip_close(z) == 0;
+        const int scritte = ok ? righe : 0;
+        const bool inviato = write(fd[1], &scritte, sizeof scritte) == sizeof scritte;
+        _exit(inviato ? 0 : 1);
+    }
+    close(fd[1]);
+    int righe = 0;
+    if (figlio <= 0 || read(fd[0], &righe, sizeof righe) != sizeof righe)
+        righe = 0;
+    close(fd[0]);
+    int stato = 0;
+    if (figlio > 0)
+        waitpid(figlio, &stato, 0);
+    return righe;
+}
+
 // The stream sorvel-xls writes for an .xls of the same layout, as many rows as stay within the limit.
 int scrivoFlusso(const QString& path, qint64 limite) {
     QFile f(path);
@@ -232,6 +324,8 @@ bool piuGrandi(QSqlDatabase db, bench::ShownProgress& shown) {
         fogli::RichiestaOrdine ric;
         ric.file = logico;
         ric.ultimaRiga = righe;
+        // What the file before left free is given back first, so that each peak is the file's own.
+        malloc_trim(0);
         bench::resetPeak();
         fogli::EsitoOrdine e;
         const double ms = bench::timeMs([&] { e = fogli::importoOrdine(db, ric, shown.callback()); });
@@ -252,6 +346,16 @@ bool piuGrandi(QSqlDatabase db, bench::ShownProgress& shown) {
                  kRigheTesto))
         return false;
     QFile::remove(drive::realPath(testo));
+
+    const QString cartella = QStringLiteral("C:\\sorvel\\ordine-grande.xlsx");
+    const int righeCartella = scrivoCartellaGrande(drive::realPath(cartella), kLimite);
+    if (righeCartella == 0 ||
+        !importo(QStringLiteral("order workbook, %1-row .xlsx of %2 MB unpacked")
+                     .arg(bench::thousands(righeCartella))
+                     .arg(kLimite >> 20),
+                 cartella, righeCartella))
+        return false;
+    QFile::remove(drive::realPath(cartella));
 
     const QString xls = QStringLiteral("C:\\sorvel\\ordine-grande.xls");
     const QString flusso = drive::realPath(QStringLiteral("C:\\sorvel\\flusso-xls"));

@@ -553,6 +553,36 @@ long sharedIndex(const CellParts& p, QByteArray& buffer)
     return idx < 0 ? std::numeric_limits<long>::max() : idx;
 }
 
+// Whether a cell of a worksheet holds a value, as how far the values reach counts it. A text that points
+// past the shared strings means a damaged workbook, not an empty cell: *broken is set.
+bool cellHolds(const CellParts& parts, size_t sharedStrings, QByteArray& textBuffer, bool* broken)
+{
+    if (std::strcmp(parts.type, "s") == 0) {
+        const long idx = sharedIndex(parts, textBuffer);
+        if (idx >= 0 && size_t(idx) >= sharedStrings) {
+            *broken = true;
+            return false;
+        }
+        return idx >= 0;
+    }
+    if (std::strcmp(parts.type, "inlineStr") == 0)
+        return bool(parts.is);
+    if (std::strcmp(parts.type, "str") == 0 || std::strcmp(parts.type, "e") == 0 || std::strcmp(parts.type, "b") == 0 ||
+        std::strcmp(parts.type, "d") == 0)
+        return bool(parts.v);
+    if (!parts.v)
+        return false;
+    // A number, or its text when no number holds it: nothing only when it is blank.
+    const char* text = textOf(parts.v, textBuffer);
+    for (const char* t = text; *t; ++t) {
+        if (uchar(*t) >= 0x80)
+            return !QString::fromUtf8(text).trimmed().isEmpty();
+        if (!QChar::isSpace(uchar(*t)))
+            return true;
+    }
+    return false;
+}
+
 class ZipReader {
 public:
     ~ZipReader() { close(); }
@@ -600,6 +630,9 @@ public:
             return std::nullopt;
         return out;
     }
+    // An entry opened to be unpacked a stretch at a time (zip_fread, then zip_fclose); nullptr when it is
+    // missing.
+    zip_file_t* openEntry(const QString& name) const { return zip_ ? zip_fopen(zip_, name.toUtf8().constData(), 0) : nullptr; }
     // An entry unpacked into a buffer that pugixml may own and parse in place; nullptr when the entry is
     // missing or cannot be read whole.
     char* readForParser(const QString& name, size_t* size) const
@@ -920,35 +953,7 @@ bool WorkbookData::loadSheet(SheetData& s)
             const CellParts parts = partsOf(c);
             if (parts.f)
                 s.hasFormulas = true;
-            bool holds = false;
-            if (std::strcmp(parts.type, "s") == 0) {
-                // A text that points past the shared strings means a damaged workbook, not an empty cell.
-                const long idx = sharedIndex(parts, textBuffer);
-                if (idx >= 0 && size_t(idx) >= sharedStrings.size()) {
-                    broken = true;
-                    return;
-                }
-                holds = idx >= 0;
-            } else if (std::strcmp(parts.type, "inlineStr") == 0) {
-                holds = bool(parts.is);
-            } else if (std::strcmp(parts.type, "str") == 0 || std::strcmp(parts.type, "e") == 0 ||
-                       std::strcmp(parts.type, "b") == 0 || std::strcmp(parts.type, "d") == 0) {
-                holds = bool(parts.v);
-            } else if (parts.v) {
-                // A number, or its text when no number holds it: nothing only when it is blank.
-                const char* text = textOf(parts.v, textBuffer);
-                for (const char* t = text; *t; ++t) {
-                    if (uchar(*t) >= 0x80) {
-                        holds = !QString::fromUtf8(text).trimmed().isEmpty();
-                        break;
-                    }
-                    if (!QChar::isSpace(uchar(*t))) {
-                        holds = true;
-                        break;
-                    }
-                }
-            }
-            if (holds)
+            if (cellHolds(parts, sharedStrings.size(), textBuffer, &broken))
                 noteBounds(s, rowNumber, col);
         });
         if (broken) {
@@ -2773,6 +2778,333 @@ struct BookRows : RowStream::Source {
     QDate toDate(double serial) const override { return wb->toDate(serial); }
 };
 
+// An .xlsx sheet unpacked and parsed a stretch of whole rows at a time, so that neither its XML nor its
+// tree is ever held whole. A first pass reads every row, as Workbook::open does: how far the values
+// reach, a text past the shared ones, a damaged part; the rows are then read again as they are asked
+// for. A sheet of one stretch is parsed once. A sheet whose rows or cells are out of order (a later
+// copy of a cell stands over an earlier one) is left to Workbook::open, which sorts them.
+struct XlsxRows : RowStream::Source {
+    static constexpr qsizetype kStretch = qsizetype(2) << 20;
+    enum class Opened { Yes, Failed, Whole };
+
+    QString path, part;
+    QByteArray rootName, rowEnd, rowsEnd;  // "x:worksheet", "</x:row>", "</x:sheetData>"
+    zip_file_t* file = nullptr;
+    bool unpacked = false;  // the entry was read to its end
+    bool rowsDone = false;  // every row was parsed
+    QByteArray pending;     // unpacked and not yet parsed
+    QByteArray parsed;      // the stretch the tree holds, parsed in place
+    pugi::xml_document doc;
+    pugi::xml_node nextNode;  // the stretch's next node
+    int rowNumber = 0;        // of the row element last taken (a row without "r" follows it)
+    int stretches = 0;
+    int at = 0;               // the row whose cells are held
+    pugi::xml_node held;      // a row taken from the stretch, later than the one asked for
+    int heldNumber = 0;
+
+    ~XlsxRows() override { closeEntry(); }
+    void closeEntry()
+    {
+        if (file)
+            zip_fclose(file);
+        file = nullptr;
+    }
+    bool damaged()
+    {
+        error = QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path);
+        cells.clear();
+        closeEntry();
+        return false;
+    }
+
+    Opened open(const QString& realPath, const QString& wanted)
+    {
+        path = realPath;
+        QFile f(realPath);
+        if (!f.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("Impossibile aprire il file %1: %2").arg(realPath, safefile::errorText(f));
+            return Opened::Failed;
+        }
+        if (!book.zip.open(f.readAll()))
+            return damaged(), Opened::Failed;
+        const qint64 cap = maxWorkbookBytes();
+        if (book.zip.unpackedSize() > cap) {
+            error = tooLarge(realPath, cap);
+            return Opened::Failed;
+        }
+        if (!openXlsx(book)) {
+            if (!book.sharedStringsBroken)
+                return damaged(), Opened::Failed;
+            error = QStringLiteral("La cartella di lavoro %1 è danneggiata (testi mancanti o non validi): non se ne può leggere nulla").arg(realPath);
+            return Opened::Failed;
+        }
+        for (const auto& sheet : book.sheets) {
+            if (sheet->name.compare(wanted, Qt::CaseInsensitive) == 0) {
+                name = sheet->name;
+                part = sheet->part;
+                break;
+            }
+        }
+        if (part.isEmpty()) {
+            error = QStringLiteral("La cartella di lavoro %1 non contiene il foglio \"%2\"").arg(realPath, wanted);
+            return Opened::Failed;
+        }
+        const Opened rows = startRows();
+        if (rows != Opened::Yes)
+            return rows;
+        return scan();
+    }
+
+    // Unpacks a stretch more; false when the entry cannot be read on.
+    bool unpackMore()
+    {
+        const qsizetype had = pending.size();
+        pending.resize(had + kStretch);
+        const zip_int64_t n = zip_fread(file, pending.data() + had, zip_uint64_t(kStretch));
+        pending.resize(had + std::max<zip_int64_t>(n, 0));
+        unpacked = n == 0;
+        return n >= 0;
+    }
+
+    // Opens the entry and reads as far as its rows, checking what comes before them. Whole when the sheet
+    // is not laid out as writers lay it out (another root, no "sheetData" of the root element's prefix).
+    Opened startRows()
+    {
+        closeEntry();
+        doc.reset();
+        pending.clear();
+        parsed.clear();
+        nextNode = held = {};
+        unpacked = rowsDone = false;
+        rowNumber = stretches = at = heldNumber = 0;
+        cells.clear();
+        file = book.zip.openEntry(part);
+        if (!file)
+            return damaged(), Opened::Failed;
+        // The root element: past the declaration, comments and a doctype.
+        qsizetype from = 0, rowsAt = -1, open = -1;
+        for (;;) {
+            if (rootName.isEmpty()) {
+                const qsizetype lt = pending.indexOf('<', from);
+                if (lt >= 0 && lt + 1 < pending.size()) {
+                    if (pending[lt + 1] == '?' || pending[lt + 1] == '!') {
+                        const QByteArray close = pending.mid(lt, 4) == "<!--" ? QByteArray("-->") : QByteArray(">");
+                        const qsizetype end = pending.indexOf(close, lt + 2);
+                        if (end >= 0) {
+                            from = end + close.size();
+                            continue;
+                        }
+                    } else {
+                        qsizetype e = lt + 1;
+                        while (e < pending.size() && !std::strchr(" \t\r\n/>", pending[e]))
+                            ++e;
+                        if (e < pending.size()) {
+                            rootName = pending.mid(lt + 1, e - lt - 1);
+                            if (std::strcmp(localName(rootName.constData()), "worksheet") != 0)
+                                return Opened::Whole;
+                            const QByteArray prefix = rootName.left(rootName.size() - qsizetype(std::strlen("worksheet")));
+                            rowEnd = "</" + prefix + "row>";
+                            rowsEnd = "</" + prefix + "sheetData>";
+                            from = e;
+                            continue;
+                        }
+                    }
+                }
+            } else {
+                const QByteArray tag = "<" + rowsEnd.mid(2, rowsEnd.size() - 3);
+                for (qsizetype k = pending.indexOf(tag, from); k >= 0; k = pending.indexOf(tag, k + 1)) {
+                    const qsizetype after = k + tag.size();
+                    if (after < pending.size() && std::strchr(" \t\r\n/>", pending[after])) {
+                        rowsAt = k;
+                        break;
+                    }
+                }
+                if (rowsAt >= 0) {
+                    open = pending.indexOf('>', rowsAt);
+                    if (open >= 0)
+                        break;
+                }
+            }
+            if (unpacked)
+                return Opened::Whole;
+            if (!unpackMore())
+                return damaged(), Opened::Failed;
+        }
+        // What comes before the rows must be sound XML, as a sheet read whole is.
+        pugi::xml_document head;
+        const QByteArray before = pending.left(rowsAt) + "</" + rootName + ">";
+        if (!head.load_buffer(before.constData(), size_t(before.size()), kParseFlags, pugi::encoding_utf8))
+            return damaged(), Opened::Failed;
+        rowsDone = pending[open - 1] == '/';
+        pending.remove(0, open + 1);
+        if (rowsDone)
+            return checkTail() ? Opened::Yes : Opened::Failed;
+        return Opened::Yes;
+    }
+
+    // After the rows: what is left of the entry must close the sheet soundly.
+    bool checkTail()
+    {
+        while (!unpacked)
+            if (!unpackMore())
+                return damaged();
+        closeEntry();
+        const QByteArray after = "<" + rootName + ">" + pending;
+        pending.clear();
+        pugi::xml_document tail;
+        return tail.load_buffer(after.constData(), size_t(after.size()), kParseFlags, pugi::encoding_utf8) || damaged();
+    }
+
+    // Parses the next stretch of whole rows into the tree; false after the last (error set when the
+    // sheet cannot be read on).
+    bool nextStretch()
+    {
+        // The last stretch stays parsed: a sheet of one is read again from it.
+        if (rowsDone || !error.isEmpty())
+            return false;
+        doc.reset();
+        nextNode = {};
+        qsizetype tried = 0;  // a cut that did not parse: a row's end inside a text or a comment
+        for (;;) {
+            while (pending.size() < kStretch && !unpacked)
+                if (!unpackMore())
+                    return damaged();
+            const qsizetype end = pending.indexOf(rowsEnd, tried ? tried + 1 : 0);
+            if (end == 0) {
+                // No row before the rows' end.
+                pending.remove(0, rowsEnd.size());
+                rowsDone = true;
+                checkTail();
+                return false;
+            }
+            qsizetype cut = end;
+            if (cut < 0) {
+                const qsizetype r = pending.lastIndexOf(rowEnd);
+                cut = r >= 0 ? r + rowEnd.size() : -1;
+            }
+            if (cut > tried) {
+                parsed = pending.left(cut);
+                if (doc.load_buffer_inplace(parsed.data(), size_t(parsed.size()), kParseFlags | pugi::parse_fragment,
+                                            pugi::encoding_utf8)) {
+                    pending.remove(0, cut);
+                    ++stretches;
+                    nextNode = doc.first_child();
+                    if (end >= 0) {
+                        pending.remove(0, rowsEnd.size());
+                        rowsDone = true;
+                        if (!checkTail())
+                            return false;
+                    }
+                    return true;
+                }
+                doc.reset();
+                tried = cut;
+            }
+            if (unpacked)
+                return damaged();
+            if (!unpackMore())
+                return damaged();
+        }
+    }
+
+    // The next row element of the sheet, within the rows a sheet may hold; false after the last.
+    bool takeRow(pugi::xml_node* row, int* number)
+    {
+        for (;;) {
+            while (!nextNode) {
+                if (!nextStretch())
+                    return false;
+            }
+            const pugi::xml_node n = nextNode;
+            nextNode = nextNode.next_sibling();
+            if (n.type() != pugi::node_element || !isNamed(n, "row"))
+                continue;
+            const pugi::xml_attribute r = n.attribute("r");
+            rowNumber = r ? r.as_int() : rowNumber + 1;
+            if (rowNumber < 1 || rowNumber > kMaxRows)
+                continue;
+            *row = n;
+            *number = rowNumber;
+            return true;
+        }
+    }
+
+    // The first pass: every row read, how far the values reach found.
+    Opened scan()
+    {
+        QByteArray textBuffer;
+        bool broken = false, ordered = true;
+        int previous = 0;
+        pugi::xml_node row;
+        int number = 0;
+        while (takeRow(&row, &number)) {
+            if (number <= previous)
+                ordered = false;
+            previous = number;
+            int colNumber = 0;
+            forEachCellOf(row, [&](const pugi::xml_node& c, int col) {
+                if (col <= colNumber)
+                    ordered = false;
+                colNumber = col;
+                if (cellHolds(partsOf(c), book.sharedStrings.size(), textBuffer, &broken)) {
+                    lastRow = std::max(lastRow, number);
+                    lastCol = std::max(lastCol, col);
+                }
+            });
+            if (broken) {
+                error = QStringLiteral("La cartella di lavoro %1 è danneggiata (testi mancanti o non validi): non se ne può leggere nulla").arg(path);
+                closeEntry();
+                return Opened::Failed;
+            }
+        }
+        if (!error.isEmpty())
+            return Opened::Failed;
+        if (!ordered)
+            return Opened::Whole;
+        // A sheet of one stretch is kept as parsed; a longer one is read again from its start.
+        if (stretches == 1 && rowsDone) {
+            nextNode = doc.first_child();
+            rowNumber = 0;
+            return Opened::Yes;
+        }
+        return startRows();
+    }
+
+    bool seek(int row) override
+    {
+        if (!error.isEmpty())
+            return false;
+        if (row == at)
+            return true;
+        if (row < at) {
+            if (stretches == 1 && rowsDone && doc.first_child()) {
+                nextNode = doc.first_child();
+                rowNumber = 0;
+                held = {};
+                heldNumber = 0;
+            } else if (startRows() != Opened::Yes) {
+                return false;
+            }
+        }
+        cells.clear();
+        at = row;
+        for (;;) {
+            if (!held && !takeRow(&held, &heldNumber))
+                return error.isEmpty();
+            if (heldNumber > row)
+                return true;
+            if (heldNumber == row) {
+                forEachCellOf(held, [&](const pugi::xml_node& c, int col) {
+                    CellData cell = book.cellOf(c);
+                    if (cell.value.isValid() || cell.style > 0)
+                        cells.emplace_back(col, std::move(cell));
+                });
+            }
+            held = {};
+        }
+    }
+};
+
 // A text file, a block at a time.
 struct TextFileRows : RowStream::Source {
     TextRecords records;
@@ -2960,6 +3292,14 @@ std::unique_ptr<RowStream> RowStream::open(const QString& realPath, const QStrin
             if (!xls->start())
                 return fail(xls->error);
             return std::unique_ptr<RowStream>(new RowStream(std::move(xls)));
+        }
+        if (head.startsWith("PK")) {
+            auto xlsx = std::make_unique<XlsxRows>();
+            const XlsxRows::Opened opened = xlsx->open(realPath, sheetName);
+            if (opened == XlsxRows::Opened::Yes)
+                return std::unique_ptr<RowStream>(new RowStream(std::move(xlsx)));
+            if (opened == XlsxRows::Opened::Failed)
+                return fail(xlsx->error);
         }
         if (!head.startsWith("PK") && QFileInfo(realPath).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
             // A text file has one sheet, named as a new workbook's.
