@@ -3,6 +3,7 @@
 #include "import/report.h"
 #include "platform/safefile.h"
 #include "platform/codec.h"
+#include "platform/convert.h"
 #include "platform/csv.h"
 #include "platform/drive.h"
 #include "platform/workbook.h"
@@ -112,7 +113,7 @@ template <class V>
 QString quoted(V v) { return QLatin1Char('"') + textOf(v) + QLatin1Char('"'); }
 
 // A sheet's number as a text file would hold it ("12.5"), for the reasons a field is refused.
-QString plainNumber(double v) { return QString::number(v, 'g', 15); }
+QString plainNumber(double v) { return conv::general15(v); }
 
 bool holdsNumber(const QVariant* v) { return v && v->typeId() == QMetaType::Double; }
 

@@ -652,13 +652,11 @@ Totals computeTotals(QSqlDatabase db, const OrderKey& key) {
 
 double round2(double v) {
     // Cents computed on 15 significant digits first, so 2.675 stored as 2.67499999... still counts as a half.
-    // Every order line passes here: std::to_chars rounds to the same 15 digits as QString::number does, at a
-    // fraction of its cost (which went through big-number arithmetic for most amounts).
-    char digits[40];
-    double cents = v * 100.0;
-    const std::to_chars_result made = std::to_chars(std::begin(digits), std::end(digits), cents, std::chars_format::general, 15);
-    if (made.ec != std::errc() || std::from_chars(std::begin(digits), made.ptr, cents).ec != std::errc())
-        cents = QString::number(v * 100.0, 'g', 15).toDouble();
+    char digits[32];
+    double cents = 0.0;
+    const int n = conv::general15(v * 100.0, digits);
+    if (std::from_chars(digits, digits + n, cents).ec != std::errc())
+        cents = v * 100.0;
     return double(conv::roundHalfEven(cents)) / 100.0;
 }
 

@@ -2,7 +2,10 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace conv {
@@ -223,6 +226,35 @@ T bounded(double v) {
     if (v <= double(std::numeric_limits<T>::min()))
         return std::numeric_limits<T>::min();
     return T(v);
+}
+
+int general15(double v, char* buf) {
+    if (v == 0.0) {
+        buf[0] = '0';
+        return 1;
+    }
+    // std::to_chars rounds the exact value to 15 digits as Qt does, except on a tie at the sixteenth digit,
+    // which it takes to even and Qt away from zero: a number whose digits from the sixteenth read "500000"
+    // (a tie, or too near one to tell) is left to Qt, as are infinities and NaN.
+    if (std::isfinite(v)) {
+        char wide[48];
+        const std::to_chars_result w = std::to_chars(std::begin(wide), std::end(wide), v, std::chars_format::scientific, 20);
+        const int sign = wide[0] == '-' ? 1 : 0;
+        if (w.ec == std::errc() && std::memcmp(wide + sign + 16, "500000", 6) != 0) {
+            const std::to_chars_result r = std::to_chars(buf, buf + 32, v, std::chars_format::general, 15);
+            if (r.ec == std::errc())
+                return int(r.ptr - buf);
+        }
+    }
+    const QByteArray qt = QString::number(v, 'g', 15).toLatin1();
+    const int n = int(std::min<qsizetype>(qt.size(), 32));
+    std::memcpy(buf, qt.constData(), size_t(n));
+    return n;
+}
+
+QString general15(double v) {
+    char buf[32];
+    return QString::fromLatin1(buf, general15(v, buf));
 }
 
 int64_t roundHalfEven(double v) { return std::isnan(v) ? 0 : bounded<int64_t>(roundHalfEvenDouble(v)); }
@@ -455,8 +487,7 @@ QString str(const QVariant& v) {
     case QMetaType::Double: {
         // Up to 15 significant digits (7 for single precision), with the Italian decimal comma as the
         // regional settings write numbers.
-        const int digits = v.metaType().id() == QMetaType::Float ? 7 : 15;
-        QString s = QString::number(v.toDouble(), 'g', digits);
+        QString s = v.metaType().id() == QMetaType::Float ? QString::number(v.toDouble(), 'g', 7) : general15(v.toDouble());
         s.replace(QLatin1Char('.'), QLatin1Char(','));
         s.replace(QLatin1Char('e'), QLatin1Char('E'));
         return s;

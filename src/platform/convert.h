@@ -19,6 +19,12 @@ double val(const QString& text);
 // was one; 0 when not.
 double regionalNumber(const QString& text, bool* ok = nullptr);
 
+// A number on its 15 significant digits, written as QString::number(v, 'g', 15) writes it, character for
+// character ("2.675", "1e+20", "0.0001234"), at a fraction of its cost for nearly every number. Into buf,
+// which holds 32; the length written.
+int general15(double v, char* buf);
+QString general15(double v);
+
 // Rounding to a whole number with halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 int64_t roundHalfEven(double v);
 // The whole part of a number (cut towards zero), as a cast would take it, but bounded to the type's range

@@ -1,5 +1,6 @@
 #include "platform/workbook.h"
 
+#include "platform/convert.h"
 #include "platform/settings.h"
 
 #include "platform/csv.h"
@@ -268,7 +269,7 @@ QString generalText(double v)
         return QStringLiteral("#NUM!");
     if (v == std::floor(v) && std::fabs(v) < 1e15)
         return QString::number(qint64(v));
-    QString s = QString::number(v, 'g', 15);
+    QString s = conv::general15(v);
     s.replace(QLatin1Char('.'), QLatin1Char(','));
     return s;
 }

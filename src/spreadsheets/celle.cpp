@@ -65,7 +65,7 @@ QString testoValore(const imports::Record& r, imports::Col c) {
     const QVariant v = r.value(c);
     if (v.typeId() != QMetaType::Double)
         return r.text(c);
-    QString s = QString::number(v.toDouble(), 'g', 15);
+    QString s = conv::general15(v.toDouble());
     s.replace(QLatin1Char('.'), QLatin1Char(','));
     return s;
 }

@@ -295,3 +295,26 @@ TEST(ConvertLimits, AmountsAndWholePartsSaturate) {
 }
 
 }  // namespace
+
+// Fifteen digits are written as Qt writes them: on a tie at the sixteenth digit Qt rounds away from zero
+// where the standard library rounds to even, and the two must never part.
+TEST(Convert, FifteenDigitsAreWrittenAsQtWritesThem) {
+    const double cases[] = {0.0, -0.0, 2.675, 1.005, 46.25, 0.1 + 0.2, 1e-5, 0.0001234, 1e15, 1e16, 1e20, -1e-300, 5e-324,
+                            1.7976931348623157e308, 43697179382347.25, -475468210212868.5, 876289072284236.5, 7032185198368365.0,
+                            99999999999999.95, 999999999999999.5, INFINITY, -INFINITY, NAN};
+    for (const double v : cases)
+        EXPECT_EQ(conv::general15(v), QString::number(v, 'g', 15)) << v;
+    // Whole numbers of sixteen digits halved, their ties at every scale, and numbers of every size.
+    quint64 x = 88172645463325252ULL;
+    const auto next = [&x] {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        return x;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const double tie = double(qint64(next() % 20000000000000000ULL)) / double(1 << (next() % 4));
+        for (const double v : {tie, -tie, tie * 1e-10, std::ldexp(double(qint64(next() % 2000000001) - 1000000000) / 7.0, int(next() % 200) - 100)})
+            ASSERT_EQ(conv::general15(v), QString::number(v, 'g', 15)) << v;
+    }
+}
