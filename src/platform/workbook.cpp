@@ -3084,7 +3084,7 @@ struct XlsxRows : RowStream::Source {
                 held = {};
                 heldNumber = 0;
             } else if (startRows() != Opened::Yes) {
-                return false;
+                return error.isEmpty() ? damaged() : false;
             }
         }
         cells.clear();
