@@ -10,11 +10,12 @@
 // A jump's floor is the page query done raw for the rows the grid then shows: the editor's own statement
 // (its columns, its filter from a line number, its order, as many rows as are in view) prepared once on a
 // connection already open, bound and stepped, every column of every row read. A search's floor is the
-// search's own statement done the same way (from its first row, or from the middle with an OFFSET: a raw
-// program sorts what it found for each page). The opening's floor is the page query, the count of the
-// order's lines, the order's totals (one aggregate statement), the header's customer and the lists of
-// the window's two boxes (customers, the customer's sites), done the same way: what any program must
-// read to show the window. Both sides' rows (every value of the rows in view) are checked to be the same
+// search's own statement done the same way from its first row; a jump into what it found reads the rows
+// in view by where they are stored (a prepared statement by rowid, stepped once for each row), from the
+// lines the search found kept in its order, as a program that jumps about in them keeps them. The
+// opening's floor is the page query, the count of the order's lines, the order's totals (one aggregate
+// statement), the header's customer and the lists of the window's two boxes (customers, the customer's
+// sites), done the same way in one read transaction: what any program must read to show the window. Both sides' rows (every value of the rows in view) are checked to be the same
 // rows, and the totals, customer and lists the window shows to be the floor's. The program's time
 // includes reading and writing the texts of the rows in view, as the grid paints them. The peak memory
 // is that of the window's work.
@@ -147,6 +148,15 @@ public:
                       QStringLiteral(" LIMIT ? OFFSET ?"))
                          .toUtf8()
                          .constData()),
+          found_(h, (QStringLiteral("SELECT rowid FROM movimenti") +
+                     orders::lineQuery({kYear, kNumber}, orders::LineView::Description, 0, QStringLiteral("?")).filtro +
+                     orders::lineQuery({kYear, kNumber}, orders::LineView::Description, 0, QStringLiteral("?")).ordina +
+                     QStringLiteral(",[bns]"))
+                        .toUtf8()
+                        .constData()),
+          byRowid_(h, (orders::lineColumns() + QStringLiteral(" WHERE rowid = ?")).toUtf8().constData()),
+          begin_(h, "BEGIN"),
+          commit_(h, "COMMIT"),
           count_(h, "SELECT COUNT(*) FROM movimenti WHERE bnumer = ? and  bannoc = ? and bns >= ?"),
           totals_(h, "SELECT COUNT(*), TOTAL(totrig), TOTAL(totrig * iva / 100.0), TOTAL(quantita) FROM movimenti "
                      "WHERE bannoc = ? AND bnumer = ?"),
@@ -189,6 +199,33 @@ public:
         return read(search_);
     }
 
+    // Where the lines the search for `text` finds are stored, in its order: found once when the search is
+    // typed, as a program that jumps about in what it found keeps it.
+    std::vector<sqlite3_int64> found(const QByteArray& text) {
+        found_.bind(1, kNumber).bind(2, kYear).bind(3, text);
+        std::vector<sqlite3_int64> rowids;
+        while (found_.row())
+            rowids.push_back(found_.int64(0));
+        return rowids;
+    }
+
+    // A read transaction around several statements: the file is locked and checked once, not for each.
+    void begin() { begin_.row(); }
+    void commit() { commit_.row(); }
+
+    // `rows` of those lines after the first `skip`, each read by where it is stored, in one read
+    // transaction.
+    bench::Rows foundRows(const std::vector<sqlite3_int64>& rowids, int skip, int rows) {
+        bench::Rows r;
+        begin_.row();
+        for (size_t i = size_t(skip); i < rowids.size() && i < size_t(skip) + size_t(rows); ++i) {
+            byRowid_.bind(1, rowids[i]);
+            read(byRowid_, r);
+        }
+        commit_.row();
+        return r;
+    }
+
     qint64 count(int from) {
         count_.bind(1, kNumber).bind(2, kYear).bind(3, from);
         qint64 n = -1;
@@ -214,8 +251,12 @@ public:
 
 private:
     static bench::Rows read(bench::Stmt& s) {
-        const int columns = sqlite3_column_count(s.get());
         bench::Rows r;
+        read(s, r);
+        return r;
+    }
+    static void read(bench::Stmt& s, bench::Rows& r) {
+        const int columns = sqlite3_column_count(s.get());
         while (s.row()) {
             r.row();
             for (int c = 0; c < columns; ++c) {
@@ -231,11 +272,14 @@ private:
                 }
             }
         }
-        return r;
     }
 
     bench::Stmt page_;
     bench::Stmt search_;
+    bench::Stmt found_;
+    bench::Stmt byRowid_;
+    bench::Stmt begin_;
+    bench::Stmt commit_;
     bench::Stmt count_;
     bench::Stmt totals_;
     bench::Stmt header_;
@@ -298,10 +342,12 @@ int run(int lines) {
     qint64 floorCount = 0;
     for (int r = 0; r < kRuns; ++r) {
         openedFloor.push_back(bench::timeMs([&] {
+            floor.begin();
             floorCount = floor.count(0);
             floorShown = floor.page(0, shownRows);
             floorTotals = floor.totals();
             floorHead = floor.head();
+            floor.commit();
         }));
         forms::unload(QStringLiteral("ord02"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -400,9 +446,10 @@ int run(int lines) {
             }, [&](int) { ricw->setText(text); },
             [&](const InView& v) { return floor.search(textUtf8, v.first, v.count()); }))
         return 1;
+    const std::vector<sqlite3_int64> found = floor.found(textUtf8);
     if (!jumps(
             QStringLiteral("search middle"), [&](int) { bar->setValue(0); }, [&](int) { bar->setValue(bar->maximum() / 2); },
-            [&](const InView& v) { return floor.search(textUtf8, v.first, v.count()); }))
+            [&](const InView& v) { return floor.foundRows(found, v.first, v.count()); }))
         return 1;
 
     const double peak = bench::peakMb();
