@@ -2737,7 +2737,14 @@ QString Workbook::saveAs(const QString& realPath, Format format)
 struct RowStream::Source {
     virtual ~Source() = default;
     // Moves to the row; false when the file cannot be read on (error set).
-    virtual bool seek(int row) = 0;
+    bool seek(int row)
+    {
+        if (!error.isEmpty())
+            return false;
+        return row == at || moveTo(row);
+    }
+    // Moves to a row other than the one held.
+    virtual bool moveTo(int row) = 0;
     virtual bool finish() { return error.isEmpty(); }
     virtual bool cell(int col, QVariant* value, QString* text, bool* date) const
     {
@@ -2757,6 +2764,7 @@ struct RowStream::Source {
 
     QString name;
     int lastRow = 0, lastCol = 0;
+    int at = 0;  // the row whose cells are held
     QString error;
     // What shows a cell: text and .xls cells carry no formats of their own.
     WorkbookData book;
@@ -2769,13 +2777,12 @@ namespace {
 struct BookRows : RowStream::Source {
     std::unique_ptr<Workbook> wb;
     Sheet* sheet = nullptr;
-    int row = 0;
-    bool seek(int r) override
+    bool moveTo(int row) override
     {
-        row = r;
+        at = row;
         return true;
     }
-    bool cell(int col, QVariant* value, QString* text, bool* date) const override { return sheet->cell(row, col, value, text, date); }
+    bool cell(int col, QVariant* value, QString* text, bool* date) const override { return sheet->cell(at, col, value, text, date); }
     QDate toDate(double serial) const override { return wb->toDate(serial); }
 };
 
@@ -2799,7 +2806,6 @@ struct XlsxRows : RowStream::Source {
     pugi::xml_node nextNode;  // the stretch's next node
     int rowNumber = 0;        // of the row element last taken (a row without "r" follows it)
     int stretches = 0;
-    int at = 0;               // the row whose cells are held
     pugi::xml_node held;      // a row taken from the stretch, later than the one asked for
     int heldNumber = 0;
 
@@ -3071,12 +3077,8 @@ struct XlsxRows : RowStream::Source {
         return startRows();
     }
 
-    bool seek(int row) override
+    bool moveTo(int row) override
     {
-        if (!error.isEmpty())
-            return false;
-        if (row == at)
-            return true;
         if (row < at) {
             if (stretches == 1 && rowsDone && doc.first_child()) {
                 nextNode = doc.first_child();
@@ -3110,7 +3112,6 @@ struct XlsxRows : RowStream::Source {
 struct TextFileRows : RowStream::Source {
     TextRecords records;
     QString path;
-    int at = 0;  // the record whose cells are held
     bool open(const QString& realPath)
     {
         path = realPath;
@@ -3135,12 +3136,8 @@ struct TextFileRows : RowStream::Source {
         cells.clear();
         return false;
     }
-    bool seek(int row) override
+    bool moveTo(int row) override
     {
-        if (!error.isEmpty())
-            return false;
-        if (row == at)
-            return true;
         if (row < at) {
             if (!records.rewind())
                 return fail();
@@ -3167,7 +3164,6 @@ struct XlsRows : RowStream::Source {
     XlsChild child;
     QString path, wanted;
     qint64 cap = 0;
-    int at = 0;            // the row whose cells are held
     int lastSeen = 0;      // the row of the last cell sent
     bool waiting = false;  // the child's current cell, of a later row, is not taken yet
     bool sheetDone = false;
@@ -3226,12 +3222,8 @@ struct XlsRows : RowStream::Source {
             fail();
         return false;
     }
-    bool seek(int row) override
+    bool moveTo(int row) override
     {
-        if (!error.isEmpty())
-            return false;
-        if (row == at)
-            return true;
         if (row < at && !start())
             return false;
         cells.clear();
