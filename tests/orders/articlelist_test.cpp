@@ -11,12 +11,8 @@ using namespace ordtest;
 
 namespace {
 
-int thisYear() { return QDate::currentDate().year(); }
-
-struct Env {
+struct Env : ordtest::DataFolder {
     Env() {
-        t.makeDataFolder();
-        outlet();
         M().modo_ricerca = 1;
         // 100: 6 per package at 2.00; 200: on offer at 1.50; 300: the warehouse may not supply it;
         // 400: delivery article, not listed.
@@ -37,7 +33,6 @@ struct Env {
         exec(QStringLiteral("UPDATE movimenti SET bflag3 = 1 WHERE bnumer = 2 AND bns = 2"));
         line(thisYear() - 1, 1, {.bns = 1, .articoli = 200, .quantita = 4});
     }
-    TestRoot t;
 };
 
 ord02* openEditor() {

@@ -12,12 +12,8 @@ using namespace ordtest;
 
 namespace {
 
-int thisYear() { return QDate::currentDate().year(); }
-
-struct Env {
+struct Env : ordtest::DataFolder {
     Env() {
-        t.makeDataFolder();
-        outlet();
         exec(QStringLiteral("INSERT INTO listini (codlis, dsclistino, note) VALUES ('01', 'LISTINO BASE', '01/12/2026')"));
         // 100 has two EAN codes; 50 has an apostrophe in its name; 300 is a delivery article.
         article(100, QStringLiteral("ZUCCHERO"), QStringLiteral("8000000000100"), QStringLiteral("ALIMENTARI"), QStringLiteral("DOLCI"), 6, 2.5);
@@ -33,7 +29,6 @@ struct Env {
         M().anno_ord = thisYear();
         M().numero_ord = 4;
     }
-    TestRoot t;
 };
 
 QStringList codes(art09* w) {

@@ -7,10 +7,8 @@ using namespace ordtest;
 
 namespace {
 
-struct Env {
+struct Env : ordtest::DataFolder {
     Env() {
-        t.makeDataFolder();
-        outlet();
         // 100: 12 per package at 0.50; 200 only reachable through an EAN of codean.
         article(100, QStringLiteral("ZUCCHERO"), QStringLiteral("8000000000100"), QStringLiteral("ALIMENTARI"), QStringLiteral("DOLCI"), 12, 0.5);
         article(200, QStringLiteral("ACETO"), QStringLiteral("8000000000200"), QStringLiteral("BEVANDE"), QStringLiteral("VARI"), 6, 1);
@@ -21,7 +19,6 @@ struct Env {
         M().anno_ord = 2026;
         M().numero_ord = 8;
     }
-    TestRoot t;
 };
 
 }  // namespace

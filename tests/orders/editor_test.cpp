@@ -18,8 +18,6 @@ using namespace ordtest;
 
 namespace {
 
-int thisYear() { return QDate::currentDate().year(); }
-
 ord02* openEditor(int anno, int numero) {
     M().anno_ord = anno;
     M().numero_ord = numero;
@@ -29,13 +27,7 @@ ord02* openEditor(int anno, int numero) {
     return forms::show<ord02>();
 }
 
-struct Env {
-    Env() {
-        t.makeDataFolder();
-        outlet();
-    }
-    TestRoot t;
-};
+using Env = ordtest::DataFolder;
 
 // An order of two "PZ" lines at 1.00, shown in the editor, the quantity box acting on the first.
 ord02* twoLinesWithTheQuantityBoxOnTheFirst() {

@@ -22,28 +22,13 @@ using ordtest::line;
 using ordtest::Line;
 using ordtest::outlet;
 using ordtest::settle;
+using ordtest::openEditor;
+using ordtest::thisYear;
 using ordtest::value;
 
 namespace {
 
-int thisYear() { return QDate::currentDate().year(); }
-
-struct Env {
-    Env() {
-        t.makeDataFolder();
-        outlet();
-    }
-    TestRoot t;
-};
-
-ord02* openEditor(int numero) {
-    M().anno_ord = thisYear();
-    M().numero_ord = numero;
-    M().data_ord = QDateTime(QDate::currentDate(), QTime(0, 0));
-    forms::unload(QStringLiteral("ord02"));
-    settle();
-    return forms::show<ord02>();
-}
+using Env = ordtest::DataFolder;
 
 // Lines 1..n of order `numero`, written in one go; make(i) gives each.
 void lines(int numero, int n, const std::function<Line(int)>& make) {

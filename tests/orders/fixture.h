@@ -2,9 +2,14 @@
 // Small helpers the order tests share: headers, lines and articles written straight into the
 // database, and reads of what the windows left there.
 #include "app/modulo1.h"
+#include "orders/forms/ord02.h"
 #include "platform/database.h"
+#include "platform/forms/forms.h"
+#include "support/testenv.h"
 
 #include <QApplication>
+#include <QDate>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -105,6 +110,27 @@ inline void outlet() {
     m.cod_listino = QStringLiteral("01");
     m.codice_fat = 52;
     m.tipo_gestione = QStringLiteral("M");
+}
+
+inline int thisYear() { return QDate::currentDate().year(); }
+
+// A test's data folder, with the outlet set: what the order tests start from.
+struct DataFolder {
+    DataFolder() {
+        t.makeDataFolder();
+        outlet();
+    }
+    TestRoot t;
+};
+
+// The order editor opened afresh on order `numero` of this year, dated today.
+inline ord02* openEditor(int numero) {
+    M().anno_ord = thisYear();
+    M().numero_ord = numero;
+    M().data_ord = QDateTime(QDate::currentDate(), QTime(0, 0));
+    forms::unload(QStringLiteral("ord02"));
+    settle();
+    return forms::show<ord02>();
 }
 
 }  // namespace ordtest

@@ -12,12 +12,8 @@ using namespace ordtest;
 
 namespace {
 
-int thisYear() { return QDate::currentDate().year(); }
-
-struct Env {
+struct Env : ordtest::DataFolder {
     Env() {
-        t.makeDataFolder();
-        outlet();
         M().cod_sede = 0;
         // 100: 6 per package at 2.50; 200: 12 per package at 1.
         article(100, QStringLiteral("ZUCCHERO"), QStringLiteral("8000000000100"), QStringLiteral("ALIMENTARI"), QStringLiteral("DOLCI"), 6, 2.5);
@@ -27,7 +23,6 @@ struct Env {
         t.writeFile(QStringLiteral("c:\\sorvel\\") + name, (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
     }
     bool exists(const QString& name) const { return QFile::exists(t.real(QStringLiteral("c:\\sorvel\\") + name)); }
-    TestRoot t;
 };
 
 // "A" + "dd/mm/" + 2 unread + customer (5) + site (2).

@@ -13,12 +13,8 @@ using namespace ordtest;
 
 namespace {
 
-int thisYear() { return QDate::currentDate().year(); }
-
-struct Env {
+struct Env : ordtest::DataFolder {
     Env() {
-        t.makeDataFolder();
-        outlet();
         article(100, QStringLiteral("ZUCCHERO"), QStringLiteral("8000000000100"), QStringLiteral("ALIMENTARI"), QStringLiteral("DOLCI"), 6, 2.5);
         article(50, QStringLiteral("L'OLIO DI OLIVA"), QStringLiteral("0000000000123"), QStringLiteral("ALIMENTARI"), QStringLiteral("CONDIMENTI"),
                 12, 4, 3.5, QStringLiteral("M"), QStringLiteral("OLEIFICIO SUD"));
@@ -26,7 +22,6 @@ struct Env {
         article(300, QStringLiteral("DETERSIVO"), QStringLiteral("8000000000300"), QStringLiteral("CASA"), QStringLiteral("PULIZIA"), 1, 9,
                 0, QStringLiteral("D"));
     }
-    TestRoot t;
 };
 
 art06b* openPicker(int numero = 0) {

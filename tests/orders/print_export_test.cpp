@@ -24,12 +24,8 @@ using namespace ordtest;
 
 namespace {
 
-int thisYear() { return QDate::currentDate().year(); }
-
-struct Env {
+struct Env : ordtest::DataFolder {
     Env() {
-        t.makeDataFolder();
-        outlet();
         M().desc_sede = QStringLiteral("Sede Centro");
         qputenv("SORVEL_NO_VIEWER", "1");
         printer::current().reset();
@@ -37,7 +33,6 @@ struct Env {
         printer::current().clearRecorded();
     }
     ~Env() { printer::current().reset(); }
-    TestRoot t;
 };
 
 ord02* openEditor(int anno, int numero, const QDate& listDate = QDate::currentDate()) {

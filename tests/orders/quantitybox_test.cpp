@@ -17,8 +17,6 @@ using namespace ordtest;
 
 namespace {
 
-int thisYear() { return QDate::currentDate().year(); }
-
 template <class W>
 W* reopen() {
     forms::unload(QString::fromLatin1(W::staticMetaObject.className()));
@@ -95,13 +93,7 @@ const QList<Window>& windows() {
     return w;
 }
 
-struct Env {
-    Env() {
-        t.makeDataFolder();
-        outlet();
-    }
-    TestRoot t;
-};
+using Env = ordtest::DataFolder;
 
 }  // namespace
 

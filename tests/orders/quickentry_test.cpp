@@ -15,14 +15,10 @@ using orders::quick::Mode;
 
 namespace {
 
-int thisYear() { return QDate::currentDate().year(); }
-
 // Articles: 100 (EAN 8001234567890, CT, 6 per package, 1.50), 12345678 (in-store barcode), 800123456,
 // 12345, 700 (offer 0.99), 800 (no main EAN, a codean EAN), 900 (no unit), 123 and short EAN keys.
-struct Env {
+struct Env : ordtest::DataFolder {
     Env() {
-        t.makeDataFolder();
-        outlet();
         art(100, QStringLiteral("ZUCCHERO"), QStringLiteral("8001234567890"), QStringLiteral("CT"), 6, 1.5);
         art(12345678, QStringLiteral("CAFFE"), QStringLiteral("8000000000011"), QStringLiteral("PZ"), 1, 3);
         art(123456789, QStringLiteral("TE"), QStringLiteral("8000000000012"), QStringLiteral("PZ"), 1, 3);
@@ -49,17 +45,7 @@ struct Env {
         if (ean != QStringLiteral("0000000000000"))
             exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES (?, ?, '1')"), {ean, codart});
     }
-    TestRoot t;
 };
-
-ord02* openEditor(int numero) {
-    M().anno_ord = thisYear();
-    M().numero_ord = numero;
-    M().data_ord = QDateTime(QDate::currentDate(), QTime(0, 0));
-    forms::unload(QStringLiteral("ord02"));
-    settle();
-    return forms::show<ord02>();
-}
 
 template <class W>
 void enter(W* w, const char* name) {

@@ -10,12 +10,8 @@ using namespace ordtest;
 
 namespace {
 
-int thisYear() { return QDate::currentDate().year(); }
-
-struct Env {
+struct Env : ordtest::DataFolder {
     Env() {
-        t.makeDataFolder();
-        outlet();
         for (int n = 1; n <= 12; ++n) {
             header(thisYear(), n, n == 9 ? QStringLiteral("T") : n == 10 ? QStringLiteral("A") : QStringLiteral("I"));
             line(thisYear(), n, {.bns = 1});
@@ -27,7 +23,6 @@ struct Env {
         line(thisYear(), 11, {.bns = 7});
         exec(QStringLiteral("DELETE FROM testa WHERE Anno = ? AND Numero = 11"), {thisYear()});
     }
-    TestRoot t;
 };
 
 QList<int> numbers(int year) {
