@@ -148,40 +148,67 @@ QByteArray numberText(double v)
     return QByteArray(buf, int(res.ptr - buf));
 }
 
-// Office Open XML escapes characters XML cannot carry as "_xHHHH_".
+// Office Open XML escapes characters XML cannot carry as "_xHHHH_": exactly four hex digits between
+// "_x" and "_". The character of the escape that begins at i, or -1 where none does: there the text is
+// as written, as the spreadsheet programs keep it (no blank, sign or "0x" taken as part of a number).
+int escapeAt(QStringView s, qsizetype i)
+{
+    if (i + 6 >= s.size() || s[i] != u'_' || s[i + 1] != u'x' || s[i + 6] != u'_')
+        return -1;
+    int code = 0;
+    for (qsizetype k = i + 2; k < i + 6; ++k) {
+        const char16_t ch = s[k].unicode();
+        int digit = -1;
+        if (ch >= u'0' && ch <= u'9')
+            digit = ch - u'0';
+        else if (ch >= u'a' && ch <= u'f')
+            digit = ch - u'a' + 10;
+        else if (ch >= u'A' && ch <= u'F')
+            digit = ch - u'A' + 10;
+        if (digit < 0)
+            return -1;
+        code = code * 16 + digit;
+    }
+    return code;
+}
+
 QString decodeEscapes(const QString& s)
 {
     if (!s.contains(QLatin1String("_x")))
         return s;
     QString out;
     out.reserve(s.size());
-    for (int i = 0; i < s.size(); ++i) {
-        if (s[i] == QLatin1Char('_') && i + 6 < s.size() && s[i + 1] == QLatin1Char('x') && s[i + 6] == QLatin1Char('_')) {
-            bool ok = false;
-            const uint code = QStringView(s).mid(i + 2, 4).toUInt(&ok, 16);
-            if (ok) {
-                out += QChar(char16_t(code));
-                i += 6;
-                continue;
-            }
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const int code = escapeAt(s, i);
+        if (code >= 0) {
+            out += QChar(char16_t(code));
+            i += 6;
+        } else {
+            out += s[i];
         }
-        out += s[i];
     }
     return out;
 }
 
+// The text as a cell's <t> carries it. A CR is escaped too: XML reads a raw one, alone or before a line
+// feed, as a line feed. A "_" that would begin an escape is escaped itself, so that it reads back as
+// written.
 QByteArray encodeEscapes(const QString& s)
 {
     QString out;
     out.reserve(s.size());
-    for (int i = 0; i < s.size(); ++i) {
-        const QChar ch = s[i];
-        const bool control = ch.unicode() < 0x20 && ch != QLatin1Char('\t') && ch != QLatin1Char('\n') && ch != QLatin1Char('\r');
-        const bool looksEscaped = ch == QLatin1Char('_') && i + 6 < s.size() && s[i + 1] == QLatin1Char('x') && s[i + 6] == QLatin1Char('_');
-        if (control || ch.unicode() == 0xFFFE || ch.unicode() == 0xFFFF || looksEscaped)
-            out += QStringLiteral("_x%1_").arg(ch.unicode(), 4, 16, QLatin1Char('0')).toUpper().replace(QLatin1String("_X"), QLatin1String("_x"));
-        else
-            out += ch;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t ch = s[i].unicode();
+        const bool control = ch < 0x20 && ch != u'\t' && ch != u'\n';
+        if (control || ch == 0xFFFE || ch == 0xFFFF || escapeAt(s, i) >= 0) {
+            static const char digits[] = "0123456789ABCDEF";
+            out += QLatin1String("_x");
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out += QLatin1Char(digits[(ch >> shift) & 0xF]);
+            out += QLatin1Char('_');
+        } else {
+            out += s[i];
+        }
     }
     return out.toUtf8();
 }
@@ -709,6 +736,153 @@ QByteArray saveXml(const pugi::xml_document& doc)
         flags |= pugi::format_no_declaration;
     doc.save(writer, "", flags, pugi::encoding_utf8);
     return writer.out;
+}
+
+// An element of an XML text and where it lies: from its "<" to past its start tag's ">", and to past
+// its end.
+struct XmlSpan {
+    QByteArray name;
+    qsizetype start = 0, tagEnd = 0, end = 0;
+    bool empty = false;  // written "<name/>"
+};
+
+// The root element of an XML text and its children, with where each lies, for a part changed in one
+// place and kept to the byte elsewhere. False when the text is not XML as far as this reads it.
+bool topElements(const QByteArray& xml, XmlSpan* root, std::vector<XmlSpan>* children)
+{
+    int depth = 0;
+    bool rootSeen = false;
+    qsizetype p = 0;
+    const auto skipPast = [&](const char* end) {
+        const qsizetype at = xml.indexOf(end, p);
+        p = at < 0 ? -1 : at + qsizetype(std::strlen(end));
+        return p >= 0;
+    };
+    while ((p = xml.indexOf('<', p)) >= 0) {
+        const QByteArrayView rest = QByteArrayView(xml).sliced(p);
+        if (rest.startsWith("<!--") || rest.startsWith("<![CDATA[") || rest.startsWith("<?")) {
+            if (!skipPast(rest[1] == '?' ? "?>" : rest[2] == '-' ? "-->" : "]]>"))
+                return false;
+            continue;
+        }
+        if (rest.startsWith("<!")) {
+            // A document type, whose internal subset may hold ">".
+            const qsizetype open = xml.indexOf('[', p), close = xml.indexOf('>', p);
+            if (open >= 0 && (close < 0 || open < close) && !skipPast("]"))
+                return false;
+            if (!skipPast(">"))
+                return false;
+            continue;
+        }
+        if (rest.startsWith("</")) {
+            if (!skipPast(">") || depth == 0)
+                return false;
+            if (--depth == 1)
+                children->back().end = p;
+            else if (depth == 0)
+                root->end = p;
+            continue;
+        }
+        XmlSpan e;
+        e.start = p;
+        qsizetype q = p + 1;
+        while (q < xml.size() && !isXmlSpace(xml[q]) && xml[q] != '>' && xml[q] != '/')
+            ++q;
+        e.name = xml.mid(p + 1, q - p - 1);
+        // An attribute's value may hold ">".
+        char quote = 0;
+        for (; q < xml.size() && (quote || xml[q] != '>'); ++q) {
+            if (quote && xml[q] == quote)
+                quote = 0;
+            else if (!quote && (xml[q] == '"' || xml[q] == '\''))
+                quote = xml[q];
+        }
+        if (q == xml.size() || e.name.isEmpty() || (depth == 0 && rootSeen))
+            return false;
+        e.tagEnd = p = q + 1;
+        e.empty = xml[q - 1] == '/';
+        if (e.empty)
+            e.end = e.tagEnd;
+        if (depth == 0) {
+            rootSeen = true;
+            *root = e;
+        } else if (depth == 1) {
+            children->push_back(e);
+        }
+        if (!e.empty)
+            ++depth;
+    }
+    return rootSeen && depth == 0;
+}
+
+// Where the value of a start tag's attribute (by its local name) lies, between its quotes; false when
+// the tag has none.
+bool attributeValue(const QByteArray& xml, const XmlSpan& e, const char* local, qsizetype* from, qsizetype* to)
+{
+    const qsizetype end = e.tagEnd - (e.empty ? 2 : 1);
+    for (qsizetype q = e.start + 1 + e.name.size(); q < end;) {
+        while (q < end && isXmlSpace(xml[q]))
+            ++q;
+        const qsizetype nameStart = q;
+        while (q < end && xml[q] != '=' && !isXmlSpace(xml[q]))
+            ++q;
+        const QByteArray name = xml.mid(nameStart, q - nameStart);
+        while (q < end && xml[q] != '"' && xml[q] != '\'')
+            ++q;
+        if (q >= end)
+            return false;
+        const qsizetype valueEnd = xml.indexOf(xml[q], q + 1);
+        if (valueEnd < 0 || valueEnd >= end)
+            return false;
+        if (std::strcmp(localName(name.constData()), local) == 0) {
+            *from = q + 1;
+            *to = valueEnd;
+            return true;
+        }
+        q = valueEnd + 1;
+    }
+    return false;
+}
+
+// The workbook part with its formulas marked to be computed on opening: the mark set in its element, or
+// the element added, and the rest of the part kept to the byte (a part written again through a tree
+// loses its spacing, comments, quotes and character references). Nothing when the part is not XML.
+std::optional<QByteArray> markedForRecalculation(const QByteArray& xml)
+{
+    XmlSpan root;
+    std::vector<XmlSpan> children;
+    if (!topElements(xml, &root, &children))
+        return std::nullopt;
+    const auto named = [](const XmlSpan& e, const char* local) { return std::strcmp(localName(e.name.constData()), local) == 0; };
+    QByteArray out = xml;
+    for (const XmlSpan& e : children) {
+        if (!named(e, "calcPr"))
+            continue;
+        qsizetype from = 0, to = 0;
+        if (!attributeValue(xml, e, "fullCalcOnLoad", &from, &to)) {
+            out.insert(e.tagEnd - (e.empty ? 2 : 1), " fullCalcOnLoad=\"1\"");
+        } else {
+            const QByteArray value = xml.mid(from, to - from).trimmed();
+            if (value != "1" && value != "true")
+                out.replace(from, to - from, "1");
+        }
+        return out;
+    }
+    // Its place among the workbook's parts: after these, before the rest.
+    qsizetype at = root.tagEnd;
+    for (const XmlSpan& e : children)
+        for (const char* name : {"fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets",
+                                 "functionGroups", "externalReferences", "definedNames"})
+            if (named(e, name))
+                at = e.end;
+    const char* colon = std::strchr(root.name.constData(), ':');
+    const QByteArray prefix = colon ? root.name.left(colon - root.name.constData() + 1) : QByteArray();
+    const QByteArray mark = "<" + prefix + "calcPr fullCalcOnLoad=\"1\"/>";
+    if (root.empty)
+        out.replace(root.tagEnd - 2, 2, ">" + mark + "</" + root.name + ">");
+    else
+        out.insert(at, mark);
+    return out;
 }
 
 const char* const kNewContentTypes =
@@ -1620,19 +1794,20 @@ private:
         }
     }
 
-    // A cell that did not change, numbered when it was not (it may no longer follow the cell before
-    // it), with its formula as its own when the cell that held it shared is overwritten.
-    void copyCell(const pugi::xml_node& c, quint64 key)
+    // A cell that did not change, with its formula as its own when the cell that held it shared is
+    // overwritten. One without its reference gets it, unless it is known to follow the cell written
+    // before it: readers place it after that cell, which may not be the one it followed.
+    void copyCell(const pugi::xml_node& c, quint64 key, bool followsWritten = false)
     {
         const auto formula = formulas_.empty() ? formulas_.end() : formulas_.find(key);
-        const bool numbered = c.attribute("r");
-        if (numbered && formula == formulas_.end()) {
+        const bool toNumber = !c.attribute("r") && !followsWritten;
+        if (!toNumber && formula == formulas_.end()) {
             c.print(writer_, "", pugi::format_raw);
             return;
         }
         out_ += '<';
         out_ += c.name();
-        if (!numbered) {
+        if (toNumber) {
             out_ += " r=\"";
             appendRef(int(key >> 16), int(key & 0xFFFF));
             out_ += '"';
@@ -1807,11 +1982,18 @@ private:
         if (unnumbered)
             attribute("r", QByteArray::number(rowNumber).constData());
         out_ += '>';
-        int colNumber = 0;
+        // The column of the last cell read, and of the last one written: an emptied cell that goes
+        // leaves a gap an unnumbered cell after it must not close.
+        int colNumber = 0, written = 0;
+        const auto pending = [&](const pugi::xml_node& old) {
+            const quint64 key = keys_[next_++];
+            if (cellAt(old, key))
+                written = int(key & 0xFFFF);
+        };
         for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
             if (c.type() != pugi::node_element || !isNamed(c, "c")) {
                 while (pendingColumn(rowNumber) != std::numeric_limits<int>::max())
-                    cellAt(pugi::xml_node(), keys_[next_++]);
+                    pending(pugi::xml_node());
                 c.print(writer_, "", pugi::format_raw);
                 continue;
             }
@@ -1824,14 +2006,16 @@ private:
             }
             colNumber = col;
             while (pendingColumn(rowNumber) < col)
-                cellAt(pugi::xml_node(), keys_[next_++]);
-            if (pendingColumn(rowNumber) == col)
-                cellAt(c, keys_[next_++]);
-            else
-                c.print(writer_, "", pugi::format_raw);
+                pending(pugi::xml_node());
+            if (pendingColumn(rowNumber) == col) {
+                pending(c);
+            } else {
+                copyCell(c, cellKey(rowNumber, col), written + 1 == col);
+                written = col;
+            }
         }
         while (pendingColumn(rowNumber) != std::numeric_limits<int>::max())
-            cellAt(pugi::xml_node(), keys_[next_++]);
+            pending(pugi::xml_node());
         closeTag(row);
     }
 
@@ -2614,26 +2798,9 @@ QString Workbook::saveAs(const QString& realPath, Format format)
     if (anyChanged && anyFormulas) {
         // Formulas keep the results they had when last computed: a spreadsheet program is told to
         // compute them again on opening, or it would show results of the values before the change.
-        pugi::xml_document doc;
-        if (loadXml(doc, d_->part(d_->workbookPart))) {
-            pugi::xml_node root = doc.document_element();
-            pugi::xml_node calcPr = child(root, "calcPr");
-            if (!calcPr) {
-                // Its place among the workbook's parts: after these, before the rest.
-                pugi::xml_node after;
-                for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling())
-                    for (const char* name : {"fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets",
-                                             "functionGroups", "externalReferences", "definedNames"})
-                        if (n.type() == pugi::node_element && isNamed(n, name))
-                            after = n;
-                const char* colon = std::strchr(root.name(), ':');
-                const QByteArray name = (colon ? QByteArray(root.name(), int(colon - root.name()) + 1) : QByteArray()) + "calcPr";
-                calcPr = after ? root.insert_child_after(name.constData(), after) : root.prepend_child(name.constData());
-            }
-            pugi::xml_attribute full = attr(calcPr, "fullCalcOnLoad");
-            (full ? full : calcPr.append_attribute("fullCalcOnLoad")).set_value("1");
-            changed[d_->workbookPart] = saveXml(doc);
-        }
+        if (const std::optional<QByteArray> part = d_->part(d_->workbookPart))
+            if (std::optional<QByteArray> marked = markedForRecalculation(*part))
+                changed[d_->workbookPart] = std::move(*marked);
     }
     if (d_->formulaRemoved && !d_->calcChainPart.isEmpty() && d_->zip.has(d_->calcChainPart)) {
         removed.insert(d_->calcChainPart);

@@ -8,7 +8,9 @@
 //
 // Saving an .xlsx rewrites only the worksheets whose cells changed; every other part of the package
 // (styles, other sheets, drawings, the template's own cells) is carried over as it was, except that a
-// workbook holding formulas is marked for them to be computed again on opening. A worksheet whose rows
+// workbook holding formulas is marked for them to be computed again on opening: that mark is the one
+// change to the workbook part, whose other bytes stay as they were. A cell left as it was keeps its place
+// even where one before it goes: one without its reference gets it when it needs it. A worksheet whose rows
 // or cells come out of order or twice is written as it reads (the later copy of a cell counts): in
 // order, one copy of each. A cell that held a shared formula's text leaves that formula to each of its
 // other cells.

@@ -226,9 +226,15 @@ TEST(Workbook, WritingFromTemplateKeepsEverythingElse)
     for (const auto& [name, data] : before) {
         ASSERT_TRUE(after.count(name)) << name.constData();
         // The workbook part is marked for its formulas to be computed again (see
-        // SavingCellsOfAWorkbookWithFormulasHasThemComputedOnOpening).
-        if (name != "xl/worksheets/sheet1.xml" && name != "xl/workbook.xml") {
-            EXPECT_EQ(after.at(name), data) << name.constData();
+        // SavingCellsOfAWorkbookWithFormulasHasThemComputedOnOpening), and is otherwise as it was.
+        QByteArray saved = after.at(name);
+        if (name == "xl/workbook.xml") {
+            const QByteArray mark = R"(<calcPr fullCalcOnLoad="1"/>)";
+            EXPECT_EQ(saved.count(mark), 1);
+            saved.replace(mark, "");
+        }
+        if (name != "xl/worksheets/sheet1.xml") {
+            EXPECT_EQ(saved, data) << name.constData();
         }
     }
 
@@ -546,10 +552,11 @@ TEST(Workbook, EveryChangeSavedReadsBackWhateverTheOrderOfTheSheet)
          "uno;12\r\n21;22\r\n;32\r\nnuova\r\n", "1:A,B 2:A,B 3:B 4:A"},
         {"celle C1, A1, B1", R"(<row r="1"><c r="C1"><v>3</v></c><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row>)",
          {{1, 1, 10}, {1, 4, 4}}, "10;2;3;4\r\n", "1:A,B,C,D"},
+        // D1 is only in the row's first copy, and unchanged: a writer that kept the last copy alone would lose it.
         {"riga data due volte",
-         R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row><row r="2"><c r="A2"><v>5</v></c></row>)"
+         R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c><c r="D1"><v>4</v></c></row><row r="2"><c r="A2"><v>5</v></c></row>)"
          R"(<row r="1"><c r="B1"><v>9</v></c><c r="C1"><v>3</v></c></row>)",
-         {{1, 2, 20}, {1, 1, 10}}, "10;20;3\r\n5\r\n", "1:A,B,C 2:A"},
+         {{1, 2, 20}, {1, 1, 10}}, "10;20;3;4\r\n5\r\n", "1:A,B,C,D 2:A"},
         {"cella data due volte", R"(<row r="1"><c r="A1"><v>1</v></c><c r="A1"><v>2</v></c><c r="B1"><v>3</v></c></row>)",
          {{1, 1, 7}}, "7;3\r\n", "1:A,B"},
         {"copia vuota dopo", R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c><c r="A1"/></row>)",
@@ -557,6 +564,15 @@ TEST(Workbook, EveryChangeSavedReadsBackWhateverTheOrderOfTheSheet)
         {"righe e celle senza numero",
          R"(<row r="2"><c r="A2"><v>2</v></c></row><row><c r="A3"><v>3</v></c></row><row r="1"><c><v>1</v></c><c><v>11</v></c></row>)",
          {{3, 2, 33}}, "1;11\r\n2\r\n3;33\r\n", "1:A,B 2:A 3:A,B"},
+        // A cell that goes leaves a gap: the unnumbered cell after it is written with its reference, or
+        // it would take the place of the one gone.
+        {"svuotata prima di una cella senza numero", R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c><c><v>3</v></c></row>)",
+         {{1, 2, QVariant()}}, "1;;3\r\n", "1:A,C"},
+        {"svuotata la prima di tre senza numero", R"(<row r="1"><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c><c r="E1"><v>5</v></c></row>)",
+         {{1, 1, QVariant()}, {1, 4, 4}}, ";2;3;4;5\r\n", "1:B,C,D,E"},
+        {"svuotate due in una riga senza numero",
+         R"(<row r="1"><c r="A1"><v>1</v></c></row><row><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c><c><v>4</v></c></row>)",
+         {{2, 2, QVariant()}, {2, 3, QString()}}, "1\r\n1;;;4\r\n", "1:A 2:A,D"},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
@@ -686,6 +702,55 @@ TEST(Workbook, SavingCellsOfAWorkbookWithFormulasHasThemComputedOnOpening)
     }
 }
 
+// The recalculation mark is the one change a save makes to the workbook part: its declaration, line ends,
+// spacing, comments, quotes and character references stay as they were, byte for byte.
+TEST(Workbook, TheRecalculationMarkIsTheOnlyChangeToTheWorkbookPart)
+{
+    const QByteArray ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
+    const QByteArray sheets = R"(<sheets><sheet name="Foglio1" sheetId="1" r:id="rId1"/><sheet name="Note" sheetId="2" r:id="rId2"/></sheets>)";
+    struct Case {
+        const char* name;
+        QByteArray before, after;
+    };
+    const QByteArray pretty = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\r\n<workbook " + ns + ">\r\n"
+        "  <!-- <calcPr/> -->\r\n  <bookViews><workbookView activeTab='0' /></bookViews>\r\n  " + sheets + "\r\n"
+        "  <definedNames><definedName name=\"Area\">&apos;Foglio1&apos;!$A$1&#10;</definedName></definedNames>";
+    const std::vector<Case> cases = {
+        {"senza calcPr, con spazi e commenti", pretty + "\r\n  <extLst/>\r\n</workbook>\r\n",
+         pretty + R"(<calcPr fullCalcOnLoad="1"/>)" "\r\n  <extLst/>\r\n</workbook>\r\n"},
+        {"calcPr con il segno a zero", "<workbook " + ns + ">" + sheets + "<calcPr calcId='191029' fullCalcOnLoad = '0' /></workbook>",
+         "<workbook " + ns + ">" + sheets + "<calcPr calcId='191029' fullCalcOnLoad = '1' /></workbook>"},
+        {"calcPr senza il segno", "<workbook " + ns + ">" + sheets + R"(<calcPr calcId="191029" ></calcPr><fileRecoveryPr/></workbook>)",
+         "<workbook " + ns + ">" + sheets + R"(<calcPr calcId="191029"  fullCalcOnLoad="1"></calcPr><fileRecoveryPr/></workbook>)"},
+        {"calcPr con il segno già dato", "<workbook " + ns + ">" + sheets + R"(<calcPr fullCalcOnLoad="true"/></workbook>)",
+         "<workbook " + ns + ">" + sheets + R"(<calcPr fullCalcOnLoad="true"/></workbook>)"},
+        {"con prefisso",
+         R"(<x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+         R"(<x:sheets><x:sheet name="Foglio1" sheetId="1" r:id="rId1"/><x:sheet name="Note" sheetId="2" r:id="rId2"/></x:sheets></x:workbook>)",
+         R"(<x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+         R"(<x:sheets><x:sheet name="Foglio1" sheetId="1" r:id="rId1"/><x:sheet name="Note" sheetId="2" r:id="rId2"/></x:sheets>)"
+         R"(<x:calcPr fullCalcOnLoad="1"/></x:workbook>)"},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entries e = templateEntries();
+        e["xl/workbook.xml"] = c.before;
+        const QString path = dir.filePath(QStringLiteral("formule.xlsx"));
+        writeZip(path, e);
+        auto wb = Workbook::open(path);
+        ASSERT_TRUE(wb);
+        ASSERT_TRUE(wb->sheet(1)->setValue(3, 1, 5));
+        const QString out = dir.filePath(QStringLiteral("salvato.xlsx"));
+        ASSERT_EQ(wb->saveAs(out), QString());
+        EXPECT_EQ(readZip(out).at("xl/workbook.xml").toStdString(), c.after.toStdString());
+        auto back = Workbook::open(out);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->sheetNames(), (QStringList{QStringLiteral("Foglio1"), QStringLiteral("Note")}));
+        EXPECT_EQ(back->sheet(1)->value(3, 1), QVariant(5.0));
+    }
+}
+
 // What a cell holds is read as XML gives it: a text in pieces, plain and CDATA, whole; a number with white
 // space around it or a leading "+"; a text cell that carries only its style, empty.
 TEST(Workbook, CellsReadAsXmlGivesThem)
@@ -727,6 +792,107 @@ TEST(Workbook, CellsReadAsXmlGivesThem)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->sheet(0)->value(3, 1).toString(), QStringLiteral("nuovo"));
     EXPECT_EQ(back->sheet(0)->value(1, 1).toString(), QStringLiteral("ab<c>d"));
+}
+
+namespace {
+
+// What a cell holds as the whole workbook reads it and as a row stream of its first sheet reads it, kind
+// and text, row after row: the two readers share the decoding and must give the same.
+QStringList asBothReadersRead(const QString& path, int rows, int cols)
+{
+    const auto shown = [](const QVariant& v) { return QStringLiteral("%1 %2").arg(QString::fromLatin1(v.typeName()), v.toString()); };
+    QStringList out;
+    auto wb = Workbook::open(path);
+    auto stream = workbook::RowStream::open(path, QStringLiteral("Foglio1"));
+    if (!wb || !stream)
+        return {QStringLiteral("illeggibile")};
+    for (int r = 1; r <= rows; ++r) {
+        if (!stream->seek(r))
+            return out << stream->error();
+        for (int c = 1; c <= cols; ++c) {
+            QVariant v;
+            QString text;
+            bool date = false;
+            const QString whole = shown(wb->sheet(0)->value(r, c));
+            const QString streamed = stream->cell(c, &v, &text, &date) ? shown(v) : QStringLiteral("(vuota)");
+            out << (whole == streamed ? whole : whole + QStringLiteral(" / flusso: ") + streamed);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Characters XML cannot carry are written "_xHHHH_": exactly four hex digits between "_x" and "_". Anything
+// else that begins "_x" is text as written, by both readers, in a shared text, an inline text and a
+// formula's text result alike.
+TEST(Workbook, OnlyFourHexDigitsBetweenXAndUnderscoreAreAnEscape)
+{
+    const std::vector<std::pair<QByteArray, QString>> cases = {
+        {"A_x 123_B", QStringLiteral("A_x 123_B")},
+        {"C_x+041_D", QStringLiteral("C_x+041_D")},
+        {"G_x 0e8_H", QStringLiteral("G_x 0e8_H")},
+        {"_x-041_", QStringLiteral("_x-041_")},
+        {"_x0x41_", QStringLiteral("_x0x41_")},
+        {"_x41_", QStringLiteral("_x41_")},
+        {"_x004G_", QStringLiteral("_x004G_")},
+        {"_x0041", QStringLiteral("_x0041")},
+        {"_X0041_", QStringLiteral("_X0041_")},
+        {"_x0041_", QStringLiteral("A")},
+        {"_x00e8_x00E8_", QStringLiteral("èx00E8_")},  // the closing "_" belongs to the first escape only
+        {"_x005F_x0041_", QStringLiteral("_x0041_")},
+        {"a_x000D_b", QStringLiteral("a\rb")},
+    };
+    // Row 1 the shared texts, row 2 inline texts, row 3 formulas' text results; a case to a column.
+    QByteArray shared, sharedRow, inlined, results;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QByteArray col = workbook::columnName(int(i) + 1).toLatin1();
+        shared += "<si><t>" + cases[i].first + "</t></si>";
+        sharedRow += R"(<c r=")" + col + R"(1" t="s"><v>)" + QByteArray::number(qulonglong(i)) + "</v></c>";
+        inlined += R"(<c r=")" + col + R"(2" t="inlineStr"><is><t>)" + cases[i].first + "</t></is></c>";
+        results += R"(<c r=")" + col + R"(3" t="str"><f>"x"</f><v>)" + cases[i].first + "</v></c>";
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("escape.xlsx"));
+    writeWorkbook(path, R"(<row r="1">)" + sharedRow + R"(</row><row r="2">)" + inlined + R"(</row><row r="3">)" + results + "</row>", shared);
+    QStringList expected;
+    for (int r = 1; r <= 3; ++r)
+        for (const auto& c : cases)
+            expected << QStringLiteral("QString ") + c.second;
+    EXPECT_EQ(asBothReadersRead(path, 3, int(cases.size())), expected);
+}
+
+// A text is written so that every reader reads it back as it was set: a CR as "_x000D_" (XML reads a raw
+// one as a line feed), a "_" that would begin an escape as "_x005F_", anything else as it is.
+TEST(Workbook, TextsAreWrittenSoThatEveryReaderReadsThemBack)
+{
+    const std::vector<std::pair<QString, QByteArray>> cases = {
+        {QStringLiteral("a\r\nb"), "a_x000D_\nb"},
+        {QStringLiteral("c\rd"), "c_x000D_d"},
+        {QStringLiteral("\r"), "_x000D_"},
+        {QStringLiteral("_x0041_"), "_x005F_x0041_"},
+        {QStringLiteral("_x00e8_x0041_"), "_x005F_x00e8_x005F_x0041_"},  // the second "_" would begin one once the first is read
+        {QStringLiteral("A_x 123_B"), "A_x 123_B"},
+        {QStringLiteral("_x41_ _x0041"), "_x41_ _x0041"},
+        {QStringLiteral("tab\tq") + QChar(1), "tab\tq_x0001_"},
+    };
+    QTemporaryDir dir;
+    auto wb = Workbook::create();
+    for (size_t i = 0; i < cases.size(); ++i)
+        ASSERT_TRUE(wb->sheet(0)->setValue(1, int(i) + 1, cases[i].first));
+    const QString out = dir.filePath(QStringLiteral("testi.xlsx"));
+    ASSERT_EQ(wb->saveAs(out), QString());
+    const QByteArray xml = readZip(out).at("xl/worksheets/sheet1.xml");
+    QStringList expected;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        const qsizetype cell = xml.indexOf(R"(<c r=")" + workbook::columnName(int(i) + 1).toLatin1() + R"(1")");
+        ASSERT_GE(cell, 0);
+        const qsizetype text = xml.indexOf('>', xml.indexOf("<t", xml.indexOf("<is>", cell))) + 1;
+        EXPECT_EQ(xml.mid(text, xml.indexOf("</t>", text) - text).toStdString(), cases[i].second.toStdString());
+        expected << QStringLiteral("QString ") + cases[i].first;
+    }
+    EXPECT_EQ(asBothReadersRead(out, 1, int(cases.size())), expected);
 }
 
 TEST(Workbook, FilesThatAreNotWorkbooksGiveAnError)
