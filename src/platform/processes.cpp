@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <utility>
 #include <sys/stat.h>
@@ -219,11 +220,17 @@ void settleHandOvers(int msecs) {
     // Events are waited for directly rather than through an event loop of its own: a loop that is asked
     // to stop (the program quitting) would not wait at all.
     const QDeadlineTimer deadline(msecs);
-    QTimer wake;  // the wait ends when the time is up, whether or not anything else happens
+    // A timer ends the wait when the time is up, whether or not anything else happens. A coarse timer may
+    // fire a little before the deadline and leave the wait with nothing to wake it but the launcher's
+    // end: the timer is precise, and is set again for whatever time is still left.
+    QTimer wake;
     wake.setSingleShot(true);
-    wake.start(msecs);
-    while (!underWay().isEmpty() && !deadline.hasExpired())
+    wake.setTimerType(Qt::PreciseTimer);
+    while (!underWay().isEmpty() && !deadline.hasExpired()) {
+        if (!wake.isActive())
+            wake.start(std::max(1, int(deadline.remainingTime())));
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
 }
 
 Reporter setLateReporter(Reporter reporter) { return std::exchange(lateReporter(), std::move(reporter)); }

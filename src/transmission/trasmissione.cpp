@@ -13,6 +13,7 @@
 #include "settings/outlet.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -316,7 +317,8 @@ Consegna consegnoAlClient(const QString& logicalFile) {
     const QString comando = comandoClient();
     QStringList parti = QProcess::splitCommand(comando);
     const QString programma = parti.isEmpty() ? QString() : parti.takeFirst();
-    if (processes::resolveProgram(programma).isEmpty()) {
+    const QString trovato = processes::resolveProgram(programma);
+    if (trovato.isEmpty()) {
         esito.messaggio = QStringLiteral("Il file ") + programma + QStringLiteral(" non esiste !!!");
         return esito;
     }
@@ -325,11 +327,17 @@ Consegna consegnoAlClient(const QString& logicalFile) {
         esito.messaggio = QStringLiteral("Il file ") + comando + QLatin1Char(' ') + logicalFile + QStringLiteral(" non esiste !!!");
         return esito;
     }
-    parti.append(QFileInfo(real).absoluteFilePath());
+    const QString file = QFileInfo(real).absoluteFilePath();
+    parti.append(file);
     // A launcher such as xdg-email starts and may then take seconds to find no mail client to hand the
-    // file to: the window goes on at once, and a hand-over that fails, however late, is told then.
-    const processes::Started s = processes::startHandOver(programma, parti, [](const QString& perche) {
-        processes::reportLate(messaggioClient(perche));
+    // file to: the window goes on at once, and a hand-over that fails, however late, is told then. The
+    // shop reads one sentence; what the launcher wrote (often dozens of lines of the desktop's own
+    // English) is for the log.
+    const QString nome = QFileInfo(trovato).fileName();
+    const QString frase = messaggioClient(QStringLiteral("il programma %1 non è riuscito ad avviarlo").arg(nome));
+    const processes::Started s = processes::startHandOver(programma, parti, [file, frase](const QString& perche) {
+        qWarning().noquote() << QStringLiteral("Programma di posta non aperto per %1: %2").arg(file, perche);
+        processes::reportLate(frase);
     });
     esito.ok = s.ok;
     if (!s.ok)

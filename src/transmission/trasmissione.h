@@ -141,7 +141,8 @@ struct Consegna {
 // Starts the desktop mail client with the file attached, never through a shell, without waiting for it
 // (processes::startHandOver): ok when it started; a client missing, or a file missing, is not ok at once.
 // A launcher that gives up later (no mail client behind xdg-email) is told then, through
-// processes::reportLate, with messaggioClient().
+// processes::reportLate, as messaggioClient() naming the launcher; what the launcher wrote goes to the
+// log.
 Consegna consegnoAlClient(const QString& logicalFile);
 // The message of a hand-over that did not happen, with its reason.
 QString messaggioClient(const QString& perche);

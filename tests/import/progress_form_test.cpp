@@ -107,6 +107,40 @@ TEST(ProgressForm, AWindowIsShownAPositionAtMostOnceAnInterval) {
     forms::setProgressClock({});
 }
 
+// The position the work ends on is painted, though it comes within the interval of the last one painted:
+// the window must not stay on a figure short of the end.
+TEST(ProgressForm, TheEndIsPaintedWithinTheInterval) {
+    struct Case {
+        const char* name;
+        qint64 statusAt;  // a status report at this position (0: none), which paints and restarts the interval
+    } cases[] = {
+        {"steady reports: the end comes 49 ms after the last paint", 0},
+        {"a status 10 ms before the end", 990},
+        {"a status 1 ms before the end", 999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qint64 now = 0;
+        forms::setProgressClock([&now] { return now; });
+        QList<qint64> painted;
+        const progress::Callback p = forms::progressShown([&](qint64 done, qint64, const QString& status, bool paint) {
+            if (paint && status.isEmpty())
+                painted << done;
+        });
+        for (qint64 i = 1; i <= 1000; ++i) {
+            now = i;  // a report a millisecond
+            ASSERT_TRUE(p(i, 1000, QString()));
+            if (i == c.statusAt) {
+                ASSERT_TRUE(p(i, 1000, QStringLiteral("Scrittura ...")));
+            }
+        }
+        ASSERT_GE(painted.size(), 2);
+        EXPECT_EQ(painted.last(), 1000);
+        EXPECT_LT(painted.last() - painted[painted.size() - 2], forms::kInterval);
+        forms::setProgressClock({});
+    }
+}
+
 // A bar holds the position the work ended on, though it was not painted then.
 TEST(ProgressForm, ABarHoldsTheLastPositionBetweenPaints) {
     qint64 now = 0;

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -13,6 +14,12 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <limits>
+#include <memory>
+#include <sys/types.h>
 
 namespace {
 
@@ -214,4 +221,61 @@ TEST(Processes, QuittingWaitsForALauncherStillAtWork) {
     });
     QCoreApplication::exec();
     EXPECT_EQ(heard, QStringList{QStringLiteral("Il programma lento.sh non è riuscito ad avviarsi (codice 3)")});
+}
+
+// The window that hands a file over goes on at once: the call waits for the launcher to be loaded, never
+// for its work. The quickest of a few hand-overs is taken, so that a machine busy with other work does not
+// fail the test, while a call that waits for the launcher always does.
+TEST(Processes, AHandOverReturnsWithoutWaitingForTheLaunchersWork) {
+    TestRoot root;
+    const QString go = root.root() + QStringLiteral("/via");
+    const QString script = root.real(QStringLiteral("c:\\attende.sh"));
+    writeScript(script, "#!/bin/sh\nwhile [ ! -e '" + go.toLocal8Bit() + "' ]; do sleep 0.05; done\nexit 0\n");
+    const int before = processes::handOversUnderWay();
+    qint64 quickest = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const processes::Started s = processes::startHandOver(script, {}, {});
+        quickest = std::min(quickest, t.elapsed());
+        EXPECT_TRUE(s.ok) << s.error.toStdString();
+    }
+    EXPECT_EQ(processes::handOversUnderWay(), before + 3);
+    EXPECT_LT(quickest, 250);
+    writeScript(go, "");
+    processes::settleHandOvers(60000);
+    EXPECT_EQ(processes::handOversUnderWay(), before);
+}
+
+// A launcher that hangs must not hold the program as it quits: the wait ends after its time, and the
+// launcher is left running rather than ended.
+TEST(Processes, QuittingStopsWaitingForAHungLauncherAfterItsTime) {
+    TestRoot root;
+    const QString script = root.real(QStringLiteral("c:\\appeso.sh"));
+    writeScript(script, "#!/bin/sh\nexec sleep 60\n");
+    // The callback may be heard after this test, when the launcher is finally reaped.
+    auto heard = std::make_shared<QStringList>();
+    const processes::Started s = processes::startHandOver(script, {}, [heard](const QString& e) { *heard << e; });
+    ASSERT_TRUE(s.ok) << s.error.toStdString();
+    const pid_t pid = pid_t(s.pid);
+    // Should the quit wait on, the launcher is ended later so that the test fails rather than hangs.
+    QTimer rescue;
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [pid] { ::kill(pid, SIGKILL); });
+    rescue.start(30000);
+    QElapsedTimer t;
+    QTimer::singleShot(0, [&t] {
+        t.start();
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    const qint64 quit = t.elapsed();
+    const bool stillRunning = ::kill(pid, 0) == 0;
+    rescue.stop();
+
+    EXPECT_GE(quit, processes::kQuitWaitMsecs - 1000);  // it did wait for the launcher
+    EXPECT_LT(quit, 20000);
+    EXPECT_TRUE(stillRunning);
+    ::kill(pid, SIGKILL);
+    processes::settleHandOvers(10000);
 }

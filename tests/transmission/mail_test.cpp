@@ -332,14 +332,38 @@ TEST(MailClient, AMissingClientIsLoggedAndTheWindowStays) {
     EXPECT_EQ(waitArgs(t.root()), QStringList{QFileInfo(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV"))).absoluteFilePath()});
 }
 
-// xdg-email starts, then finds no mail client, at once or seconds later. The windows do not wait for it:
-// they close as the hand-over starts, and its failure, whenever it comes, is one message that says why;
-// nothing was sent, so the orders stay open.
+namespace {
+
+// What the program writes to its log while alive.
+class LogCatcher {
+public:
+    LogCatcher() {
+        lines().clear();
+        before_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { lines() << text; });
+    }
+    ~LogCatcher() { qInstallMessageHandler(before_); }
+    QString text() const { return lines().join(QLatin1Char('\n')); }
+
+private:
+    static QStringList& lines() {
+        static QStringList kept;
+        return kept;
+    }
+    QtMessageHandler before_;
+};
+
+}  // namespace
+
+// xdg-email starts, then finds no mail client, at once or seconds later, often with dozens of lines of the
+// desktop's own English on its error output. The windows do not wait for it: they close as the hand-over
+// starts, and its failure, whenever it comes, is one Italian sentence naming the launcher, while what the
+// launcher wrote goes to the log; nothing was sent, so the orders stay open.
 TEST(MailClient, AClientThatGivesUpIsToldOnceAfterTheWindowsHaveClosed) {
     struct Case {
         const char* name;
         bool waits;  // gives up only once the test lets it
-    } cases[] = {{"gives up at once", false}, {"gives up later", true}};
+        int lines;   // of English it writes on its error output before giving up
+    } cases[] = {{"gives up at once", false, 1}, {"gives up later", true, 1}, {"gives up with many lines", false, 35}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestRoot t;
@@ -357,12 +381,18 @@ TEST(MailClient, AClientThatGivesUpIsToldOnceAfterTheWindowsHaveClosed) {
             f.write("#!/bin/sh\n");
             if (c.waits)
                 f.write("while [ ! -e '" + go.toLocal8Bit() + "' ]; do sleep 0.05; done\n");
-            f.write("echo \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n");
+            f.write("echo \"xdg-email: no method available for opening 'mailto:'\" >&2\n");
+            f.write("i=2\nwhile [ $i -le " + QByteArray::number(c.lines) + " ]; do\n"
+                    "  echo \"grep: /usr/share/applications//: Is a directory\" >&2\n"
+                    "  echo \"/usr/bin/xdg-open: 882: x-www-browser: not found\" >&2\n"
+                    "  i=$((i+2))\ndone\n");
+            f.write("exit 3\n");
             f.close();
             f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
         settings::setValue(QStringLiteral("posta/client"), failing + QStringLiteral(" --attach"));
         const int before = processes::handOversUnderWay();
+        LogCatcher log;
         trxord* f = forms::show<trxord>();
         f->Form_Activate();
         button(f, "Command1")->click();
@@ -381,8 +411,15 @@ TEST(MailClient, AClientThatGivesUpIsToldOnceAfterTheWindowsHaveClosed) {
         ASSERT_EQ(t.dialogs().messages.size(), 1);
         EXPECT_EQ(t.dialogs().messages.first().icon, dialogs::Icon::Critical);
         EXPECT_EQ(t.dialogs().lastText(), QStringLiteral("ATTENZIONE.... Il programma di posta non si è aperto, l'ordine non è stato "
-                                                         "consegnato: Il programma senza-client.sh non è riuscito ad avviarsi "
-                                                         "(codice 3): xdg-email: no method available for opening 'mailto:'"));
+                                                         "consegnato: il programma senza-client.sh non è riuscito ad avviarlo"));
+        const QString logged = log.text();
+        EXPECT_TRUE(logged.contains(QFileInfo(t.real(QStringLiteral("c:\\sorvel\\ordine.CSV"))).absoluteFilePath()))
+            << logged.toStdString();
+        EXPECT_TRUE(logged.contains(QStringLiteral("(codice 3): xdg-email: no method available for opening 'mailto:'")))
+            << logged.toStdString();
+        if (c.lines > 1) {
+            EXPECT_TRUE(logged.contains(QStringLiteral("x-www-browser: not found"))) << logged.toStdString();
+        }
         EXPECT_EQ(state(2026, 7), QStringLiteral("I"));
     }
 }
