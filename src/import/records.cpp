@@ -54,6 +54,17 @@ bool allBlank(V v) {
 template <class V>
 bool isDigitAt(V v, qsizetype i) { return unitAt(v, i) - '0' <= 9; }
 
+// What a line holds of a number written digits first, blanks after, can be that number with its trailing
+// blanks trimmed: past blanks and a sign, a digit from 1 to 9 (a number written with zeros in front has no
+// trailing blanks to lose, and blanks alone are no number).
+template <class V>
+bool trimmedNumber(V v) {
+    V t = trimBlanks(v);
+    if (!t.isEmpty() && (unitAt(t, 0) == '+' || unitAt(t, 0) == '-'))
+        t = t.mid(1);
+    return !t.isEmpty() && unitAt(t, 0) - '1' <= 8;
+}
+
 // An optional sign and digits; false (value untouched) otherwise. At most 18 digits fit.
 template <class V>
 Q_ALWAYS_INLINE bool parseSignedDigits(V t, qint64* value) {
@@ -538,19 +549,31 @@ std::optional<Problem> Record::check() const {
                 fields.at(i).kind != Kind::Number && !fields.at(i).blankAllowed)
                 return Problem{fields.at(i).name, QStringLiteral("campo mancante")};
         }
-    } else if (l.minimumLength() > 0 && length() < l.minimumLength() && !(l.keepsBlankLines() && isBlank())) {
-        // Name the first field the line does not hold whole among those within the minimum, or the one the
-        // minimum asks the line to reach (the field that begins there).
-        QString at;
-        for (const Field& f : fields) {
-            if (f.start == l.minimumLength() || (f.start - 1 + f.length > length() && f.start - 1 + f.length <= l.minimumLength())) {
-                at = f.name;
-                break;
+    } else {
+        const int wholeEnd = l.wholeStart() - 1 + l.wholeLength();
+        const bool shortOfMinimum = l.minimumLength() > 0 && length() < l.minimumLength();
+        const bool endsInsideWhole = l.wholeLength() > 0 && length() >= l.wholeStart() && length() < wholeEnd;
+        if ((shortOfMinimum || endsInsideWhole) && !(l.keepsBlankLines() && isBlank())) {
+            const qsizetype from = l.wholeStart() - 1;
+            const bool trimmed = !shortOfMinimum && l.wholeTrailingBlanks() &&
+                                 (bytes_ ? trimmedNumber(bytesView_.mid(from)) : trimmedNumber(text_.mid(from)));
+            if (!trimmed) {
+                // Name the first field the line does not hold whole among those within what it needs, or the
+                // one it needs to reach or to hold whole (the field that begins at the minimum, or at the
+                // whole columns).
+                const int needed = shortOfMinimum ? l.minimumLength() : wholeEnd;
+                const int begins = shortOfMinimum ? l.minimumLength() : l.wholeStart();
+                QString at;
+                for (const Field& f : fields) {
+                    const int fieldEnd = f.start - 1 + f.length;
+                    if (f.start == begins || (fieldEnd > length() && fieldEnd <= needed)) {
+                        at = f.name;
+                        break;
+                    }
+                }
+                return Problem{at, QStringLiteral("riga troppo corta (%1 caratteri, ne servono almeno %2)").arg(length()).arg(needed)};
             }
         }
-        return Problem{at, QStringLiteral("riga troppo corta (%1 caratteri, ne servono almeno %2)")
-                               .arg(length())
-                               .arg(l.minimumLength())};
     }
     for (int i = 0; i < fields.size(); ++i) {
         const Field& f = fields.at(i);

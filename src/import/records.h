@@ -76,6 +76,19 @@ public:
     // do not hold whole, or at the field that begins at the minimum). 0: no minimum. A blank line the
     // layout keeps is a record of blanks, whatever its length.
     Layout& minLength(int n) { minLength_ = n; return *this; }
+    // Columns (from start, length characters) that a line reaching them holds whole: a line that ends
+    // inside them is a bad record too (reported at the field that begins there), as the number they hold
+    // is written up to their last column, zeros or blanks in front. With trailingBlanks the number is
+    // written digits first, blanks after, and an editor that trims lines may have taken those blanks: what
+    // the line holds of the columns is then read as filled with blanks when it can be such a number (its
+    // first character that is no blank, past a sign, a digit from 1 to 9); blanks alone, or a number that
+    // begins with a zero, were cut. A blank line the layout keeps is a record of blanks.
+    Layout& wholeColumns(int start, int length, bool trailingBlanks = false) {
+        wholeStart_ = start;
+        wholeLength_ = length;
+        wholeTrailingBlanks_ = trailingBlanks;
+        return *this;
+    }
     // Each piece of a line that a lone CR split (a CR with more than line ends after it, inside a line an
     // LF ends) is a bad record: a record cut in two, neither half of which holds what it should.
     Layout& refuseSplitLines(bool refuse = true) { refuseSplit_ = refuse; return *this; }
@@ -99,6 +112,9 @@ public:
     const QList<Field>& fields() const { return fields_; }
     int recordWidth() const { return width_; }
     int minimumLength() const { return minLength_; }
+    int wholeStart() const { return wholeStart_; }
+    int wholeLength() const { return wholeLength_; }
+    bool wholeTrailingBlanks() const { return wholeTrailingBlanks_; }
     bool separated() const { return !separator_.isNull(); }
     QChar separator() const { return separator_; }
     bool keepsBlankLines() const { return keepBlank_; }
@@ -114,6 +130,9 @@ private:
     QList<Field> fields_;
     int width_ = 0;
     int minLength_ = 0;
+    int wholeStart_ = 0;
+    int wholeLength_ = 0;
+    bool wholeTrailingBlanks_ = false;
     QChar separator_;
     bool keepBlank_ = false;
     bool refuseSplit_ = false;

@@ -24,16 +24,17 @@ double numero(const imports::Record& r, imports::Col c);
 // which; 0 when not.
 double numeroCompleto(const imports::Record& r, imports::Col c, bool* ok);
 
-// How a cell is read as a number: by its leading number, as numero() (no number gives 0), or only when
-// it is a number as a whole, as numeroCompleto() (anything else is refused: a word, a date, an error).
-enum class Lettura { Iniziale, Intera };
+// How a cell is read as a number: by its leading number, as numero() (no number gives 0); by its leading
+// number, refusing a text that begins with none (a word: "ventidue", "IVA 22"); or only when it is a number
+// as a whole, as numeroCompleto() (anything else is refused: a word, a date, an error).
+enum class Lettura { Iniziale, NumeroIniziale, Intera };
 
 // Any finite number: for a field whose text the import cuts itself (the VAT's two characters).
 inline constexpr double kQualsiasi = std::numeric_limits<double>::max();
 
 // The cell as a number no larger in size than massimo. problem says why it is not one: no finite number or
-// past the field ("\"1e9999\" è fuori dai limiti del campo"), or, read whole, no number at all; the value
-// is then 0.
+// past the field ("\"1e9999\" è fuori dai limiti del campo"), or no number where the reading asks for one
+// ("\"dodici\" non è un numero"); the value is then 0.
 imports::Got<double> numeroEntro(const imports::Record& r, imports::Col c, double massimo,
                                  Lettura lettura = Lettura::Iniziale);
 

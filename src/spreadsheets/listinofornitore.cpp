@@ -166,7 +166,8 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
         // leaves nothing behind, not even a description or a pack for the rows after it.
         imports::Got<double> ivaLetta, imballoLetto, prezzoLetto;
         imports::Got<qint64> codiceLetto;
-        if (letto(Iva) && !(ivaLetta = numeroEntro(r, col[Iva], kQualsiasi))) {
+        // A VAT that is no number ("ventidue") would be 0, and so the 10 of a row without one.
+        if (letto(Iva) && !(ivaLetta = numeroEntro(r, col[Iva], kQualsiasi, Lettura::NumeroIniziale))) {
             rifiuto(Iva, ivaLetta.problem);
             ++scarti.valori;
             continue;

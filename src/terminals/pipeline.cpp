@@ -115,8 +115,9 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
     // can take costs no more than the lines the order takes.
     imports::Layout layout = f.regola->layout;
     if (f.campiInteri) {
-        if (f.regola->minimo > 0)
-            layout.minLength(f.regola->minimo);
+        const CampoQuantita& q = f.regola->quantita;
+        if (q.inizio > 0)
+            layout.minLength(q.inizio).wholeColumns(q.inizio, q.lunghezza, q.scrittura == Scrittura::BianchiInCoda);
         layout.refuseSplitLines(!f.regola->spezzateLette);
     }
     imports::BatchReader lettore(layout, &report);

@@ -79,7 +79,7 @@ namespace {
 
 // Code and quantity fields read from each record of the layout; with a record type, only the lines of
 // that type; without a quantity field, one package a record.
-RegolaRecord codiceQuantita(imports::Layout layout, QChar tipo = {}) {
+RegolaRecord codiceQuantita(imports::Layout layout, QChar tipo = {}, Scrittura scrittura = Scrittura::Piena) {
     RegolaRecord r;
     r.layout = std::move(layout);
     const imports::Col codice = r.layout.col(QStringLiteral("codice"));
@@ -98,11 +98,12 @@ RegolaRecord codiceQuantita(imports::Layout layout, QChar tipo = {}) {
         voci.append(v);
     };
     r.unaPerRecord = tipo.isNull();
-    // A record of a fixed width, or one of a line of records, that ends before its quantity begins was
-    // cut; one that holds some of it lacks only its trailing blanks. A line read at its own length ends
-    // where its data ends.
-    if ((r.layout.recordWidth() > 0 || r.layout.repeats()) && quantita.valid())
-        r.minimo = r.layout.field(quantita).start;
+    // A record of a fixed width, or one of a line of records, holds its quantity whole. A line read at its
+    // own length ends where its data ends.
+    if ((r.layout.recordWidth() > 0 || r.layout.repeats()) && quantita.valid()) {
+        const imports::Field& q = r.layout.field(quantita);
+        r.quantita = {.inizio = q.start, .lunghezza = q.length, .scrittura = scrittura};
+    }
     return r;
 }
 
@@ -118,7 +119,7 @@ imports::Layout campi(const Colonne& c) {
 }  // namespace
 
 RegolaRecord regolaColonne(const Colonne& c) {
-    return codiceQuantita(campi(c).width(c.larghezza).keepBlankLines(c.righeVuote), c.tipo);
+    return codiceQuantita(campi(c).width(c.larghezza).keepBlankLines(c.righeVuote), c.tipo, c.scrittura);
 }
 
 RegolaRecord regolaPdt6100() {
@@ -180,8 +181,9 @@ RegolaRecord regolaTelxon() {
 }
 
 RegolaRecord regolaEacq() {
-    return regolaColonne(
-        Colonne{.larghezza = 40, .codice = 1, .lunghezzaCodice = 13, .quantita = 36, .lunghezzaQuantita = 5, .righeVuote = true});
+    // The quantity is written with blanks after it ("12   ").
+    return regolaColonne(Colonne{.larghezza = 40, .codice = 1, .lunghezzaCodice = 13, .quantita = 36, .lunghezzaQuantita = 5,
+                                 .righeVuote = true, .scrittura = Scrittura::BianchiInCoda});
 }
 
 RegolaCodice codiceCondiviso(const imports::codes::ArticleCodeRules& regole) {

@@ -54,18 +54,35 @@ private:
 // The largest quantity a terminal record holds: an order line's (its quantity fields have at most seven digits).
 using orders::kQuantitaMassima;
 
+// How a model writes a record's quantity, and so whether a line that ends inside it can be whole.
+enum class Scrittura {
+    // Up to the field's last column, zeros or blanks in front ("0000012", "     12"): nothing an editor
+    // trims lies inside it, so a line that ends there was cut.
+    Piena,
+    // Digits first, blanks after ("12   "): an editor that trims lines may have taken the blanks.
+    BianchiInCoda,
+};
+
+// Where a record's quantity lies (columns of the record) and how the model writes it.
+struct CampoQuantita {
+    int inizio = 0;  // its first column; 0: an order asks no quantity of a record
+    int lunghezza = 0;
+    Scrittura scrittura = Scrittura::Piena;
+};
+
 // How the file gives its records: the layout its lines are read under, and what one line gives.
 struct RegolaRecord {
     imports::Layout layout;
     LetturaVoci voci;
     // Every record gives one (none only when the check rejects it): they are counted without being made.
     bool unaPerRecord = false;
-    // Where a record's quantity begins: an order refuses a record that ends before it (a line cut short)
-    // rather than order it with a quantity it lost, and reads one that holds any of its quantity's
-    // characters as filled with blanks, as the record's own rule reads a shorter line. 0: records end
-    // where their data ends (read at their own length, or with fields found inside the line), or a missing
-    // quantity counts as one package.
-    int minimo = 0;
+    // The quantity an order asks of every record: it refuses a record that ends before the quantity or
+    // inside it (a line cut short) rather than order it with a quantity it lost. Only a quantity written
+    // with blanks after its digits may end early, trimmed by an editor: a line that holds the start of
+    // such a number (a digit from 1 to 9 first) is read as filled with blanks, as the record's own rule
+    // reads a shorter line. None (inizio 0): records end where their data ends (read at their own length,
+    // or with fields found inside the line), or a missing quantity counts as one package.
+    CampoQuantita quantita;
     // An order refuses each piece of a line that a lone CR split (a record cut in two), unless the rule
     // reads whatever a line holds as a record (a missing quantity one package).
     bool spezzateLette = false;
@@ -80,6 +97,8 @@ struct Colonne {
     // A record type: only lines with this character in column 1 hold a record (none: every line).
     // With lunghezzaQuantita 0 the record has no quantity field and every record is one package.
     QChar tipo{};
+    // How the terminal writes the quantity.
+    Scrittura scrittura = Scrittura::Piena;
 };
 
 // How a record's code becomes an article: the look-up's answer, with the key the not-found print uses
@@ -264,19 +283,21 @@ void testoLibero(QStringView riga, int numero, QList<Voce>& voci);
 RegolaRecord regolaTestoLibero();
 // Fixed columns: one record per line.
 RegolaRecord regolaColonne(const Colonne& c);
-// Records of 22 characters one after another from column 105 (code 13, quantity 7).
+// Records of 22 characters one after another from column 105 (code 13, quantity 7, zero-filled).
 RegolaRecord regolaPdt6100();
-// The EACQ record: code or EAN in columns 1-13, quantity in 36-40, 40 characters, every line a record.
+// The EACQ record: code or EAN in columns 1-13, quantity in 36-40 (blanks after its digits), 40 characters,
+// every line a record.
 RegolaRecord regolaEacq();
-// The METEOR terminal record: 57 characters, every line a record, in one of its three layouts. The code is
-// the EAN field as read, codiceArticolo the article code field where the layout has one.
+// The METEOR terminal record: 57 characters, every line a record, in one of its three layouts, its quantity
+// zero-filled ("00012"). The code is the EAN field as read, codiceArticolo the article code field where the
+// layout has one.
 enum class Meteor {
     Articolo,     // EAN 1-13, quantity 47-51, article code 52-57 (dati1.dat of outlet 809, the counts)
     CodicePrima,  // article code 1-6, quantity 7-11, EAN 12-24 (dati1.dat of every other outlet)
     Conteggio,    // EAN 1-13, quantity 44-48 (the count file inve1.dat)
 };
 RegolaRecord regolaMeteor(Meteor tracciato);
-// The Telxon record: code 1-13, quantity 14-17, 17 characters, every line a record.
+// The Telxon record: code 1-13, quantity 14-17 (blanks in front), 17 characters, every line a record.
 RegolaRecord regolaTelxon();
 
 // The not-found log: the records (as read) whose article an import could not find, one a line, the

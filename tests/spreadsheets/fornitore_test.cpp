@@ -307,6 +307,10 @@ TEST_F(Fornitore, AWorkbookWhoseRowsAreRefusedForTheirFiguresSaysSo) {
          {QStringLiteral("riga 1, colonna G (codice): \"1e9999\" è fuori dai limiti del campo")}},
         {"a VAT past any number", {riga(QStringLiteral("1e9999"), 6, 199, 1001)}, unaScartata,
          {QStringLiteral("riga 1, colonna D (iva): \"1e9999\" è fuori dai limiti del campo")}},
+        {"a VAT that is a word", {riga(QStringLiteral("ventidue"), 6, 199, 1001)}, unaScartata,
+         {QStringLiteral("riga 1, colonna D (iva): \"ventidue\" non è un numero")}},
+        {"a VAT whose number comes after a word", {riga(QStringLiteral("IVA 22"), 6, 199, 1001)}, unaScartata,
+         {QStringLiteral("riga 1, colonna D (iva): \"IVA 22\" non è un numero")}},
         // With rows of the other kinds beside them, each kind is counted.
         {"refused figures beside rows without an EAN",
          {riga(22, 6, QStringLiteral("dodici"), 1001), riga(22, QStringLiteral("1e9999"), 199, 1002),
@@ -344,6 +348,31 @@ TEST_F(Fornitore, AWorkbookWhoseRowsAreRefusedForTheirFiguresSaysSo) {
     EXPECT_FALSE(testo.contains(QStringLiteral("nessuna riga ha il codice EAN"))) << testo.toStdString();
     EXPECT_TRUE(testo.contains(QStringLiteral("riga 1, colonna F (prezzo): \"dodici\" non è un numero"))) << testo.toStdString();
     EXPECT_EQ(tabelle(), prima);
+}
+
+// A VAT cell that holds no number refuses its row, named, as a price that is a word does: it is not the 10
+// of a row without a VAT, and the rows after it carry the VAT of the last row taken. A number with text
+// after it is that number; an empty cell or a 0 is 10.
+TEST_F(Fornitore, AVatThatIsNoNumberRefusesItsRow) {
+    const auto riga = [](const char* ean, const QVariant& iva, int codice) {
+        return QVariantList{QString::fromLatin1(ean), QStringLiteral("ARTICOLO"), QStringLiteral("PZ"), iva, 6, 199, codice,
+                            QStringLiteral("DROGHERIA")};
+    };
+    ft::cartella(t, kFile, QStringLiteral("foglio1"),
+                 {riga("'8001234567890", 0, 1001), riga("'8001234567891", QStringLiteral("22 %"), 1002),
+                  riga("'8001234567892", QStringLiteral("ventidue"), 1003), riga("'8001234567893", QVariant(), 1004),
+                  riga("'8001234567894", QStringLiteral(" .5"), 1005)});
+    const fogli::EsitoListino e = fogli::importoListino(ft::db(), impostazioni());
+    ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+    EXPECT_EQ(righe(QStringLiteral("SELECT codart, ivart FROM articolo ORDER BY codart")),
+              (QStringList{QStringLiteral("1001|10"), QStringLiteral("1002|22"), QStringLiteral("1004|22"), QStringLiteral("1005|1")}));
+    const QStringList rifiutate = e.report.rejectionMessages();
+    ASSERT_EQ(rifiutate.size(), 1);
+    EXPECT_TRUE(rifiutate.at(0).startsWith(kFile)) << rifiutate.at(0).toStdString();
+    EXPECT_TRUE(rifiutate.at(0).contains(QStringLiteral("riga 3, colonna D (iva): \"ventidue\" non è un numero")))
+        << rifiutate.at(0).toStdString();
+    EXPECT_EQ(e.report.status(), QStringLiteral("Importazione terminata con 1 riga scartata"));
+    EXPECT_EQ(e.caselle[fogli::Iva], QStringLiteral("01"));
 }
 
 TEST_F(Fornitore, DamagedOrForeignWorkbookChangesNothing) {

@@ -56,11 +56,13 @@ struct Caso {
 
 }  // namespace
 
-// A record that ends before its quantity begins, or that a CR split in two, is refused and named, never
-// ordered with the quantity or the code it lost; one that holds any of its quantity's characters lacks
-// only its trailing blanks and is read as filled with them. The models whose records end where their
-// data ends keep their reading, and so do velira and the Datalogic 764, whose records without a quantity
-// are one package; a blank line is still a record of blanks.
+// A record that ends before its quantity ends, or that a CR split in two, is refused and named, never
+// ordered with the quantity or the code it lost. Only where the model writes its quantity digits first
+// and blanks after (EACQ, WCE, PDT 630) can a line that ends inside it be one an editor trimmed: it is
+// read as filled with blanks when what it holds of the quantity begins with a digit from 1 to 9; blanks
+// alone, or a zero first, were cut. The models whose records end where their data ends keep their
+// reading, and so do velira and the Datalogic 764, whose records without a quantity are one package; a
+// blank line is still a record of blanks.
 TEST(TerminalRecordsCutShort, EachModelRefusesARecordShorterThanItsFields) {
     const Caso casi[] = {
         // "8000000000001 00000002" split after its sixth character: neither piece is a record; the tail,
@@ -77,27 +79,42 @@ TEST(TerminalRecordsCutShort, EachModelRefusesARecordShorterThanItsFields) {
          riga({{1, "8001234567890"}, {23, "00002"}}) + "8001234567890\r\n", {QStringLiteral("777 2")}, {2}, "quantita"},
         {"PDT 3100 Vosk, cut before its quantity", terminali::pdt3100HY, 0,
          riga({{18, "8001234567890"}, {31, "000002"}}) + riga({{18, "8001234567890"}}), {QStringLiteral("777 2")}, {2}, "quantita"},
-        // A line that ends inside its quantity holds it as far as it goes: a quantity of 0 is written.
-        {"PDT 630, ends inside its quantity", terminali::pdt630, 0,
-         "8001234567890 0000002   \r\n8001234567890 00000\r\n", {QStringLiteral("777 2"), QStringLiteral("777 0")}},
+        {"PDT 630, cut inside its quantity", terminali::pdt630, 0,
+         "8001234567890 0000002   \r\n8001234567890 00000\r\n", {QStringLiteral("777 2")}, {2}, "quantita"},
+        // Its quantity is read with the blanks around it trimmed: a line may end after its digits.
+        {"PDT 630, a line that ends after its quantity's digits", terminali::pdt630, 0, "8001234567890 12\r\n",
+         {QStringLiteral("777 12")}},
         {"PDT 630, ends before its quantity", terminali::pdt630, 0, "8001234567890 0000002   \r\n8001234567890\r\n",
          {QStringLiteral("777 2")}, {2}, "quantita"},
-        // The last record of a line of records is read with the characters it has.
-        {"PDT 6100, a record that ends inside its quantity", terminali::pdt6100, 0,
-         kTesta6100 + "8001234567890" + "0000002" + "XX" + "8001234567890" + "000001" + "\r\n",
-         {QStringLiteral("777 2"), QStringLiteral("777 1")}},
+        // The last record of a line of records cut inside its quantity ("0000012" read as 1).
+        {"PDT 6100, a record cut inside its quantity", terminali::pdt6100, 0,
+         kTesta6100 + "8001234567890" + "0000002" + "XX" + "8001234567890" + "000001" + "\r\n", {QStringLiteral("777 2")}, {1},
+         "quantita"},
         {"PDT 6100, a record that ends before its quantity", terminali::pdt6100, 0,
          kTesta6100 + "8001234567890" + "0000002" + "XX" + "8001234567890" + "\r\n", {QStringLiteral("777 2")}, {1}, "quantita"},
         {"Telxon, cut before its quantity", terminali::telxon, 0, "8001234567890   2\r\n8001234567890\r\n", {QStringLiteral("777 2")}, {2},
          "quantita"},
+        // Its quantity has blanks in front: a digit where the line ends is no quantity's last one.
+        {"Telxon, cut inside its quantity", terminali::telxon, 0, "8001234567890   2\r\n8001234567890  1\r\n", {QStringLiteral("777 2")},
+         {2}, "quantita"},
+        // Nothing of a quantity is left.
+        {"PSC Falcon, ends inside its quantity with blanks alone", terminali::falcon, 0,
+         "8001234567890 00000002###\r\n8001234567890   \r\n", {QStringLiteral("777 2")}, {2}, "quantita"},
         {"METEOR EACQ, cut before its quantity", terminali::meteorEacq, 0,
          riga({{1, "8001234567890"}, {36, "00002"}}) + riga({{1, "8001234567890"}, {30, "X"}}), {QStringLiteral("777 2")}, {2},
          "quantita"},
         // A line an editor trimmed after its last digit: 37 characters, the quantity 12.
         {"METEOR EACQ, a line that ends after its quantity's last digit", terminali::meteorEacq, 0,
          riga({{1, "8001234567890"}, {36, "12"}}), {QStringLiteral("777 12")}},
-        {"METEOR dati1, code first, ends inside its quantity", terminali::meteorDati1, 0, "00077700002\r\n000777000\r\n",
-         {QStringLiteral("777 2"), QStringLiteral("777 0")}},
+        // Digits that begin with a zero were written zero-filled, with no blanks to trim.
+        {"METEOR EACQ, a zero-filled quantity cut", terminali::meteorEacq, 0,
+         riga({{1, "8001234567890"}, {36, "2"}}) + riga({{1, "8001234567890"}, {36, "001"}}), {QStringLiteral("777 2")}, {2},
+         "quantita"},
+        {"METEOR EACQ, ends inside its quantity with blanks alone", terminali::meteorEacq, 0,
+         riga({{1, "8001234567890"}, {36, "2"}}) + riga({{1, "8001234567890"}, {36, "   "}}), {QStringLiteral("777 2")}, {2},
+         "quantita"},
+        {"METEOR dati1, code first, cut inside its quantity", terminali::meteorDati1, 0, "00077700002\r\n000777000\r\n",
+         {QStringLiteral("777 2")}, {2}, "quantita"},
         {"METEOR dati1, code first, ends before its quantity", terminali::meteorDati1, 0, "00077700002\r\n000777\r\n",
          {QStringLiteral("777 2")}, {2}, "quantita"},
         // Its article code comes after the quantity: a line without it has only its blanks missing.
@@ -110,6 +127,11 @@ TEST(TerminalRecordsCutShort, EachModelRefusesARecordShorterThanItsFields) {
          riga({{1, "1234567"}, {21, "     2"}}) + "1234567\r\n", {QStringLiteral("777 2")}, {2}, ""},
         {"Datalogic WCE, a line that ends after its quantity's digit", terminali::datalogicWce, 0, riga({{1, "1234567"}, {21, "2"}}),
          {QStringLiteral("777 2")}},
+        // A quantity between blanks that lost those after it.
+        {"Datalogic WCE, blanks before its quantity's digit", terminali::datalogicWce, 0, riga({{1, "1234567"}, {21, "  3"}}),
+         {QStringLiteral("777 3")}},
+        {"Datalogic WCE, a zero-filled quantity cut", terminali::datalogicWce, 0,
+         riga({{1, "1234567"}, {21, "2"}}) + riga({{1, "1234567"}, {21, "00"}}), {QStringLiteral("777 2")}, {2}, ""},
 
         // What these models have always read stays read.
         {"velira: no quantity is one package", terminali::velira, 0, "456\r\n8001234567890    2\r\n",

@@ -54,6 +54,9 @@ TEST(NothingTaken, ANewOrderOfNoLineWritesNoHeaderUsesNoNumberAndDeletesNothing)
          QStringLiteral("1 riga scartata (riga 1, campo quantita: riga troppo corta (13 caratteri, ne servono almeno 14)); 1 codice non "
                         "trovato in archivio; 1 riga con quantità zero"),
          1},
+        // Known codes whose lines end inside their quantity with nothing of it: no line of 0 packages.
+        {"every record ends inside its quantity", terminali::falcon, "c:\\KVTerminal\\ordini.txt", QByteArray("8001234567890   \r\n").repeated(3),
+         QStringLiteral("3 righe scartate (la prima, riga 1, campo quantita: riga troppo corta (16 caratteri, ne servono almeno 22))"), 0},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.caso);

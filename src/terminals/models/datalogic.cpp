@@ -26,7 +26,7 @@ RegolaRecord regolaVelira() {
     };
     // A line that ends before its quantity is one package, not a record cut short; whatever a line holds
     // is a record.
-    r.minimo = 0;
+    r.quantita = {};
     r.spezzateLette = true;
     return r;
 }
@@ -64,7 +64,7 @@ RegolaRecord regolaDatalogic764() {
 }
 
 // The Datalogic WCE line: the code is columns 1-7 when column 8 is blank, else columns 1-12 as they stand;
-// the quantity is the number in columns 21-26.
+// the quantity is the number in columns 21-26, written with blanks after its digits.
 RegolaRecord regolaDatalogicWce() {
     RegolaRecord r;
     r.layout = imports::Layout{{.name = QStringLiteral("riga"), .start = 1, .length = 40}}.width(40).keepBlankLines();
@@ -77,7 +77,7 @@ RegolaRecord regolaDatalogicWce() {
         voci.append(v);
     };
     r.unaPerRecord = true;
-    r.minimo = 21;  // the quantity's first column
+    r.quantita = {.inizio = 21, .lunghezza = 6, .scrittura = Scrittura::BianchiInCoda};
     return r;
 }
 

@@ -98,9 +98,9 @@ const Profilo& pdt630() {
     return unaVolta([] {
         Profilo p = basePdt(QStringLiteral("Trasferimento Dati da PDT630"), "\\archivio.txt");
         p.etichetta = QStringLiteral("Programma di acquisizione Dati da terminalino GENERAL CODE  PDT630");
-        p.regole = {regolaColonne(
-            Colonne{.larghezza = 25, .codice = 1, .lunghezzaCodice = 13, .quantita = 14, .lunghezzaQuantita = 8,
-                    .righeVuote = true})};
+        // The quantity is read with the blanks around it trimmed: it may be written with blanks after it.
+        p.regole = {regolaColonne(Colonne{.larghezza = 25, .codice = 1, .lunghezzaCodice = 13, .quantita = 14, .lunghezzaQuantita = 8,
+                                          .righeVuote = true, .scrittura = Scrittura::BianchiInCoda})};
         p.codice = codiceCondiviso();
         p.avanzamento = Avanzamento::Passo;
         p.nonTrovati.quando = QuandoStampa::SuRichiesta;
