@@ -17,10 +17,17 @@
 // code taken (or its EAN looked up in codean) and its article read, and the same order line inserted as
 // the order document writes it, all through statements prepared once, committed. The lines of both
 // orders are checked to be the same rows (a count and a checksum of every value but the order number).
+//
+// Each size and each of the largest files is measured on a database of its own, made afresh with the
+// articles alone, and every run of the program or of its floor starts from that same state: the order a
+// run wrote is removed and the file compacted by the side that wrote it, so that the other side, whose
+// turn comes next, finds the file as the one before it did, and its own cache stale as the other's was.
+// No figure depends on what ran before it.
 #include "benchutil.h"
 #include "rawsheet.h"
 #include "platform/workbook.h"
 #include "xlsreader/xlsframes.h"
+#include "orders/orderdocument.h"
 #include "spreadsheets/ordiniexcel.h"
 
 #include <QApplication>
@@ -31,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <memory>
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +84,61 @@ bench::Rows linee(sqlite3* h, int numero) {
                          "ORDER BY bns",
                          {kAnno, numero});
 }
+
+// A database of its own at a data path of its own, the program's connection and the floor's, holding the
+// articles and nothing else; removed with its file when it goes.
+class Base {
+public:
+    explicit Base(const QString& nome) : logico_(QStringLiteral("c:\\sorvel\\%1.db").arg(nome)) {
+        M().percorso_dati = logico_;
+        QString errore;
+        db_ = db::openOrCreate(logico_, &errore);
+        if (!db_.isOpen() || !bench::fillArticles(db_, kArticoli) ||
+            !database::exec(db_, QStringLiteral("UPDATE articolo SET desgru = 'GRUPPO ' || (codart % 50)"), {}, &errore)) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(logico_), qPrintable(errore));
+            return;
+        }
+        raw_ = std::make_unique<bench::Raw>(drive::realPath(logico_).toUtf8());
+        // Compacted by the floor's side, as after a floor's run: the program's first run finds what its later
+        // ones find.
+        raw_->exec("VACUUM");
+    }
+    ~Base() {
+        raw_.reset();
+        db_ = QSqlDatabase();
+        database::close(logico_);
+        QFile::remove(drive::realPath(logico_));
+    }
+    Base(const Base&) = delete;
+    Base& operator=(const Base&) = delete;
+
+    bool isValid() const { return raw_ != nullptr; }
+    QSqlDatabase db() const { return db_; }
+    sqlite3* raw() const { return raw_->get(); }
+
+    // The program's order removed and the file compacted through the program's own connection.
+    bool sgomberoProgramma(int numero) const {
+        QString errore;
+        if (!orders::removeOrder(db_, {kAnno, numero}, &errore) || !database::exec(db_, QStringLiteral("VACUUM"), {}, &errore)) {
+            std::fprintf(stderr, "removing order %d: %s\n", numero, qPrintable(errore));
+            return false;
+        }
+        return true;
+    }
+    // The floor's order removed and the file compacted through the floor's connection.
+    void sgomberoPavimento(int numero) const {
+        char sql[160];
+        std::snprintf(sql, sizeof sql, "DELETE FROM movimenti WHERE bannoc = %d AND bnumer = %d; DELETE FROM testa WHERE Anno = %d AND Numero = %d",
+                      kAnno, numero, kAnno, numero);
+        raw_->exec(sql);
+        raw_->exec("VACUUM");
+    }
+
+private:
+    QString logico_;
+    QSqlDatabase db_;
+    std::unique_ptr<bench::Raw> raw_;
+};
 
 // ---- the floor -----------------------------------------------------------------------------------
 
@@ -317,10 +380,14 @@ int scrivoFlusso(const QString& path, qint64 limite) {
     return f.error() == QFileDevice::NoError ? righe : 0;
 }
 
-// Imports each of the largest files once, printing its time and peak memory.
-bool piuGrandi(QSqlDatabase db, bench::ShownProgress& shown) {
+// Imports each of the largest files once, each on a database of its own, printing its time and peak memory.
+bool piuGrandi(bench::ShownProgress& shown) {
     constexpr qint64 kLimite = qint64(128) * 1024 * 1024;  // limiti/cartella_byte by default
     const auto importo = [&](const QString& cosa, const QString& logico, int righe) {
+        const Base base(QStringLiteral("grande"));
+        if (!base.isValid())
+            return false;
+        QSqlDatabase db = base.db();
         fogli::RichiestaOrdine ric;
         ric.file = logico;
         ric.ultimaRiga = righe;
@@ -384,11 +451,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     bench::ShownProgress shown;
     bench::Root root;
-    QSqlDatabase db = root.database();
-    if (!db.isOpen() || !bench::fillArticles(db, kArticoli) ||
-        !database::exec(db, QStringLiteral("UPDATE articolo SET desgru = 'GRUPPO ' || (codart % 50)")))
-        return 1;
-    sqlite3* h = bench::warm(root.databaseFile());
 
     // The sizes: the arguments ("4000", "30k"), else 4,000 and 30,000 rows.
     QList<int> misure;
@@ -400,7 +462,7 @@ int main(int argc, char** argv) {
         misure = {4000, 30000};
 
     // The largest files first, so that their peak is not the one the workbooks below leave behind.
-    if (!piuGrandi(db, shown))
+    if (!piuGrandi(shown))
         return 1;
 
     QList<double> perRiga;
@@ -415,10 +477,17 @@ int main(int argc, char** argv) {
         ric.file = logico;
         ric.primaRiga = 1;
         ric.ultimaRiga = righe;
+        const Base base(QStringLiteral("dati%1").arg(righe));
+        if (!base.isValid())
+            return 1;
+        QSqlDatabase db = base.db();
+        sqlite3* h = base.raw();
 
         // The program and its floor in turns, the best of five runs each: the machine is shared.
         double programma = 1e18, minimo = 1e18, memoria = 0;
         for (int giro = 0; giro < 5; ++giro) {
+            // What the runs before left free is given back first, so that the peak is this run's own.
+            malloc_trim(0);
             bench::resetPeak();
             fogli::EsitoOrdine e;
             programma = std::min(programma, bench::timeMs([&] { e = fogli::importoOrdine(db, ric, shown.callback()); }));
@@ -427,13 +496,17 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "import failed: %s\n", qPrintable(e.report.error));
                 return 1;
             }
+            const bench::Rows fatte = linee(h, e.ordine.numero);
+            if (!base.sgomberoProgramma(e.ordine.numero))
+                return 1;
             int numero = 0;
             minimo = std::min(minimo, bench::timeMs([&] { numero = pavimento(reale, h); }));
             if (numero == 0) {
                 std::fprintf(stderr, "floor failed\n");
                 return 1;
             }
-            const bench::Rows fatte = linee(h, e.ordine.numero), attese = linee(h, numero);
+            const bench::Rows attese = linee(h, numero);
+            base.sgomberoPavimento(numero);
             if (!bench::sameRows(QStringLiteral("order workbook"), fatte, attese))
                 return 1;
             // Every hundredth row refused, but for those of quantity 0.

@@ -81,7 +81,7 @@ Written writePicked(QSqlDatabase db, const OrderKey& key, int markup) {
         const double list = q.value(5).toDouble();
         const double offer = q.value(9).toDouble();
         const Currency price = Currency::fromDouble(offer > 0 ? offer : list + list * markup / 100.0);
-        const double pieces = packages * imballo;
+        const double pezzi = pieces(packages, imballo);
         OrderLine l;
         l.bdator = today;
         l.articoli = q.value(1);
@@ -89,8 +89,8 @@ Written writePicked(QSqlDatabase db, const OrderKey& key, int markup) {
         l.imballo = q.value(4);
         l.prezzo = price.toDouble();
         l.quantita = packages;
-        l.colli = pieces;
-        l.totrig = (price * pieces).toDouble();
+        l.colli = pezzi;
+        l.totrig = (price * pezzi).toDouble();
         l.descrizione = q.value(2).toString().left(35);
         l.iva = q.value(6);
         l.eanrig = q.value(8);

@@ -125,7 +125,7 @@ Written writePicked(QSqlDatabase db, const OrderKey& key, const OrderHeader& hea
     while (q.next()) {
         const double packages = q.value(0).toDouble();
         const Currency price = Currency::fromVariant(q.value(6));
-        const double pieces = packages * q.value(5).toDouble();
+        const double pezzi = pieces(packages, q.value(5).toDouble());
         OrderLine l;
         l.bdator = today;
         l.quantita = packages;
@@ -135,8 +135,8 @@ Written writePicked(QSqlDatabase db, const OrderKey& key, const OrderHeader& hea
         l.unitam = q.value(4);
         l.imballo = q.value(5);
         l.prezzo = price.toDouble();
-        l.colli = pieces;
-        l.totrig = (price * pieces).toDouble();
+        l.colli = pezzi;
+        l.totrig = (price * pezzi).toDouble();
         l.iva = q.value(7);
         l.desfor = q.value(8);
         if (writer.add(l) == 0)

@@ -48,14 +48,14 @@ Checked check(QSqlDatabase db, const OrderKey& key, const GridRow& row, const QS
         if (!m.isEmpty())
             return {m, true, c.bns, {}};
     }
-    const double pieces = imballo * quantity;
+    const double pezzi = pieces(quantity, imballo);
     c.line = lineOfArticle(*a);
     OrderLine& l = c.line;
     l.eanrig = ean;
     l.desgru = a->desgru;
     l.quantita = quantity;
-    l.colli = pieces;
-    l.totrig = (a->przart * double(conv::roundHalfEven(pieces))).toDouble();
+    l.colli = pezzi;
+    l.totrig = (a->przart * double(conv::roundHalfEven(pezzi))).toDouble();
     return c;
 }
 

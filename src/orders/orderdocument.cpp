@@ -356,11 +356,40 @@ bool LineWriter::put(int bns, const OrderLine& line) {
     return true;
 }
 
-bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine& line, QString* error) {
+double pieces(double quantita, double imballo) {
+    // + 0.0: no pack times a negative quantity is stored as 0, not -0.
+    return quantita * imballo + 0.0;
+}
+
+bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine& change, QString* error) {
     const QStringList present = database::columnNames(db, QStringLiteral("movimenti"));
     QStringList lower;
     for (const QString& c : present)
         lower << c.toLower();
+    database::Transaction tx(db);
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT quantita, imballo FROM movimenti WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
+                                   {key.anno, key.numero, bns});
+    if (!q.next()) {
+        fail(error, QStringLiteral("La riga %1 dell'ordine %2/%3 non esiste").arg(bns).arg(key.numero).arg(key.anno));
+        return false;
+    }
+    OrderLine line = change;
+    if (change.quantita.isValid() || change.unitam.isValid() || change.imballo.isValid()) {
+        const double quantita = (change.quantita.isValid() ? change.quantita : q.value(0)).toDouble();
+        const double imballo = (change.imballo.isValid() ? change.imballo : q.value(1)).toDouble();
+        const double p = pieces(quantita, imballo);
+        if (!std::isfinite(p)) {
+            fail(error, QStringLiteral("La riga %1 dell'ordine %2/%3 non è stata cambiata: la quantità %4 per l'imballo %5 "
+                                       "non dà un numero di pezzi")
+                            .arg(bns)
+                            .arg(key.numero)
+                            .arg(key.anno)
+                            .arg(conv::str(QVariant(quantita)), conv::str(QVariant(imballo))));
+            return false;
+        }
+        line.colli = p;
+    }
+    q.finish();
     QString sets;
     QVariantList params;
     for (const LineField& f : kLineFields) {
@@ -371,14 +400,6 @@ bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine&
         sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + name + QStringLiteral(" = ?");
         params << (f.width ? cut(v, f.width) : v);
     }
-    database::Transaction tx(db);
-    QSqlQuery q = database::select(db, QStringLiteral("SELECT 1 FROM movimenti WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
-                                   {key.anno, key.numero, bns});
-    if (!q.next()) {
-        fail(error, QStringLiteral("La riga %1 dell'ordine %2/%3 non esiste").arg(bns).arg(key.numero).arg(key.anno));
-        return false;
-    }
-    q.finish();
     if (sets.isEmpty())
         return true;
     params << key.anno << key.numero << bns;

@@ -175,8 +175,15 @@ private:
     QString error_;
 };
 
+// The pieces of a line: its quantity times its pack, whatever its unit (a "PZ" line of 2 with a pack of 6
+// holds 12); a pack of 0 or left empty gives none. The rule the line writers write a line by.
+double pieces(double quantita, double imballo);
+
 // Changes the given fields (valid values) of an existing line and keeps the others (its number, group,
-// flags, ...). False when the order has no such line (error says so) or the write fails.
+// flags, ...). A change of the quantity, the unit or the pack gives the line its pieces again (pieces(),
+// from the quantity and pack the line then holds, whatever `colli` the change carries), so every window
+// that edits a line leaves it with the pieces its writer would have given it. False when the order has no
+// such line, when those pieces are no finite number (error says so), or when the write fails.
 bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine& line, QString* error = nullptr);
 
 // A line as the order holds it: its number (0 for a line written without one) and its fields.

@@ -170,9 +170,9 @@ imports::ImportReport importOrder(QSqlDatabase db, const QString& path, int32_t 
         OrderLine l = a ? lineOfArticle(*a, today) : notFoundLine();
         l.quantita = row.quantity;
         if (a) {
-            const double pieces = a->imbart * double(row.quantity);
-            l.colli = pieces;
-            l.totrig = (a->przart * pieces).toDouble();
+            const double pezzi = pieces(double(row.quantity), a->imbart);
+            l.colli = pezzi;
+            l.totrig = (a->przart * pezzi).toDouble();
             // A line by article code carries the article's own EAN.
             l.eanrig = row.type == QLatin1Char('B') ? row.ean : a->ea1art;
         } else {

@@ -213,7 +213,7 @@ PickedResult createFromPicked(QSqlDatabase db, const OrderKey& key, const OrderH
         const double packages = q.value(7).toDouble();
         const double offer = q.value(8).toDouble();
         const double price = offer > 0 ? offer : q.value(5).toDouble();
-        const double pieces = packages * imb;
+        const double pezzi = pieces(packages, imb);
         OrderLine l;
         l.bdator = today;
         l.articoli = q.value(0);
@@ -223,9 +223,9 @@ PickedResult createFromPicked(QSqlDatabase db, const OrderKey& key, const OrderH
         l.prezzo = price;
         l.unitam = q.value(3);
         l.eanrig = q.value(2);
-        l.colli = pieces;
+        l.colli = pezzi;
         l.descrizione = q.value(1).toString().left(35);
-        l.totrig = price * pieces;
+        l.totrig = price * pezzi;
         if (writer.add(l) == 0) {
             r.error = writer.error();
             return r;

@@ -58,8 +58,8 @@ OrderLine lineFor(imports::ArticleLookup& lookup, const imports::Article& a, qin
                   const QString& note) {
     const double offer = a.row.value(QStringLiteral("przoff")).toDouble();
     const Currency prezzo = offer > 0 ? Currency::fromDouble(offer) : a.przart;
-    const double pieces = a.imbart * quantity;
-    const Currency totrig = unit == QStringLiteral("CT") ? prezzo * pieces : prezzo * double(quantity);
+    const double pezzi = pieces(quantity, a.imbart);
+    const Currency totrig = unit == QStringLiteral("CT") ? prezzo * pezzi : prezzo * double(quantity);
     QString ean = a.ea1art;
     if (ean == kNoEan)
         ean = lookup.firstEanOf(a.codart).value_or(kNoEan);
@@ -68,7 +68,7 @@ OrderLine lineFor(imports::ArticleLookup& lookup, const imports::Article& a, qin
     l.unitam = unit;
     l.prezzo = prezzo.toDouble();
     l.quantita = quantity;
-    l.colli = pieces;
+    l.colli = pezzi;
     l.totrig = totrig.toDouble();
     l.eanrig = ean;
     l.note = note;

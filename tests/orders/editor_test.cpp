@@ -269,7 +269,7 @@ TEST(OrderEditor, QuantityBoxTotals) {
         ASSERT_TRUE(q.next());
         EXPECT_DOUBLE_EQ(q.value(0).toDouble(), c.quantita);
         EXPECT_DOUBLE_EQ(q.value(1).toDouble(), c.totrig);
-        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 6) << "pieces never change";
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), c.quantita * 6) << "the pieces follow the packages";
         EXPECT_EQ(ed->cella(1, 2), QString::fromLatin1(c.cella));
         EXPECT_EQ(ed->cella(1, 9), QString::fromLatin1(c.totale));
         EXPECT_TRUE(s.t.dialogs().messages.isEmpty()) << s.t.dialogs().lastText().toStdString();
@@ -306,6 +306,22 @@ TEST(OrderEditor, AQuantityTheLineCannotTakeIsRefusedAndTheRowShowsWhatIsStored)
         EXPECT_EQ(ed->cella(1, 2), QStringLiteral("4"));
         EXPECT_EQ(ed->cella(1, 9), QStringLiteral("36,00"));
     }
+}
+
+// The pieces follow the packages typed, and go back with them when the box refuses what follows.
+TEST(OrderEditor, ARefusedQuantityPutsThePiecesBackWithThePackages) {
+    Env s;
+    header(thisYear(), 1);
+    line(thisYear(), 1, {.bns = 1, .um = QStringLiteral("CT"), .imballo = 6, .quantita = 4, .colli = 24, .prezzo = 1.5, .totrig = 36});
+    ord02* ed = openEditor(thisYear(), 1);
+    clickCell(ed, 1, 2);
+    QTest::keyClicks(box(ed, "quanw"), QStringLiteral("5"));
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT colli FROM movimenti")).toDouble(), 30);
+    QTest::keyClicks(box(ed, "quanw"), QStringLiteral("x"));
+    ASSERT_EQ(s.t.dialogs().messages.size(), 1);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT quantita FROM movimenti")).toDouble(), 4);
+    EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT colli FROM movimenti")).toDouble(), 24);
+    EXPECT_EQ(ed->cella(1, 10), QStringLiteral("24"));
 }
 
 TEST(OrderEditor, TypingWritesEachKeystrokeAndArrowsMoveTheTargetRow) {
@@ -359,7 +375,7 @@ TEST(OrderEditor, UnitCycleTotals) {
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), QString::fromLatin1(c.to)) << c.from;
         EXPECT_DOUBLE_EQ(q.value(1).toDouble(), c.totrig) << c.from;
-        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 12);
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), c.imballo * 2) << "the pieces are the packages times the pack";
         EXPECT_EQ(ed->cella(1, 5), QString::fromLatin1(c.to));
     }
 }

@@ -350,3 +350,69 @@ TEST(OrderDocument, MergeByUnitConvertsByThePackOrKeepsALineApart) {
     EXPECT_EQ(lines, (QStringList{QStringLiteral("1 7 CT 5 30 10.05"), QStringLiteral("2 7 PZ 6 6 2.01"),
                                   QStringLiteral("3 8 PZ 9 9 3.02")}));
 }
+
+// A change of a line's quantity, unit or pack gives it its pieces again by the writers' rule, whatever its
+// unit, from what the line then holds; any other change leaves the pieces as stored.
+TEST(OrderDocument, RewritingAQuantityUnitOrPackGivesTheLineItsPiecesAgain) {
+    const QVariant empty(QMetaType::fromType<double>());
+    struct Case {
+        const char* what;
+        double imballo;  // as stored (NaN: empty)
+        QVariant quantita, unitam, imballoNuovo, colli, note;
+        double pezzi;
+    } cases[] = {
+        {"packages of a CT line", 1, 5, {}, {}, {}, {}, 5},
+        {"packages of a pack of 6", 6, 4, {}, {}, {}, {}, 24},
+        {"unit only", 6, {}, QStringLiteral("PZ"), {}, {}, {}, 18},
+        {"unit to one without packages", 6, 2, QStringLiteral("BS"), {}, {}, {}, 12},
+        {"pack only", 6, {}, {}, 12, {}, {}, 36},
+        {"pack and packages", 6, 2.5, {}, 4, {}, {}, 10},
+        {"pieces given with the packages are the rule's", 6, 2, {}, {}, 99, {}, 12},
+        {"a pack of 0", 0, 7, {}, {}, {}, {}, 0},
+        {"an empty pack", std::nan(""), 7, {}, {}, {}, {}, 0},
+        {"a pack emptied", 6, {}, {}, empty, {}, {}, 0},
+        {"a note: pieces as stored", 6, {}, {}, {}, {}, QStringLiteral("urgente"), 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRoot t;
+        t.makeDataFolder();
+        const OrderKey k{2026, 1};
+        addHeader(2026, 1);
+        // Stored with pieces no rule gives, so that a line left alone shows.
+        ASSERT_TRUE(database::exec(db(),
+                                   QStringLiteral("INSERT INTO movimenti (bannoc, bnumer, bns, unitam, imballo, quantita, colli, prezzo) "
+                                                  "VALUES (2026, 1, 1, 'CT', ?, 3, 7, 1)"),
+                                   {std::isnan(c.imballo) ? empty : QVariant(c.imballo)}));
+        orders::OrderLine change;
+        change.quantita = c.quantita;
+        change.unitam = c.unitam;
+        change.imballo = c.imballoNuovo;
+        change.colli = c.colli;
+        change.note = c.note;
+        QString err;
+        ASSERT_TRUE(orders::rewriteLine(db(), k, 1, change, &err)) << err.toStdString();
+        EXPECT_DOUBLE_EQ(field(QStringLiteral("SELECT colli FROM movimenti"), {}).toDouble(), c.pezzi);
+    }
+}
+
+// Pieces that are no number are never stored: the change is refused, said, and the line stays as it was.
+TEST(OrderDocument, ALineWhosePiecesWouldBeNoNumberIsNotChanged) {
+    TestRoot t;
+    t.makeDataFolder();
+    const OrderKey k{2026, 1};
+    addHeader(2026, 1);
+    ASSERT_TRUE(database::exec(db(), QStringLiteral("INSERT INTO movimenti (bannoc, bnumer, bns, unitam, imballo, quantita, colli, totrig) "
+                                                    "VALUES (2026, 1, 1, 'CT', 1e308, 1, 1e308, 3)")));
+    orders::OrderLine change;
+    change.quantita = 5;
+    change.totrig = 15;
+    QString err;
+    EXPECT_FALSE(orders::rewriteLine(db(), k, 1, change, &err));
+    EXPECT_TRUE(err.startsWith(QStringLiteral("La riga 1 dell'ordine 1/2026 non è stata cambiata"))) << err.toStdString();
+    QSqlQuery q = database::select(db(), QStringLiteral("SELECT quantita, totrig, colli FROM movimenti"));
+    ASSERT_TRUE(q.next());
+    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 1);
+    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 1e308);
+}

@@ -343,3 +343,54 @@ TEST(OrderPrint, AFractionalQuantityPrintsAsStoredWithTheEditorsPackagesTotal) {
     EXPECT_TRUE(sh->value(sh->lastRow(), 2).toString().endsWith(QStringLiteral("TOTALE COLLI = 22,5")))
         << sh->value(sh->lastRow(), 2).toString().toStdString();
 }
+
+// Lines edited in the editor print the pieces their packages, unit and pack now give (packages x pack,
+// whatever the unit), as the editor's own grid shows them: the print never carries the pieces of before.
+TEST(OrderPrint, TheLinesEditedInTheEditorPrintTheirPiecesAnew) {
+    Env s;
+    printer::current().setMode(printer::Printer::Mode::Pdf);
+    header(thisYear(), 5);
+    struct Case {
+        const char* ean;
+        const char* um;
+        double imballo, quantita, colli;  // as written
+        const char* typed;                // into the quantity box; nullptr: the unit is cycled
+        double pezzi;                     // stored afterwards
+        const char* shown;                // in the grid's Pezzi column
+        const char* printed;              // the line's EAN to its price on the print
+    } cases[] = {
+        {"8000000000001", "CT", 1, 3, 3, "5", 5, "5", R"(8000000000001\s+1\s+CT\s+5\s+5\s+1,0000)"},
+        {"8000000000002", "CT", 6, 2, 12, "4", 24, "24", R"(8000000000002\s+6\s+CT\s+4\s+24\s+1,0000)"},
+        // A piece line counted as the workbook import counts it; a unit change counts its pieces anew.
+        {"8000000000003", "PZ", 6, 2, 2, nullptr, 12, "12", R"(8000000000003\s+6\s+BS\s+2\s+12\s+1,0000)"},
+        // No pack: no pieces, printed blank.
+        {"8000000000004", "CT", 0, 2, 5, "3", 0, "0", R"(8000000000004\s+0\s+CT\s+3\s+1,0000)"},
+    };
+    int bns = 0;
+    for (const Case& c : cases) {
+        ++bns;
+        line(thisYear(), 5, {.bns = bns, .articoli = bns, .ean = QString::fromLatin1(c.ean), .um = QString::fromLatin1(c.um),
+                             .imballo = c.imballo, .quantita = c.quantita, .colli = c.colli, .prezzo = 1, .totrig = 1});
+    }
+    ord02* ed = openEditor(thisYear(), 5);
+    for (int r = 1; r <= bns; ++r) {
+        const Case& c = cases[r - 1];
+        SCOPED_TRACE(c.ean);
+        if (c.typed) {
+            clickCell(ed, r, 2);
+            QTest::keyClicks(box(ed, "quanw"), QString::fromLatin1(c.typed));
+        } else {
+            clickCell(ed, r, 5, true);
+        }
+        EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT colli FROM movimenti WHERE bns = ?"), {r}).toDouble(), c.pezzi);
+        EXPECT_EQ(ed->cella(r, 10), QString::fromLatin1(c.shown));
+    }
+    EXPECT_TRUE(s.t.dialogs().messages.isEmpty()) << s.t.dialogs().lastText().toStdString();
+
+    click(ed, "Command4");  // Stampa
+    const QString pdf = printer::current().lastPdfPath();
+    ASSERT_FALSE(pdf.isEmpty()) << s.t.dialogs().lastText().toStdString();
+    const QString text = pdfText(pdf);
+    for (const Case& c : cases)
+        EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(c.printed)))) << c.ean << "\n" << text.toStdString();
+}
