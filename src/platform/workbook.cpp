@@ -22,6 +22,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -2865,10 +2866,7 @@ public:
         while (pos_ < n && !rowsEnded && rowsFound == found) {
             switch (in_) {
             case In::Text:
-                if (reach(d, n, '<')) {
-                    token_ = pos_;
-                    in_ = In::Markup;
-                }
+                tags(d, n, found);
                 break;
             case In::Markup:
                 if (!classify(d, n))
@@ -2911,6 +2909,7 @@ public:
 private:
     // Passed: a comment, CDATA section or processing instruction, read to its closing mark.
     enum class In { Text, Markup, StartTag, EndTag, Passed, Doctype };
+    static constexpr uchar kText = 1, kTag = 2, kEnd = 4;
 
     bool inRows() const { return rowsFound && !rowsEnded; }
     static bool isNameEnd(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '/' || ch == '>'; }
@@ -2959,6 +2958,65 @@ private:
         return true;
     }
 
+    // What a sheet is almost all made of, start and end tags with text between them, read in one run
+    // of whole tags; it stops at other markup (in_ Markup), at a tag the buffer cuts, handed on to be
+    // read step by step, and once the rows start or end. The NUL a QByteArray always keeps past its data
+    // stops every search at the buffer's end, so that a byte costs one look; a NUL within the data is
+    // passed over as a byte.
+    void tags(const char* d, qsizetype n, bool found)
+    {
+        // The bytes that end a stretch of text, of a start tag, of an end tag.
+        static constexpr auto kStops = [] {
+            std::array<uchar, 256> t{};
+            t[0] = kText | kTag | kEnd;
+            t[uchar('<')] = kText;
+            t[uchar('>')] = kTag | kEnd;
+            t[uchar('"')] = t[uchar('\'')] = kTag;
+            return t;
+        }();
+        const auto upTo = [&](qsizetype at, uchar stop) {
+            for (;;) {
+                while (!(kStops[uchar(d[at])] & stop))
+                    ++at;
+                if (d[at] || at == n)
+                    return at;
+                ++at;
+            }
+        };
+        while (pos_ < n) {
+            pos_ = upTo(pos_, kText);
+            if (pos_ == n)
+                return;
+            token_ = pos_;
+            in_ = In::Markup;
+            qsizetype at = pos_ + 1;
+            if (d[at] == '/') {
+                at = upTo(at, kEnd);
+                if (at == n)
+                    return;
+                pos_ = at + 1;
+                in_ = In::Text;
+                endTag(d);
+            } else if (d[at] == '!' || d[at] == '?' || at == n) {
+                return;
+            } else {
+                for (at = upTo(at, kTag); d[at] != '>'; at = upTo(at + 1, kTag)) {
+                    if (at == n)
+                        return;
+                    const char quote = d[at];
+                    while (d[++at] != quote)
+                        if (at == n)
+                            return;
+                }
+                pos_ = at + 1;
+                in_ = In::Text;
+                startTagRead(d);
+            }
+            if (rowsEnded || rowsFound != found)
+                return;
+        }
+    }
+
     // A start tag read on to its ">", past quoted values.
     void startTag(const char* d, qsizetype n)
     {
@@ -2975,30 +3033,38 @@ private:
                 quote_ = ch;
             } else if (ch == '>') {
                 in_ = In::Text;
-                const bool empty = d[pos_ - 2] == '/';
-                const char* name = d + token_ + 1;
-                qsizetype size = 0;
-                while (!isNameEnd(name[size]))
-                    ++size;
-                if (depth_ == 0 && rootName.isEmpty())
-                    rootName = QByteArray(name, size);
-                if (depth_ == 1 && !rowsFound && std::strcmp(localName(QByteArray(name, size).constData()), "sheetData") == 0) {
-                    rowsFound = true;
-                    rowsAt = token_;
-                    rowsOpen = pos_;
-                    rowsName_ = QByteArray(name, size);
-                    if (empty) {
-                        rowsEnded = true;
-                        rowsEndAt = rowsEndAfter = pos_;
-                    }
-                } else if (empty && inRows() && depth_ == 2) {
-                    cut = pos_;
-                }
-                if (!empty)
-                    ++depth_;
+                startTagRead(d);
                 return;
             }
         }
+    }
+
+    // A start tag read to its ">" (pos_ just past it).
+    void startTagRead(const char* d)
+    {
+        const bool empty = d[pos_ - 2] == '/';
+        if (depth_ <= 1) {
+            const char* name = d + token_ + 1;
+            qsizetype size = 0;
+            while (!isNameEnd(name[size]))
+                ++size;
+            if (depth_ == 0 && rootName.isEmpty())
+                rootName = QByteArray(name, size);
+            if (depth_ == 1 && !rowsFound && std::strcmp(localName(QByteArray(name, size).constData()), "sheetData") == 0) {
+                rowsFound = true;
+                rowsAt = token_;
+                rowsOpen = pos_;
+                rowsName_ = QByteArray(name, size);
+                if (empty) {
+                    rowsEnded = true;
+                    rowsEndAt = rowsEndAfter = pos_;
+                }
+            }
+        } else if (empty && depth_ == 2 && inRows()) {
+            cut = pos_;
+        }
+        if (!empty)
+            ++depth_;
     }
 
     // An end tag read to its ">" (pos_ just past it).
@@ -3116,7 +3182,12 @@ struct XlsxRows : RowStream::Source {
     zip_uint64_t unpackedBytes = 0;
     bool unpacked = false;  // the entry was read to its end
     bool rowsDone = false;  // every row was parsed
-    RowsScanner scanner;    // over pending
+    RowsScanner scanner;    // over pending, on the first pass
+    // Where the first pass cut the entry (each stretch's end) and found the rows' end tag: the passes
+    // after it cut there, without looking at the bytes again.
+    bool cutsKnown = false;
+    std::vector<qint64> cuts;
+    qint64 rowsEndAt = -1, rowsEndAfter = -1;
     QByteArray pending;     // unpacked and not yet parsed
     QByteArray parsed;      // the stretch the tree holds, parsed in place
     pugi::xml_document doc;
@@ -3142,6 +3213,8 @@ struct XlsxRows : RowStream::Source {
     }
     // The tree holds every row: a sheet of one stretch (or none) is read again from it.
     bool allParsed() const { return rowsDone && stretches <= 1; }
+    // Where pending starts in the entry.
+    qint64 pendingAt() const { return qint64(unpackedBytes) - pending.size(); }
 
     Opened open(const QString& realPath, const QString& wanted)
     {
@@ -3256,18 +3329,18 @@ struct XlsxRows : RowStream::Source {
     {
         if (rowsDone || !error.isEmpty())
             return false;
-        const qsizetype stretch = streamChunks().stretch;
-        for (;;) {
-            scanner.scan(pending);
-            if (scanner.rowsEnded || (pending.size() >= stretch && scanner.cut > 0))
-                break;
-            // The entry ending inside the rows is a sheet cut short.
-            if (unpacked || !unpackMore())
-                return damaged();
-        }
-        if (scanner.rowsEnded && scanner.endMismatch)
+        qsizetype cut = 0, after = 0;
+        bool atEnd = false;
+        if (!nextCut(&cut, &atEnd, &after))
             return damaged();
-        const qsizetype cut = scanner.rowsEnded ? scanner.rowsEndAt : scanner.cut;
+        if (!cutsKnown) {
+            if (cut > 0)
+                cuts.push_back(pendingAt() + cut);
+            if (atEnd) {
+                rowsEndAt = pendingAt() + cut;
+                rowsEndAfter = pendingAt() + after;
+            }
+        }
         if (cut > 0) {
             doc.reset();
             nextNode = {};
@@ -3279,8 +3352,8 @@ struct XlsxRows : RowStream::Source {
             ++stretches;
             nextNode = doc.first_child();
         }
-        if (scanner.rowsEnded) {
-            pending.remove(0, scanner.rowsEndAfter);
+        if (atEnd) {
+            pending.remove(0, after);
             rowsDone = true;
             if (!checkTail())
                 return false;
@@ -3289,6 +3362,37 @@ struct XlsxRows : RowStream::Source {
             scanner.shift(cut);
         }
         return cut > 0;
+    }
+
+    // Where the next stretch ends, as a place in pending, unpacking as far as it: *atEnd when the rows
+    // end there, *after then just past their end tag. False when the entry ends first, cannot be read
+    // on or closes the rows with another element's tag.
+    bool nextCut(qsizetype* cut, bool* atEnd, qsizetype* after)
+    {
+        if (cutsKnown) {
+            const qint64 from = pendingAt();
+            const qint64 to = size_t(stretches) < cuts.size() ? cuts[size_t(stretches)] : rowsEndAt;
+            *atEnd = to == rowsEndAt;
+            while (from + pending.size() < (*atEnd ? rowsEndAfter : to))
+                if (unpacked || !unpackMore())
+                    return false;
+            *cut = qsizetype(to - from);
+            *after = qsizetype(rowsEndAfter - from);
+            return true;
+        }
+        const qsizetype stretch = streamChunks().stretch;
+        for (;;) {
+            scanner.scan(pending);
+            if (scanner.rowsEnded || (pending.size() >= stretch && scanner.cut > 0))
+                break;
+            // The entry ending inside the rows is a sheet cut short.
+            if (unpacked || !unpackMore())
+                return false;
+        }
+        *atEnd = scanner.rowsEnded;
+        *cut = *atEnd ? scanner.rowsEndAt : scanner.cut;
+        *after = scanner.rowsEndAfter;
+        return !(*atEnd && scanner.endMismatch);
     }
 
     // The next row element of the sheet, within the rows a sheet may hold; false after the last.
@@ -3351,6 +3455,7 @@ struct XlsxRows : RowStream::Source {
             rowNumber = 0;
             return Opened::Yes;
         }
+        cutsKnown = true;
         return startRows();
     }
 
