@@ -22,6 +22,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -44,6 +45,19 @@ constexpr int kMaxCols = 16384;
 // tree takes a third less memory.
 constexpr unsigned kParseFlags =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+
+// What a row stream reads at a time: an .xlsx sheet's stretch of unpacked XML, a text file's block.
+struct StreamChunks {
+    static constexpr qsizetype kStretch = qsizetype(2) << 20;
+    static constexpr qsizetype kTextBlock = qsizetype(1) << 20;
+    qsizetype stretch = kStretch;
+    qsizetype textBlock = kTextBlock;
+};
+StreamChunks& streamChunks()
+{
+    static StreamChunks chunks;
+    return chunks;
+}
 
 const char* const kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char* const kRelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -487,14 +501,31 @@ public:
     int index() const { return index_; }  // the record's number, from 1
     // A byte no text holds (a NUL: the file is no text), or the file failing to be read.
     bool failed() const { return bad_; }
+    // Reads the file to its end past the records taken, as a text read whole is read: false at a NUL
+    // or a read error (failed()). rewind() reads the records again.
+    bool readRest()
+    {
+        while (!eof_) {
+            const QByteArray block = file_.read(streamChunks().textBlock);
+            if (block.isEmpty()) {
+                bad_ = bad_ || file_.error() != QFileDevice::NoError;
+                eof_ = true;
+            } else if (block.contains('\0')) {
+                bad_ = eof_ = true;
+            }
+        }
+        return !bad_;
+    }
 
 private:
-    // The text from keep on, with the next block behind it; false at a NUL or a read error.
+    // The text from keep on, with the next block behind it; false at a NUL or a read error. A record
+    // that outgrows a block has as much text again read behind it rather than a block more: each time
+    // it is read again from its start it has doubled, so that however long it is, it costs a few
+    // readings of itself, not one per block.
     bool more(qsizetype keep)
     {
-        constexpr qint64 kBlock = qint64(1) << 20;
         buf_.remove(0, keep);
-        const QByteArray block = file_.read(kBlock);
+        const QByteArray block = file_.read(std::max<qint64>(streamChunks().textBlock, buf_.size()));
         if (block.isEmpty()) {
             if (file_.error() != QFileDevice::NoError)
                 bad_ = true;
@@ -653,14 +684,24 @@ public:
             return std::nullopt;
         QByteArray out(qsizetype(st.size), Qt::Uninitialized);
         const zip_int64_t n = zip_fread(f, out.data(), st.size);
+        const bool whole = n >= 0 && zip_uint64_t(n) == st.size && endsThere(f);
         zip_fclose(f);
-        if (n < 0 || zip_uint64_t(n) != st.size)
+        if (!whole)
             return std::nullopt;
         return out;
     }
-    // An entry opened to be unpacked a stretch at a time (zip_fread, then zip_fclose); nullptr when it is
-    // missing.
-    zip_file_t* openEntry(const QString& name) const { return zip_ ? zip_fopen(zip_, name.toUtf8().constData(), 0) : nullptr; }
+    // An entry opened to be unpacked a stretch at a time (zip_fread, then zip_fclose), with the size the
+    // directory gives it, which its reader holds it to; nullptr when it is missing or its size unknown.
+    zip_file_t* openEntry(const QString& name, zip_uint64_t* size) const
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        const QByteArray utf8 = name.toUtf8();
+        if (!zip_ || zip_stat(zip_, utf8.constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return nullptr;
+        *size = st.size;
+        return zip_fopen(zip_, utf8.constData(), 0);
+    }
     // An entry unpacked into a buffer that pugixml may own and parse in place; nullptr when the entry is
     // missing or cannot be read whole.
     char* readForParser(const QString& name, size_t* size) const
@@ -675,8 +716,9 @@ public:
             return nullptr;
         char* buffer = static_cast<char*>(pugi::get_memory_allocation_function()(std::max<size_t>(size_t(st.size), 1)));
         const zip_int64_t n = buffer ? zip_fread(f, buffer, st.size) : -1;
+        const bool whole = n >= 0 && zip_uint64_t(n) == st.size && endsThere(f);
         zip_fclose(f);
-        if (n < 0 || zip_uint64_t(n) != st.size) {
+        if (!whole) {
             if (buffer)
                 pugi::get_memory_deallocation_function()(buffer);
             return nullptr;
@@ -703,6 +745,15 @@ public:
     }
 
 private:
+    // Whether an entry read as far as its directory's size ends there. The limit is checked against
+    // those sizes, and the library unpacks a compressed entry to its real end whatever they say: one
+    // that holds more is refused, however much more. Reading on to the end also checks the entry's CRC.
+    static bool endsThere(zip_file_t* f)
+    {
+        char more = 0;
+        return zip_fread(f, &more, 1) == 0;
+    }
+
     QByteArray data_;
     zip_t* zip_ = nullptr;
 };
@@ -2953,20 +3004,357 @@ struct BookRows : RowStream::Source {
     QDate toDate(double serial) const override { return wb->toDate(serial); }
 };
 
+// Where a worksheet's rows start and end, and where each element among them ends, found as an XML reader
+// finds them: markup is told from text, and comments, CDATA sections, processing instructions, a doctype
+// and quoted attribute values are passed over whole, so that a "<sheetData>" or a "</row>" inside them
+// counts for nothing, and a tag may hold blanks before its ">". It reads a buffer that grows at its end
+// and loses what lies before a cut, and looks at each byte once however the buffer is cut. Tags are only
+// counted; whether they match is the parser's to say, stretch by stretch, but for the rows' end tag, which
+// no stretch holds.
+class RowsScanner {
+public:
+    // Found in the bytes read so far, as places in the buffer.
+    bool rowsFound = false;
+    qsizetype rowsAt = -1;       // the rows' element ("<sheetData"), the root's first of that name
+    qsizetype rowsOpen = -1;     // just past its start tag
+    bool rowsEnded = false;      // its end tag was read ("<sheetData/>" ends where it opens)
+    qsizetype rowsEndAt = -1;    // where the end tag starts
+    qsizetype rowsEndAfter = -1; // just past it
+    qsizetype cut = 0;           // just past the last whole element among the rows; 0 for none
+    bool endMismatch = false;    // the rows' end tag names another element
+    QByteArray rootName;
+
+    // Reads on to the end of the bytes, or until the rows' start or end is found.
+    void scan(const QByteArray& buffer)
+    {
+        const char* d = buffer.constData();
+        const qsizetype n = buffer.size();
+        const bool found = rowsFound;
+        while (pos_ < n && !rowsEnded && rowsFound == found) {
+            switch (in_) {
+            case In::Text:
+                tags(d, n, found);
+                break;
+            case In::Markup:
+                if (!classify(d, n))
+                    return;
+                break;
+            case In::StartTag:
+                startTag(d, n);
+                break;
+            case In::EndTag:
+                if (reach(d, n, '>')) {
+                    ++pos_;
+                    in_ = In::Text;
+                    endTag(d);
+                }
+                break;
+            case In::Passed:
+                if (!markFound(d, n, close_))
+                    return;
+                in_ = In::Text;
+                break;
+            case In::Doctype:
+                if (!doctype(d, n))
+                    return;
+                break;
+            }
+        }
+    }
+    // The first n bytes were taken off the buffer; none after a cut or the rows' start tag are.
+    void shift(qsizetype n)
+    {
+        pos_ -= n;
+        token_ -= n;
+        cut = std::max<qsizetype>(cut - n, 0);
+        rowsAt -= n;
+        rowsOpen -= n;
+        rowsEndAt -= n;
+        rowsEndAfter -= n;
+    }
+
+private:
+    // Passed: a comment, CDATA section or processing instruction, read to its closing mark.
+    enum class In { Text, Markup, StartTag, EndTag, Passed, Doctype };
+    static constexpr uchar kText = 1, kTag = 2, kEnd = 4;
+
+    bool inRows() const { return rowsFound && !rowsEnded; }
+    static bool isNameEnd(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '/' || ch == '>'; }
+
+    // What the markup at token_ is; false until enough of it is read to tell.
+    bool classify(const char* d, qsizetype n)
+    {
+        const qsizetype have = n - token_;
+        if (have < 2)
+            return false;
+        const char second = d[token_ + 1];
+        const auto opens = [&](const char* mark, qsizetype size) {
+            const qsizetype k = std::min(have, size);
+            return std::memcmp(d + token_, mark, size_t(k)) != 0 ? 0 : k == size ? 1 : -1;
+        };
+        const auto passed = [&](qsizetype open, const char* close) {
+            in_ = In::Passed;
+            pos_ = token_ + open;
+            close_ = close;
+        };
+        if (second == '/') {
+            in_ = In::EndTag;
+            pos_ = token_ + 2;
+        } else if (second == '?') {
+            passed(2, "?>");
+        } else if (second == '!') {
+            const int comment = opens("<!--", 4), cdata = opens("<![CDATA[", 9);
+            if (comment < 0 || cdata < 0)
+                return false;
+            if (comment > 0) {
+                passed(4, "-->");
+            } else if (cdata > 0) {
+                passed(9, "]]>");
+            } else {
+                in_ = In::Doctype;
+                pos_ = token_ + 2;
+                groups_ = 1;
+                quote_ = 0;
+                inner_ = nullptr;
+            }
+        } else {
+            in_ = In::StartTag;
+            pos_ = token_ + 1;
+            quote_ = 0;
+        }
+        return true;
+    }
+
+    // What a sheet is almost all made of, start and end tags with text between them, read in one run
+    // of whole tags; it stops at other markup (in_ Markup), at a tag the buffer cuts, handed on to be
+    // read step by step, and once the rows start or end. The NUL a QByteArray always keeps past its data
+    // stops every search at the buffer's end, so that a byte costs one look; a NUL within the data is
+    // passed over as a byte.
+    void tags(const char* d, qsizetype n, bool found)
+    {
+        // The bytes that end a stretch of text, of a start tag, of an end tag.
+        static constexpr auto kStops = [] {
+            std::array<uchar, 256> t{};
+            t[0] = kText | kTag | kEnd;
+            t[uchar('<')] = kText;
+            t[uchar('>')] = kTag | kEnd;
+            t[uchar('"')] = t[uchar('\'')] = kTag;
+            return t;
+        }();
+        const auto upTo = [&](qsizetype at, uchar stop) {
+            for (;;) {
+                while (!(kStops[uchar(d[at])] & stop))
+                    ++at;
+                if (d[at] || at == n)
+                    return at;
+                ++at;
+            }
+        };
+        while (pos_ < n) {
+            pos_ = upTo(pos_, kText);
+            if (pos_ == n)
+                return;
+            token_ = pos_;
+            in_ = In::Markup;
+            qsizetype at = pos_ + 1;
+            if (d[at] == '/') {
+                at = upTo(at, kEnd);
+                if (at == n)
+                    return;
+                pos_ = at + 1;
+                in_ = In::Text;
+                endTag(d);
+            } else if (d[at] == '!' || d[at] == '?' || at == n) {
+                return;
+            } else {
+                for (at = upTo(at, kTag); d[at] != '>'; at = upTo(at + 1, kTag)) {
+                    if (at == n)
+                        return;
+                    const char quote = d[at];
+                    while (d[++at] != quote)
+                        if (at == n)
+                            return;
+                }
+                pos_ = at + 1;
+                in_ = In::Text;
+                startTagRead(d);
+            }
+            if (rowsEnded || rowsFound != found)
+                return;
+        }
+    }
+
+    // A start tag read on to its ">", past quoted values.
+    void startTag(const char* d, qsizetype n)
+    {
+        while (pos_ < n) {
+            if (quote_) {
+                if (!reach(d, n, quote_))
+                    return;
+                ++pos_;
+                quote_ = 0;
+                continue;
+            }
+            const char ch = d[pos_++];
+            if (ch == '"' || ch == '\'') {
+                quote_ = ch;
+            } else if (ch == '>') {
+                in_ = In::Text;
+                startTagRead(d);
+                return;
+            }
+        }
+    }
+
+    // A start tag read to its ">" (pos_ just past it).
+    void startTagRead(const char* d)
+    {
+        const bool empty = d[pos_ - 2] == '/';
+        if (depth_ <= 1) {
+            const char* name = d + token_ + 1;
+            qsizetype size = 0;
+            while (!isNameEnd(name[size]))
+                ++size;
+            if (depth_ == 0 && rootName.isEmpty())
+                rootName = QByteArray(name, size);
+            if (depth_ == 1 && !rowsFound && std::strcmp(localName(QByteArray(name, size).constData()), "sheetData") == 0) {
+                rowsFound = true;
+                rowsAt = token_;
+                rowsOpen = pos_;
+                rowsName_ = QByteArray(name, size);
+                if (empty) {
+                    rowsEnded = true;
+                    rowsEndAt = rowsEndAfter = pos_;
+                }
+            }
+        } else if (empty && depth_ == 2 && inRows()) {
+            cut = pos_;
+        }
+        if (!empty)
+            ++depth_;
+    }
+
+    // An end tag read to its ">" (pos_ just past it).
+    void endTag(const char* d)
+    {
+        if (depth_ > 0)
+            --depth_;
+        if (!inRows())
+            return;
+        if (depth_ == 2) {
+            cut = pos_;
+        } else if (depth_ == 1) {
+            rowsEnded = true;
+            rowsEndAt = token_;
+            rowsEndAfter = pos_;
+            // "</" the name, blanks at the most, ">".
+            const char* name = d + token_ + 2;
+            qsizetype size = 0;
+            while (!isNameEnd(name[size]))
+                ++size;
+            bool blanksOnly = true;
+            for (const char* p = name + size; p < d + pos_ - 1; ++p)
+                blanksOnly = blanksOnly && isXmlSpace(*p);
+            endMismatch = QByteArrayView(name, size) != QByteArrayView(rowsName_) || !blanksOnly;
+        }
+    }
+
+    // Moves to the next byte ch; false, at the buffer's end, when there is none.
+    bool reach(const char* d, qsizetype n, char ch)
+    {
+        const void* at = std::memchr(d + pos_, ch, size_t(n - pos_));
+        pos_ = at ? static_cast<const char*>(at) - d : n;
+        return at != nullptr;
+    }
+    // Moves past the next mark; false, having looked at all but what may be the mark's start cut by the
+    // buffer's end, when it is not read yet.
+    bool markFound(const char* d, qsizetype n, const char* mark)
+    {
+        const qsizetype size = qsizetype(std::strlen(mark));
+        const qsizetype at = QByteArrayView(d, n).indexOf(QByteArrayView(mark, size), pos_);
+        if (at < 0) {
+            pos_ = std::max(pos_, n - size + 1);
+            return false;
+        }
+        pos_ = at + size;
+        return true;
+    }
+
+    // Passes over a doctype, its declarations nested, past quoted strings, comments and processing
+    // instructions; false until enough is read to go on.
+    bool doctype(const char* d, qsizetype n)
+    {
+        while (pos_ < n) {
+            if (inner_) {
+                if (!markFound(d, n, inner_))
+                    return false;
+                inner_ = nullptr;
+                continue;
+            }
+            const char ch = d[pos_];
+            if (ch == '"' || ch == '\'') {
+                const void* q = std::memchr(d + pos_ + 1, ch, size_t(n - pos_ - 1));
+                if (!q)
+                    return false;
+                pos_ = static_cast<const char*>(q) - d + 1;
+            } else if (ch == '<') {
+                if (n - pos_ < 4)
+                    return false;
+                if (std::memcmp(d + pos_, "<!--", 4) == 0) {
+                    inner_ = "-->";
+                    pos_ += 4;
+                } else if (d[pos_ + 1] == '?') {
+                    inner_ = "?>";
+                    pos_ += 2;
+                } else {
+                    ++groups_;
+                    ++pos_;
+                }
+            } else {
+                ++pos_;
+                if (ch == '>' && --groups_ == 0) {
+                    in_ = In::Text;
+                    return true;
+                }
+            }
+        }
+        return true;
+    }
+
+    In in_ = In::Text;
+    qsizetype pos_ = 0;    // the next byte to read
+    qsizetype token_ = 0;  // where the markup being read starts
+    int depth_ = 0;        // elements open
+    char quote_ = 0;       // inside a start tag's quoted value
+    const char* close_ = nullptr;  // what ends the markup passed over
+    int groups_ = 0;       // a doctype's declarations open
+    const char* inner_ = nullptr;  // the mark that ends a comment or instruction inside a doctype
+    QByteArray rowsName_;  // the rows' element's name as its start tag writes it
+};
+
 // An .xlsx sheet unpacked and parsed a stretch of whole rows at a time, so that neither its XML nor its
 // tree is ever held whole. A first pass reads every row, as Workbook::open does: how far the values
 // reach, a text past the shared ones, a damaged part; the rows are then read again as they are asked
 // for. A sheet of one stretch is parsed once. A sheet whose rows or cells are out of order (a later
-// copy of a cell stands over an earlier one) is left to Workbook::open, which sorts them.
+// copy of a cell stands over an earlier one) is left to Workbook::open, which sorts them, as is one
+// without a rows' element. The sheet's entry is held to the size the package's directory gives it,
+// which the workbook's limit was checked against: one that unpacks to more, or less, is damaged, and
+// is refused as soon as it passes that size.
 struct XlsxRows : RowStream::Source {
-    static constexpr qsizetype kStretch = qsizetype(2) << 20;
     enum class Opened { Yes, Failed, Whole };
 
     QString path, part;
-    QByteArray rootName, rowEnd, rowsEnd;  // "x:worksheet", "</x:row>", "</x:sheetData>"
     zip_file_t* file = nullptr;
+    zip_uint64_t declared = 0;  // the entry's size, by the package's directory
+    zip_uint64_t unpackedBytes = 0;
     bool unpacked = false;  // the entry was read to its end
     bool rowsDone = false;  // every row was parsed
+    RowsScanner scanner;    // over pending, on the first pass
+    // Where the first pass cut the entry (each stretch's end) and found the rows' end tag: the passes
+    // after it cut there, without looking at the bytes again.
+    bool cutsKnown = false;
+    std::vector<qint64> cuts;
+    qint64 rowsEndAt = -1, rowsEndAfter = -1;
     QByteArray pending;     // unpacked and not yet parsed
     QByteArray parsed;      // the stretch the tree holds, parsed in place
     pugi::xml_document doc;
@@ -2990,6 +3378,10 @@ struct XlsxRows : RowStream::Source {
         closeEntry();
         return false;
     }
+    // The tree holds every row: a sheet of one stretch (or none) is read again from it.
+    bool allParsed() const { return rowsDone && stretches <= 1; }
+    // Where pending starts in the entry.
+    qint64 pendingAt() const { return qint64(unpackedBytes) - pending.size(); }
 
     Opened open(const QString& realPath, const QString& wanted)
     {
@@ -3029,76 +3421,42 @@ struct XlsxRows : RowStream::Source {
         return scan();
     }
 
-    // Unpacks a stretch more; false when the entry cannot be read on.
+    // Unpacks a stretch more; false when the entry cannot be read on, or holds other than its size.
     bool unpackMore()
     {
+        const qsizetype stretch = streamChunks().stretch;
         const qsizetype had = pending.size();
-        pending.resize(had + kStretch);
-        const zip_int64_t n = zip_fread(file, pending.data() + had, zip_uint64_t(kStretch));
+        pending.resize(had + stretch);
+        const zip_int64_t n = zip_fread(file, pending.data() + had, zip_uint64_t(stretch));
         pending.resize(had + std::max<zip_int64_t>(n, 0));
+        if (n < 0)
+            return false;
+        unpackedBytes += zip_uint64_t(n);
         unpacked = n == 0;
-        return n >= 0;
+        return unpacked ? unpackedBytes == declared : unpackedBytes <= declared;
     }
 
     // Opens the entry and reads as far as its rows, checking what comes before them. Whole when the sheet
-    // is not laid out as writers lay it out (another root, no "sheetData" of the root element's prefix).
+    // has no rows' element.
     Opened startRows()
     {
         closeEntry();
         doc.reset();
         pending.clear();
         parsed.clear();
+        scanner = RowsScanner();
         nextNode = held = {};
         unpacked = rowsDone = false;
+        unpackedBytes = 0;
         rowNumber = stretches = at = heldNumber = 0;
         cells.clear();
-        file = book.zip.openEntry(part);
+        file = book.zip.openEntry(part, &declared);
         if (!file)
             return damaged(), Opened::Failed;
-        // The root element: past the declaration, comments and a doctype.
-        qsizetype from = 0, rowsAt = -1, open = -1;
         for (;;) {
-            if (rootName.isEmpty()) {
-                const qsizetype lt = pending.indexOf('<', from);
-                if (lt >= 0 && lt + 1 < pending.size()) {
-                    if (pending[lt + 1] == '?' || pending[lt + 1] == '!') {
-                        const QByteArray close = pending.mid(lt, 4) == "<!--" ? QByteArray("-->") : QByteArray(">");
-                        const qsizetype end = pending.indexOf(close, lt + 2);
-                        if (end >= 0) {
-                            from = end + close.size();
-                            continue;
-                        }
-                    } else {
-                        qsizetype e = lt + 1;
-                        while (e < pending.size() && !std::strchr(" \t\r\n/>", pending[e]))
-                            ++e;
-                        if (e < pending.size()) {
-                            rootName = pending.mid(lt + 1, e - lt - 1);
-                            if (std::strcmp(localName(rootName.constData()), "worksheet") != 0)
-                                return Opened::Whole;
-                            const QByteArray prefix = rootName.left(rootName.size() - qsizetype(std::strlen("worksheet")));
-                            rowEnd = "</" + prefix + "row>";
-                            rowsEnd = "</" + prefix + "sheetData>";
-                            from = e;
-                            continue;
-                        }
-                    }
-                }
-            } else {
-                const QByteArray tag = "<" + rowsEnd.mid(2, rowsEnd.size() - 3);
-                for (qsizetype k = pending.indexOf(tag, from); k >= 0; k = pending.indexOf(tag, k + 1)) {
-                    const qsizetype after = k + tag.size();
-                    if (after < pending.size() && std::strchr(" \t\r\n/>", pending[after])) {
-                        rowsAt = k;
-                        break;
-                    }
-                }
-                if (rowsAt >= 0) {
-                    open = pending.indexOf('>', rowsAt);
-                    if (open >= 0)
-                        break;
-                }
-            }
+            scanner.scan(pending);
+            if (scanner.rowsFound)
+                break;
             if (unpacked)
                 return Opened::Whole;
             if (!unpackMore())
@@ -3106,11 +3464,13 @@ struct XlsxRows : RowStream::Source {
         }
         // What comes before the rows must be sound XML, as a sheet read whole is.
         pugi::xml_document head;
-        const QByteArray before = pending.left(rowsAt) + "</" + rootName + ">";
+        const QByteArray before = pending.left(scanner.rowsAt) + "</" + scanner.rootName + ">";
         if (!head.load_buffer(before.constData(), size_t(before.size()), kParseFlags, pugi::encoding_utf8))
             return damaged(), Opened::Failed;
-        rowsDone = pending[open - 1] == '/';
-        pending.remove(0, open + 1);
+        const qsizetype open = scanner.rowsOpen;
+        rowsDone = scanner.rowsEnded;
+        pending.remove(0, open);
+        scanner.shift(open);
         if (rowsDone)
             return checkTail() ? Opened::Yes : Opened::Failed;
         return Opened::Yes;
@@ -3123,62 +3483,83 @@ struct XlsxRows : RowStream::Source {
             if (!unpackMore())
                 return damaged();
         closeEntry();
-        const QByteArray after = "<" + rootName + ">" + pending;
+        const QByteArray after = "<" + scanner.rootName + ">" + pending;
         pending.clear();
         pugi::xml_document tail;
         return tail.load_buffer(after.constData(), size_t(after.size()), kParseFlags, pugi::encoding_utf8) || damaged();
     }
 
     // Parses the next stretch of whole rows into the tree; false after the last (error set when the
-    // sheet cannot be read on).
+    // sheet cannot be read on). The tree is let go only for a stretch that follows: when the rows end
+    // where a stretch did, the one parsed last stays.
     bool nextStretch()
     {
-        // The last stretch stays parsed: a sheet of one is read again from it.
         if (rowsDone || !error.isEmpty())
             return false;
-        doc.reset();
-        nextNode = {};
-        qsizetype tried = 0;  // a cut that did not parse: a row's end inside a text or a comment
-        for (;;) {
-            while (pending.size() < kStretch && !unpacked)
-                if (!unpackMore())
-                    return damaged();
-            const qsizetype end = pending.indexOf(rowsEnd, tried ? tried + 1 : 0);
-            if (end == 0) {
-                // No row before the rows' end.
-                pending.remove(0, rowsEnd.size());
-                rowsDone = true;
-                checkTail();
-                return false;
+        qsizetype cut = 0, after = 0;
+        bool atEnd = false;
+        if (!nextCut(&cut, &atEnd, &after))
+            return damaged();
+        if (!cutsKnown) {
+            if (cut > 0)
+                cuts.push_back(pendingAt() + cut);
+            if (atEnd) {
+                rowsEndAt = pendingAt() + cut;
+                rowsEndAfter = pendingAt() + after;
             }
-            qsizetype cut = end;
-            if (cut < 0) {
-                const qsizetype r = pending.lastIndexOf(rowEnd);
-                cut = r >= 0 ? r + rowEnd.size() : -1;
-            }
-            if (cut > tried) {
-                parsed = pending.left(cut);
-                if (doc.load_buffer_inplace(parsed.data(), size_t(parsed.size()), kParseFlags | pugi::parse_fragment,
-                                            pugi::encoding_utf8)) {
-                    pending.remove(0, cut);
-                    ++stretches;
-                    nextNode = doc.first_child();
-                    if (end >= 0) {
-                        pending.remove(0, rowsEnd.size());
-                        rowsDone = true;
-                        if (!checkTail())
-                            return false;
-                    }
-                    return true;
-                }
-                doc.reset();
-                tried = cut;
-            }
-            if (unpacked)
-                return damaged();
-            if (!unpackMore())
-                return damaged();
         }
+        if (cut > 0) {
+            doc.reset();
+            nextNode = {};
+            parsed = pending.left(cut);
+            if (!doc.load_buffer_inplace(parsed.data(), size_t(parsed.size()), kParseFlags | pugi::parse_fragment, pugi::encoding_utf8)) {
+                doc.reset();
+                return damaged();
+            }
+            ++stretches;
+            nextNode = doc.first_child();
+        }
+        if (atEnd) {
+            pending.remove(0, after);
+            rowsDone = true;
+            if (!checkTail())
+                return false;
+        } else {
+            pending.remove(0, cut);
+            scanner.shift(cut);
+        }
+        return cut > 0;
+    }
+
+    // Where the next stretch ends, as a place in pending, unpacking as far as it: *atEnd when the rows
+    // end there, *after then just past their end tag. False when the entry ends first, cannot be read
+    // on or closes the rows with another element's tag.
+    bool nextCut(qsizetype* cut, bool* atEnd, qsizetype* after)
+    {
+        if (cutsKnown) {
+            const qint64 from = pendingAt();
+            const qint64 to = size_t(stretches) < cuts.size() ? cuts[size_t(stretches)] : rowsEndAt;
+            *atEnd = to == rowsEndAt;
+            while (from + pending.size() < (*atEnd ? rowsEndAfter : to))
+                if (unpacked || !unpackMore())
+                    return false;
+            *cut = qsizetype(to - from);
+            *after = qsizetype(rowsEndAfter - from);
+            return true;
+        }
+        const qsizetype stretch = streamChunks().stretch;
+        for (;;) {
+            scanner.scan(pending);
+            if (scanner.rowsEnded || (pending.size() >= stretch && scanner.cut > 0))
+                break;
+            // The entry ending inside the rows is a sheet cut short.
+            if (unpacked || !unpackMore())
+                return false;
+        }
+        *atEnd = scanner.rowsEnded;
+        *cut = *atEnd ? scanner.rowsEndAt : scanner.cut;
+        *after = scanner.rowsEndAfter;
+        return !(*atEnd && scanner.endMismatch);
     }
 
     // The next row element of the sheet, within the rows a sheet may hold; false after the last.
@@ -3236,18 +3617,19 @@ struct XlsxRows : RowStream::Source {
         if (!ordered)
             return Opened::Whole;
         // A sheet of one stretch is kept as parsed; a longer one is read again from its start.
-        if (stretches == 1 && rowsDone) {
+        if (allParsed()) {
             nextNode = doc.first_child();
             rowNumber = 0;
             return Opened::Yes;
         }
+        cutsKnown = true;
         return startRows();
     }
 
     bool moveTo(int row) override
     {
         if (row < at) {
-            if (stretches == 1 && rowsDone && doc.first_child()) {
+            if (allParsed()) {
                 nextNode = doc.first_child();
                 rowNumber = 0;
                 held = {};
@@ -3295,7 +3677,9 @@ struct TextFileRows : RowStream::Source {
                 }
             }
         }
-        return !records.failed() && records.rewind() ? true : fail();
+        // Past the last row a sheet holds the text is still read, as a text read whole is: a NUL there
+        // makes it no text for either reader.
+        return records.readRest() && records.rewind() ? true : fail();
     }
     bool fail()
     {
@@ -3555,6 +3939,12 @@ double serialFromDate(const QDate& date, bool date1904)
 void setXlsReader(const QString& program, int limitMsecs)
 {
     xlsReader() = XlsReader{program, limitMsecs};
+}
+
+void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock)
+{
+    streamChunks().stretch = xlsxStretch > 0 ? xlsxStretch : StreamChunks::kStretch;
+    streamChunks().textBlock = textBlock > 0 ? textBlock : StreamChunks::kTextBlock;
 }
 
 }  // namespace workbook

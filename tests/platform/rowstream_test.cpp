@@ -2,9 +2,11 @@
 // whole text does, wherever a block happens to cut a record; an .xlsx unpacked and parsed a stretch of
 // rows at a time gives every row as the whole workbook does, and is refused as it is.
 #include "platform/codec.h"
+#include "platform/settings.h"
 #include "platform/workbook.h"
 #include "support/testenv.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <zip.h>
@@ -137,8 +139,9 @@ namespace {
 
 constexpr qsizetype kStretch = qsizetype(2) << 20;  // what the .xlsx stream unpacks at a time
 
-// A package of one worksheet "Foglio1", its XML as given, the texts shared and style 1 a date.
-void writeXlsx(const QString& path, const QByteArray& sheet, const QByteArray& shared) {
+// A package of one worksheet "Foglio1", its XML as given (stored rather than deflated when asked), the
+// texts shared and style 1 a date.
+void writeXlsx(const QString& path, const QByteArray& sheet, const QByteArray& shared, bool stored = false) {
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/";
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
     const std::pair<const char*, QByteArray> parts[] = {
@@ -163,7 +166,11 @@ void writeXlsx(const QString& path, const QByteArray& sheet, const QByteArray& s
     ASSERT_NE(z, nullptr);
     for (const auto& [name, data] : parts) {
         zip_source_t* s = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
-        ASSERT_GE(zip_file_add(z, name, s, 0), 0);
+        const zip_int64_t index = zip_file_add(z, name, s, 0);
+        ASSERT_GE(index, 0);
+        if (stored) {
+            ASSERT_EQ(zip_set_file_compression(z, zip_uint64_t(index), ZIP_CM_STORE, 0), 0);
+        }
     }
     ASSERT_EQ(zip_close(z), 0);
 }
@@ -304,5 +311,245 @@ TEST(RowStream, AnXlsxIsRefusedAsAWorkbookIsWhereverItIsDamaged) {
         EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error), nullptr);
         EXPECT_EQ(error, wholeError);
         EXPECT_TRUE(error.contains(QLatin1String(c.says))) << error.toStdString();
+    }
+}
+
+namespace {
+
+// The streams' chunks made small for a test, put back after it.
+struct StreamChunks {
+    StreamChunks(qsizetype stretch, qsizetype block) { workbook::setStreamChunks(stretch, block); }
+    ~StreamChunks() { workbook::setStreamChunks(0, 0); }
+};
+
+// Says in the package's directory, and in the entry's own header, that an entry unpacks to the size given.
+void declareSize(const QString& path, const QByteArray& entry, quint32 size) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray zip = f.readAll();
+    const auto u16 = [&](qsizetype at) { return qsizetype(uchar(zip[at])) | qsizetype(uchar(zip[at + 1])) << 8; };
+    const auto put32 = [&](qsizetype at) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + i] = char((size >> (8 * i)) & 0xFF);
+    };
+    int patched = 0;
+    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 4)) {
+        if (zip.mid(at + 30, u16(at + 26)) == entry) {
+            put32(at + 22);
+            ++patched;
+        }
+    }
+    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
+        if (zip.mid(at + 46, u16(at + 28)) == entry) {
+            put32(at + 24);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2);
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(zip), zip.size());
+}
+
+// Both readers on a file: the same rows, or refused with the same words.
+void sameAsWhole(const QString& path, bool readable) {
+    QString wholeError, error;
+    const auto whole = workbook::Workbook::open(path, &wholeError);
+    EXPECT_EQ(bool(whole), readable) << wholeError.toStdString();
+    const auto stream = workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error);
+    ASSERT_EQ(bool(stream), bool(whole)) << error.toStdString() << " / " << wholeError.toStdString();
+    if (!whole) {
+        EXPECT_EQ(error, wholeError);
+        return;
+    }
+    EXPECT_EQ(stream->lastRow(), whole->sheet(0)->lastRow());
+    EXPECT_EQ(stream->lastColumn(), whole->sheet(0)->lastColumn());
+    EXPECT_EQ(rowsOf(*stream), rowsOf(whole->sheet(0)));
+    EXPECT_TRUE(stream->finish()) << stream->error().toStdString();
+}
+
+}  // namespace
+
+TEST(RowStream, AnXlsxSheetThatUnpacksToOtherThanItsDeclaredSizeIsRefusedAsAWorkbookIs) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray sheet = worksheetOf(longRows(3000));
+    struct Case {
+        const char* what;
+        QByteArray xml;
+        bool stored;
+        qsizetype declared;
+        qint64 cap;  // 0: the default
+    };
+    const Case cases[] = {
+        {"deflated, unpacking to more than declared", sheet, false, sheet.size() / 2, 0},
+        {"stored, unpacking to more than declared", sheet, true, sheet.size() / 2, 0},
+        {"deflated, unpacking to less than declared", sheet, false, sheet.size() + 1000, 0},
+        {"stored, unpacking to less than declared", sheet, true, sheet.size() + 1000, 0},
+        {"a whole sheet within its declared size, more unpacked after it", sheet + QByteArray(100000, ' '), false, sheet.size(), 0},
+        {"within the limit by its directory, past it unpacked", sheet, false, 20000, sheet.size() / 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("bugiardo.xlsx"));
+        writeXlsx(path, c.xml, kShared, c.stored);
+        declareSize(path, "xl/worksheets/sheet1.xml", quint32(c.declared));
+        if (c.cap) {
+            ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), c.cap));
+        }
+        sameAsWhole(path, false);
+        QString error;
+        workbook::Workbook::open(path, &error);
+        EXPECT_EQ(error, QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path));
+        ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), QVariant()));
+    }
+}
+
+TEST(RowStream, AnXlsxWhoseRowsEndAtAStretchsEdgeGivesEveryCell) {
+    TestRoot root;
+    QTemporaryDir dir;
+    // A sheet whose rows' end tag starts at the byte given: rows, then one padded to bring it there.
+    const auto endingAt = [](qsizetype at) {
+        const QByteArray empty = worksheetOf(QByteArray());
+        const qsizetype end = empty.indexOf("</sheetData>");
+        const QByteArray head = empty.left(end);
+        QByteArray rows;
+        int r = 1;
+        while (head.size() + rows.size() + 600 < at)
+            rows += longRow(r++);
+        const QByteArray n = QByteArray::number(r);
+        const QByteArray open = "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>", close = "</t></is></c></row>";
+        rows += open + QByteArray(at - head.size() - rows.size() - open.size() - close.size(), 'p') + close;
+        return head + rows + empty.mid(end);
+    };
+    struct Edge {
+        qsizetype stretch;  // 0: the default
+        qsizetype at;       // the edge swept
+        int before, after;  // how far the sweep reaches each side of it
+    };
+    std::vector<Edge> edges;
+    for (int k = 1; k <= 4; ++k)
+        edges.push_back({1024, 1024 * k, 16, 16});
+    // At its own size, the edge where a stretch of rows first ends with the entry's second one.
+    edges.push_back({0, qsizetype(4) << 20, 11, 0});
+    for (const Edge& e : edges) {
+        const StreamChunks chunks(e.stretch, 0);
+        for (const bool stored : {false, true}) {
+            for (qsizetype at = e.at - e.before; at <= e.at + e.after; at += e.stretch ? 1 : e.before) {
+                SCOPED_TRACE(QStringLiteral("rows ending at %1, stretch %2, %3").arg(at).arg(e.stretch).arg(stored ? "stored" : "deflated").toStdString());
+                const QByteArray sheet = endingAt(at);
+                ASSERT_EQ(sheet.indexOf("</sheetData>"), at);
+                const QString path = dir.filePath(QStringLiteral("bordo.xlsx"));
+                writeXlsx(path, sheet, kShared, stored);
+                sameAsWhole(path, true);
+            }
+        }
+    }
+}
+
+TEST(RowStream, AnXlsxSheetIsReadAsAnXmlReaderReadsItWhateverItsStretch) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray rows = longRows(12);
+    const QByteArray more = longRows(30).mid(rows.size());
+    const QByteArray sheet = worksheetOf(rows + more);
+    const auto cdataRow = [](const QByteArray& inside) {
+        return "<row r=\"20\"><c r=\"A20\" t=\"inlineStr\"><is><t><![CDATA[" + inside + "]]></t></is></c></row>";
+    };
+    struct Case {
+        const char* what;
+        QByteArray xml;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"the rows' end tag with blanks before its close", QByteArray(sheet).replace("</sheetData>", "</sheetData \r\n>"), true},
+        {"a CDATA text holding the rows' end", worksheetOf(rows + cdataRow("a</sheetData>b</row>c") + more), true},
+        {"a comment naming the rows before them", QByteArray(sheet).replace("<sheetData>", "<!-- <sheetData> --><sheetData>"), true},
+        {"a comment among the rows holding their ends", worksheetOf(rows + "<!-- </row></sheetData> -->" + more), true},
+        {"an instruction among the rows holding their end", worksheetOf(rows + "<?nota </row></sheetData>?>" + more), true},
+        {"quoted values holding an end and an empty tag's close",
+         worksheetOf(rows + "<row r=\"20\" spans='1:1>' ht=\"a/>\"><c r=\"A20\" s=\"0\"><v>20</v></c></row>" + more), true},
+        {"end tags with blanks", QByteArray(sheet).replace("</row>", "</row  >").replace("</c>", "</c\n>"), true},
+        {"rows without cells, written empty", worksheetOf(rows + "<row r=\"20\"/><row r=\"21\"></row>" + more), true},
+        {"rows inside another element among them, not the sheet's",
+         worksheetOf(rows + "<extLst><row r=\"20\"><c r=\"A20\"><v>20</v></c></row></extLst>" + more), true},
+        {"the rows' element written empty", QByteArray(sheet).replace(QByteArray("<sheetData>" + rows + more + "</sheetData>"), "<sheetData/>"), true},
+        {"a doctype whose declarations name the rows",
+         QByteArray(sheet).replace("<!-- scritto a mano -->",
+                                   "<!DOCTYPE worksheet [<!ENTITY e \"<sheetData>\"><!-- ]> --><?pi ]>?><!ATTLIST row r CDATA '>'>]>"),
+         true},
+        {"the rows' element under a prefix of its own",
+         QByteArray(sheet).replace("<sheetData>", "<y:sheetData xmlns:y=\"urn:y\">").replace("</sheetData>", "</y:sheetData>"), true},
+        {"a second rows' element after the first", QByteArray(sheet).replace("</sheetData>", "</sheetData><sheetData>" + rows + "</sheetData>"), true},
+        {"a byte order mark", "\xEF\xBB\xBF" + sheet, true},
+        {"the rows' end tag naming another element", QByteArray(sheet).replace("</sheetData>", "</sheetDat>"), false},
+        {"the rows' end tag under another prefix", QByteArray(sheet).replace("</sheetData>", "</x:sheetData>"), false},
+        {"the rows' end tag with a value", QByteArray(sheet).replace("</sheetData>", "</sheetData a=\"1\">"), false},
+        {"a row's end tag naming another element", worksheetOf(rows + "<row r=\"20\"><c r=\"A20\"><v>20</v></c></rov>" + more), false},
+        {"a comment among the rows not closed", worksheetOf(rows + "<!-- </row></sheetData>" + more), false},
+        {"a CDATA text not closed", worksheetOf(rows + "<row r=\"20\"><c r=\"A20\" t=\"inlineStr\"><is><t><![CDATA[a</t></is></c></row>" + more), false},
+    };
+    for (const qsizetype stretch : {qsizetype(0), qsizetype(1), qsizetype(7), qsizetype(64)}) {
+        const StreamChunks chunks(stretch, 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, stretch %2").arg(QLatin1String(c.what)).arg(stretch).toStdString());
+            const QString path = dir.filePath(QStringLiteral("xml.xlsx"));
+            writeXlsx(path, c.xml, kShared);
+            sameAsWhole(path, c.readable);
+        }
+    }
+}
+
+TEST(RowStream, ATextFileWithANulPastTheLastRowASheetHoldsIsRefusedAsAWorkbookIs) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray rows = QByteArray("1;a\n").repeated(1048576);
+    struct Case {
+        const char* what;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"on the row after the last", rows + QByteArray("2;\0b\n", 5)},
+        {"3 MB past the last row", rows + QByteArray("3;c\n").repeated(3 << 18) + QByteArray("4;\0d\n", 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("lunga.csv"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+        f.close();
+        sameAsWhole(path, false);
+    }
+}
+
+TEST(RowStream, ARecordOfManyBlocksIsReadAFewTimesNotOncePerBlock) {
+    TestRoot root;
+    QTemporaryDir dir;
+    // At a block of 1 KiB, reading a 4 MiB record again for every block takes some 4,000 readings of
+    // it, many seconds; a few take a fraction of one.
+    const StreamChunks chunks(0, 1024);
+    const QByteArray plain(qsizetype(4) << 20, 'x'), quoted = plain + "\r\n" + plain;
+    for (const auto& [record, field] : {std::pair(";" + plain + ";", plain), std::pair(";\"" + quoted + "\";", quoted)}) {
+        const QString path = dir.filePath(QStringLiteral("campo.csv"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("1" + record + "2\r\n3;4\r\n");
+        f.close();
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        const auto stream = workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error);
+        ASSERT_TRUE(stream) << error.toStdString();
+        ASSERT_TRUE(stream->seek(2));
+        QVariant v;
+        QString shown;
+        bool date = false;
+        ASSERT_TRUE(stream->cell(2, &v, &shown, &date));
+        EXPECT_EQ(v.toDouble(), 4.0);
+        EXPECT_TRUE(stream->finish());
+        EXPECT_LT(timer.elapsed(), 3000);
+        ASSERT_TRUE(stream->seek(1));
+        ASSERT_TRUE(stream->cell(2, &v, &shown, &date));
+        EXPECT_EQ(v.toString(), QString::fromLatin1(field));
     }
 }
