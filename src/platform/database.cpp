@@ -214,6 +214,10 @@ protected:
 // connection's list only when there is one.
 int g_readers = 0;
 
+// Connections this layer let go of (closed through it, or found replaced by another at the same address),
+// counted: what a record set remembers of its connection holds while the count stays.
+quint64 g_forgotten = 0;
+
 // One table as its connection's update hook sees it. The tables have no rowid alias, so once the row
 // with the largest rowid is gone the engine gives that rowid to the next row added: a record set that
 // still shows the old row would otherwise take the new one for it. Record sets tell the table the
@@ -752,6 +756,7 @@ Conn* connOf(sqlite3* h) {
         // would not carry it.
         if (sqlite3_update_hook(h, onUpdate, c) == c)
             return c;
+        ++g_forgotten;
         c->finishAll(true);
         c->tables.clear();
         ++c->generation;
@@ -806,6 +811,7 @@ void forgetConnection(const QSqlDatabase& db) {
     Conn* c = connections().take(h);
     if (!c)
         return;
+    ++g_forgotten;
     c->finishAll(false);
     sqlite3_update_hook(h, nullptr, nullptr);
     sqlite3_rollback_hook(h, nullptr, nullptr);
@@ -1836,7 +1842,18 @@ struct Recordset::Impl final : Reader {
         dropFindTable();
     }
 
-    Conn* conn() const { return connOf(db); }
+    // The connection's entry. Asked for at every step: the entry of a connection the program opened is
+    // remembered while no connection has been let go of since.
+    mutable Conn* connKnown = nullptr;
+    mutable quint64 connKnownAt = 0;
+    Conn* conn() const {
+        if (connKnown && connKnownAt == g_forgotten && db.isOpen())
+            return connKnown;
+        Conn* c = connOf(db);
+        connKnown = c && c->managed ? c : nullptr;
+        connKnownAt = g_forgotten;
+        return c;
+    }
 
     void dropFindTable() {
         if (!findTable.isEmpty() && db.isOpen())
@@ -2035,14 +2052,16 @@ struct Recordset::Impl final : Reader {
         return true;
     }
 
-    void setOn(TableRow&& r) {
+    // Stands on row r, read just now or known to be what the table holds at stamp `now`.
+    void setOn(TableRow&& r, const Stamp& now) {
         cur.state = Cursor::On;
         cur.rowid = r.rowid;
         cur.values = std::move(r.values);
         cur.seen = r.seen;
-        cur.stamp = stamp();
+        cur.stamp = now;
         cur.bof = cur.eof = false;
     }
+    void setOn(TableRow&& r) { setOn(std::move(r), stamp()); }
 
     bool tableEmpty() {
         bool any = false;
@@ -2126,7 +2145,7 @@ struct Recordset::Impl final : Reader {
         }
         if (forward && !ahead.empty()) {
             if (aheadStamp == stamp()) {
-                setOn(std::move(ahead.front()));
+                setOn(std::move(ahead.front()), aheadStamp);
                 ahead.pop_front();
                 return;
             }
@@ -2781,7 +2800,9 @@ struct Recordset::Impl final : Reader {
         Identity known = Identity::Unsure;
         Seen when;
         QStringList columns;
-        QVariantList held;
+        QVariantList own;                       // the values of a query row...
+        const QVariantList* values = nullptr;   // ...or those of a table record set's current row
+        const QVariantList& held() const { return values ? *values : own; }
     };
 
     enum class Written { Done, Gone, ChangedElsewhere, Changed, Failed };
@@ -2791,7 +2812,7 @@ struct Recordset::Impl final : Reader {
     // (the row only looked for); `write` holds the same text for the row named by its rowid alone.
     // `read.known` is what the connection's log tells of the row since it was read at `read.when`.
     // Unless the log is sure and no other connection has written the file since, the row must also
-    // still hold the values it was read with (`read.held`, of the table's `read.columns`): a row another
+    // still hold the values it was read with (`read.held()`, of the table's `read.columns`): a row another
     // program deleted, whose rowid a new row took, is told apart by its values. Nothing is written when
     // the row read is gone, or was changed since (see whyNot); Failed on an error (error set). Once the
     // row is written, `then` runs in the same transaction (the row read again).
@@ -2821,7 +2842,7 @@ struct Recordset::Impl final : Reader {
             QString text = head + QStringLiteral(" WHERE rowid = ?");
             for (int i = 0; i < read.columns.size(); ++i) {
                 text += QStringLiteral(" AND ") + quoteIdent(read.columns[i]) + QStringLiteral(" IS ? COLLATE BINARY");
-                binds << read.held.value(i);
+                binds << read.held().value(i);
             }
             ok = runKept(c, text, binds, &err, onRow);
         }
@@ -2852,7 +2873,7 @@ struct Recordset::Impl final : Reader {
         QVariantList binds;
         for (int i = 0; i < read.columns.size(); ++i) {
             same << quoteIdent(read.columns[i]) + QStringLiteral(" IS ? COLLATE BINARY");
-            binds << read.held.value(i);
+            binds << read.held().value(i);
         }
         binds << read.rowid;
         std::vector<char> equal;
@@ -2871,7 +2892,7 @@ struct Recordset::Impl final : Reader {
         for (int i : key)
             changed = changed && equal[size_t(i)];
         for (int i = 0; key.isEmpty() && i < read.columns.size(); ++i)
-            changed = changed || (equal[size_t(i)] && !read.held.value(i).isNull());
+            changed = changed || (equal[size_t(i)] && !read.held().value(i).isNull());
         if (!changed)
             return Written::Gone;
         return elsewhere ? Written::ChangedElsewhere : Written::Changed;
@@ -2924,7 +2945,7 @@ struct Recordset::Impl final : Reader {
             r.known = c->probe(tableUtf8.constData(), cur.seen, cur.seen.tick).of(cur.rowid);
             r.when = cur.seen;
             r.columns = fields;
-            r.held = cur.values;
+            r.values = &cur.values;
             return r;
         }
         catchUp(c);
@@ -2935,7 +2956,7 @@ struct Recordset::Impl final : Reader {
         for (int i = 0; i < originColumns.size(); ++i)
             if (!originColumns[i].isEmpty()) {
                 r.columns << originColumns[i];
-                r.held << values.value(i);
+                r.own << values.value(i);
             }
         return r;
     }
