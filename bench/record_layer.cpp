@@ -1,14 +1,15 @@
 // Times the record layer against the raw sqlite3 C API doing the same work in the same run: 100,000
 // articles and their EAN codes added through record sets and through database::exec, 100,000 seeks on
-// the article key, a walk over the articles writing one variazioni row each, and a query over every
-// article (time and memory).
+// the article key, a walk over the articles writing one variazioni row each, edits and removes of
+// existing articles in a walk, and a query over every article (time and memory).
 //
 // Each floor is the same work on a connection already open to a file of the same schema: the same rows
 // inserted through two prepared statements in one transaction, committed; the same seeks through one
 // prepared statement reading the whole row; the same walk in key order inserting through one prepared
-// statement; the same SELECT stepped to its end, reading the same columns of every row. The record
-// layer's side is checked by what it read and wrote (counts and sums; the query's rows by count and
-// checksum).
+// statement; the same edits and removes as one UPDATE or DELETE by rowid each, in one transaction, of the
+// rows read in key order; the same SELECT stepped to its end, reading the same columns of every row. The
+// record layer's side is checked by what it read and wrote (counts and sums; the articles left after the
+// edits and removes, and the query's rows, by count and checksum).
 #include "benchutil.h"
 #include "db/schema.h"
 #include "platform/database.h"
@@ -20,7 +21,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
@@ -224,15 +227,27 @@ qint64 rawWalk(sqlite3* h) {
     return t.elapsed();
 }
 
-qint64 layerWalk(QSqlDatabase db) {
+// A walk over the articles in key order through a table record set, in one transaction, `work` done on
+// each of the first `limit` rows (on every row when limit is kRows), timed.
+qint64 layerWalkArticles(QSqlDatabase db, int limit, const char* what, const std::function<void(Recordset&)>& work) {
     QElapsedTimer t;
     t.start();
     database::Transaction tx(db);
     Recordset art = Recordset::table(db, QStringLiteral("articolo"));
-    Recordset var = Recordset::table(db, QStringLiteral("variazioni"));
     art.setIndex(QStringLiteral("primary"));
     int n = 0;
-    for (art.moveFirst(); !art.eof(); art.moveNext()) {
+    for (art.moveFirst(); !art.eof() && n < limit; art.moveNext(), ++n)
+        work(art);
+    if (!tx.commit())
+        fail("commit", QString());
+    if (n != limit)
+        fail(what, QStringLiteral("%1 rows").arg(n));
+    return t.elapsed();
+}
+
+qint64 layerWalk(QSqlDatabase db) {
+    Recordset var = Recordset::table(db, QStringLiteral("variazioni"));
+    return layerWalkArticles(db, kRows, "walk", [&](Recordset& art) {
         var.addNew();
         var.setValue(QStringLiteral("codart"), art.value(QStringLiteral("codart")));
         var.setValue(QStringLiteral("desart"), art.value(QStringLiteral("desart")));
@@ -241,13 +256,74 @@ qint64 layerWalk(QSqlDatabase db) {
         var.setValue(QStringLiteral("perc"), 10);
         if (!var.update())
             fail("addNew variazioni", var.lastError());
+    });
+}
+
+// Edits and removes of existing rows, in key order from the first article: each through a record set that
+// has read the row, or raw by the rowid the walk read (the whole row, as a record set reads it).
+constexpr int kEdits = 20000;
+constexpr int kRemoves = 10000;
+const char* kFirstArticles = "SELECT rowid, * FROM articolo ORDER BY codart, rowid LIMIT ?";
+constexpr int kPrice = 5;  // przart in kFirstArticles
+
+qint64 rawEdit(sqlite3* h) {
+    QElapsedTimer t;
+    t.start();
+    rawExec(h, "BEGIN");
+    bench::Stmt walk(h, kFirstArticles);
+    bench::Stmt set(h, "UPDATE articolo SET przart = ? WHERE rowid = ?");
+    walk.bind(1, kEdits);
+    int n = 0;
+    while (walk.row()) {
+        set.bind(1, walk.real(kPrice) + 1).bind(2, walk.int64(0)).run();
         ++n;
     }
-    tx.commit();
-    if (n != kRows)
-        fail("walk", QStringLiteral("%1 rows").arg(n));
+    rawExec(h, "COMMIT");
+    if (n != kEdits)
+        fail("raw edit", QStringLiteral("%1 rows").arg(n));
     return t.elapsed();
 }
+
+qint64 layerEdit(QSqlDatabase db) {
+    return layerWalkArticles(db, kEdits, "edit", [](Recordset& art) {
+        if (!art.edit())
+            fail("edit", art.lastError());
+        art.setValue(QStringLiteral("przart"), art.value(QStringLiteral("przart")).toDouble() + 1);
+        if (!art.update())
+            fail("edit", art.lastError());
+    });
+}
+
+qint64 rawRemove(sqlite3* h) {
+    QElapsedTimer t;
+    t.start();
+    rawExec(h, "BEGIN");
+    std::vector<sqlite3_int64> rowids;
+    rowids.reserve(kRemoves);
+    {
+        bench::Stmt walk(h, kFirstArticles);
+        walk.bind(1, kRemoves);
+        while (walk.row())
+            rowids.push_back(walk.int64(0));
+    }
+    bench::Stmt del(h, "DELETE FROM articolo WHERE rowid = ?");
+    for (const sqlite3_int64 rowid : rowids)
+        del.bind(1, rowid).run();
+    rawExec(h, "COMMIT");
+    if (rowids.size() != size_t(kRemoves))
+        fail("raw remove", QStringLiteral("%1 rows").arg(rowids.size()));
+    return t.elapsed();
+}
+
+qint64 layerRemove(QSqlDatabase db) {
+    return layerWalkArticles(db, kRemoves, "remove", [](Recordset& art) {
+        if (!art.remove())
+            fail("remove", art.lastError());
+    });
+}
+
+// The articles as both sides left them, every row's rowid, code and price.
+bench::Rows articles(sqlite3* h) { return bench::rowsOf(h, "SELECT rowid, codart, przart FROM articolo ORDER BY rowid"); }
 
 void line(const char* what, qint64 layer, qint64 raw) { bench::beside(QString::fromUtf8(what), double(layer), double(raw)); }
 
@@ -283,6 +359,7 @@ int main(int argc, char** argv) {
     };
     qint64 rawAdded = -1, layerAdded = -1, rawAdded2 = -1, execAdded = -1;
     qint64 rawSeeks = -1, layerSeeks = -1, rawWalked = -1, layerWalked = -1;
+    qint64 rawEdited = -1, layerEdited = -1, rawRemoved = -1, layerRemoved = -1;
     for (int round = 0; round < 3; ++round) {
         emptyBoth();
         best(rawAdded2, rawAdd(raw));
@@ -294,11 +371,25 @@ int main(int argc, char** argv) {
         best(layerSeeks, layerSeek(db));
         best(rawWalked, rawWalk(raw));
         best(layerWalked, layerWalk(db));
+        best(rawEdited, rawEdit(raw));
+        best(layerEdited, layerEdit(db));
+        if (!bench::sameRows(QStringLiteral("edits"), articles(database::handle(db)), articles(raw)))
+            fail("edit", QStringLiteral("the articles differ from the raw ones"));
+        best(rawRemoved, rawRemove(raw));
+        best(layerRemoved, layerRemove(db));
+        if (!bench::sameRows(QStringLiteral("removes"), articles(database::handle(db)), articles(raw)))
+            fail("remove", QStringLiteral("the articles differ from the raw ones"));
     }
+    // The query reads every article: the removed ones are put back.
+    emptyBoth();
+    rawAdd(raw);
+    layerAdd(db);
     line("addNew/update 100,000 articolo + 100,000 codean, one transaction", layerAdded, rawAdded);
     line("the same through database::exec", execAdded, rawAdded2);
     line("100,000 seeks on articolo \"primary\" in a transaction", layerSeeks, rawSeeks);
     line("walk 100,000 articolo rows, one variazioni row each", layerWalked, rawWalked);
+    line("edit/update 20,000 articolo rows in a walk, one transaction", layerEdited, rawEdited);
+    line("remove 10,000 articolo rows in a walk, one transaction", layerRemoved, rawRemoved);
 
     // A query over every article read to the end, beside the same rows stepped through raw: each side
     // reads every row's code and price, checked by count and checksum. Three runs each, the best counts.

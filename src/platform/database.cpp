@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -171,10 +172,18 @@ QString codeText(int code, const char* message) {
 
 QString handleError(sqlite3* h, int code) { return codeText(code, h ? sqlite3_errmsg(h) : nullptr); }
 
+// What the engine said of a statement when it was prepared, when the statement steers a transaction:
+// begins, commits or rolls back one, or begins, releases or rolls back to a savepoint (its name).
+struct Steering {
+    enum Kind : quint8 { None, Begin, Commit, Rollback, Savepoint, Release, RollbackTo } kind = None;
+    QByteArray name;
+};
+
 // A statement kept by its connection. When the connection closes, st is finished and set to null, so
 // a holder sees that it must ask again.
 struct Stmt {
     sqlite3_stmt* st = nullptr;
+    Steering steering;
     Stmt() = default;
     Stmt(const Stmt&) = delete;
     Stmt& operator=(const Stmt&) = delete;
@@ -205,50 +214,68 @@ protected:
 // connection's list only when there is one.
 int g_readers = 0;
 
+// Connections this layer let go of (closed through it, or found replaced by another at the same address),
+// counted: what a record set remembers of its connection holds while the count stays.
+quint64 g_forgotten = 0;
+
 // One table as its connection's update hook sees it. The tables have no rowid alias, so once the row
 // with the largest rowid is gone the engine gives that rowid to the next row added: a record set that
 // still shows the old row would otherwise take the new one for it. Record sets tell the table the
 // largest rowid they have read (`watched`); a row added at or below it may be taking a rowid a record
-// set holds, and is written down, in runs of consecutive rowids, the last kRuns of them kept.
+// set holds, and is written down, in runs of consecutive rowids, the last kRuns of them kept. Inside a
+// transaction every row added is written down: a rollback takes it away again, and a record set that
+// read it then holds a row that is no more.
 struct TableLog {
     QByteArray name;
     quint64 changes = 0;  // every row change the hook saw
     qint64 watched = std::numeric_limits<qint64>::min();
-    quint64 reused = 0;  // additions at or below `watched`, counted
+    quint64 reused = 0;  // rowids written down, counted
     struct Run {
-        qint64 first;  // addition number `at + i` took rowid `first + i`, for i < count
+        qint64 first;  // rowid number `at + i` written down is `first + i`, for i < count
         quint64 at;
         quint64 count;
+        quint64 tick, lastTick;  // the connection's tick at its first and last rowid
+        quint64 stretch;         // runs never cross the bounds an undo may have (see Conn::stretch)
+        bool moved;              // rows an UPDATE may have moved there from another rowid, not rows added
     };
     std::deque<Run> runs;
+    quint64 born = 0;  // the tick from which the log holds every rowid added inside a transaction
+    quint64 lost = 0;  // the last tick of the runs no longer kept
     static constexpr size_t kRuns = 256;
 
     void watch(qint64 rowid) {
         if (rowid > watched)
             watched = rowid;
     }
-    void added(qint64 rowid) {
-        if (rowid > watched)
+    void note(qint64 rowid, bool everything, quint64 tick, quint64 stretch, bool moved) {
+        if (!everything && rowid > watched)
             return;
-        if (!runs.empty() && runs.back().first + qint64(runs.back().count) == rowid)
-            ++runs.back().count;
-        else
-            runs.push_back(Run{rowid, reused, 1});
-        if (runs.size() > kRuns)
-            runs.pop_front();
         ++reused;
+        if (!runs.empty()) {
+            Run& b = runs.back();
+            if (b.stretch == stretch && b.moved == moved && b.first + qint64(b.count) == rowid) {
+                ++b.count;
+                b.lastTick = tick;
+                return;
+            }
+        }
+        runs.push_back(Run{rowid, reused - 1, 1, tick, tick, stretch, moved});
+        if (runs.size() > kRuns) {
+            lost = std::max(lost, runs.front().lastTick);
+            runs.pop_front();
+        }
     }
-    // Hands each run of rowids added at or below `watched` since the count stood at `since` to
-    // f(first, last); false when some of them are no longer kept.
+    // Hands each run of rowids written down since the count stood at `since` to f(run, first, last);
+    // false when some of them are no longer kept.
     template <typename F>
-    bool addedSince(quint64 since, F&& f) const {
+    bool since(quint64 since, F&& f) const {
         if (since >= reused)
             return true;
         for (const Run& r : runs) {
             if (r.at + r.count <= since)
                 continue;
             const quint64 skip = since > r.at ? since - r.at : 0;
-            f(r.first + qint64(skip), r.first + qint64(r.count) - 1);
+            f(r, r.first + qint64(skip), r.first + qint64(r.count) - 1);
         }
         return !runs.empty() && runs.front().at <= since;
     }
@@ -257,17 +284,53 @@ struct TableLog {
 // When a record set read a row, in the terms that tell later whether that rowid still holds that row.
 struct Seen {
     quint64 generation = ~quint64(0);  // the connection's table logs it was counted in
-    quint64 reused = 0;                // the table's count of additions at or below its watched rowid
+    quint64 reused = 0;                // the table's count of rowids written down
     qint64 others = -1;                // the changes other connections had made to the file (-1 unknown)
+    quint64 tick = 0;                  // the connection's tick
+    bool settled = true;               // nothing this connection had changed was uncommitted
 };
 
 // Whether the row a record set read at `seen` still stands at its rowid.
 enum class Identity { Same, Gone, Unsure };
 
+// What the log tells of a change made at a tick: kept, undone by a rollback, or not known.
+enum class Fate { Kept, Undone, Unknown };
+
+// What the log tells of the rows one record set read at one time, by rowid (see Conn::probe).
+struct Probe {
+    bool blind = false;      // the log cannot tell: every row must be checked by its values
+    bool undone = false;     // read in a stretch since undone: rows made there before the read are gone
+    bool madeKnown = true;   // ... and the log holds every row made there
+    struct Span {
+        qint64 first, last;
+        bool gone;  // else unsure
+    };
+    std::vector<Span> spans;
+
+    Identity of(qint64 rowid) const {
+        if (blind)
+            return Identity::Unsure;
+        bool unsure = undone && !madeKnown;
+        for (const Span& s : spans)
+            if (rowid >= s.first && rowid <= s.last) {
+                if (s.gone)
+                    return Identity::Gone;
+                unsure = true;
+            }
+        return unsure ? Identity::Unsure : Identity::Same;
+    }
+};
+
 // What the program knows about one connection: its kept statements, and stamps that tell a reader
 // whether a table may have changed since it last read it. Every row change is counted per table by
 // the engine's update hook; a rollback moves the epoch; changes the hook does not see (a table emptied
 // in one go) show as a difference between the connection's change count and the hook's.
+//
+// Time on the connection is its tick, which every row change the hook reports and every undo moves on.
+// Whatever ends a transaction without committing it (a rollback however written, a rollback to a
+// savepoint, a failed commit the engine rolls back) undoes a stretch of ticks: what the log learned in
+// it is taken back, and a row read in it may have been one made there. Where the log cannot tell what
+// was undone, the stretch is marked unknown and a change through a record set checks the row's values.
 struct Conn {
     sqlite3* h = nullptr;
     // Opened by database::open, which finishes the kept statements before it closes the connection.
@@ -288,6 +351,37 @@ struct Conn {
     quint64 ends = 0;
     quint64 othersEnds = 0;
 
+    quint64 tick = 0;
+    // Moves at every bound an undone stretch may have (a transaction or savepoint begun, a commit, an
+    // undo), so that a run of rowids lies wholly inside or wholly outside every stretch.
+    quint64 stretch = 0;
+    quint64 committed = 0;  // every change up to this tick is committed or undone
+    quint64 pruned = 0;     // the tick when table logs were last dropped to make room
+    // A commit the hook announced, not yet known to have held: its tick, and the file's data version then
+    // (which a commit that held moves).
+    bool commitPending = false;
+    quint64 commitTick = 0;
+    unsigned int commitVersion = 0;
+    bool commitVersionKnown = false;
+    // The savepoints begun through this layer and still open, innermost last, with the tick they began at.
+    struct Savepoint {
+        QByteArray name;
+        quint64 tick;
+    };
+    std::vector<Savepoint> savepoints;
+    struct Undo {
+        quint64 from, to;  // the changes made at ticks from + 1 to `to` were undone (certain) or may have been
+        bool certain;
+    };
+    std::deque<Undo> undone;
+    static constexpr size_t kUndone = 256;
+    quint64 forgotten = 0;  // ticks up to this may lie in an undone stretch no longer kept
+    quint64 undos = 0;      // undone stretches, counted
+    // Tables (lower case) for which a statement was prepared that sets rowids: the update hook reports such
+    // a move as a change in place, so every change of such a table makes the log unsure of its rowid.
+    QSet<QByteArray> movable;
+    Steering noted;  // what the engine said of the statement being prepared
+
     // Each reader reads the rest of its rows and leaves the list.
     void drainReaders() {
         while (!readers.empty())
@@ -304,6 +398,7 @@ struct Conn {
             // record sets have read keep their logs, unless there are too many of them as well.
             std::erase_if(tables, [](const TableLog& t) { return t.watched == std::numeric_limits<qint64>::min(); });
             ++epoch;
+            pruned = tick;
             if (tables.size() >= 192) {
                 tables.clear();
                 ++generation;
@@ -311,37 +406,219 @@ struct Conn {
         }
         tables.push_back(TableLog{});
         tables.back().name = QByteArray(name);
+        tables.back().born = pruned;
         return tables.back();
+    }
+
+    // Every log forgotten: no record set takes a rowid for the row it read without checking its values.
+    void forgetLogs() {
+        tables.clear();
+        ++generation;
+        ++epoch;
+    }
+
+    bool dataVersion(unsigned int* version) const {
+        return sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, version) == SQLITE_OK;
+    }
+
+    void commitHeld() {
+        commitPending = false;
+        committed = std::max(committed, commitTick);
+        savepoints.clear();
+    }
+
+    // Settles a commit the hook announced: it held when its transaction ended, or when the file's data
+    // version moved since (a transaction begun after it is under way); it failed, and its transaction
+    // goes on, when neither. Asked before the log is read or written.
+    void settle() {
+        // A transaction that ended unseen (a read-only one committed by another driver) took its
+        // savepoints with it.
+        if (!savepoints.empty() && sqlite3_get_autocommit(h))
+            savepoints.clear();
+        if (!commitPending)
+            return;
+        if (sqlite3_get_autocommit(h)) {
+            commitHeld();
+            return;
+        }
+        unsigned int version = 0;
+        const bool known = commitVersionKnown && dataVersion(&version);
+        if (known && version == commitVersion) {
+            commitPending = false;
+            return;
+        }
+        if (!known)
+            undo(committed, commitTick, false);
+        commitHeld();
+    }
+
+    // The changes made after tick `from` up to `to` were undone, or may have been (not certain).
+    void undo(quint64 from, quint64 to, bool certain) {
+        if (to > from) {
+            undone.push_back(Undo{from, to, certain});
+            if (undone.size() > kUndone) {
+                forgotten = std::max(forgotten, undone.front().to);
+                undone.pop_front();
+            }
+            ++undos;
+        }
+        ++tick;
+        ++stretch;
+        ++epoch;
+    }
+
+    Fate fate(quint64 at) const {
+        Fate f = at <= forgotten ? Fate::Unknown : Fate::Kept;
+        for (const Undo& u : undone)
+            if (u.from < at && at <= u.to) {
+                if (u.certain)
+                    return Fate::Undone;
+                f = Fate::Unknown;
+            }
+        return f;
+    }
+
+    // The transaction ended without being committed: everything since the last commit is undone (from
+    // the commit the hook announced, when it held and this is a later transaction).
+    void rolledBack() {
+        quint64 from = committed;
+        if (commitPending) {
+            unsigned int version = 0;
+            if (!commitVersionKnown || !dataVersion(&version))
+                undo(committed, commitTick, false);
+            if (!commitVersionKnown || version != commitVersion)
+                from = commitTick;
+            commitPending = false;
+        }
+        undo(from, tick, true);
+        committed = tick;
+        savepoints.clear();
+    }
+
+    // After a statement run through this layer: a commit it made held or failed; a failed statement
+    // inside a transaction took back what it had changed (or part of it: the engine may keep what it had
+    // done before the failure); a statement that steers the transaction moves the savepoints.
+    void afterRun(bool ok, quint64 from, const Steering& steering, bool mayHaveUndone) {
+        if (commitPending) {
+            if (sqlite3_get_autocommit(h))
+                commitHeld();
+            else
+                commitPending = false;
+        }
+        if (!ok) {
+            if (!sqlite3_get_autocommit(h) && tick > from)
+                undo(from, tick, false);
+            return;
+        }
+        switch (steering.kind) {
+        case Steering::Begin:
+            savepoints.clear();
+            ++stretch;
+            break;
+        case Steering::Savepoint:
+            ++stretch;
+            savepoints.push_back(Savepoint{steering.name, tick});
+            break;
+        case Steering::Release:
+            for (size_t i = savepoints.size(); i-- > 0;)
+                if (qstricmp(savepoints[i].name.constData(), steering.name.constData()) == 0) {
+                    savepoints.resize(i);
+                    break;
+                }
+            break;
+        case Steering::RollbackTo: {
+            size_t i = savepoints.size();
+            while (i-- > 0 && qstricmp(savepoints[i].name.constData(), steering.name.constData()) != 0) {
+            }
+            if (i < savepoints.size()) {
+                savepoints.resize(i + 1);
+                undo(savepoints[i].tick, tick, true);
+            } else {
+                // A savepoint begun elsewhere: how far back the engine went is not known.
+                undo(committed, tick, false);
+            }
+            break;
+        }
+        case Steering::Commit:
+        case Steering::Rollback:
+            if (sqlite3_get_autocommit(h))
+                savepoints.clear();
+            break;
+        case Steering::None:
+            // Steering the engine did not name: what record sets read ahead may be gone.
+            if (mayHaveUndone && !sqlite3_get_autocommit(h))
+                ++epoch;
+            break;
+        }
     }
 
     // The changes other connections have made to the file, as this connection sees it now. Inside a
     // transaction it stays what it was when first asked (nothing another connection commits is seen
     // before the transaction ends); otherwise the file's data version, which costs next to nothing to
     // ask and moves whenever anything was committed, tells when the engine must be asked again. With
-    // fresh, the engine is always asked (its answer reads the file, which the data version does not
-    // until this connection next reads). An answer kept too long is only older than the rows read
-    // since, which makes a change through a record set check the row's values: never the other way.
+    // fresh, the engine is asked unless this connection holds the file (a read or write under way, which
+    // brought the data version up to date when it began and lets no other program commit meanwhile).
+    // An answer kept too long is only older than the rows read since, which makes a change through a
+    // record set check the row's values: never the other way.
     qint64 othersNow(bool fresh);
 
     Seen seen(const char* tableName) {
+        settle();
         Seen s;
         s.others = othersNow(false);
         s.generation = generation;
         s.reused = table(tableName).reused;
+        s.tick = tick;
+        s.settled = tick == committed;
         return s;
     }
 
-    // What this connection's log tells of the rowid a record set read at `s`: gone when a row was added
-    // at that rowid since; unsure when the log no longer tells (forgotten, or too long ago). Changes
-    // other connections made are not in it (see Seen::others).
-    Identity identity(const char* tableName, const Seen& s, qint64 rowid) {
-        if (s.generation != generation)
-            return Identity::Unsure;
+    // What this connection's log tells of the rows a record set read at `s` (and on, up to `lastTick`,
+    // for a selection read as it moves on): a row is gone when a row was added at its rowid since and
+    // that was not undone, or when it was read in a stretch since undone and had been added there; the
+    // log is unsure of a row when it cannot tell (forgotten, too long ago, a row moved there, a stretch
+    // whose undoing is not known). Changes other connections made are not in it (see Seen::others).
+    Probe probe(const char* tableName, const Seen& s, quint64 lastTick) {
+        settle();
+        Probe p;
+        if (s.generation != generation) {
+            p.blind = true;
+            return p;
+        }
         const TableLog& t = table(tableName);
-        bool gone = false;
-        const bool whole =
-            t.addedSince(s.reused, [&](qint64 first, qint64 last) { gone = gone || (rowid >= first && rowid <= last); });
-        return gone ? Identity::Gone : whole ? Identity::Same : Identity::Unsure;
+        const bool whole = t.since(s.reused, [&](const TableLog::Run& r, qint64 first, qint64 last) {
+            const Fate f = fate(r.tick);
+            if (f != Fate::Undone)
+                p.spans.push_back(Probe::Span{first, last, f == Fate::Kept && !r.moved});
+        });
+        if (!whole)
+            p.blind = true;
+        if (p.blind || s.settled)
+            return p;
+        quint64 from = std::numeric_limits<quint64>::max();
+        bool certain = s.tick > forgotten;
+        for (const Undo& u : undone)
+            if (u.from < std::max(lastTick, s.tick) && u.to >= s.tick) {
+                from = std::min(from, u.from);
+                certain = certain && u.certain;
+            }
+        if (!certain) {
+            p.blind = true;
+            return p;
+        }
+        if (from == std::numeric_limits<quint64>::max())
+            return p;
+        p.undone = true;
+        p.madeKnown = t.born <= from && t.lost <= from;
+        for (const TableLog::Run& r : t.runs) {
+            if (r.at >= s.reused)
+                break;
+            if (r.tick <= from)
+                continue;
+            const quint64 before = std::min(r.count, s.reused - r.at);
+            p.spans.push_back(Probe::Span{r.first, r.first + qint64(before) - 1, !r.moved});
+        }
+        return p;
     }
 
     // Finishes the kept statements nobody is running at the moment (all of them with everything).
@@ -392,20 +669,30 @@ QHash<sqlite3*, Conn*>& connections() {
 
 void onUpdate(void* p, int op, const char*, const char* table, sqlite3_int64 rowid) {
     Conn* c = static_cast<Conn*>(p);
+    c->settle();
     ++c->hooked;
     // A selection part way through its statement watches the rowids it has read so far.
     for (Reader* r : c->readers)
         r->publish();
     TableLog& t = c->table(table);
+    ++c->tick;
     ++t.changes;
     if (op == SQLITE_INSERT)
-        t.added(rowid);
+        t.note(rowid, !sqlite3_get_autocommit(c->h), c->tick, c->stretch, false);
+    else if (op == SQLITE_UPDATE && !c->movable.isEmpty() && c->movable.contains(QByteArray(table).toLower()))
+        t.note(rowid, !sqlite3_get_autocommit(c->h), c->tick, c->stretch, true);
     for (Reader* r : c->readers)
         r->disturb();
 }
 
 int onCommit(void* p) {
-    ++static_cast<Conn*>(p)->ends;
+    Conn* c = static_cast<Conn*>(p);
+    c->settle();
+    ++c->ends;
+    c->commitPending = true;
+    c->commitTick = c->tick;
+    c->commitVersionKnown = c->dataVersion(&c->commitVersion);
+    ++c->stretch;
     return 0;  // the commit goes ahead
 }
 
@@ -413,8 +700,48 @@ void onRollback(void* p) {
     Conn* c = static_cast<Conn*>(p);
     ++c->epoch;
     ++c->ends;
+    c->rolledBack();
     for (Reader* r : c->readers)
         r->disturb();
+}
+
+// The engine asks before it prepares a statement: what it says of the statement is noted here. Setting
+// a rowid is the one change the update hook reports as made in place while the row moves; VACUUM copies
+// every table into "vacuum_db" and may number the rows anew.
+int onAuthorize(void* p, int action, const char* a, const char* b, const char* dbName, const char*) {
+    Conn* c = static_cast<Conn*>(p);
+    switch (action) {
+    case SQLITE_UPDATE:
+        if (a && b && qstricmp(b, "ROWID") == 0)
+            c->movable.insert(QByteArray(a).toLower());
+        break;
+    case SQLITE_INSERT:
+        if (dbName && qstrcmp(dbName, "vacuum_db") == 0)
+            c->forgetLogs();
+        break;
+    case SQLITE_TRANSACTION:
+        c->noted.kind = qstrcmp(a, "BEGIN") == 0    ? Steering::Begin
+                        : qstrcmp(a, "COMMIT") == 0 ? Steering::Commit
+                                                    : Steering::Rollback;
+        c->noted.name.clear();
+        break;
+    case SQLITE_SAVEPOINT:
+        c->noted.kind = qstrcmp(a, "BEGIN") == 0     ? Steering::Savepoint
+                        : qstrcmp(a, "RELEASE") == 0 ? Steering::Release
+                                                     : Steering::RollbackTo;
+        c->noted.name = QByteArray(b);
+        break;
+    default:
+        break;
+    }
+    return SQLITE_OK;
+}
+
+void setHooks(sqlite3* h, Conn* c) {
+    sqlite3_update_hook(h, onUpdate, c);
+    sqlite3_rollback_hook(h, onRollback, c);
+    sqlite3_commit_hook(h, onCommit, c);
+    sqlite3_set_authorizer(h, onAuthorize, c);
 }
 
 Conn* connOf(sqlite3* h) {
@@ -429,6 +756,7 @@ Conn* connOf(sqlite3* h) {
         // would not carry it.
         if (sqlite3_update_hook(h, onUpdate, c) == c)
             return c;
+        ++g_forgotten;
         c->finishAll(true);
         c->tables.clear();
         ++c->generation;
@@ -436,15 +764,17 @@ Conn* connOf(sqlite3* h) {
         c->hooked = 0;
         c->managed = false;
         ++c->epoch;
-        sqlite3_rollback_hook(h, onRollback, c);
-        sqlite3_commit_hook(h, onCommit, c);
+        c->commitPending = false;
+        c->savepoints.clear();
+        c->movable.clear();
+        c->committed = ++c->tick;
+        ++c->stretch;
+        setHooks(h, c);
         return c;
     }
     Conn* c = new Conn;
     c->h = h;
-    sqlite3_update_hook(h, onUpdate, c);
-    sqlite3_rollback_hook(h, onRollback, c);
-    sqlite3_commit_hook(h, onCommit, c);
+    setHooks(h, c);
     all.insert(h, c);
     return c;
 }
@@ -472,16 +802,6 @@ void beforeChange(sqlite3* h, sqlite3_stmt* st) {
     (*it)->drainReaders();
 }
 
-// After a statement that may undo changes ran, with the transaction still open: it may have rolled
-// back to a savepoint, which the engine's rollback hook does not report, so what record sets read
-// ahead may be gone. (A whole rollback ends the transaction and moves the epoch through the hook.)
-void afterSteering(sqlite3* h, bool mayHaveUndone) {
-    if (!mayHaveUndone || sqlite3_get_autocommit(h))
-        return;
-    if (Conn* c = connections().value(h))
-        ++c->epoch;
-}
-
 // Before a connection closes: its kept statements are finished (the engine will not close a
 // connection that still has statements) and its hooks removed.
 void forgetConnection(const QSqlDatabase& db) {
@@ -491,10 +811,12 @@ void forgetConnection(const QSqlDatabase& db) {
     Conn* c = connections().take(h);
     if (!c)
         return;
+    ++g_forgotten;
     c->finishAll(false);
     sqlite3_update_hook(h, nullptr, nullptr);
     sqlite3_rollback_hook(h, nullptr, nullptr);
     sqlite3_commit_hook(h, nullptr, nullptr);
+    sqlite3_set_authorizer(h, nullptr, nullptr);
     delete c;
 }
 
@@ -554,27 +876,30 @@ sqlite3_stmt* prepareRaw(sqlite3* h, const QString& sql, QString* error) {
     return st;
 }
 
+// The same, with what the engine said of the statement as it prepared it.
+sqlite3_stmt* prepareRaw(Conn* c, const QString& sql, QString* error, Steering* steering) {
+    c->noted = Steering{};
+    sqlite3_stmt* st = prepareRaw(c->h, sql, error);
+    *steering = st ? c->noted : Steering{};
+    return st;
+}
+
 // The connection's statement for that text, prepared on first use.
 StmtPtr kept(Conn* c, const QString& sql, QString* error) {
-    if (!c->managed) {
-        sqlite3_stmt* st = prepareRaw(c->h, sql, error);
-        if (!st)
-            return nullptr;
-        auto once = std::make_shared<Stmt>();
-        once->st = st;
-        return once;  // finished when the caller lets it go
+    if (c->managed) {
+        const auto it = c->stmts.constFind(sql);
+        if (it != c->stmts.cend())
+            return *it;
     }
-    const auto it = c->stmts.constFind(sql);
-    if (it != c->stmts.cend())
-        return *it;
-    sqlite3_stmt* st = prepareRaw(c->h, sql, error);
-    if (!st)
+    auto s = std::make_shared<Stmt>();
+    s->st = prepareRaw(c, sql, error, &s->steering);
+    if (!s->st)
         return nullptr;
+    if (!c->managed)
+        return s;  // finished when the caller lets it go
     // Texts built from changing parts would otherwise pile up.
     if (c->stmts.size() >= 512)
         c->finishKept(false);
-    auto s = std::make_shared<Stmt>();
-    s->st = st;
     c->stmts.insert(sql, s);
     return s;
 }
@@ -703,11 +1028,14 @@ QVariantList rowValues(sqlite3_stmt* st) {
 
 // Runs a prepared statement to its end (or until onRow says stop), handing it each row.
 template <typename F>
-bool runStmt(sqlite3* h, sqlite3_stmt* st, const QVariantList& params, QString* error, F&& onRow) {
+bool runStmt(Conn* c, const Stmt& s, const QVariantList& params, QString* error, F&& onRow) {
+    sqlite3* h = c->h;
+    sqlite3_stmt* st = s.st;
     bool ok = bindList(st, params, error);
     const bool steering = ok && mayUndo(h, st);
     if (ok)
         beforeChange(h, st);
+    const quint64 from = c->tick;
     while (ok) {
         const int rc = sqlite3_step(st);
         if (rc == SQLITE_ROW) {
@@ -723,7 +1051,7 @@ bool runStmt(sqlite3* h, sqlite3_stmt* st, const QVariantList& params, QString* 
         break;
     }
     sqlite3_reset(st);
-    afterSteering(h, steering);
+    c->afterRun(ok, from, s.steering, steering);
     return ok;
 }
 
@@ -735,31 +1063,25 @@ bool runKept(Conn* c, const QString& sql, const QVariantList& params, QString* e
             *error = QStringLiteral("database non aperto");
         return false;
     }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_stmt* own = nullptr;
     StmtPtr s;
-    const QLatin1StringView word = leadingWord(sql);
-    if (!word.isEmpty()) {
+    if (!leadingWord(sql).isEmpty()) {
         // Savepoint names change with every transaction: such texts are not worth keeping.
-        own = st = prepareRaw(c->h, sql, error);
+        s = std::make_shared<Stmt>();
+        s->st = prepareRaw(c, sql, error, &s->steering);
     } else {
         s = kept(c, sql, error);
-        st = s ? s->st : nullptr;
     }
-    if (!st)
+    if (!s || !s->st)
         return false;
-    const bool ok = runStmt(c->h, st, params, error, std::forward<F>(onRow));
-    if (own)
-        sqlite3_finalize(own);
-    return ok;
+    return runStmt(c, *s, params, error, std::forward<F>(onRow));
 }
 
 qint64 Conn::othersNow(bool fresh) {
     if (!fresh && others >= 0 && othersEnds == ends && !sqlite3_get_autocommit(h))
         return others;
     unsigned int version = 0;
-    const bool known = sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, &version) == SQLITE_OK;
-    if (!fresh && known && others >= 0 && version == othersAt)
+    const bool known = dataVersion(&version);
+    if (known && others >= 0 && version == othersAt && (!fresh || sqlite3_txn_state(h, "main") != SQLITE_TXN_NONE))
         return others;
     others = -1;
     runKept(this, QStringLiteral("PRAGMA data_version"), {}, nullptr, [&](sqlite3_stmt* st) {
@@ -767,7 +1089,7 @@ qint64 Conn::othersNow(bool fresh) {
         return false;
     });
     // Asking read the file, which may have moved the data version: the answer belongs to the new one.
-    if (!known || sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, &othersAt) != SQLITE_OK)
+    if (!known || !dataVersion(&othersAt))
         others = -1;
     othersEnds = ends;
     return others;
@@ -1103,6 +1425,7 @@ bool Transaction::commit(QString* error) {
 struct Statement::Impl {
     QSqlDatabase db;
     sqlite3* h = nullptr;
+    Conn* conn = nullptr;  // lives while the statement does: the connection finishes it before it goes
     // Shared with the connection's list, so closing the connection finishes it.
     StmtPtr stmt;
     QString sql;
@@ -1146,11 +1469,13 @@ Statement::Statement(QSqlDatabase db, const QString& sql) : d(std::make_unique<I
         return;
     }
     d->h = c->h;
-    sqlite3_stmt* st = prepareRaw(c->h, sql, &d->error);
-    if (!st)
+    d->conn = c;
+    auto s = std::make_shared<Stmt>();
+    s->st = prepareRaw(c, sql, &d->error, &s->steering);
+    if (!s->st)
         return;
-    d->stmt = std::make_shared<Stmt>();
-    d->stmt->st = st;
+    sqlite3_stmt* st = s->st;
+    d->stmt = std::move(s);
     d->texts.resize(size_t(sqlite3_bind_parameter_count(st)));
     // Listed with the connection, so the connection finishes it when it closes, whatever the holder does.
     c->owned.insert(st, d->stmt);
@@ -1232,6 +1557,13 @@ bool Statement::exec() {
     d->error.clear();
     const bool steering = mayUndo(d->h, st);
     beforeChange(d->h, st);
+    const quint64 from = d->conn->tick;
+    const auto failed = [&](int rc) {
+        d->error = handleError(d->h, rc);
+        sqlite3_reset(st);
+        d->conn->afterRun(false, from, d->stmt->steering, steering);
+        return false;
+    };
     const int rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
         if (sqlite3_column_count(st) > 0) {
@@ -1242,19 +1574,14 @@ bool Statement::exec() {
         int more;
         while ((more = sqlite3_step(st)) == SQLITE_ROW) {
         }
-        if (more != SQLITE_DONE) {
-            d->error = handleError(d->h, more);
-            sqlite3_reset(st);
-            return false;
-        }
+        if (more != SQLITE_DONE)
+            return failed(more);
     } else if (rc != SQLITE_DONE) {
-        d->error = handleError(d->h, rc);
-        sqlite3_reset(st);
-        return false;
+        return failed(rc);
     }
     d->changes = sqlite3_changes(d->h);
     sqlite3_reset(st);
-    afterSteering(d->h, steering);
+    d->conn->afterRun(true, from, d->stmt->steering, steering);
     return true;
 }
 
@@ -1377,6 +1704,7 @@ struct Cursor {
     qint64 rowid = 0;
     QVariantList values;
     Seen seen;
+    Stamp stamp;  // the table's stamp when the values were last known to be the row's
     bool bof = true;
     bool eof = true;
 };
@@ -1483,15 +1811,23 @@ struct Recordset::Impl final : Reader {
     int version = 0;
     QHash<qint64, int> rowIndex;  // rowid -> row, rebuilt when rows were removed
     mutable bool rowIndexValid = false;
-    // Traced: when the selection ran (`seen`), and how far the table's log of rowids given out again
-    // has been taken in since. A row whose rowid a new row took is gone (`gone`, per row, made once
-    // there is one): a large selection reads it as deleted, and no selection changes it. When the log
-    // no longer tells (`unsure`), a row is changed only while it still holds the values it was read with.
+    // Traced: when the selection ran (`seen`, and the tick its last row was read at), and how far the
+    // table's log has been taken in since. A row whose rowid a new row took is gone, and so is a row read
+    // inside a transaction that was then rolled back, which had been added there (`marks`, per row, made
+    // once there is one): a large selection reads it as deleted, and no selection changes it. Where the log
+    // cannot tell (a row marked unsure, or every row once the log was forgotten: `unsure`), a row is
+    // changed only while it still holds the values it was read with. The first `baseRows` rows are the
+    // selection's own; those after were added through it, each read when it was added (`appended`).
+    enum Mark : char { Kept = 0, Gone = 1, Unsure = 2 };
     Seen seen;
+    quint64 lastTick = 0;
+    int baseRows = 0;
+    std::deque<Seen> appended;
     mutable quint64 logGeneration = 0;
     mutable quint64 logRead = 0;
+    mutable quint64 logUndos = 0;
     mutable bool unsure = false;
-    mutable std::vector<char> gone;
+    mutable std::vector<char> marks;
     qint64 highestRead = std::numeric_limits<qint64>::min();  // the largest rowid read, watched by the table
 
     static constexpr int kPage = 64;
@@ -1506,7 +1842,18 @@ struct Recordset::Impl final : Reader {
         dropFindTable();
     }
 
-    Conn* conn() const { return connOf(db); }
+    // The connection's entry. Asked for at every step: the entry of a connection the program opened is
+    // remembered while no connection has been let go of since.
+    mutable Conn* connKnown = nullptr;
+    mutable quint64 connKnownAt = 0;
+    Conn* conn() const {
+        if (connKnown && connKnownAt == g_forgotten && db.isOpen())
+            return connKnown;
+        Conn* c = connOf(db);
+        connKnown = c && c->managed ? c : nullptr;
+        connKnownAt = g_forgotten;
+        return c;
+    }
 
     void dropFindTable() {
         if (!findTable.isEmpty() && db.isOpen())
@@ -1647,8 +1994,35 @@ struct Recordset::Impl final : Reader {
         return fetchWith(fetchText(where, reverse), std::move(binds), limit, out);
     }
 
+    // A statement this record set runs again and again: its text, and the connection's statement for it
+    // held between runs (on a connection the program opened, which finishes it before it closes).
+    struct Held {
+        QString sql;
+        StmtPtr stmt;
+        void set(const QString& text) {
+            if (text != sql) {
+                sql = text;
+                stmt.reset();
+            }
+        }
+    };
+    template <typename F>
+    static bool runHeld(Conn* c, Held& held, const QVariantList& binds, QString* err, F&& onRow) {
+        if (!c->managed)
+            return runKept(c, held.sql, binds, err, std::forward<F>(onRow));
+        if (!held.stmt || !held.stmt->st)
+            held.stmt = kept(c, held.sql, err);
+        return held.stmt && runStmt(c, *held.stmt, binds, err, std::forward<F>(onRow));
+    }
+
     bool fetchWith(const QString& text, QVariantList binds, int limit, std::deque<TableRow>& out) {
         binds << limit;
+        return fetchRows([&](Conn* c, QString* err, auto&& onRow) { return runKept(c, text, binds, err, onRow); }, out);
+    }
+
+    // Reads the rows `run` gives (rowid, then every column) into `out`.
+    template <typename Run>
+    bool fetchRows(Run&& run, std::deque<TableRow>& out) {
         const int n = int(fields.size());
         Conn* c = conn();
         if (!c) {
@@ -1659,7 +2033,7 @@ struct Recordset::Impl final : Reader {
         const Seen seen = c->seen(tableUtf8.constData());
         qint64 highest = std::numeric_limits<qint64>::min();
         QString err;
-        const bool ok = runKept(c, text, binds, &err, [&](sqlite3_stmt* st) {
+        const bool ok = run(c, &err, [&](sqlite3_stmt* st) {
             TableRow r;
             r.rowid = sqlite3_column_int64(st, 0);
             highest = std::max(highest, r.rowid);
@@ -1678,13 +2052,16 @@ struct Recordset::Impl final : Reader {
         return true;
     }
 
-    void setOn(TableRow&& r) {
+    // Stands on row r, read just now or known to be what the table holds at stamp `now`.
+    void setOn(TableRow&& r, const Stamp& now) {
         cur.state = Cursor::On;
         cur.rowid = r.rowid;
         cur.values = std::move(r.values);
         cur.seen = r.seen;
+        cur.stamp = now;
         cur.bof = cur.eof = false;
     }
+    void setOn(TableRow&& r) { setOn(std::move(r), stamp()); }
 
     bool tableEmpty() {
         bool any = false;
@@ -1711,12 +2088,16 @@ struct Recordset::Impl final : Reader {
         aheadStamp = stamp();
     }
 
+    // Whether the table changed once from `before` to `now`: only by this record set's own write.
+    static bool oneChange(const Stamp& before, const Stamp& now) {
+        return now.epoch == before.epoch && now.unseen == before.unseen && now.table == before.table + 1;
+    }
+
     // After this record set changed only its current row (stamp taken just before), rows read ahead
     // are still what the table holds.
     void aheadSurvives(const Stamp& before) {
         const Stamp now = stamp();
-        if (aheadStamp == before && now.epoch == before.epoch && now.unseen == before.unseen &&
-            now.table == before.table + 1)
+        if (aheadStamp == before && oneChange(before, now))
             aheadStamp = now;
         else
             ahead.clear();
@@ -1764,7 +2145,7 @@ struct Recordset::Impl final : Reader {
         }
         if (forward && !ahead.empty()) {
             if (aheadStamp == stamp()) {
-                setOn(std::move(ahead.front()));
+                setOn(std::move(ahead.front()), aheadStamp);
                 ahead.pop_front();
                 return;
             }
@@ -1792,9 +2173,31 @@ struct Recordset::Impl final : Reader {
             keepAhead(std::move(got));
     }
 
+    // The columns of the last edit read again (see update()); false when the row is no longer there.
+    Held reread;
+    bool rereadWritten() {
+        bool found = false;
+        QString err;
+        const bool ok = runHeld(conn(), reread, {cur.rowid}, &err, [&](sqlite3_stmt* st) {
+            found = true;
+            for (int k = 0; k < updateCols.size(); ++k)
+                cur.values[updateCols[k]] = columnValue(st, k);
+            return false;
+        });
+        if (ok && !found)
+            cur.state = Cursor::Deleted;
+        if (found) {
+            cur.seen = conn()->seen(tableUtf8.constData());
+            cur.stamp = stamp();
+        }
+        return found;
+    }
+
+    // The current row read again by its rowid.
+    Held reload;
     bool reloadCurrent() {
         std::deque<TableRow> got;
-        if (!fetch(QStringLiteral("rowid = ?"), {cur.rowid}, false, 1, got))
+        if (!fetchRows([&](Conn* c, QString* err, auto&& onRow) { return runHeld(c, reload, {cur.rowid}, err, onRow); }, got))
             return false;
         if (got.empty()) {
             cur.state = Cursor::Deleted;
@@ -1810,41 +2213,86 @@ struct Recordset::Impl final : Reader {
 
     void clearPages() const { pages.clear(); }
 
-    bool isGone(qsizetype r) const { return size_t(r) < gone.size() && gone[size_t(r)]; }
+    bool isGone(qsizetype r) const { return size_t(r) < marks.size() && marks[size_t(r)] == Gone; }
 
-    // Takes in what the table's log says since it was last read: rows whose rowid a new row took are
-    // gone. Rows added to the selection afterwards come after this, so the log never marks them.
+    // Whether row r still stands at its rowid, as far as the log tells.
+    Identity identityOf(qsizetype r) const {
+        if (isGone(r))
+            return Identity::Gone;
+        return unsure || (size_t(r) < marks.size() && marks[size_t(r)] == Unsure) ? Identity::Unsure : Identity::Same;
+    }
+
+    // When row r was read: the selection's own rows when it ran, a row added through it when it was added.
+    const Seen& seenOf(qsizetype r) const { return r < baseRows ? seen : appended[size_t(r - baseRows)]; }
+
+    void mark(qsizetype r, Mark m) const {
+        if (marks.empty()) {
+            if (m == Kept)
+                return;
+            marks.resize(size_t(rowids.size()), Kept);
+        }
+        marks[size_t(r)] = m;
+    }
+
+    // Takes in what the table's log says since it was last read (see `marks`). Rows added to the
+    // selection come after what the log said when they were added, so it marks them only for what
+    // comes later.
     void catchUp(Conn* c) const {
         if (!traced || !c)
             return;
+        c->settle();
         TableLog& t = c->table(originUtf8.constData());
         if (logGeneration != c->generation) {
             // The log was forgotten: what happened to the rows read before cannot be told any more.
             unsure = true;
             logGeneration = c->generation;
             logRead = t.reused;
+            logUndos = c->undos;
+            return;
+        }
+        if (logUndos != c->undos) {
+            // Something was undone: a row taken may be back, a row read may have gone with it.
+            logUndos = c->undos;
+            logRead = t.reused;
+            judgeAll(c);
             return;
         }
         if (t.reused == logRead)
             return;
-        std::vector<std::pair<qint64, qint64>> taken;
-        if (!t.addedSince(logRead, [&](qint64 first, qint64 last) { taken.emplace_back(first, last); }))
+        // Rowids above every row held (rows added inside a transaction, all written down) mark none.
+        std::vector<Probe::Span> taken;
+        if (!t.since(logRead, [&](const TableLog::Run& run, qint64 first, qint64 last) {
+                const Fate f = first > highestRead ? Fate::Undone : c->fate(run.tick);
+                if (f != Fate::Undone)
+                    taken.push_back(Probe::Span{first, last, f == Fate::Kept && !run.moved});
+            }))
             unsure = true;
         logRead = t.reused;
         bool any = false;
         for (qsizetype r = 0; r < rowids.size(); ++r)
-            for (const auto& [first, last] : taken)
-                if (rowids[r] >= first && rowids[r] <= last) {
-                    if (gone.empty())
-                        gone.resize(size_t(rowids.size()), 0);
-                    gone[size_t(r)] = 1;
-                    any = true;
-                    break;
+            for (const Probe::Span& span : taken)
+                if (rowids[r] >= span.first && rowids[r] <= span.last && !isGone(r)) {
+                    mark(r, span.gone ? Gone : Unsure);
+                    any = any || span.gone;
                 }
         if (any) {
             pages.clear();
             rowIndexValid = false;
         }
+    }
+
+    // Every row judged again by the log from when it was read.
+    void judgeAll(Conn* c) const {
+        marks.clear();
+        const Probe own = c->probe(originUtf8.constData(), seen, lastTick);
+        for (qsizetype r = 0; r < rowids.size(); ++r) {
+            const Identity i =
+                r < baseRows ? own.of(rowids[r]) : c->probe(originUtf8.constData(), seenOf(r), seenOf(r).tick).of(rowids[r]);
+            if (i != Identity::Same)
+                mark(r, i == Identity::Gone ? Gone : Unsure);
+        }
+        pages.clear();
+        rowIndexValid = false;
     }
 
     // A query row's values. Rows of a query over one table are read from the table a page at a time,
@@ -1915,9 +2363,16 @@ struct Recordset::Impl final : Reader {
         sqlite3_stmt* st = stream->st;
         const qint64 rowid = sqlite3_column_int64(st, 0);
         rowids << rowid;
+        ++baseRows;
         highestRead = std::max(highestRead, rowid);
-        if (!gone.empty())
-            gone.push_back(0);
+        if (!marks.empty())
+            marks.push_back(Kept);
+        // Read as the connection stands now: a change made meanwhile by another driver moved its tick.
+        if (streamConn && streamConn->tick != lastTick) {
+            streamConn->settle();
+            lastTick = streamConn->tick;
+            seen.settled = seen.settled && lastTick == streamConn->committed;
+        }
         if (!extraColumns.isEmpty()) {
             QVariantList e;
             e.reserve(extraColumns.size());
@@ -2082,7 +2537,9 @@ struct Recordset::Impl final : Reader {
         collations.clear();
         rowIndex.clear();
         rowIndexValid = false;
-        gone.clear();
+        marks.clear();
+        appended.clear();
+        baseRows = 0;
         unsure = false;
         highestRead = std::numeric_limits<qint64>::min();
         ++version;
@@ -2125,8 +2582,10 @@ struct Recordset::Impl final : Reader {
             // any computed columns): its statement is left on the row after those and stepped on as the
             // record set moves forward, and a row is read again by rowid when shown again.
             seen = c->seen(originUtf8.constData());
+            lastTick = seen.tick;
             logGeneration = seen.generation;
             logRead = seen.reused;
+            logUndos = c->undos;
             StmtPtr s = kept(c, tracedSql, &err);
             bool ok = s && bindList(s->st, params, &err);
             bool more = false;
@@ -2161,6 +2620,7 @@ struct Recordset::Impl final : Reader {
                 return false;
             }
             c->table(originUtf8.constData()).watch(highestRead);
+            baseRows = int(rowids.size());
             QStringList cols{QStringLiteral("rowid")};
             for (const QString& oc : originColumns)
                 if (!oc.isEmpty())
@@ -2334,88 +2794,213 @@ struct Recordset::Impl final : Reader {
         return exists;
     }
 
-    // Changes the row `rowid` of `target` that this record set read, and no other: `head` is the
-    // UPDATE's "UPDATE t SET a = ?, ..." (its values in binds) or "DELETE FROM t"; an empty head only
-    // looks for the row. 1 done, 0 when the row read is no longer there (nothing written), -1 on an
-    // error (error set). `known` is what the connection's log tells of the row since it was read at
-    // `when`. Unless the log is sure and no other connection has written the file since, the row must
-    // also still hold the values it was read with (`held`, of the table's `columns`): a row another
-    // program deleted, whose rowid a new row took, is told apart by its values.
-    int writeRead(Conn* c, const QString& target, const QString& head, QVariantList binds, qint64 rowid, Identity known,
-                  const Seen& when, const QStringList& columns, const QVariantList& held) {
-        if (known == Identity::Gone)
-            return 0;
-        // What other connections did, and the write, in one transaction: nothing comes between them.
-        std::optional<database::Transaction> tx;
-        if (sqlite3_get_autocommit(c->h))
-            tx.emplace(db);
-        const qint64 others = c->othersNow(true);
-        const bool sure = known == Identity::Same && when.others >= 0 && others == when.others;
-        const bool look = head.isEmpty();
-        QString text = look ? QStringLiteral("SELECT 1 FROM ") + quoteIdent(target) : head;
-        text += QStringLiteral(" WHERE rowid = ?");
-        binds << rowid;
-        if (!sure)
-            for (int i = 0; i < columns.size(); ++i) {
-                text += QStringLiteral(" AND ") + quoteIdent(columns[i]) + QStringLiteral(" IS ? COLLATE BINARY");
-                binds << held.value(i);
-            }
-        bool found = false;
-        QString err;
-        bool ok = runKept(c, text, binds, &err, [&](sqlite3_stmt*) {
-            found = true;
-            return false;
-        });
-        if (ok && !look)
-            found = sqlite3_changes(c->h) > 0;
-        if (ok && tx && !tx->commit(&err))
-            ok = false;
-        if (!ok) {
-            error = err;
-            return -1;
-        }
-        return found ? 1 : 0;
-    }
-
     // What a change through this record set needs to know of its current row (see writeRead).
     struct ReadRow {
         qint64 rowid = 0;
         Identity known = Identity::Unsure;
         Seen when;
         QStringList columns;
-        QVariantList held;
+        QVariantList own;                       // the values of a query row...
+        const QVariantList* values = nullptr;   // ...or those of a table record set's current row
+        const QVariantList& held() const { return values ? *values : own; }
     };
+
+    enum class Written { Done, Gone, ChangedElsewhere, Changed, Failed };
+
+    // Changes the row of `target` that this record set read, and no other: `head` is the UPDATE's
+    // "UPDATE t SET a = ?, ..." (its values in binds), "DELETE FROM t", or, with look, "SELECT 1 FROM t"
+    // (the row only looked for); `write` holds the same text for the row named by its rowid alone.
+    // `read.known` is what the connection's log tells of the row since it was read at `read.when`.
+    // Unless the log is sure and no other connection has written the file since, the row must also
+    // still hold the values it was read with (`read.held()`, of the table's `read.columns`): a row another
+    // program deleted, whose rowid a new row took, is told apart by its values. Nothing is written when
+    // the row read is gone, or was changed since (see whyNot); Failed on an error (error set). Once the
+    // row is written, `then` runs in the same transaction (the row read again).
+    template <typename Then>
+    Written writeRead(Conn* c, const QString& target, const QString& head, bool look, Held& write, QVariantList binds,
+                      const ReadRow& read, Then&& then) {
+        if (read.known == Identity::Gone)
+            return Written::Gone;
+        // What other connections did, and the write, in one transaction: nothing comes between them.
+        std::optional<database::Transaction> tx;
+        if (sqlite3_get_autocommit(c->h))
+            tx.emplace(db);
+        const qint64 others = c->othersNow(true);
+        const bool elsewhere = read.when.others < 0 || others != read.when.others;
+        const bool sure = read.known == Identity::Same && !elsewhere;
+        binds << read.rowid;
+        bool found = false;
+        QString err;
+        const auto onRow = [&](sqlite3_stmt*) {
+            found = true;
+            return false;
+        };
+        bool ok;
+        if (sure) {
+            ok = runHeld(c, write, binds, &err, onRow);
+        } else {
+            QString text = head + QStringLiteral(" WHERE rowid = ?");
+            for (int i = 0; i < read.columns.size(); ++i) {
+                text += QStringLiteral(" AND ") + quoteIdent(read.columns[i]) + QStringLiteral(" IS ? COLLATE BINARY");
+                binds << read.held().value(i);
+            }
+            ok = runKept(c, text, binds, &err, onRow);
+        }
+        if (ok && !look)
+            found = sqlite3_changes(c->h) > 0;
+        Written result = found ? Written::Done : Written::Gone;
+        if (ok && !found && !sure)
+            result = whyNot(c, target, read, elsewhere, &ok, &err);
+        if (ok && found)
+            then();
+        if (ok && tx && !tx->commit(&err))
+            ok = false;
+        if (!ok) {
+            error = err;
+            return Written::Failed;
+        }
+        return result;
+    }
+
+    // The row at the rowid read no longer holds the values read. It is the row read, changed since, when
+    // it still holds the key it was read with: the columns of one of the table's indexes (a unique one
+    // first) that were all read; with no such index, any column whose value was not Null. Otherwise the
+    // row read is gone (and another row may have its rowid).
+    Written whyNot(Conn* c, const QString& target, const ReadRow& read, bool elsewhere, bool* ok, QString* err) {
+        if (read.columns.isEmpty())
+            return Written::Gone;
+        QStringList same;
+        QVariantList binds;
+        for (int i = 0; i < read.columns.size(); ++i) {
+            same << quoteIdent(read.columns[i]) + QStringLiteral(" IS ? COLLATE BINARY");
+            binds << read.held().value(i);
+        }
+        binds << read.rowid;
+        std::vector<char> equal;
+        *ok = runKept(c,
+                      QStringLiteral("SELECT ") + same.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdent(target) +
+                          QStringLiteral(" WHERE rowid = ?"),
+                      binds, err, [&](sqlite3_stmt* st) {
+                          for (int i = 0; i < read.columns.size(); ++i)
+                              equal.push_back(sqlite3_column_int(st, i) != 0);
+                          return false;
+                      });
+        if (!*ok || equal.empty())
+            return Written::Gone;
+        const QList<int> key = keyColumns(c, target, read.columns);
+        bool changed = !key.isEmpty();
+        for (int i : key)
+            changed = changed && equal[size_t(i)];
+        for (int i = 0; key.isEmpty() && i < read.columns.size(); ++i)
+            changed = changed || (equal[size_t(i)] && !read.held().value(i).isNull());
+        if (!changed)
+            return Written::Gone;
+        return elsewhere ? Written::ChangedElsewhere : Written::Changed;
+    }
+
+    // Where the key columns of `target` stand among `columns` (see whyNot), found once.
+    QList<int> keyAt;
+    bool keyKnown = false;
+    QList<int> keyColumns(Conn* c, const QString& target, const QStringList& columns) {
+        if (keyKnown)
+            return keyAt;
+        struct Index {
+            QString name;
+            bool unique;
+        };
+        QList<Index> indexes;
+        runKept(c, QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE partial = 0"), {target}, nullptr,
+                [&](sqlite3_stmt* st) {
+                    indexes << Index{columnValue(st, 0).toString(), sqlite3_column_int(st, 1) != 0};
+                    return true;
+                });
+        std::stable_sort(indexes.begin(), indexes.end(), [](const Index& a, const Index& b) { return a.unique && !b.unique; });
+        for (const Index& index : std::as_const(indexes)) {
+            QList<int> at;
+            bool all = true;
+            runKept(c, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {index.name}, nullptr,
+                    [&](sqlite3_stmt* st) {
+                        const QString name = columnValue(st, 0).toString();
+                        qsizetype i = name.isEmpty() ? -1 : columns.indexOf(name, 0);
+                        for (qsizetype k = 0; i < 0 && !name.isEmpty() && k < columns.size(); ++k)
+                            if (columns[k].compare(name, Qt::CaseInsensitive) == 0)
+                                i = k;
+                        all = all && i >= 0;
+                        at << int(i);
+                        return true;
+                    });
+            if (all && !at.isEmpty()) {
+                keyAt = at;
+                break;
+            }
+        }
+        keyKnown = true;
+        return keyAt;
+    }
+
     ReadRow currentRead(Conn* c) {
         ReadRow r;
         if (kind == Kind::Table) {
             r.rowid = cur.rowid;
-            r.known = c->identity(tableUtf8.constData(), cur.seen, cur.rowid);
+            r.known = c->probe(tableUtf8.constData(), cur.seen, cur.seen.tick).of(cur.rowid);
             r.when = cur.seen;
             r.columns = fields;
-            r.held = cur.values;
+            r.values = &cur.values;
             return r;
         }
         catchUp(c);
         r.rowid = rowids[pos];
-        r.known = isGone(pos) ? Identity::Gone : unsure ? Identity::Unsure : Identity::Same;
-        r.when = seen;
+        r.known = identityOf(pos);
+        r.when = seenOf(pos);
         const QVariantList values = lazy ? rowValues(pos) : rows[pos];
         for (int i = 0; i < originColumns.size(); ++i)
             if (!originColumns[i].isEmpty()) {
                 r.columns << originColumns[i];
-                r.held << values.value(i);
+                r.own << values.value(i);
             }
         return r;
     }
 
-    // The row read is gone: nothing was written. A table record set then stands on no row.
-    bool rowGone() {
-        error = QStringLiteral("il record non esiste più");
+    // Nothing was written. The row read is gone: a table record set then stands on no row. Or it was
+    // changed since it was read: the record set shows it as it is now, to be changed again.
+    bool refused(Written why) {
+        if (why == Written::Failed)
+            return false;
+        if (why == Written::Gone) {
+            error = QStringLiteral("il record non esiste più");
+            if (kind == Kind::Table) {
+                ahead.clear();
+                cur.state = Cursor::Deleted;
+            }
+            return false;
+        }
+        const QString reason = why == Written::ChangedElsewhere
+                                   ? QStringLiteral("il record è stato modificato da un altro programma dopo essere stato letto")
+                                   : QStringLiteral("il record è stato modificato dopo essere stato letto");
         if (kind == Kind::Table) {
             ahead.clear();
-            cur.state = Cursor::Deleted;
+            reloadCurrent();
+        } else {
+            refreshQueryRow(pos);
+            ++version;
         }
+        error = reason;
         return false;
+    }
+
+    // The texts of the last edit's columns, and of a removal.
+    QList<int> updateCols;
+    QString updateHead;
+    Held updateWrite;
+    QString removeHead;
+    Held removeWrite;
+
+    Written removeRead(Conn* c, const QString& target, const ReadRow& read) {
+        if (removeHead.isEmpty()) {
+            removeHead = QStringLiteral("DELETE FROM ") + quoteIdent(target);
+            removeWrite.set(removeHead + QStringLiteral(" WHERE rowid = ?"));
+        }
+        return writeRead(c, target, removeHead, false, removeWrite, {}, read, [] {});
     }
 };
 
@@ -2447,6 +3032,7 @@ Recordset Recordset::table(QSqlDatabase db, const QString& tableName) {
     d.table = found;
     d.tableUtf8 = found.toUtf8();
     d.selectHead = QStringLiteral("SELECT rowid, * FROM ") + quoteIdent(found);
+    d.reload.set(d.selectHead + QStringLiteral(" WHERE rowid = ?"));
     d.setFields(database::columnNames(db, d.table));
     d.setKeys({});
     d.open = true;
@@ -2903,7 +3489,7 @@ bool Recordset::update() {
         }
         if (!m.insertStmt || !m.insertStmt->st)
             m.insertStmt = kept(c, m.insertSql, &err);
-        if (!m.insertStmt || !runStmt(c->h, m.insertStmt->st, binds, &err, [](sqlite3_stmt*) { return true; })) {
+        if (!m.insertStmt || !runStmt(c, *m.insertStmt, binds, &err, [](sqlite3_stmt*) { return true; })) {
             m.error = err;
             return false;
         }
@@ -2922,8 +3508,9 @@ bool Recordset::update() {
             m.highestRead = std::max(m.highestRead, rowid);
             const bool atEnd = !m.posDeleted && m.pos >= m.rowCount();
             m.rowids << rowid;
-            if (!m.gone.empty())
-                m.gone.push_back(0);
+            m.appended.push_back(c->seen(m.originUtf8.constData()));
+            if (!m.marks.empty())
+                m.marks.push_back(Impl::Kept);
             if (!m.lazy)
                 m.rows << QVariantList(m.fields.size());
             else if (!m.extraColumns.isEmpty())
@@ -2946,37 +3533,54 @@ bool Recordset::update() {
     const Impl::ReadRow read = m.currentRead(c);
     const Stamp before = m.kind == Kind::Table ? m.stamp() : Stamp();
     const QVariantList oldKey = m.kind == Kind::Table ? m.keyOf(m.cur.values) : QVariantList();
-    QString head;
-    if (!cols.isEmpty()) {
+    // A loop of edits sets the same fields each time: the texts, and so the statement, are reused.
+    if (m.updateHead.isEmpty() || m.updateCols != cols) {
         QStringList sets;
         for (int i : cols)
             sets << columnName(i) + QStringLiteral(" = ?");
-        head = QStringLiteral("UPDATE ") + quoteIdent(target) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+        m.updateCols = cols;
+        m.updateHead = cols.isEmpty() ? QStringLiteral("SELECT 1 FROM ") + quoteIdent(target)
+                                      : QStringLiteral("UPDATE ") + quoteIdent(target) + QStringLiteral(" SET ") +
+                                            sets.join(QStringLiteral(", "));
+        m.updateWrite.set(m.updateHead + QStringLiteral(" WHERE rowid = ?"));
+        QStringList names;
+        for (int i : cols)
+            names << columnName(i);
+        if (!names.isEmpty())
+            m.reread.set(QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+                         quoteIdent(target) + QStringLiteral(" WHERE rowid = ?"));
     }
-    const int written = m.writeRead(c, target, head, binds, read.rowid, read.known, read.when, read.columns, read.held);
-    if (written < 0)
+    // Read again, in the write's transaction: the engine may store a value otherwise than it was given (a
+    // number given as text). When nothing but this write changed the table since the row's values were
+    // read, the columns written are all that can differ from them: only those are read again.
+    bool readAgain = true;
+    Stamp afterWrite;
+    const Impl::Written written = m.writeRead(c, target, m.updateHead, cols.isEmpty(), m.updateWrite, binds, read, [&] {
+        if (m.kind == Kind::Table) {
+            afterWrite = m.stamp();
+            const bool onlyThis = !cols.isEmpty() && m.cur.stamp == before && Impl::oneChange(before, afterWrite);
+            readAgain = onlyThis ? m.rereadWritten() : m.reloadCurrent();
+        } else {
+            readAgain = m.refreshQueryRow(m.pos);
+        }
+    });
+    if (written == Impl::Written::Failed)
         return false;
     m.resetEdit();
-    if (written == 0)
-        return m.rowGone();
+    if (written != Impl::Written::Done)
+        return m.refused(written);
+    if (!readAgain) {
+        m.ahead.clear();
+        m.error = QStringLiteral("il record non esiste più");
+        return false;
+    }
     if (m.kind == Kind::Table) {
-        // Read again: the engine may store a value otherwise than it was given (a number given as text).
-        const Stamp afterWrite = m.stamp();
-        if (!m.reloadCurrent()) {
-            m.ahead.clear();
-            m.error = QStringLiteral("il record non esiste più");
-            return false;
-        }
         // A changed key moves the row elsewhere in the index; otherwise the walk goes on as read.
         if (m.keyOf(m.cur.values) == oldKey && !cols.isEmpty())
             m.aheadSurvives(before);
         else if (afterWrite != before)
             m.ahead.clear();
     } else {
-        if (!m.refreshQueryRow(m.pos)) {
-            m.error = QStringLiteral("il record non esiste più");
-            return false;
-        }
         ++m.version;
     }
     return true;
@@ -2999,12 +3603,9 @@ bool Recordset::remove() {
         }
         const Stamp before = m.stamp();
         const Impl::ReadRow read = m.currentRead(c);
-        const int removed = m.writeRead(c, m.table, QStringLiteral("DELETE FROM ") + quoteIdent(m.table), {}, read.rowid,
-                                        read.known, read.when, read.columns, read.held);
-        if (removed < 0)
-            return false;
-        if (removed == 0)
-            return m.rowGone();
+        const Impl::Written removed = m.removeRead(c, m.table, read);
+        if (removed != Impl::Written::Done)
+            return m.refused(removed);
         // Keep the key and rowid: the next move continues from where the row was.
         m.cur.state = Cursor::Deleted;
         m.aheadSurvives(before);
@@ -3024,15 +3625,16 @@ bool Recordset::remove() {
         return false;
     }
     const Impl::ReadRow read = m.currentRead(c);
-    const int removed = m.writeRead(c, m.originTable, QStringLiteral("DELETE FROM ") + quoteIdent(m.originTable), {},
-                                    read.rowid, read.known, read.when, read.columns, read.held);
-    if (removed < 0)
-        return false;
-    if (removed == 0)
-        return m.rowGone();
+    const Impl::Written removed = m.removeRead(c, m.originTable, read);
+    if (removed != Impl::Written::Done)
+        return m.refused(removed);
     m.rowids.removeAt(m.pos);
-    if (!m.gone.empty())
-        m.gone.erase(m.gone.begin() + m.pos);
+    if (!m.marks.empty())
+        m.marks.erase(m.marks.begin() + m.pos);
+    if (m.pos < m.baseRows)
+        --m.baseRows;
+    else
+        m.appended.erase(m.appended.begin() + (m.pos - m.baseRows));
     if (!m.lazy)
         m.rows.removeAt(m.pos);
     if (!m.extras.isEmpty())

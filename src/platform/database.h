@@ -178,8 +178,9 @@ private:
 // Field names are matched without regard to case. Null is kept apart from empty text.
 // Every row remembers the table and rowid behind it, so rows of a query over one table can be edited
 // or deleted through their (aliased) columns. A rowid names the row read only while that row lasts: the
-// tables have no rowid alias, so a row added after the last one went takes its rowid again. A record
-// set never takes such a new row for the row it read (see update()).
+// tables have no rowid alias, so a row added after the last one went takes its rowid again, and a
+// transaction that ends uncommitted takes back the rows added in it and brings back the rows it deleted.
+// A record set never takes another row for the row it read (see update()).
 class Recordset {
 public:
     Recordset();
@@ -195,7 +196,9 @@ public:
     // rowid. Its rows stay the rows the SELECT gave: before anything changes the database through this
     // layer, or may roll a change back (and once control is back in the event loop) the rest of them
     // are stepped through. A row deleted since reads as deleted (no value), also when a row added on
-    // this connection has taken its rowid. A step that fails while reading forward fails the record set
+    // this connection has taken its rowid, and so does a row read inside a transaction that added it and
+    // then ended uncommitted; a row brought back by such an ending reads as it is again. A step that
+    // fails while reading forward fails the record set
     // (isOpen() false, the reason in lastError()); the rows read so far stay. Other selections are read
     // at once.
     static Recordset query(QSqlDatabase db, const QString& sql, const QVariantList& params = {});
@@ -254,8 +257,16 @@ public:
     // Rows of a query are changeable when its columns come from one table (found again by rowid);
     // otherwise edit/update/remove return false with lastError(). update() and remove() change the row
     // that was read and no other: when it is gone (even if a new row has taken its rowid) they write
-    // nothing and fail with "il record non esiste più". When another program may have written the file
-    // since the row was read, the row is changed only while it still holds the values read.
+    // nothing and fail with "il record non esiste più", and a table record set then stands on no row.
+    // The connection's log of rowids given out again follows every way a transaction ends uncommitted
+    // (ROLLBACK however written, ROLLBACK TO a savepoint begun through this layer, a Transaction left
+    // uncommitted, a failed commit rolled back). Where it cannot tell (another program may have written
+    // the file, a statement moved rows to other rowids, the log is too old), the row is changed only
+    // while it still holds the values read. One that still holds the key it was read with (the columns
+    // of one of its table's indexes, read in full; without one, a value that was not Null) but other
+    // values was changed since: nothing is written, the error says "il record è stato modificato da un
+    // altro programma dopo essere stato letto" (or "...modificato dopo essere stato letto" when no other
+    // program wrote the file), and the record set shows the row as it is now, to be changed again.
     void addNew();
     bool edit();  // false with no current row
     void setValue(const QString& field, const QVariant& v);

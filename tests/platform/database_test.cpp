@@ -70,8 +70,106 @@ protected:
         return seen;
     }
 
+    // The ways a transaction ends without being committed: what begins it, and what ends it.
+    struct Ending {
+        const char* how;
+        std::function<void()> begin, end;
+    };
+    QList<Ending> endingsWithoutCommit() {
+        return {
+            {"ROLLBACK", [this] { sql("BEGIN"); }, [this] { sql("rollback"); }},
+            {"ROLLBACK through another driver on the same connection",
+             [this] { ASSERT_TRUE(QSqlQuery(db).exec("BEGIN")); },
+             [this] { ASSERT_TRUE(QSqlQuery(db).exec("ROLLBACK")); }},
+            {"ROLLBACK TO a savepoint", [this] { sql("SAVEPOINT sp"); },
+             [this] {
+                 sql("/* annullo */ ROLLBACK TO sp");
+                 sql("RELEASE sp");
+             }},
+            {"a Transaction left uncommitted", [this] { tx = std::make_unique<database::Transaction>(db); },
+             [this] { tx.reset(); }},
+            {"a nested Transaction left uncommitted",
+             [this] {
+                 tx = std::make_unique<database::Transaction>(db);
+                 innerTx = std::make_unique<database::Transaction>(db);
+             },
+             [this] {
+                 innerTx.reset();
+                 ASSERT_TRUE(tx->commit());
+                 tx.reset();
+             }},
+            {"a Transaction whose commit failed", [this] { tx = std::make_unique<database::Transaction>(db); },
+             [this] {
+                 // Another program reading the file keeps the commit from being written.
+                 sqlite3* other = nullptr;
+                 sqlite3_stmt* reading = nullptr;
+                 ASSERT_EQ(sqlite3_open_v2(root.real(kDb).toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+                 ASSERT_EQ(sqlite3_prepare_v2(other, "SELECT k FROM t", -1, &reading, nullptr), SQLITE_OK);
+                 ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+                 sqlite3_busy_timeout(database::handle(db), 0);
+                 QString err;
+                 EXPECT_FALSE(tx->commit(&err));
+                 EXPECT_EQ(err, QStringLiteral("il database è bloccato da un altro programma"));
+                 sqlite3_busy_timeout(database::handle(db), 3000);
+                 sqlite3_finalize(reading);
+                 sqlite3_close(other);
+                 tx.reset();
+             }},
+        };
+    }
+
+    // The record sets that can stand on the last row of the stream table, positioned there: a table
+    // record set, a selection held as read, a selection read as it is shown.
+    struct Kind {
+        const char* what;
+        std::function<Recordset(QSqlDatabase)> open;
+        bool large;
+    };
+    static QList<Kind> recordSetsOnTheLastRow() {
+        const auto last = [](Recordset rs) {
+            rs.moveLast();
+            return rs;
+        };
+        return {
+            {"table", [last](QSqlDatabase d) { return last(Recordset::table(d, "t")); }, false},
+            {"held selection", [last](QSqlDatabase d) { return last(Recordset::query(d, "SELECT k, s FROM t WHERE k > 7990 ORDER BY k")); },
+             false},
+            {"large selection", [last](QSqlDatabase d) { return last(Recordset::query(d, "SELECT k, s FROM t ORDER BY k")); }, true},
+        };
+    }
+
+    // The stream table's last row deleted and a new row added, which takes its rowid again.
+    void replaceTheLastRow() {
+        sql("DELETE FROM t WHERE k = ?", {kStreamRows});
+        sql("INSERT INTO t VALUES (9000, 'nuova')");
+        ASSERT_EQ(scalar("SELECT rowid FROM t WHERE k = 9000").toInt(), kStreamRows);
+    }
+
+    // Every ending without commit with every record set on the last row, each to update and to remove.
+    void forEachEndingAndRecordSet(const std::function<void(const Ending&, const Kind&, bool, const std::string&)>& test) {
+        for (const Ending& e : endingsWithoutCommit())
+            for (const Kind& kind : recordSetsOnTheLastRow())
+                for (const bool removing : {false, true}) {
+                    test(e, kind, removing, std::string(e.how) + ", " + kind.what + (removing ? ", remove" : ", update"));
+                    if (HasFatalFailure())
+                        return;
+                }
+    }
+
+    // What a caller does with the current row: removes it, or sets one field and saves it. False with
+    // the reason in lastError() when either step fails.
+    static bool changeCurrent(Recordset& rs, bool removing, const char* field, const char* value) {
+        if (removing)
+            return rs.remove();
+        if (!rs.edit())
+            return false;
+        rs.setValue(QString::fromUtf8(field), QString::fromUtf8(value));
+        return rs.update();
+    }
+
     TestRoot root;
     QSqlDatabase db;
+    std::unique_ptr<database::Transaction> tx, innerTx;
 };
 
 // Every row's (key, rowid) in index order as SQLite sorts it, to compare a walk against.
@@ -1327,4 +1425,209 @@ TEST_F(DatabaseTest, ARollbackHoweverWrittenLeavesAPartReadSelectionWhole) {
         EXPECT_FALSE(rs.value("k").isValid()) << c.rollback;  // rolled back: the row is gone
         EXPECT_EQ(scalar("SELECT count(*) FROM t").toInt(), kStreamRows) << c.rollback;
     }
+}
+
+// Inside a transaction the last row is deleted and a new row takes its rowid; a record set reads the new
+// row; the transaction ends uncommitted, which brings the old row back on that rowid. The row read is gone:
+// nothing writes into the row brought back, and a large selection does not show it in its place.
+TEST_F(DatabaseTest, ARowReadInATransactionLeftUncommittedIsNotTheRowBroughtBack) {
+    fillStreamTable();
+    forEachEndingAndRecordSet([&](const Ending& e, const Kind& kind, bool removing, const std::string& what) {
+        e.begin();
+        ASSERT_NO_FATAL_FAILURE(replaceTheLastRow()) << what;
+        Recordset rs = kind.open(db);
+        ASSERT_EQ(rs.value("k").toInt(), 9000) << what;
+        e.end();
+        ASSERT_EQ(scalar("SELECT s FROM t WHERE rowid = ?", {kStreamRows}).toString(), "riga 8000") << what;
+        if (kind.large) {
+            EXPECT_FALSE(rs.value("k").isValid()) << what;
+            EXPECT_FALSE(rs.valueAt(kStreamRows - 1, 1).isValid()) << what;
+            EXPECT_EQ(rs.valueAt(kStreamRows - 2, 0).toInt(), kStreamRows - 1) << what;
+        }
+        EXPECT_FALSE(changeCurrent(rs, removing, "s", "cambiata")) << what;
+        EXPECT_EQ(rs.lastError(), QStringLiteral("il record non esiste più")) << what;
+        EXPECT_EQ(scalar("SELECT k || s FROM t WHERE rowid = ?", {kStreamRows}).toString(), "8000riga 8000") << what;
+        EXPECT_EQ(scalar("SELECT count(*) FROM t").toInt(), kStreamRows) << what;
+    });
+}
+
+// A record set stands on the last row; inside a transaction that row is deleted and a new row takes its
+// rowid, then the transaction ends uncommitted. The row is back as it was: the record set changes it, and a
+// large selection shows it. An undo that does not reach back to the deletion leaves the row gone.
+TEST_F(DatabaseTest, ARowBroughtBackByATransactionLeftUncommittedIsTheRowRead) {
+    fillStreamTable();
+    forEachEndingAndRecordSet([&](const Ending& e, const Kind& kind, bool removing, const std::string& what) {
+        Recordset rs = kind.open(db);
+        ASSERT_EQ(rs.value("k").toInt(), kStreamRows) << what;
+        e.begin();
+        ASSERT_NO_FATAL_FAILURE(replaceTheLastRow()) << what;
+        if (kind.large) {
+            EXPECT_FALSE(rs.value("k").isValid()) << what;  // gone while the transaction lasts
+        }
+        e.end();
+        ASSERT_EQ(scalar("SELECT k FROM t WHERE rowid = ?", {kStreamRows}).toInt(), kStreamRows) << what;
+        if (kind.large) {
+            EXPECT_EQ(rs.value("s").toString(), "riga 8000") << what;
+            EXPECT_EQ(rs.valueAt(kStreamRows - 1, 0).toInt(), kStreamRows) << what;
+        }
+        ASSERT_TRUE(changeCurrent(rs, removing, "s", "cambiata")) << what << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(scalar("SELECT group_concat(s) FROM t WHERE k = ?", {kStreamRows}).toString(),
+                  removing ? QString() : QStringLiteral("cambiata"))
+            << what;
+        sql("DELETE FROM t WHERE k = ?", {kStreamRows});
+        sql("INSERT INTO t (rowid, k, s) VALUES (?, ?, 'riga 8000')", {kStreamRows, kStreamRows});
+        EXPECT_EQ(scalar("SELECT count(*) FROM t").toInt(), kStreamRows) << what;
+    });
+
+    // Rolled back to a savepoint begun after the rowid was taken: the new row stays, the old one is gone.
+    for (const Kind& kind : recordSetsOnTheLastRow()) {
+        Recordset rs = kind.open(db);
+        sql("BEGIN");
+        ASSERT_NO_FATAL_FAILURE(replaceTheLastRow()) << kind.what;
+        sql("SAVEPOINT sp");
+        sql("UPDATE t SET s = 'altro' WHERE k = 1");
+        sql("ROLLBACK TO sp");
+        sql("COMMIT");
+        if (kind.large) {
+            EXPECT_FALSE(rs.value("k").isValid()) << kind.what;
+        }
+        EXPECT_FALSE(changeCurrent(rs, false, "s", "cambiata")) << kind.what;
+        EXPECT_EQ(rs.lastError(), QStringLiteral("il record non esiste più")) << kind.what;
+        EXPECT_EQ(scalar("SELECT k || s FROM t WHERE rowid = ?", {kStreamRows}).toString(), "9000nuova") << kind.what;
+        sql("UPDATE t SET k = ?, s = 'riga 8000' WHERE k = 9000", {kStreamRows});
+    }
+}
+
+// A statement that moves rows to other rowids on the same connection is one the log cannot follow (an
+// UPDATE of the rowid, a VACUUM that numbers the rows anew): the record set of a row moved away changes
+// nothing, neither the row moved onto its rowid.
+TEST_F(DatabaseTest, RowsMovedToOtherRowidsAreNotTakenForTheRowsRead) {
+    struct Case {
+        const char* how;
+        std::function<void(const char*)> run;
+    };
+    const QList<Case> cases{
+        {"database::exec", [this](const char* text) { sql(QString::fromUtf8(text)); }},
+        {"a prepared statement",
+         [this](const char* text) {
+             database::Statement st(db, QString::fromUtf8(text));
+             ASSERT_TRUE(st.exec()) << text << ": " << st.lastError().toStdString();
+         }},
+        {"another driver on the same connection",
+         [this](const char* text) {
+             QSqlQuery q(db);
+             ASSERT_TRUE(q.exec(QString::fromUtf8(text))) << text;
+         }},
+    };
+    const QList<Kind> kinds{
+        {"table",
+         [](QSqlDatabase d) {
+             Recordset rs = Recordset::table(d, "articolo");
+             rs.setIndex("primary");
+             rs.seek(3);
+             return rs;
+         },
+         false},
+        {"held selection", [](QSqlDatabase d) { return Recordset::query(d, "SELECT codart, desart FROM articolo WHERE codart = 3"); },
+         false},
+    };
+    for (const Case& c : cases)
+        for (const Kind& kind : kinds)
+            for (const bool removing : {false, true}) {
+                const std::string what = std::string(c.how) + ", " + kind.what + (removing ? ", remove" : ", update");
+                sql("DROP TABLE IF EXISTS articolo");
+                sql("CREATE TABLE articolo (codart INTEGER, desart TEXT)");
+                sql("CREATE UNIQUE INDEX articolo_primary ON articolo (codart)");
+                sql("INSERT INTO articolo VALUES (1, 'uno'), (2, 'due'), (3, 'tre')");
+                Recordset rs = kind.open(db);
+                Recordset first = Recordset::query(db, "SELECT codart, desart FROM articolo WHERE codart = 1");
+                ASSERT_EQ(rs.value("desart").toString(), "tre") << what;
+                c.run("UPDATE articolo SET rowid = 50 WHERE codart = 3");
+                c.run("UPDATE articolo SET rowid = 3 WHERE codart = 2");
+                EXPECT_FALSE(changeCurrent(rs, removing, "desart", "cambiata")) << what;
+                EXPECT_EQ(rs.lastError(), QStringLiteral("il record non esiste più")) << what;
+                EXPECT_EQ(scalar("SELECT group_concat(rowid || ':' || codart || desart, ' ') FROM "
+                                 "(SELECT rowid, * FROM articolo ORDER BY codart)")
+                              .toString(),
+                          "1:1uno 3:2due 50:3tre")
+                    << what;
+                // A row the statements did not move is still the row read.
+                EXPECT_TRUE(changeCurrent(first, false, "desart", "primo")) << what << ": " << first.lastError().toStdString();
+                EXPECT_EQ(scalar("SELECT desart FROM articolo WHERE codart = 1").toString(), "primo") << what;
+            }
+
+    // A table without an index, a row deleted: VACUUM closes the gap, each later row one rowid down.
+    for (const bool removing : {false, true}) {
+        sql("DROP TABLE IF EXISTS t");
+        sql("CREATE TABLE t (k INTEGER, s TEXT)");
+        sql("INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd')");
+        sql("DELETE FROM t WHERE k = 2");
+        Recordset rs = Recordset::query(db, "SELECT k, s FROM t WHERE k = 3");
+        ASSERT_EQ(rs.value("s").toString(), "c");
+        sql("VACUUM");
+        ASSERT_EQ(scalar("SELECT k FROM t WHERE rowid = 3").toInt(), 4);  // the rows were numbered anew
+        EXPECT_FALSE(changeCurrent(rs, removing, "s", "cambiata")) << removing;
+        EXPECT_EQ(scalar("SELECT group_concat(k || s, ' ') FROM (SELECT * FROM t ORDER BY k)").toString(), "1a 3c 4d") << removing;
+    }
+}
+
+// Another program changed the row read (a column of it, nothing deleted): nothing is written, the reason
+// says so, and the record set shows the row as it is now, to be changed again. A row another program
+// deleted, whose rowid a new row took, is still one that no longer exists.
+TEST_F(DatabaseTest, ARowAnotherProgramChangedIsRefusedAsChangedAndShownAsItIsNow) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(root.real(kDb).toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    struct Elsewhere {
+        const char* did;
+        const char* text;
+        const char* reason;
+        const char* after;  // the rows afterwards
+    };
+    const QList<Elsewhere> changes{
+        {"changed its price", "UPDATE art SET prezzo = 9.5 WHERE codart = 2",
+         "il record è stato modificato da un altro programma dopo essere stato letto", "1uno1.5 2due9.5"},
+        {"deleted it and added another", "DELETE FROM art WHERE codart = 2; INSERT INTO art VALUES (3, 'tre', 3.5)",
+         "il record non esiste più", "1uno1.5 3tre3.5"},
+    };
+    const QList<std::pair<const char*, const char*>> keys{
+        {"a unique key", "CREATE UNIQUE INDEX art_primary ON art (codart)"},
+        {"no index", nullptr},
+    };
+    const QList<std::pair<const char*, std::function<Recordset(QSqlDatabase)>>> kinds{
+        {"table",
+         [](QSqlDatabase d) {
+             Recordset rs = Recordset::table(d, "art");
+             rs.moveLast();
+             return rs;
+         }},
+        {"held selection", [](QSqlDatabase d) { return Recordset::query(d, "SELECT codart, desart, prezzo FROM art WHERE codart = 2"); }},
+    };
+    for (const Elsewhere& change : changes)
+        for (const auto& [keyed, index] : keys)
+            for (const auto& [kind, open] : kinds)
+                for (const bool removing : {false, true}) {
+                    const std::string what =
+                        std::string(change.did) + ", " + keyed + ", " + kind + (removing ? ", remove" : ", update");
+                    sql("DROP TABLE IF EXISTS art");
+                    sql("CREATE TABLE art (codart INTEGER, desart TEXT, prezzo REAL)");
+                    if (index)
+                        sql(index);
+                    sql("INSERT INTO art VALUES (1, 'uno', 1.5), (2, 'due', 2.5)");
+                    Recordset rs = open(db);
+                    ASSERT_EQ(rs.value("desart").toString(), "due") << what;
+                    ASSERT_EQ(sqlite3_exec(other, change.text, nullptr, nullptr, nullptr), SQLITE_OK) << what;
+                    EXPECT_FALSE(changeCurrent(rs, removing, "desart", "cambiata")) << what;
+                    EXPECT_EQ(rs.lastError(), QString::fromUtf8(change.reason)) << what;
+                    const QString rows = "SELECT group_concat(codart || desart || prezzo, ' ') FROM (SELECT * FROM art ORDER BY codart)";
+                    EXPECT_EQ(scalar(rows).toString(), QString::fromUtf8(change.after)) << what;
+                    if (QString::fromUtf8(change.reason).startsWith("il record non esiste")) {
+                        EXPECT_FALSE(changeCurrent(rs, removing, "desart", "ancora")) << what;
+                        continue;
+                    }
+                    EXPECT_EQ(rs.value("prezzo").toDouble(), 9.5) << what;
+                    EXPECT_EQ(rs.value("desart").toString(), "due") << what;
+                    ASSERT_TRUE(changeCurrent(rs, removing, "desart", "cambiata")) << what << ": " << rs.lastError().toStdString();
+                    EXPECT_EQ(scalar(rows).toString(), removing ? "1uno1.5" : "1uno1.5 2cambiata9.5") << what;
+                }
+    sqlite3_close(other);
 }
