@@ -488,54 +488,51 @@ OrderMerge::OrderMerge(QSqlDatabase db, const OrderKey& key, Key by, const Rules
     firstNew_ = int(entries_.size());
 }
 
-QString OrderMerge::keyOf(const OrderLine& line) const {
-    return by_ == Key::Ean ? line.eanrig.toString() : QString::number(line.articoli.toLongLong());
+OrderMerge::LineKey OrderMerge::keyOf(const OrderLine& line) const {
+    LineKey k;
+    if (by_ == Key::Ean)
+        k.ean = line.eanrig.toString();
+    else
+        k.article = line.articoli.toLongLong();
+    return k;
 }
 
 bool OrderMerge::isPieces(const OrderLine& line) const {
     return line.unitam.toString().trimmed().compare(rules_.pieceUnit, Qt::CaseInsensitive) == 0;
 }
 
-namespace {
-
-// Under the unit rules each key has a line per kind: pieces and packages.
-const QChar kKind(0x1f);
-QString kindKey(const QString& key, bool pieces) { return key + kKind + (pieces ? QLatin1Char('P') : QLatin1Char('C')); }
-
-}  // namespace
-
-int OrderMerge::entryOf(const QString& key, bool pieces) const {
-    return byKey_.value(rules_.byUnit ? kindKey(key, pieces) : key, -1);
+int OrderMerge::entryOf(LineKey key, bool pieces) const {
+    // Without the unit rules a key has one line, whatever its kind.
+    key.pieces = rules_.byUnit && pieces;
+    return byKey_.value(key, -1);
 }
 
 void OrderMerge::index(const OrderLine& line, int entry) {
-    const QString key = keyOf(line);
+    LineKey key = keyOf(line);
     if (blankApart_ && blank(key))
         return;
-    const QString k = rules_.byUnit ? kindKey(key, isPieces(line)) : key;
-    if (!byKey_.contains(k))
-        byKey_.insert(k, entry);
+    key.pieces = rules_.byUnit && isPieces(line);
+    if (!byKey_.contains(key))  // the first line of a key keeps it
+        byKey_.insert(key, entry);
 }
 
-bool OrderMerge::blank(const QString& key) const {
-    return key.trimmed().isEmpty() || (by_ == Key::Article && key == QLatin1String("0"));
+bool OrderMerge::blank(const LineKey& key) const {
+    return by_ == Key::Article ? key.article == 0 : key.ean.trimmed().isEmpty();
 }
 
 void OrderMerge::keepBlankKeysApart() {
     blankApart_ = true;
-    for (auto it = byKey_.begin(); it != byKey_.end();) {
-        const QString key = rules_.byUnit ? it.key().section(kKind, 0, 0) : it.key();
-        it = blank(key) ? byKey_.erase(it) : std::next(it);
-    }
+    for (auto it = byKey_.begin(); it != byKey_.end();)
+        it = blank(it.key()) ? byKey_.erase(it) : std::next(it);
 }
 
 bool OrderMerge::holds(const OrderLine& line) const {
-    const QString k = keyOf(line);
+    const LineKey k = keyOf(line);
     return entryOf(k, isPieces(line)) >= 0 || (rules_.byUnit && entryOf(k, !isPieces(line)) >= 0);
 }
 
 bool OrderMerge::add(const OrderLine& line) {
-    const QString k = keyOf(line);
+    const LineKey k = keyOf(line);
     const double added = line.quantita.toDouble();
     if (!rules_.byUnit) {
         if (const int at = entryOf(k, false); at >= 0) {

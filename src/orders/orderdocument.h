@@ -251,12 +251,22 @@ public:
     int linesUpdated() const { return updated_; }
 
 private:
-    QString keyOf(const OrderLine& line) const;
+    // What lines are merged by: the article's code or the EAN's text, and under the unit rules the kind
+    // (pieces or packages). An import of tens of thousands of rows looks a key up twice a row, so the
+    // article's code is compared as a number, not as its text.
+    struct LineKey {
+        qint64 article = 0;
+        QString ean;
+        bool pieces = false;
+        bool operator==(const LineKey&) const = default;
+        friend size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.article, k.ean, k.pieces); }
+    };
+    LineKey keyOf(const OrderLine& line) const;
     bool isPieces(const OrderLine& line) const;
-    // The line of this key and kind that takes quantities, or -1.
-    int entryOf(const QString& key, bool pieces) const;
+    // The line of this key, of the kind given, that takes quantities, or -1.
+    int entryOf(LineKey key, bool pieces) const;
     void index(const OrderLine& line, int entry);
-    bool blank(const QString& key) const;
+    bool blank(const LineKey& key) const;
     QSqlDatabase db_;
     OrderKey order_;
     Key by_;
@@ -270,7 +280,7 @@ private:
     std::deque<Entry> entries_;
     int firstNew_ = 0;
     int last_ = 0;
-    QHash<QString, int> byKey_;
+    QHash<LineKey, int> byKey_;
     int added_ = 0;
     int updated_ = 0;
     bool blankApart_ = false;
