@@ -84,6 +84,31 @@ QVariant lineValue(const LineField& f, const OrderLine& line, const QVariant& to
     return f.width ? cut(v, f.width) : v;
 }
 
+// Binds a line field. The kinds an import fills its lines with (text, whole numbers, reals) are bound
+// straight from the line, a text cut to its width in place: a bulk import binds some twenty fields a line,
+// and a copy of each value first costs as much as the binding. Anything else (no value, a Null of a
+// kind, the date, a flag left empty) takes lineValue(), which says what is stored; both store the same.
+bool bindField(database::Statement& st, int index, const LineField& f, const OrderLine& line, const QVariant& today,
+               LineWriter::DateText& last) {
+    const QVariant& v = line.*(f.member);
+    if (f.member != &OrderLine::bdator && !v.isNull()) {
+        switch (v.typeId()) {
+        case QMetaType::QString: {
+            const QStringView s(*static_cast<const QString*>(v.constData()));
+            return st.bindText(index, f.width ? s.left(f.width) : s);
+        }
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+            return st.bindInt64(index, v.toLongLong());
+        case QMetaType::Double:
+            return st.bindDouble(index, v.toDouble());
+        default:
+            break;
+        }
+    }
+    return st.bind(index, lineValue(f, line, today, last));
+}
+
 }  // namespace
 
 OrderHeader headerFromSettings() {
@@ -308,7 +333,7 @@ bool LineWriter::insert(int bns, const OrderLine& line) {
     for (int f : fields_) {
         if (!ok)
             break;
-        ok = stmt_.bind(i++, lineValue(kLineFields[f], line, today_, lastDate_));
+        ok = bindField(stmt_, i++, kLineFields[f], line, today_, lastDate_);
     }
     if (!ok || !stmt_.exec()) {
         error_ = QStringLiteral("Impossibile scrivere la riga %1 dell'ordine %2/%3: %4")
@@ -483,7 +508,7 @@ OrderMerge::OrderMerge(QSqlDatabase db, const OrderKey& key, Key by, const Rules
     for (const StoredLine& l : lines) {
         if (l.bns >= 1 && perNumber.value(l.bns) == 1)
             index(l.line, int(entries_.size()));
-        entries_.push_back(Entry{l.bns, l.line, false});
+        entries_.emplace_back(l.bns, l.line, false);
     }
     firstNew_ = int(entries_.size());
 }
@@ -532,8 +557,9 @@ bool OrderMerge::holds(const OrderLine& line) const {
 }
 
 bool OrderMerge::add(const OrderLine& line) {
-    const LineKey k = keyOf(line);
+    LineKey k = keyOf(line);
     const double added = line.quantita.toDouble();
+    bool pieces = false;
     if (!rules_.byUnit) {
         if (const int at = entryOf(k, false); at >= 0) {
             Entry& e = entries_[at];
@@ -546,7 +572,7 @@ bool OrderMerge::add(const OrderLine& line) {
             return true;
         }
     } else {
-        const bool pieces = isPieces(line);
+        pieces = isPieces(line);
         int at = entryOf(k, pieces);
         double quantity = added;
         if (at < 0) {
@@ -580,8 +606,12 @@ bool OrderMerge::add(const OrderLine& line) {
                      .arg(kMaxLine);
         return false;
     }
-    index(line, int(entries_.size()));
-    entries_.push_back(Entry{0, line, true});
+    // The look-up above found no line of this key and kind: the new line is the first, and keeps it.
+    if (!(blankApart_ && blank(k))) {
+        k.pieces = rules_.byUnit && pieces;
+        byKey_.insert(k, int(entries_.size()));
+    }
+    entries_.emplace_back(0, line, true);
     return true;
 }
 

@@ -272,6 +272,7 @@ private:
     Key by_;
     Rules rules_;
     struct Entry {
+        Entry(int n, const OrderLine& l, bool c) : bns(n), line(l), changed(c) {}
         int bns = 0;
         OrderLine line;
         bool changed = false;

@@ -71,7 +71,18 @@ const char* localName(const char* name)
     const char* colon = std::strchr(name, ':');
     return colon ? colon + 1 : name;
 }
-bool isNamed(const pugi::xml_node& n, const char* local) { return std::strcmp(localName(n.name()), local) == 0; }
+// Most names carry no prefix: one that is the local name itself is told at once.
+bool isNamed(const char* name, const char* local)
+{
+    const char* n = name;
+    const char* l = local;
+    while (*l && *n == *l) {
+        ++n;
+        ++l;
+    }
+    return (*n == 0 && *l == 0) || std::strcmp(localName(name), local) == 0;
+}
+bool isNamed(const pugi::xml_node& n, const char* local) { return isNamed(n.name(), local); }
 
 pugi::xml_node child(const pugi::xml_node& parent, const char* local)
 {
@@ -559,10 +570,18 @@ void forEachCellOf(const pugi::xml_node& row, Visit visit)
     for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
         if (!isNamed(c, "c"))
             continue;
+        // The reference is the first attribute named "r", as pugixml's attribute("r") finds it.
+        pugi::xml_attribute ref;
+        for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            if (name[0] == 'r' && name[1] == 0) {
+                ref = a;
+                break;
+            }
+        }
         int col = colNumber + 1;
-        if (const pugi::xml_attribute ref = c.attribute("r"))
-            if (!parseRef(ref.value(), nullptr, &col))
-                continue;
+        if (ref && !parseRef(ref.value(), nullptr, &col))
+            continue;
         colNumber = col;
         visit(c, col);
     }
@@ -586,7 +605,9 @@ CellParts partsOf(const pugi::xml_node& c)
             p.type = a.value();
     }
     for (pugi::xml_node k = c.first_child(); k; k = k.next_sibling()) {
-        const char* ln = localName(k.name());
+        const char* name = k.name();
+        // Most names carry no prefix, and a name of one letter none.
+        const char* ln = name[0] && name[1] == 0 ? name : localName(name);
         if (ln[0] == 'v' && ln[1] == 0)
             p.v = k;
         else if (ln[0] == 'i' && ln[1] == 's' && ln[2] == 0)
@@ -2971,11 +2992,16 @@ struct RowStream::Source {
         if (it == cells.begin())
             return false;
         --it;
-        if (it->first != col || !it->second.value.isValid())
+        return it->first == col && shown(it->second, value, text, date);
+    }
+    // A cell as cell() gives it: false when it holds nothing.
+    bool shown(const CellData& c, QVariant* value, QString* text, bool* date) const
+    {
+        if (!c.value.isValid())
             return false;
-        *value = it->second.value;
-        *text = shownText(&book, it->second);
-        *date = it->second.date && it->second.value.typeId() == QMetaType::Double;
+        *value = c.value;
+        *text = shownText(&book, c);
+        *date = c.date && c.value.typeId() == QMetaType::Double;
         return true;
     }
     virtual QDate toDate(double serial) const { return dateFromSerial(serial, book.date1904); }
@@ -3363,6 +3389,10 @@ struct XlsxRows : RowStream::Source {
     int stretches = 0;
     pugi::xml_node held;      // a row taken from the stretch, later than the one asked for
     int heldNumber = 0;
+    // The cells of the row moved to, as their elements in the stretch parsed, by column: a cell is read
+    // when it is asked for (an import takes a few columns of a row), and they are all made cells before the
+    // stretch is let go.
+    std::vector<std::pair<int, pugi::xml_node>> elements;
 
     ~XlsxRows() override { closeEntry(); }
     void closeEntry()
@@ -3375,6 +3405,7 @@ struct XlsxRows : RowStream::Source {
     {
         error = QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path);
         cells.clear();
+        elements.clear();
         closeEntry();
         return false;
     }
@@ -3450,6 +3481,7 @@ struct XlsxRows : RowStream::Source {
         unpackedBytes = 0;
         rowNumber = stretches = at = heldNumber = 0;
         cells.clear();
+        elements.clear();
         file = book.zip.openEntry(part, &declared);
         if (!file)
             return damaged(), Opened::Failed;
@@ -3567,6 +3599,7 @@ struct XlsxRows : RowStream::Source {
     {
         for (;;) {
             while (!nextNode) {
+                keepCells();
                 if (!nextStretch())
                     return false;
             }
@@ -3639,21 +3672,39 @@ struct XlsxRows : RowStream::Source {
             }
         }
         cells.clear();
+        elements.clear();
         at = row;
         for (;;) {
             if (!held && !takeRow(&held, &heldNumber))
                 return error.isEmpty();
             if (heldNumber > row)
                 return true;
-            if (heldNumber == row) {
-                forEachCellOf(held, [&](const pugi::xml_node& c, int col) {
-                    CellData cell = book.cellOf(c);
-                    if (cell.value.isValid() || cell.style > 0)
-                        cells.emplace_back(col, std::move(cell));
-                });
-            }
+            if (heldNumber == row)
+                forEachCellOf(held, [&](const pugi::xml_node& c, int col) { elements.emplace_back(col, c); });
             held = {};
         }
+    }
+
+    // The row's elements made cells, the tree about to go.
+    void keepCells()
+    {
+        for (const auto& [col, c] : elements) {
+            CellData cell = book.cellOf(c);
+            if (cell.value.isValid() || cell.style > 0)
+                cells.emplace_back(col, std::move(cell));
+        }
+        elements.clear();
+    }
+
+    bool cell(int col, QVariant* value, QString* text, bool* date) const override
+    {
+        if (elements.empty())
+            return Source::cell(col, value, text, date);
+        // The rows streamed hold each column once (a sheet that gives one again is read whole).
+        const auto it = std::lower_bound(elements.begin(), elements.end(), col, [](const auto& e, int c) { return e.first < c; });
+        if (it == elements.end() || it->first != col)
+            return false;
+        return shown(book.cellOf(it->second), value, text, date);
     }
 };
 

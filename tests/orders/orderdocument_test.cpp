@@ -154,6 +154,65 @@ TEST(OrderDocument, LineValuesDefaultsAndWidths) {
     EXPECT_TRUE(q.value(5).isNull());
 }
 
+// Each kind of value a line field may hold, stored as the engine is given it: the kinds an import fills
+// lines with are bound straight from the line, the rest through what the database layer makes of them;
+// both must store what the value is, texts cut to their field.
+TEST(OrderDocument, EveryKindOfLineValueIsStoredAsWhatItIs) {
+    TestRoot t;
+    t.makeDataFolder();
+    const OrderKey k{2026, 3};
+    const QVariant nullText(QMetaType::fromType<QString>()), nullWhole(QMetaType::fromType<qlonglong>());
+    struct Case {
+        const char* what;
+        QVariant orders::OrderLine::*field;
+        const char* column;
+        QVariant value;
+        const char* type;  // typeof() of what is stored
+        QVariant stored;
+    };
+    const Case cases[] = {
+        {"a text longer than its field", &orders::OrderLine::descrizione, "descrizione", QString(40, QLatin1Char('d')), "text",
+         QString(35, QLatin1Char('d'))},
+        {"a text as long as its field", &orders::OrderLine::eanrig, "eanrig", QStringLiteral("8001234567890"), "text",
+         QStringLiteral("8001234567890")},
+        {"a text past the Latin letters", &orders::OrderLine::descrizione, "descrizione", QStringLiteral("caffè “forte” €"), "text",
+         QStringLiteral("caffè “forte” €")},
+        {"an empty text", &orders::OrderLine::desgru, "desgru", QStringLiteral(""), "text", QStringLiteral("")},
+        {"a null text", &orders::OrderLine::unitam, "unitam", QString(), "text", QStringLiteral("")},
+        {"a Null of text", &orders::OrderLine::unitam, "unitam", nullText, "null", QVariant()},
+        {"no value", &orders::OrderLine::descrizione, "descrizione", QVariant(), "null", QVariant()},
+        {"a whole number", &orders::OrderLine::articoli, "articoli", 123, "integer", 123},
+        {"a long whole number", &orders::OrderLine::articoli, "articoli", qlonglong(1) << 40, "integer", qlonglong(1) << 40},
+        {"a Null of a whole number", &orders::OrderLine::articoli, "articoli", nullWhole, "integer", 0},
+        {"a Null of a whole number in a text field", &orders::OrderLine::eanrig, "eanrig", nullWhole, "null", QVariant()},
+        // Not cut: only a text is; the field's text affinity makes it one, whole.
+        {"a whole number in a text field", &orders::OrderLine::eanrig, "eanrig", qlonglong(8001234567890123), "text",
+         QStringLiteral("8001234567890123")},
+        {"a real", &orders::OrderLine::prezzo, "prezzo", 2.675, "real", 2.675},
+        {"a real of single precision", &orders::OrderLine::iva, "iva", 22.5f, "real", 22.5},
+        {"a truth", &orders::OrderLine::bflag1, "bflag1", true, "integer", 1},
+        {"a date in a text field", &orders::OrderLine::note, "note", QDate(2026, 2, 3), "text", QStringLiteral("2026-02-03")},
+        {"an unsent flag left empty", &orders::OrderLine::bflag3, "bflag3", QVariant(), "integer", 0},
+        {"an unsent flag of Null", &orders::OrderLine::bflag3, "bflag3", nullWhole, "integer", 0},
+    };
+    orders::LineWriter w(db(), k);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orders::OrderLine l;
+        l.*(c.field) = c.value;
+        const int bns = w.add(l);
+        ASSERT_GT(bns, 0) << w.error().toStdString();
+        QSqlQuery q = database::select(db(), QStringLiteral("SELECT typeof(%1), %1 FROM movimenti WHERE bannoc = ? AND bnumer = ? AND bns = ?")
+                                                 .arg(QLatin1String(c.column)),
+                                       {k.anno, k.numero, bns});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QLatin1String(c.type));
+        if (c.stored.isValid()) {
+            EXPECT_EQ(q.value(1).toString(), c.stored.toString());
+        }
+    }
+}
+
 TEST(OrderDocument, ARefusedLineSaysWhyInTheProgramsWords) {
     TestRoot t;
     t.makeDataFolder();
