@@ -46,9 +46,11 @@ constexpr int kMaxCols = 16384;
 constexpr unsigned kParseFlags =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
-// What a row stream reads at a time: an .xlsx sheet's stretch of unpacked XML, a text file's block.
+// What a row stream reads at a time: an .xlsx sheet's stretch of unpacked XML, a text file's block. A
+// stretch's rows are walked as soon as it is parsed: a stretch of some hundred kilobytes is then still in
+// the processor's cache, XML and tree, where one of megabytes is read from memory again.
 struct StreamChunks {
-    static constexpr qsizetype kStretch = qsizetype(2) << 20;
+    static constexpr qsizetype kStretch = qsizetype(256) << 10;
     static constexpr qsizetype kTextBlock = qsizetype(1) << 20;
     qsizetype stretch = kStretch;
     qsizetype textBlock = kTextBlock;

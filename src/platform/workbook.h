@@ -178,7 +178,7 @@ double serialFromDate(const QDate& date, bool date1904 = false);
 // name is sorvel-xls again.
 void setXlsReader(const QString& program, int limitMsecs = 60000);
 
-// How much a row stream reads at a time: an .xlsx sheet's stretch of unpacked XML (2 MiB) and a text
+// How much a row stream reads at a time: an .xlsx sheet's stretch of unpacked XML (256 KiB) and a text
 // file's block (1 MiB). Tests make them small to reach their edges with small files; 0 puts either back.
 void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock);
 

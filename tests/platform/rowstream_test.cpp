@@ -137,7 +137,7 @@ TEST(RowStream, ATextFileIsRefusedAsAWorkbookIs) {
 
 namespace {
 
-constexpr qsizetype kStretch = qsizetype(2) << 20;  // what the .xlsx stream unpacks at a time
+constexpr qsizetype kStretch = qsizetype(256) << 10;  // what the .xlsx stream unpacks at a time
 
 // A package of one worksheet "Foglio1", its XML as given (stored rather than deflated when asked), the
 // texts shared and style 1 a date.
@@ -430,7 +430,7 @@ TEST(RowStream, AnXlsxWhoseRowsEndAtAStretchsEdgeGivesEveryCell) {
     for (int k = 1; k <= 4; ++k)
         edges.push_back({1024, 1024 * k, 16, 16});
     // At its own size, the edge where a stretch of rows first ends with the entry's second one.
-    edges.push_back({0, qsizetype(4) << 20, 11, 0});
+    edges.push_back({0, 2 * kStretch, 11, 0});
     for (const Edge& e : edges) {
         const StreamChunks chunks(e.stretch, 0);
         for (const bool stored : {false, true}) {
