@@ -86,22 +86,34 @@ QVariant lineValue(const LineField& f, const OrderLine& line, const QVariant& to
 
 // Binds a line field. The kinds an import fills its lines with (text, whole numbers, reals) are bound
 // straight from the line, a text cut to its width in place: a bulk import binds some twenty fields a line,
-// and a copy of each value first costs as much as the binding. Anything else (no value, a Null of a
-// kind, the date, a flag left empty) takes lineValue(), which says what is stored; both store the same.
+// and a copy of each value first costs as much as the binding. Anything else (no value, the date, a Null
+// that lineValue() stores otherwise) takes lineValue(), which says what is stored; both store the same.
 bool bindField(database::Statement& st, int index, const LineField& f, const OrderLine& line, const QVariant& today,
                LineWriter::DateText& last) {
     const QVariant& v = line.*(f.member);
-    if (f.member != &OrderLine::bdator && !v.isNull()) {
+    // A Null of a number is stored as its 0 in a field of no width, as lineValue() hands it on; the cut of a
+    // text field makes it Null, the unsent flag 0 of its own kind.
+    const bool nullIsZero = f.width == 0 && f.member != &OrderLine::bflag3;
+    if (f.member != &OrderLine::bdator) {
         switch (v.typeId()) {
-        case QMetaType::QString: {
-            const QStringView s(*static_cast<const QString*>(v.constData()));
-            return st.bindText(index, f.width ? s.left(f.width) : s);
-        }
+        case QMetaType::QString:
+            if (!v.isNull()) {
+                const QStringView s(*static_cast<const QString*>(v.constData()));
+                return st.bindText(index, f.width ? s.left(f.width) : s);
+            }
+            break;
         case QMetaType::Int:
+            if (nullIsZero || !v.isNull())
+                return st.bindInt64(index, *static_cast<const int*>(v.constData()));
+            break;
         case QMetaType::LongLong:
-            return st.bindInt64(index, v.toLongLong());
+            if (nullIsZero || !v.isNull())
+                return st.bindInt64(index, *static_cast<const qlonglong*>(v.constData()));
+            break;
         case QMetaType::Double:
-            return st.bindDouble(index, v.toDouble());
+            if (nullIsZero || !v.isNull())
+                return st.bindDouble(index, *static_cast<const double*>(v.constData()));
+            break;
         default:
             break;
         }
@@ -507,10 +519,10 @@ OrderMerge::OrderMerge(QSqlDatabase db, const OrderKey& key, Key by, const Rules
     }
     for (const StoredLine& l : lines) {
         if (l.bns >= 1 && perNumber.value(l.bns) == 1)
-            index(l.line, int(entries_.size()));
-        entries_.emplace_back(l.bns, l.line, false);
+            index(l.line, entries_.size());
+        entries_.add(l.bns, l.line, false);
     }
-    firstNew_ = int(entries_.size());
+    firstNew_ = entries_.size();
 }
 
 OrderMerge::LineKey OrderMerge::keyOf(const OrderLine& line) const {
@@ -598,7 +610,7 @@ bool OrderMerge::add(const OrderLine& line) {
             return true;
         }
     }
-    const int newLines = int(entries_.size()) - firstNew_;
+    const int newLines = entries_.size() - firstNew_;
     if (last_ + newLines >= kMaxLine) {
         error_ = QStringLiteral("L'ordine %1/%2 ha raggiunto il numero massimo di righe (%3)")
                      .arg(order_.numero)
@@ -609,9 +621,9 @@ bool OrderMerge::add(const OrderLine& line) {
     // The look-up above found no line of this key and kind: the new line is the first, and keeps it.
     if (!(blankApart_ && blank(k))) {
         k.pieces = rules_.byUnit && pieces;
-        byKey_.insert(k, int(entries_.size()));
+        byKey_.insert(k, entries_.size());
     }
-    entries_.emplace_back(0, line, true);
+    entries_.add(0, line, true);
     return true;
 }
 
@@ -623,7 +635,7 @@ bool OrderMerge::write() {
         error_ = writer.error();
         return false;
     }
-    for (int i = 0; i < int(entries_.size()); ++i) {
+    for (int i = 0; i < entries_.size(); ++i) {
         const Entry& e = entries_[i];
         if (!e.changed)
             continue;

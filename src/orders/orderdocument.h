@@ -17,7 +17,6 @@
 #include <QVariant>
 #include <QVector>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -277,8 +276,27 @@ private:
         OrderLine line;
         bool changed = false;
     };
-    // A deque: the lines are large, and an import of tens of thousands keeps adding them.
-    std::deque<Entry> entries_;
+    // The lines in blocks of a fixed number, never moved once added: the lines are large, and an import of
+    // tens of thousands adds them one at a time, asking the allocator for room once a block, not once a line.
+    class Entries {
+    public:
+        int size() const { return size_; }
+        Entry& operator[](int i) { return blocks_[size_t(i / kBlock)][size_t(i % kBlock)]; }
+        void add(int bns, const OrderLine& line, bool changed) {
+            if (size_ % kBlock == 0) {
+                blocks_.emplace_back();
+                blocks_.back().reserve(kBlock);
+            }
+            blocks_.back().emplace_back(bns, line, changed);
+            ++size_;
+        }
+
+    private:
+        static constexpr int kBlock = 256;
+        std::vector<std::vector<Entry>> blocks_;
+        int size_ = 0;
+    };
+    Entries entries_;
     int firstNew_ = 0;
     int last_ = 0;
     QHash<LineKey, int> byKey_;
