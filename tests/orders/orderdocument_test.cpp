@@ -36,6 +36,19 @@ QList<int> lineNumbers(const OrderKey& k) {
     return out;
 }
 
+// A line of an article in a unit: pieces ("PZ") or packages of the pack given, its total as given.
+orders::OrderLine unitLine(qint64 articolo, const char* unita, double quantita, double imballo, double prezzo, double totrig) {
+    orders::OrderLine l;
+    l.articoli = articolo;
+    l.unitam = QString::fromLatin1(unita);
+    l.imballo = imballo;
+    l.prezzo = prezzo;
+    l.quantita = quantita;
+    l.colli = QString::fromLatin1(unita) == QLatin1String("PZ") ? quantita : quantita * imballo;
+    l.totrig = totrig;
+    return l;
+}
+
 orders::OrderLine line(double totrig, int iva, double quantita) {
     orders::OrderLine l;
     l.articoli = 100;
@@ -372,17 +385,7 @@ TEST(OrderDocument, MergeByUnitConvertsByThePackOrKeepsALineApart) {
     t.makeDataFolder();
     const OrderKey k{2026, 1};
     addHeader(2026, 1);
-    const auto riga = [](qint64 articolo, const char* unita, double quantita) {
-        orders::OrderLine l;
-        l.articoli = articolo;
-        l.unitam = QString::fromLatin1(unita);
-        l.imballo = 6;
-        l.prezzo = 0.335;
-        l.quantita = quantita;
-        l.colli = QString::fromLatin1(unita) == QLatin1String("PZ") ? quantita : quantita * 6;
-        l.totrig = 0;
-        return l;
-    };
+    const auto riga = [](qint64 articolo, const char* unita, double quantita) { return unitLine(articolo, unita, quantita, 6, 0.335, 0); };
     {
         orders::LineWriter w(db(), k);
         w.add(riga(7, "CT", 2));
@@ -426,15 +429,8 @@ TEST(OrderDocument, RowsMergeIntoTheirLinesWhereverTheyLieInALargeOrder) {
     const OrderKey k{2026, 1};
     addHeader(2026, 1);
     const auto riga = [](qint64 articolo, const char* unita, double quantita) {
-        orders::OrderLine l;
-        l.articoli = articolo;
-        l.unitam = QString::fromLatin1(unita);
-        l.imballo = 4;
-        l.prezzo = 1.5;
-        l.quantita = quantita;
-        l.colli = QString::fromLatin1(unita) == QLatin1String("PZ") ? quantita : quantita * 4;
-        l.totrig = orders::round2(l.colli.toDouble() * 1.5);
-        return l;
+        const double colli = QString::fromLatin1(unita) == QLatin1String("PZ") ? quantita : quantita * 4;
+        return unitLine(articolo, unita, quantita, 4, 1.5, orders::round2(colli * 1.5));
     };
     constexpr int kHeld = 300, kAdded = 700;
     // Articles 1..300 are in the order; 1001..1700 come with the rows.
