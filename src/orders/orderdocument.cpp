@@ -85,9 +85,10 @@ QVariant lineValue(const LineField& f, const OrderLine& line, const QVariant& to
 }
 
 // Binds a line field. The kinds an import fills its lines with (text, whole numbers, reals) are bound
-// straight from the line, a text cut to its width in place: a bulk import binds some twenty fields a line,
-// and a copy of each value first costs as much as the binding. Anything else (no value, the date, a Null
-// that lineValue() stores otherwise) takes lineValue(), which says what is stored; both store the same.
+// straight from the line, a text cut to its width in place, and a field left empty as Null: a bulk import
+// binds some twenty fields a line, and a copy of each value first costs as much as the binding. Anything
+// else (the date, the unsent flag left empty, a Null that lineValue() stores otherwise) takes lineValue(),
+// which says what is stored; both store the same.
 bool bindField(database::Statement& st, int index, const LineField& f, const OrderLine& line, const QVariant& today,
                LineWriter::DateText& last) {
     const QVariant& v = line.*(f.member);
@@ -95,6 +96,9 @@ bool bindField(database::Statement& st, int index, const LineField& f, const Ord
     // text field makes it Null, the unsent flag 0 of its own kind.
     const bool nullIsZero = f.width == 0 && f.member != &OrderLine::bflag3;
     if (f.member != &OrderLine::bdator) {
+        // No value is Null, but for the unsent flag.
+        if (!v.isValid() && f.member != &OrderLine::bflag3)
+            return st.bindNull(index);
         switch (v.typeId()) {
         case QMetaType::QString:
             if (!v.isNull()) {
