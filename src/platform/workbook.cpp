@@ -49,11 +49,15 @@ constexpr unsigned kParseFlags =
 // What a row stream reads at a time: an .xlsx sheet's stretch of unpacked XML, a text file's block. A
 // stretch's rows are walked as soon as it is parsed: a stretch of some hundred kilobytes is then still in
 // the processor's cache, XML and tree, where one of megabytes is read from memory again.
+// An .xlsx sheet whose XML is no larger than kKeptXml is kept as the first pass unpacked it, and read
+// again from there: unpacking it again costs about as much as parsing it.
 struct StreamChunks {
     static constexpr qsizetype kStretch = qsizetype(256) << 10;
     static constexpr qsizetype kTextBlock = qsizetype(1) << 20;
+    static constexpr qsizetype kKeptXml = qsizetype(4) << 20;
     qsizetype stretch = kStretch;
     qsizetype textBlock = kTextBlock;
+    qsizetype keptXml = kKeptXml;
 };
 StreamChunks& streamChunks()
 {
@@ -3385,6 +3389,12 @@ struct XlsxRows : RowStream::Source {
     qint64 rowsEndAt = -1, rowsEndAfter = -1;
     QByteArray pending;     // unpacked and not yet parsed
     QByteArray parsed;      // the stretch the tree holds, parsed in place
+    // The entry as the first pass unpacked it, when the directory gives it no more than the bytes kept
+    // (streamChunks().keptXml): the passes after it read it from here.
+    QByteArray kept;
+    bool keeping = false;   // the first pass keeps what it unpacks
+    bool keptWhole = false; // kept holds the entry, read to its end and found sound
+    bool fromKept = false;  // the pass under way reads kept
     pugi::xml_document doc;
     pugi::xml_node nextNode;  // the stretch's next node
     int rowNumber = 0;        // of the row element last taken (a row without "r" follows it)
@@ -3460,10 +3470,18 @@ struct XlsxRows : RowStream::Source {
         const qsizetype stretch = streamChunks().stretch;
         const qsizetype had = pending.size();
         pending.resize(had + stretch);
-        const zip_int64_t n = zip_fread(file, pending.data() + had, zip_uint64_t(stretch));
+        zip_int64_t n = 0;
+        if (fromKept) {
+            n = std::min<zip_int64_t>(stretch, zip_int64_t(kept.size()) - zip_int64_t(unpackedBytes));
+            std::memcpy(pending.data() + had, kept.constData() + unpackedBytes, size_t(n));
+        } else {
+            n = zip_fread(file, pending.data() + had, zip_uint64_t(stretch));
+        }
         pending.resize(had + std::max<zip_int64_t>(n, 0));
         if (n < 0)
             return false;
+        if (keeping)
+            kept.append(pending.constData() + had, qsizetype(n));
         unpackedBytes += zip_uint64_t(n);
         unpacked = n == 0;
         return unpacked ? unpackedBytes == declared : unpackedBytes <= declared;
@@ -3484,9 +3502,17 @@ struct XlsxRows : RowStream::Source {
         rowNumber = stretches = at = heldNumber = 0;
         cells.clear();
         elements.clear();
-        file = book.zip.openEntry(part, &declared);
-        if (!file)
-            return damaged(), Opened::Failed;
+        // The first pass unpacks the entry, keeping it when it is small; a pass after it reads what was kept.
+        fromKept = cutsKnown && keptWhole;
+        if (!fromKept) {
+            file = book.zip.openEntry(part, &declared);
+            if (!file)
+                return damaged(), Opened::Failed;
+            keeping = !cutsKnown && declared <= zip_uint64_t(streamChunks().keptXml);
+            kept.clear();
+            if (keeping)
+                kept.reserve(qsizetype(declared));
+        }
         for (;;) {
             scanner.scan(pending);
             if (scanner.rowsFound)
@@ -3516,6 +3542,8 @@ struct XlsxRows : RowStream::Source {
         while (!unpacked)
             if (!unpackMore())
                 return damaged();
+        keptWhole = keptWhole || keeping;
+        keeping = fromKept = false;
         closeEntry();
         const QByteArray after = "<" + scanner.rootName + ">" + pending;
         pending.clear();
@@ -3653,6 +3681,8 @@ struct XlsxRows : RowStream::Source {
             return Opened::Whole;
         // A sheet of one stretch is kept as parsed; a longer one is read again from its start.
         if (allParsed()) {
+            kept = QByteArray();
+            keptWhole = false;
             nextNode = doc.first_child();
             rowNumber = 0;
             return Opened::Yes;
@@ -3994,10 +4024,11 @@ void setXlsReader(const QString& program, int limitMsecs)
     xlsReader() = XlsReader{program, limitMsecs};
 }
 
-void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock)
+void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml)
 {
     streamChunks().stretch = xlsxStretch > 0 ? xlsxStretch : StreamChunks::kStretch;
     streamChunks().textBlock = textBlock > 0 ? textBlock : StreamChunks::kTextBlock;
+    streamChunks().keptXml = keptXml >= 0 ? keptXml : StreamChunks::kKeptXml;
 }
 
 }  // namespace workbook
