@@ -17,6 +17,9 @@
 // code taken (or its EAN looked up in codean) and its article read, and the same order line inserted as
 // the order document writes it, all through statements prepared once, committed. The lines of both
 // orders are checked to be the same rows (a count and a checksum of every value but the order number).
+// Rows of one article become one line, as the program must make them of any workbook: the floor keeps
+// the lines it wrote in a hash map by article, and a row whose article has one adds its quantity to that
+// line (the rows here are of different articles, so it only looks).
 //
 // Each size and each of the largest files is measured on a database of its own, made afresh with the
 // articles alone, and every run of the program or of its floor starts from that same state: the order a
@@ -41,6 +44,7 @@
 #include <memory>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace {
@@ -169,6 +173,14 @@ int pavimento(const QString& cartella, sqlite3* h) {
                         "quantita, colli, prezzo, iva, totrig, desgru, desfor, note, des50, bflag1, bflag2, bflag3) "
                         "VALUES (?, ?, ?, ?, ?, ?, ?, 'CT', ?, ?, ?, ?, ?, ?, ?, ' ', NULL, NULL, 0, 0, 0)");
     riga.bind(1, kAnno).bind(2, numero).bind(4, oggi);
+    bench::Stmt somma(h, "UPDATE movimenti SET quantita = ?, colli = ?, totrig = ? WHERE bannoc = ? AND bnumer = ? AND bns = ?");
+    somma.bind(4, kAnno).bind(5, numero);
+    // The lines written, by article: their number, quantity, pack and price.
+    struct Linea {
+        int bns;
+        double quantita, imballo, prezzo;
+    };
+    std::unordered_map<sqlite3_int64, Linea> scritte;
     int bns = 0;
     for (pugi::xml_node row : foglio.rows()) {
         const char *a = nullptr, *b = nullptr, *g = nullptr;
@@ -194,11 +206,19 @@ int pavimento(const QString& cartella, sqlite3* h) {
             codice = ean.int64(0);
             ean.reset();
         }
+        if (const auto l = scritte.find(codice); l != scritte.end()) {
+            Linea& linea = l->second;
+            linea.quantita += quantita;
+            const double colli = linea.quantita * linea.imballo;
+            somma.bind(1, linea.quantita).bind(2, colli).bind(3, centesimi(colli * linea.prezzo)).bind(6, linea.bns).run();
+            continue;
+        }
         articolo.bind(1, codice);
         if (!articolo.row())
             continue;
         const double imballo = articolo.real(1), prezzo = articolo.real(2), colli = imballo * quantita;
-        riga.bind(3, ++bns).bind(5, codice).bind(6, codiceEan, 13);
+        scritte.emplace(codice, Linea{++bns, quantita, imballo, prezzo});
+        riga.bind(3, bns).bind(5, codice).bind(6, codiceEan, 13);
         sqlite3_bind_text(riga.get(), 7, articolo.text(0), std::min(articolo.bytes(0), 35), SQLITE_TRANSIENT);
         riga.bind(8, imballo).bind(9, quantita).bind(10, colli).bind(11, prezzo).bind(12, articolo.int64(3));
         riga.bind(13, centesimi(colli * prezzo));

@@ -231,6 +231,7 @@ const QVariant* Record::cell(Col c) const {
 
 void Record::setText(QStringView text) {
     text_ = text;
+    rowOf_ = nullptr;
     bytes_ = false;
     bytesView_ = {};
     decodedValid_ = false;
@@ -240,12 +241,13 @@ void Record::setBytes(QLatin1StringView bytes) {
     bytesView_ = bytes;
     bytes_ = true;
     text_ = {};
+    rowOf_ = nullptr;
     decodedValid_ = false;
 }
 
 QStringView Record::view() const {
     if (!bytes_)
-        return text_;
+        return textView();
     if (!decodedValid_) {
         decoded_ = textOf(bytesView_);
         decodedValid_ = true;
@@ -259,7 +261,7 @@ QVariant Record::value(Col c) const {
 }
 
 QString Record::head(int n) const {
-    return bytes_ ? textOf(bytesView_.left(n)) : text_.left(n).toString();
+    return bytes_ ? textOf(bytesView_.left(n)) : textView().left(n).toString();
 }
 
 void Record::reject(const QString& field, const QString& reason) const {
@@ -269,7 +271,7 @@ void Record::reject(const QString& field, const QString& reason) const {
 
 QString Record::raw() const {
     const int w = layout_->recordWidth();
-    const QString t = bytes_ ? textOf(bytesView_) : text_.toString();
+    const QString t = bytes_ ? textOf(bytesView_) : textView().toString();
     if (w > 0 && t.size() < w)
         return t.leftJustified(w, QLatin1Char(' '));
     return t;
@@ -284,7 +286,7 @@ bool Record::isBlank() const {
                 return false;
         return true;
     }
-    return bytes_ ? allBlank(bytesView_) : allBlank(text_);
+    return bytes_ ? allBlank(bytesView_) : allBlank(textView());
 }
 
 Col Record::col(QAnyStringView name) const { return layout_->col(name); }
@@ -556,7 +558,7 @@ std::optional<Problem> Record::check() const {
         if ((shortOfMinimum || endsInsideWhole) && !(l.keepsBlankLines() && isBlank())) {
             const qsizetype from = l.wholeStart() - 1;
             const bool trimmed = !shortOfMinimum && l.wholeTrailingBlanks() &&
-                                 (bytes_ ? trimmedNumber(bytesView_.mid(from)) : trimmedNumber(text_.mid(from)));
+                                 (bytes_ ? trimmedNumber(bytesView_.mid(from)) : trimmedNumber(textView().mid(from)));
             if (!trimmed) {
                 // Name the first field the line does not hold whole among those within what it needs, or the
                 // one it needs to reach or to hold whole (the field that begins at the minimum, or at the

@@ -19,6 +19,7 @@
 namespace imports {
 
 class ImportReport;
+class SheetReader;
 
 // What a field holds, and so what check() asks of it.
 enum class Kind {
@@ -180,7 +181,7 @@ public:
     int fieldColumn(Col c) const;
     QStringView view() const;                   // the line as read, cut to the record width
     QString raw() const;                        // the record: cut and, with a width, filled to it
-    int length() const { return int(bytes_ ? bytesView_.size() : text_.size()); }
+    int length() const { return int(bytes_ ? bytesView_.size() : textView().size()); }
     // The line's length in the file: more than length() for a line the reader cut for being far too long
     // (Layout::kLongLine), whose record then fails check().
     qint64 lineLength() const { return cutFrom_ >= 0 ? cutFrom_ : length(); }
@@ -235,6 +236,13 @@ private:
     void setText(QStringView text);
     // The record as the file's bytes: a line of fixed columns.
     void setBytes(QLatin1StringView bytes);
+    // The record's text, a sheet's row made first when it is not yet.
+    QStringView textView() const {
+        if (rowOf_)
+            makeRowText();
+        return text_;
+    }
+    void makeRowText() const;
 
     const Layout* layout_ = nullptr;
     ImportReport* report_ = nullptr;    // where reject() reports, on a line's first reading
@@ -242,7 +250,11 @@ private:
     bool split_ = false;                // a piece of a line that a lone CR split
     const QString* file_ = nullptr;
     const QString* sheet_ = nullptr;
-    QStringView text_;
+    mutable QStringView text_;
+    // A sheet's row whose text is not made yet: the reader that gave it, which is on that row while the
+    // record is valid. Most rows are taken by their fields alone, which are made at once.
+    mutable const SheetReader* rowOf_ = nullptr;
+    mutable QString rowText_;           // a sheet row's text, once made
     QLatin1StringView bytesView_;       // the line's bytes, when bytes_
     bool bytes_ = false;
     mutable QString decoded_;           // the line's bytes decoded, once a view of them was asked for
@@ -252,7 +264,7 @@ private:
     bool positional_ = false;          // fields by position: a separated line, a sheet's row
     std::vector<QStringView> pieces_;  // the fields by position
     QString own_;                      // text the pieces view that is not the file's as written: fields
-                                       // whose quotes were undone, a sheet row's shown texts
+                                       // whose quotes were undone, the shown texts of a sheet row's fields
     std::vector<QVariant> cells_;      // a sheet's values by position (a date as a QDate)
 };
 

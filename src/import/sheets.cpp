@@ -4,12 +4,19 @@
 #include "platform/drive.h"
 #include "platform/workbook.h"
 
+#include <algorithm>
+
 
 namespace imports {
 
 SheetReader::SheetReader(const Layout& layout, ImportReport* report) : layout_(layout), report_(report) {
-    for (const Field& f : layout_.fields())
+    for (const Field& f : layout_.fields()) {
         columns_ = qMax(columns_, f.start);
+        if (f.start >= 1)
+            fieldColumns_.push_back(f.start);
+    }
+    std::sort(fieldColumns_.begin(), fieldColumns_.end());
+    fieldColumns_.erase(std::unique(fieldColumns_.begin(), fieldColumns_.end()), fieldColumns_.end());
 }
 
 SheetReader::~SheetReader() = default;
@@ -67,19 +74,17 @@ bool SheetReader::load(Record& r, int row) {
     r.line_ = row;
     r.column_ = 1;
     r.positional_ = true;
-    r.pieces_.clear();
     r.cells_.assign(size_t(columns_), QVariant());
-    // The row's cells as shown, one after another: what the record's text is, and what its fields view.
-    // The buffers keep their room from row to row.
+    // The cells the fields read, their texts as shown one after another: what the fields view. The row's
+    // text, every cell up to the last field's, is made when the record is asked for it (rowText()). The
+    // buffers keep their room from row to row.
     std::vector<qsizetype>& ends = ends_;
     ends.clear();
     r.own_.resize(0);
     QVariant v;
     QString shown;
     bool date = false;
-    for (int c = 1; c <= columns_; ++c) {
-        if (c > 1)
-            r.own_ += QLatin1Char(';');
+    for (const int c : fieldColumns_) {
         if (stream_->cell(c, &v, &shown, &date)) {
             r.own_ += shown;
             r.cells_[size_t(c - 1)] = date ? QVariant(stream_->toDate(v.toDouble())) : v;
@@ -94,14 +99,36 @@ bool SheetReader::load(Record& r, int row) {
         if (f.kind == Kind::Date && cell.typeId() == QMetaType::Double)
             cell = QVariant(stream_->toDate(cell.toDouble()));
     }
+    r.setText({});
+    r.rowOf_ = this;
+    // A piece for every column up to the last field's; those of no field are never looked at.
+    r.pieces_.assign(size_t(columns_), QStringView());
     const QStringView text(r.own_);
-    r.setText(text);
     qsizetype from = 0;
-    for (const qsizetype end : ends) {
-        r.pieces_.push_back(text.mid(from, end - from));
-        from = end + 1;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        r.pieces_[size_t(fieldColumns_[i] - 1)] = text.mid(from, ends[i] - from);
+        from = ends[i];
     }
     return true;
+}
+
+void SheetReader::rowText(QString& out) const {
+    out.resize(0);
+    QVariant v;
+    QString shown;
+    bool date = false;
+    for (int c = 1; c <= columns_; ++c) {
+        if (c > 1)
+            out += QLatin1Char(';');
+        if (stream_ && stream_->cell(c, &v, &shown, &date))
+            out += shown;
+    }
+}
+
+void Record::makeRowText() const {
+    rowOf_->rowText(rowText_);
+    text_ = rowText_;
+    rowOf_ = nullptr;
 }
 
 bool SheetReader::next(Record& r) {

@@ -74,8 +74,12 @@ public:
     void rewind() { next_ = first_; }
 
 private:
+    friend class Record;
     bool load(Record& r, int row);
     bool failed();
+    // The row's text as the record gives it: every cell up to the last one a field reads, as shown,
+    // separated by ";". Made only for a record that asks for it (a row refused and named).
+    void rowText(QString& out) const;
 
     const Layout layout_;
     ImportReport* report_;
@@ -85,12 +89,13 @@ private:
     QString sheetName_;
     QString error_;
     int columns_ = 0;  // the last column a field reads
+    std::vector<int> fieldColumns_;  // the columns fields read, each once, in order
     int first_ = 1;
     int last_ = 0;
     int next_ = 1;
     int seen_ = 0;        // the last row taken at least once
     bool fresh_ = false;  // the current row is taken for the first time
-    mutable std::vector<qsizetype> ends_;  // where each cell's text ends in the row being loaded
+    std::vector<qsizetype> ends_;  // where each field's cell's text ends in the row being loaded
 };
 
 }  // namespace imports

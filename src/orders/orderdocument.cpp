@@ -84,6 +84,47 @@ QVariant lineValue(const LineField& f, const OrderLine& line, const QVariant& to
     return f.width ? cut(v, f.width) : v;
 }
 
+// Binds a line field. The kinds an import fills its lines with (text, whole numbers, reals) are bound
+// straight from the line, a text cut to its width in place, and a field left empty as Null: a bulk import
+// binds some twenty fields a line, and a copy of each value first costs as much as the binding. Anything
+// else (the date, the unsent flag left empty, a Null that lineValue() stores otherwise) takes lineValue(),
+// which says what is stored; both store the same.
+bool bindField(database::Statement& st, int index, const LineField& f, const OrderLine& line, const QVariant& today,
+               LineWriter::DateText& last) {
+    const QVariant& v = line.*(f.member);
+    // A Null of a number is stored as its 0 in a field of no width, as lineValue() hands it on; the cut of a
+    // text field makes it Null, the unsent flag 0 of its own kind.
+    const bool nullIsZero = f.width == 0 && f.member != &OrderLine::bflag3;
+    if (f.member != &OrderLine::bdator) {
+        // No value is Null, but for the unsent flag.
+        if (!v.isValid() && f.member != &OrderLine::bflag3)
+            return st.bindNull(index);
+        switch (v.typeId()) {
+        case QMetaType::QString:
+            if (!v.isNull()) {
+                const QStringView s(*static_cast<const QString*>(v.constData()));
+                return st.bindText(index, f.width ? s.left(f.width) : s);
+            }
+            break;
+        case QMetaType::Int:
+            if (nullIsZero || !v.isNull())
+                return st.bindInt64(index, *static_cast<const int*>(v.constData()));
+            break;
+        case QMetaType::LongLong:
+            if (nullIsZero || !v.isNull())
+                return st.bindInt64(index, *static_cast<const qlonglong*>(v.constData()));
+            break;
+        case QMetaType::Double:
+            if (nullIsZero || !v.isNull())
+                return st.bindDouble(index, *static_cast<const double*>(v.constData()));
+            break;
+        default:
+            break;
+        }
+    }
+    return st.bind(index, lineValue(f, line, today, last));
+}
+
 }  // namespace
 
 OrderHeader headerFromSettings() {
@@ -308,7 +349,7 @@ bool LineWriter::insert(int bns, const OrderLine& line) {
     for (int f : fields_) {
         if (!ok)
             break;
-        ok = stmt_.bind(i++, lineValue(kLineFields[f], line, today_, lastDate_));
+        ok = bindField(stmt_, i++, kLineFields[f], line, today_, lastDate_);
     }
     if (!ok || !stmt_.exec()) {
         error_ = QStringLiteral("Impossibile scrivere la riga %1 dell'ordine %2/%3: %4")
@@ -482,61 +523,59 @@ OrderMerge::OrderMerge(QSqlDatabase db, const OrderKey& key, Key by, const Rules
     }
     for (const StoredLine& l : lines) {
         if (l.bns >= 1 && perNumber.value(l.bns) == 1)
-            index(l.line, int(entries_.size()));
-        entries_.push_back(Entry{l.bns, l.line, false});
+            index(l.line, entries_.size());
+        entries_.add(l.bns, l.line, false);
     }
-    firstNew_ = int(entries_.size());
+    firstNew_ = entries_.size();
 }
 
-QString OrderMerge::keyOf(const OrderLine& line) const {
-    return by_ == Key::Ean ? line.eanrig.toString() : QString::number(line.articoli.toLongLong());
+OrderMerge::LineKey OrderMerge::keyOf(const OrderLine& line) const {
+    LineKey k;
+    if (by_ == Key::Ean)
+        k.ean = line.eanrig.toString();
+    else
+        k.article = line.articoli.toLongLong();
+    return k;
 }
 
 bool OrderMerge::isPieces(const OrderLine& line) const {
     return line.unitam.toString().trimmed().compare(rules_.pieceUnit, Qt::CaseInsensitive) == 0;
 }
 
-namespace {
-
-// Under the unit rules each key has a line per kind: pieces and packages.
-const QChar kKind(0x1f);
-QString kindKey(const QString& key, bool pieces) { return key + kKind + (pieces ? QLatin1Char('P') : QLatin1Char('C')); }
-
-}  // namespace
-
-int OrderMerge::entryOf(const QString& key, bool pieces) const {
-    return byKey_.value(rules_.byUnit ? kindKey(key, pieces) : key, -1);
+int OrderMerge::entryOf(LineKey key, bool pieces) const {
+    // Without the unit rules a key has one line, whatever its kind.
+    key.pieces = rules_.byUnit && pieces;
+    return byKey_.value(key, -1);
 }
 
 void OrderMerge::index(const OrderLine& line, int entry) {
-    const QString key = keyOf(line);
+    LineKey key = keyOf(line);
     if (blankApart_ && blank(key))
         return;
-    const QString k = rules_.byUnit ? kindKey(key, isPieces(line)) : key;
-    if (!byKey_.contains(k))
-        byKey_.insert(k, entry);
+    key.pieces = rules_.byUnit && isPieces(line);
+    if (!byKey_.contains(key))  // the first line of a key keeps it
+        byKey_.insert(key, entry);
 }
 
-bool OrderMerge::blank(const QString& key) const {
-    return key.trimmed().isEmpty() || (by_ == Key::Article && key == QLatin1String("0"));
+bool OrderMerge::blank(const LineKey& key) const {
+    return by_ == Key::Article ? key.article == 0 : key.ean.trimmed().isEmpty();
 }
 
 void OrderMerge::keepBlankKeysApart() {
     blankApart_ = true;
-    for (auto it = byKey_.begin(); it != byKey_.end();) {
-        const QString key = rules_.byUnit ? it.key().section(kKind, 0, 0) : it.key();
-        it = blank(key) ? byKey_.erase(it) : std::next(it);
-    }
+    for (auto it = byKey_.begin(); it != byKey_.end();)
+        it = blank(it.key()) ? byKey_.erase(it) : std::next(it);
 }
 
 bool OrderMerge::holds(const OrderLine& line) const {
-    const QString k = keyOf(line);
+    const LineKey k = keyOf(line);
     return entryOf(k, isPieces(line)) >= 0 || (rules_.byUnit && entryOf(k, !isPieces(line)) >= 0);
 }
 
 bool OrderMerge::add(const OrderLine& line) {
-    const QString k = keyOf(line);
+    LineKey k = keyOf(line);
     const double added = line.quantita.toDouble();
+    bool pieces = false;
     if (!rules_.byUnit) {
         if (const int at = entryOf(k, false); at >= 0) {
             Entry& e = entries_[at];
@@ -549,7 +588,7 @@ bool OrderMerge::add(const OrderLine& line) {
             return true;
         }
     } else {
-        const bool pieces = isPieces(line);
+        pieces = isPieces(line);
         int at = entryOf(k, pieces);
         double quantity = added;
         if (at < 0) {
@@ -575,7 +614,7 @@ bool OrderMerge::add(const OrderLine& line) {
             return true;
         }
     }
-    const int newLines = int(entries_.size()) - firstNew_;
+    const int newLines = entries_.size() - firstNew_;
     if (last_ + newLines >= kMaxLine) {
         error_ = QStringLiteral("L'ordine %1/%2 ha raggiunto il numero massimo di righe (%3)")
                      .arg(order_.numero)
@@ -583,8 +622,12 @@ bool OrderMerge::add(const OrderLine& line) {
                      .arg(kMaxLine);
         return false;
     }
-    index(line, int(entries_.size()));
-    entries_.push_back(Entry{0, line, true});
+    // The look-up above found no line of this key and kind: the new line is the first, and keeps it.
+    if (!(blankApart_ && blank(k))) {
+        k.pieces = rules_.byUnit && pieces;
+        byKey_.insert(k, entries_.size());
+    }
+    entries_.add(0, line, true);
     return true;
 }
 
@@ -596,7 +639,7 @@ bool OrderMerge::write() {
         error_ = writer.error();
         return false;
     }
-    for (int i = 0; i < int(entries_.size()); ++i) {
+    for (int i = 0; i < entries_.size(); ++i) {
         const Entry& e = entries_[i];
         if (!e.changed)
             continue;

@@ -17,7 +17,6 @@
 #include <QVariant>
 #include <QVector>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <vector>
 
@@ -251,26 +250,56 @@ public:
     int linesUpdated() const { return updated_; }
 
 private:
-    QString keyOf(const OrderLine& line) const;
+    // What lines are merged by: the article's code or the EAN's text, and under the unit rules the kind
+    // (pieces or packages). An import of tens of thousands of rows looks a key up twice a row, so the
+    // article's code is compared as a number, not as its text.
+    struct LineKey {
+        qint64 article = 0;
+        QString ean;
+        bool pieces = false;
+        bool operator==(const LineKey&) const = default;
+        friend size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.article, k.ean, k.pieces); }
+    };
+    LineKey keyOf(const OrderLine& line) const;
     bool isPieces(const OrderLine& line) const;
-    // The line of this key and kind that takes quantities, or -1.
-    int entryOf(const QString& key, bool pieces) const;
+    // The line of this key, of the kind given, that takes quantities, or -1.
+    int entryOf(LineKey key, bool pieces) const;
     void index(const OrderLine& line, int entry);
-    bool blank(const QString& key) const;
+    bool blank(const LineKey& key) const;
     QSqlDatabase db_;
     OrderKey order_;
     Key by_;
     Rules rules_;
     struct Entry {
+        Entry(int n, const OrderLine& l, bool c) : bns(n), line(l), changed(c) {}
         int bns = 0;
         OrderLine line;
         bool changed = false;
     };
-    // A deque: the lines are large, and an import of tens of thousands keeps adding them.
-    std::deque<Entry> entries_;
+    // The lines in blocks of a fixed number, never moved once added: the lines are large, and an import of
+    // tens of thousands adds them one at a time, asking the allocator for room once a block, not once a line.
+    class Entries {
+    public:
+        int size() const { return size_; }
+        Entry& operator[](int i) { return blocks_[size_t(i / kBlock)][size_t(i % kBlock)]; }
+        void add(int bns, const OrderLine& line, bool changed) {
+            if (size_ % kBlock == 0) {
+                blocks_.emplace_back();
+                blocks_.back().reserve(kBlock);
+            }
+            blocks_.back().emplace_back(bns, line, changed);
+            ++size_;
+        }
+
+    private:
+        static constexpr int kBlock = 256;
+        std::vector<std::vector<Entry>> blocks_;
+        int size_ = 0;
+    };
+    Entries entries_;
     int firstNew_ = 0;
     int last_ = 0;
-    QHash<QString, int> byKey_;
+    QHash<LineKey, int> byKey_;
     int added_ = 0;
     int updated_ = 0;
     bool blankApart_ = false;

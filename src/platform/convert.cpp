@@ -233,6 +233,10 @@ int general15(double v, char* buf) {
         buf[0] = '0';
         return 1;
     }
+    // A whole number of fifteen digits at most is written as its digits, by every writer: most numbers a
+    // file or a total gives are, and their digits cost a fraction of a rounding to fifteen.
+    if (v > -1e15 && v < 1e15 && v == std::trunc(v))
+        return int(std::to_chars(buf, buf + 32, static_cast<long long>(v)).ptr - buf);
     // std::to_chars rounds the exact value to 15 digits as Qt does, except on a tie at the sixteenth digit,
     // which it takes to even and Qt away from zero: a number whose digits from the sixteenth read "500000"
     // (a tie, or too near one to tell) is left to Qt, as are infinities and NaN.

@@ -46,12 +46,18 @@ constexpr int kMaxCols = 16384;
 constexpr unsigned kParseFlags =
     pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
-// What a row stream reads at a time: an .xlsx sheet's stretch of unpacked XML, a text file's block.
+// What a row stream reads at a time: an .xlsx sheet's stretch of unpacked XML, a text file's block. A
+// stretch's rows are walked as soon as it is parsed: a stretch of some hundred kilobytes is then still in
+// the processor's cache, XML and tree, where one of megabytes is read from memory again.
+// An .xlsx sheet whose XML is no larger than kKeptXml is kept as the first pass unpacked it, and read
+// again from there: unpacking it again costs about as much as parsing it.
 struct StreamChunks {
-    static constexpr qsizetype kStretch = qsizetype(2) << 20;
+    static constexpr qsizetype kStretch = qsizetype(256) << 10;
     static constexpr qsizetype kTextBlock = qsizetype(1) << 20;
+    static constexpr qsizetype kKeptXml = qsizetype(4) << 20;
     qsizetype stretch = kStretch;
     qsizetype textBlock = kTextBlock;
+    qsizetype keptXml = kKeptXml;
 };
 StreamChunks& streamChunks()
 {
@@ -71,7 +77,18 @@ const char* localName(const char* name)
     const char* colon = std::strchr(name, ':');
     return colon ? colon + 1 : name;
 }
-bool isNamed(const pugi::xml_node& n, const char* local) { return std::strcmp(localName(n.name()), local) == 0; }
+// Most names carry no prefix: one that is the local name itself is told at once.
+bool isNamed(const char* name, const char* local)
+{
+    const char* n = name;
+    const char* l = local;
+    while (*l && *n == *l) {
+        ++n;
+        ++l;
+    }
+    return (*n == 0 && *l == 0) || std::strcmp(localName(name), local) == 0;
+}
+bool isNamed(const pugi::xml_node& n, const char* local) { return isNamed(n.name(), local); }
 
 pugi::xml_node child(const pugi::xml_node& parent, const char* local)
 {
@@ -559,10 +576,18 @@ void forEachCellOf(const pugi::xml_node& row, Visit visit)
     for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
         if (!isNamed(c, "c"))
             continue;
+        // The reference is the first attribute named "r", as pugixml's attribute("r") finds it.
+        pugi::xml_attribute ref;
+        for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            if (name[0] == 'r' && name[1] == 0) {
+                ref = a;
+                break;
+            }
+        }
         int col = colNumber + 1;
-        if (const pugi::xml_attribute ref = c.attribute("r"))
-            if (!parseRef(ref.value(), nullptr, &col))
-                continue;
+        if (ref && !parseRef(ref.value(), nullptr, &col))
+            continue;
         colNumber = col;
         visit(c, col);
     }
@@ -586,7 +611,9 @@ CellParts partsOf(const pugi::xml_node& c)
             p.type = a.value();
     }
     for (pugi::xml_node k = c.first_child(); k; k = k.next_sibling()) {
-        const char* ln = localName(k.name());
+        const char* name = k.name();
+        // Most names carry no prefix, and a name of one letter none.
+        const char* ln = name[0] && name[1] == 0 ? name : localName(name);
         if (ln[0] == 'v' && ln[1] == 0)
             p.v = k;
         else if (ln[0] == 'i' && ln[1] == 's' && ln[2] == 0)
@@ -2971,11 +2998,16 @@ struct RowStream::Source {
         if (it == cells.begin())
             return false;
         --it;
-        if (it->first != col || !it->second.value.isValid())
+        return it->first == col && shown(it->second, value, text, date);
+    }
+    // A cell as cell() gives it: false when it holds nothing.
+    bool shown(const CellData& c, QVariant* value, QString* text, bool* date) const
+    {
+        if (!c.value.isValid())
             return false;
-        *value = it->second.value;
-        *text = shownText(&book, it->second);
-        *date = it->second.date && it->second.value.typeId() == QMetaType::Double;
+        *value = c.value;
+        *text = shownText(&book, c);
+        *date = c.date && c.value.typeId() == QMetaType::Double;
         return true;
     }
     virtual QDate toDate(double serial) const { return dateFromSerial(serial, book.date1904); }
@@ -3357,12 +3389,22 @@ struct XlsxRows : RowStream::Source {
     qint64 rowsEndAt = -1, rowsEndAfter = -1;
     QByteArray pending;     // unpacked and not yet parsed
     QByteArray parsed;      // the stretch the tree holds, parsed in place
+    // The entry as the first pass unpacked it, when the directory gives it no more than the bytes kept
+    // (streamChunks().keptXml): the passes after it read it from here.
+    QByteArray kept;
+    bool keeping = false;   // the first pass keeps what it unpacks
+    bool keptWhole = false; // kept holds the entry, read to its end and found sound
+    bool fromKept = false;  // the pass under way reads kept
     pugi::xml_document doc;
     pugi::xml_node nextNode;  // the stretch's next node
     int rowNumber = 0;        // of the row element last taken (a row without "r" follows it)
     int stretches = 0;
     pugi::xml_node held;      // a row taken from the stretch, later than the one asked for
     int heldNumber = 0;
+    // The cells of the row moved to, as their elements in the stretch parsed, by column: a cell is read
+    // when it is asked for (an import takes a few columns of a row), and they are all made cells before the
+    // stretch is let go.
+    std::vector<std::pair<int, pugi::xml_node>> elements;
 
     ~XlsxRows() override { closeEntry(); }
     void closeEntry()
@@ -3375,6 +3417,7 @@ struct XlsxRows : RowStream::Source {
     {
         error = QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path);
         cells.clear();
+        elements.clear();
         closeEntry();
         return false;
     }
@@ -3427,10 +3470,18 @@ struct XlsxRows : RowStream::Source {
         const qsizetype stretch = streamChunks().stretch;
         const qsizetype had = pending.size();
         pending.resize(had + stretch);
-        const zip_int64_t n = zip_fread(file, pending.data() + had, zip_uint64_t(stretch));
+        zip_int64_t n = 0;
+        if (fromKept) {
+            n = std::min<zip_int64_t>(stretch, zip_int64_t(kept.size()) - zip_int64_t(unpackedBytes));
+            std::memcpy(pending.data() + had, kept.constData() + unpackedBytes, size_t(n));
+        } else {
+            n = zip_fread(file, pending.data() + had, zip_uint64_t(stretch));
+        }
         pending.resize(had + std::max<zip_int64_t>(n, 0));
         if (n < 0)
             return false;
+        if (keeping)
+            kept.append(pending.constData() + had, qsizetype(n));
         unpackedBytes += zip_uint64_t(n);
         unpacked = n == 0;
         return unpacked ? unpackedBytes == declared : unpackedBytes <= declared;
@@ -3450,9 +3501,18 @@ struct XlsxRows : RowStream::Source {
         unpackedBytes = 0;
         rowNumber = stretches = at = heldNumber = 0;
         cells.clear();
-        file = book.zip.openEntry(part, &declared);
-        if (!file)
-            return damaged(), Opened::Failed;
+        elements.clear();
+        // The first pass unpacks the entry, keeping it when it is small; a pass after it reads what was kept.
+        fromKept = cutsKnown && keptWhole;
+        if (!fromKept) {
+            file = book.zip.openEntry(part, &declared);
+            if (!file)
+                return damaged(), Opened::Failed;
+            keeping = !cutsKnown && declared <= zip_uint64_t(streamChunks().keptXml);
+            kept.clear();
+            if (keeping)
+                kept.reserve(qsizetype(declared));
+        }
         for (;;) {
             scanner.scan(pending);
             if (scanner.rowsFound)
@@ -3482,6 +3542,8 @@ struct XlsxRows : RowStream::Source {
         while (!unpacked)
             if (!unpackMore())
                 return damaged();
+        keptWhole = keptWhole || keeping;
+        keeping = fromKept = false;
         closeEntry();
         const QByteArray after = "<" + scanner.rootName + ">" + pending;
         pending.clear();
@@ -3567,6 +3629,7 @@ struct XlsxRows : RowStream::Source {
     {
         for (;;) {
             while (!nextNode) {
+                keepCells();
                 if (!nextStretch())
                     return false;
             }
@@ -3618,6 +3681,8 @@ struct XlsxRows : RowStream::Source {
             return Opened::Whole;
         // A sheet of one stretch is kept as parsed; a longer one is read again from its start.
         if (allParsed()) {
+            kept = QByteArray();
+            keptWhole = false;
             nextNode = doc.first_child();
             rowNumber = 0;
             return Opened::Yes;
@@ -3639,21 +3704,39 @@ struct XlsxRows : RowStream::Source {
             }
         }
         cells.clear();
+        elements.clear();
         at = row;
         for (;;) {
             if (!held && !takeRow(&held, &heldNumber))
                 return error.isEmpty();
             if (heldNumber > row)
                 return true;
-            if (heldNumber == row) {
-                forEachCellOf(held, [&](const pugi::xml_node& c, int col) {
-                    CellData cell = book.cellOf(c);
-                    if (cell.value.isValid() || cell.style > 0)
-                        cells.emplace_back(col, std::move(cell));
-                });
-            }
+            if (heldNumber == row)
+                forEachCellOf(held, [&](const pugi::xml_node& c, int col) { elements.emplace_back(col, c); });
             held = {};
         }
+    }
+
+    // The row's elements made cells, the tree about to go.
+    void keepCells()
+    {
+        for (const auto& [col, c] : elements) {
+            CellData cell = book.cellOf(c);
+            if (cell.value.isValid() || cell.style > 0)
+                cells.emplace_back(col, std::move(cell));
+        }
+        elements.clear();
+    }
+
+    bool cell(int col, QVariant* value, QString* text, bool* date) const override
+    {
+        if (elements.empty())
+            return Source::cell(col, value, text, date);
+        // The rows streamed hold each column once (a sheet that gives one again is read whole).
+        const auto it = std::lower_bound(elements.begin(), elements.end(), col, [](const auto& e, int c) { return e.first < c; });
+        if (it == elements.end() || it->first != col)
+            return false;
+        return shown(book.cellOf(it->second), value, text, date);
     }
 };
 
@@ -3941,10 +4024,11 @@ void setXlsReader(const QString& program, int limitMsecs)
     xlsReader() = XlsReader{program, limitMsecs};
 }
 
-void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock)
+void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml)
 {
     streamChunks().stretch = xlsxStretch > 0 ? xlsxStretch : StreamChunks::kStretch;
     streamChunks().textBlock = textBlock > 0 ? textBlock : StreamChunks::kTextBlock;
+    streamChunks().keptXml = keptXml >= 0 ? keptXml : StreamChunks::kKeptXml;
 }
 
 }  // namespace workbook

@@ -178,8 +178,10 @@ double serialFromDate(const QDate& date, bool date1904 = false);
 // name is sorvel-xls again.
 void setXlsReader(const QString& program, int limitMsecs = 60000);
 
-// How much a row stream reads at a time: an .xlsx sheet's stretch of unpacked XML (2 MiB) and a text
-// file's block (1 MiB). Tests make them small to reach their edges with small files; 0 puts either back.
-void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock);
+// How much a row stream reads at a time: an .xlsx sheet's stretch of unpacked XML (256 KiB) and a text
+// file's block (1 MiB); and how large an .xlsx sheet's XML may be to be kept as unpacked once, and read
+// again from there (4 MiB). Tests make them small to reach their edges with small files; 0 puts a stretch
+// or a block back, a negative size the XML kept.
+void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml = -1);
 
 }  // namespace workbook

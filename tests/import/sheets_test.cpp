@@ -229,6 +229,96 @@ TEST(Sheets, ARangeOfRowsAndBlankRows) {
     }
 }
 
+// A row's text is every cell up to the last one a field reads, as the sheet shows it, whatever columns
+// the fields read and in whatever order: a row is taken by its fields, and its text is made from the
+// cells again when a record is asked for it. Each field views its own cell as shown.
+TEST(Sheets, ARowsTextIsEveryCellUpToTheLastFieldsAsShown) {
+    TestRoot root;
+    auto book = workbook::Workbook::create();
+    workbook::Sheet* s = book->sheet(0);
+    const QVariantList cells[] = {
+        {8001234567890.0, 2.5, QStringLiteral("uno;due"), QVariant(), QDate(2026, 3, 1), true, 12, -0.125, QStringLiteral("fine")},
+        {QStringLiteral(" 4,2 "), QVariant(), QVariant(), 1e20, QStringLiteral(""), QVariant(), 7.25},
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), 3},
+        {QStringLiteral("abc"), 1, 2, 3, 4, 5, QStringLiteral("sei"), 8, 9},
+    };
+    for (int r = 0; r < int(std::size(cells)); ++r)
+        for (int c = 0; c < cells[r].size(); ++c)
+            s->setValue(r + 1, c + 1, cells[r].at(c));
+    const QString path = QStringLiteral("c:\\sorvel\\testi.xlsx");
+    ASSERT_EQ(book->saveAs(root.real(path), workbook::Workbook::Format::Xlsx), QString());
+    QString error;
+    const auto whole = workbook::Workbook::open(root.real(path), &error);
+    ASSERT_TRUE(whole) << error.toStdString();
+    const workbook::Sheet* shown = whole->sheet(0);
+
+    struct Case {
+        const char* what;
+        Layout layout;
+    };
+    const Case cases[] = {
+        {"fields apart, as the order workbook reads them",
+         Layout{{.name = "a", .start = 1}, {.name = "b", .start = 2}, {.name = "g", .start = 7}}},
+        {"fields out of order, two of them on one column",
+         Layout{{.name = "g", .start = 7}, {.name = "c", .start = 3}, {.name = "g2", .start = 7}, {.name = "e", .start = 5}}},
+        {"a field past every cell", Layout{{.name = "d", .start = 4}, {.name = "l", .start = 12}}},
+        {"one field, the first column", Layout{{.name = "a", .start = 1}}},
+        {"a field of no column", Layout{{.name = "x", .start = 0}, {.name = "f", .start = 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int last = 0;
+        for (const Field& f : c.layout.fields())
+            last = std::max(last, f.start);
+        SheetReader reader(Layout(c.layout).keepBlankLines());
+        ASSERT_TRUE(reader.open(path, QStringLiteral("Foglio1")));
+        Record r;
+        for (int row = 1; row <= int(std::size(cells)); ++row) {
+            SCOPED_TRACE(row);
+            ASSERT_TRUE(reader.next(r));
+            ASSERT_EQ(r.line(), row);
+            QStringList texts;
+            for (int col = 1; col <= last; ++col)
+                texts << shown->text(row, col);
+            const QString text = texts.join(QLatin1Char(';'));
+            // The fields first, the text after; then again, as made.
+            for (int i = 0; i < c.layout.fields().size(); ++i) {
+                const int col = c.layout.fields().at(i).start;
+                EXPECT_EQ(r.fieldView(Col{i}).toString(), col >= 1 ? shown->text(row, col) : QString());
+                const QVariant v = col >= 1 ? shown->value(row, col) : QVariant();
+                EXPECT_EQ(r.value(Col{i}), col >= 1 && shown->isDate(row, col) ? QVariant(whole->toDate(v.toDouble())) : v);
+            }
+            EXPECT_EQ(r.length(), text.size());
+            EXPECT_EQ(r.view().toString(), text);
+            EXPECT_EQ(r.head(5), text.left(5));
+            EXPECT_EQ(r.raw(), text);
+            EXPECT_EQ(r.view().toString(), text);
+        }
+        EXPECT_FALSE(reader.next(r));
+    }
+
+    // A row refused is named with its text; a record a text file reads next is that file's line.
+    ImportReport report;
+    SheetReader reader(Layout{{.name = "a", .start = 1, .kind = Kind::Whole}, {.name = "c", .start = 3}}, &report);
+    ASSERT_TRUE(reader.open(path, QStringLiteral("Foglio1")));
+    Record r;
+    while (reader.nextValid(r)) {
+    }
+    ASSERT_EQ(report.rejections.size(), 2);
+    EXPECT_EQ(report.rejections.at(0).line, 2);
+    EXPECT_EQ(report.rejections.at(0).text, QStringLiteral(" 4,2 ;;"));
+    EXPECT_EQ(report.rejections.at(1).text, QStringLiteral("abc;1;2"));
+    SheetReader again(Layout{{.name = "c", .start = 3}});
+    ASSERT_TRUE(again.open(path, QStringLiteral("Foglio1")));
+    ASSERT_TRUE(again.next(r));
+    root.writeFile(QStringLiteral("c:\\sorvel\\righe.csv"), "prima;riga\r\n");
+    RecordReader text(Layout{{.name = "c", .start = 2}}.separatedBy(QLatin1Char(';')));
+    ASSERT_TRUE(text.open(QStringLiteral("c:\\sorvel\\righe.csv")));
+    ASSERT_TRUE(text.next(r));
+    EXPECT_EQ(r.view().toString(), QStringLiteral("prima;riga"));
+    EXPECT_EQ(r.length(), 10);
+}
+
 TEST(Sheets, AMissingFileOrSheetIsNamed) {
     TestRoot root;
     struct Case {

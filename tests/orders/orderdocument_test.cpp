@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 #include <cmath>
 #include <iomanip>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,19 @@ QList<int> lineNumbers(const OrderKey& k) {
     while (q.next())
         out << q.value(0).toInt();
     return out;
+}
+
+// A line of an article in a unit: pieces ("PZ") or packages of the pack given, its total as given.
+orders::OrderLine unitLine(qint64 articolo, const char* unita, double quantita, double imballo, double prezzo, double totrig) {
+    orders::OrderLine l;
+    l.articoli = articolo;
+    l.unitam = QString::fromLatin1(unita);
+    l.imballo = imballo;
+    l.prezzo = prezzo;
+    l.quantita = quantita;
+    l.colli = QString::fromLatin1(unita) == QLatin1String("PZ") ? quantita : quantita * imballo;
+    l.totrig = totrig;
+    return l;
 }
 
 orders::OrderLine line(double totrig, int iva, double quantita) {
@@ -152,6 +166,71 @@ TEST(OrderDocument, LineValuesDefaultsAndWidths) {
     EXPECT_EQ(q.value(3).toString(), QDate::currentDate().toString(Qt::ISODate));
     EXPECT_TRUE(q.value(4).isNull());
     EXPECT_TRUE(q.value(5).isNull());
+}
+
+// Each kind of value a line field may hold, stored as the engine is given it: the kinds an import fills
+// lines with are bound straight from the line, the rest through what the database layer makes of them;
+// both must store what the value is, texts cut to their field.
+TEST(OrderDocument, EveryKindOfLineValueIsStoredAsWhatItIs) {
+    TestRoot t;
+    t.makeDataFolder();
+    const OrderKey k{2026, 3};
+    const QVariant nullText(QMetaType::fromType<QString>()), nullWhole(QMetaType::fromType<qlonglong>()),
+        nullReal(QMetaType::fromType<double>());
+    struct Case {
+        const char* what;
+        QVariant orders::OrderLine::*field;
+        const char* column;
+        QVariant value;
+        const char* type;  // typeof() of what is stored
+        QVariant stored;
+    };
+    const Case cases[] = {
+        {"a text longer than its field", &orders::OrderLine::descrizione, "descrizione", QString(40, QLatin1Char('d')), "text",
+         QString(35, QLatin1Char('d'))},
+        {"a text as long as its field", &orders::OrderLine::eanrig, "eanrig", QStringLiteral("8001234567890"), "text",
+         QStringLiteral("8001234567890")},
+        {"a text past the Latin letters", &orders::OrderLine::descrizione, "descrizione", QStringLiteral("caffè “forte” €"), "text",
+         QStringLiteral("caffè “forte” €")},
+        {"an empty text", &orders::OrderLine::desgru, "desgru", QStringLiteral(""), "text", QStringLiteral("")},
+        {"a null text", &orders::OrderLine::unitam, "unitam", QString(), "text", QStringLiteral("")},
+        {"a Null of text", &orders::OrderLine::unitam, "unitam", nullText, "null", QVariant()},
+        {"no value", &orders::OrderLine::descrizione, "descrizione", QVariant(), "null", QVariant()},
+        {"a whole number", &orders::OrderLine::articoli, "articoli", 123, "integer", 123},
+        {"a long whole number", &orders::OrderLine::articoli, "articoli", qlonglong(1) << 40, "integer", qlonglong(1) << 40},
+        {"a Null of a whole number", &orders::OrderLine::articoli, "articoli", nullWhole, "integer", 0},
+        {"a Null of a whole number in a text field", &orders::OrderLine::eanrig, "eanrig", nullWhole, "null", QVariant()},
+        // Not cut: only a text is; the field's text affinity makes it one, whole.
+        {"a whole number in a text field", &orders::OrderLine::eanrig, "eanrig", qlonglong(8001234567890123), "text",
+         QStringLiteral("8001234567890123")},
+        {"a real", &orders::OrderLine::prezzo, "prezzo", 2.675, "real", 2.675},
+        {"a real of single precision", &orders::OrderLine::iva, "iva", 22.5f, "real", 22.5},
+        {"a truth", &orders::OrderLine::bflag1, "bflag1", true, "integer", 1},
+        {"a date in a text field", &orders::OrderLine::note, "note", QDate(2026, 2, 3), "text", QStringLiteral("2026-02-03")},
+        {"an unsent flag left empty", &orders::OrderLine::bflag3, "bflag3", QVariant(), "integer", 0},
+        {"an unsent flag of Null", &orders::OrderLine::bflag3, "bflag3", nullWhole, "integer", 0},
+        {"an unsent flag of a Null real", &orders::OrderLine::bflag3, "bflag3", nullReal, "integer", 0},
+        {"a Null of a real", &orders::OrderLine::prezzo, "prezzo", nullReal, "real", 0},
+        {"a Null of a real in a text field", &orders::OrderLine::desgru, "desgru", nullReal, "null", QVariant()},
+        {"a Null of a whole number of Qt's own size", &orders::OrderLine::bflag1, "bflag1", QVariant(QMetaType::fromType<int>()),
+         "integer", 0},
+    };
+    orders::LineWriter w(db(), k);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orders::OrderLine l;
+        l.*(c.field) = c.value;
+        const int bns = w.add(l);
+        ASSERT_GT(bns, 0) << w.error().toStdString();
+        QSqlQuery q = database::select(db(), QStringLiteral("SELECT typeof(%1), %1 FROM movimenti WHERE bannoc = ? AND bnumer = ? AND bns = ?")
+                                                 .arg(QLatin1String(c.column)),
+                                       {k.anno, k.numero, bns});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QLatin1String(c.type));
+        if (c.stored.isValid()) {
+            EXPECT_EQ(q.value(1).toString(), c.stored.toString());
+        }
+    }
 }
 
 TEST(OrderDocument, ARefusedLineSaysWhyInTheProgramsWords) {
@@ -306,17 +385,7 @@ TEST(OrderDocument, MergeByUnitConvertsByThePackOrKeepsALineApart) {
     t.makeDataFolder();
     const OrderKey k{2026, 1};
     addHeader(2026, 1);
-    const auto riga = [](qint64 articolo, const char* unita, double quantita) {
-        orders::OrderLine l;
-        l.articoli = articolo;
-        l.unitam = QString::fromLatin1(unita);
-        l.imballo = 6;
-        l.prezzo = 0.335;
-        l.quantita = quantita;
-        l.colli = QString::fromLatin1(unita) == QLatin1String("PZ") ? quantita : quantita * 6;
-        l.totrig = 0;
-        return l;
-    };
+    const auto riga = [](qint64 articolo, const char* unita, double quantita) { return unitLine(articolo, unita, quantita, 6, 0.335, 0); };
     {
         orders::LineWriter w(db(), k);
         w.add(riga(7, "CT", 2));
@@ -349,6 +418,64 @@ TEST(OrderDocument, MergeByUnitConvertsByThePackOrKeepsALineApart) {
     // 30 x 0.335 = 10.05; 6 x 0.335 = 2.01; 9 x 0.335 = 3.015, halves to the even cent.
     EXPECT_EQ(lines, (QStringList{QStringLiteral("1 7 CT 5 30 10.05"), QStringLiteral("2 7 PZ 6 6 2.01"),
                                   QStringLiteral("3 8 PZ 9 9 3.02")}));
+}
+
+// An order of hundreds of lines, some held and most added, takes each row's quantity into the line of its
+// article wherever that line lies among them, the first and the last, and a piece row converted into a
+// package line; a line added late takes quantities as one read from the order does.
+TEST(OrderDocument, RowsMergeIntoTheirLinesWhereverTheyLieInALargeOrder) {
+    TestRoot t;
+    t.makeDataFolder();
+    const OrderKey k{2026, 1};
+    addHeader(2026, 1);
+    const auto riga = [](qint64 articolo, const char* unita, double quantita) {
+        const double colli = QString::fromLatin1(unita) == QLatin1String("PZ") ? quantita : quantita * 4;
+        return unitLine(articolo, unita, quantita, 4, 1.5, orders::round2(colli * 1.5));
+    };
+    constexpr int kHeld = 300, kAdded = 700;
+    // Articles 1..300 are in the order; 1001..1700 come with the rows.
+    {
+        orders::LineWriter w(db(), k);
+        for (int a = 1; a <= kHeld; ++a)
+            ASSERT_GT(w.add(riga(a, "CT", 1)), 0);
+    }
+    orders::OrderMerge::Rules regole;
+    regole.byUnit = true;
+    regole.rounding = orders::Rounding::Cents;
+    orders::OrderMerge m(db(), k, orders::OrderMerge::Key::Article, regole);
+    ASSERT_TRUE(m.isValid());
+    std::map<qint64, double> expected;  // packages by article
+    for (int a = 1; a <= kHeld; ++a)
+        expected[a] = 1;
+    for (int i = 0; i < kAdded; ++i) {
+        ASSERT_TRUE(m.add(riga(1001 + i, "CT", 1 + i % 3)));
+        expected[1001 + i] = 1 + i % 3;
+    }
+    // Into lines at every edge of a few hundred: held ones and added ones.
+    for (const int at : {0, 1, 127, 128, 255, 256, 257, 299, 300, 301, 511, 512, 513, 555, 767, 768, 999}) {
+        const qint64 articolo = at < kHeld ? at + 1 : 1001 + (at - kHeld);
+        ASSERT_TRUE(m.add(riga(articolo, "CT", 2)));
+        ASSERT_TRUE(m.add(riga(articolo, "PZ", 8)));  // two packages
+        expected[articolo] += 4;
+    }
+    ASSERT_TRUE(m.write());
+    EXPECT_EQ(m.linesAdded(), kAdded);
+    EXPECT_EQ(m.linesUpdated(), 8);
+    std::map<qint64, double> got;
+    int count = 0;
+    QSqlQuery q = database::select(db(), QStringLiteral("SELECT bns, articoli, unitam, quantita, colli, totrig FROM movimenti ORDER BY bns"));
+    while (q.next()) {
+        ++count;
+        const qint64 articolo = q.value(1).toLongLong();
+        // The held lines keep their numbers; the added ones follow in the order they came.
+        EXPECT_EQ(q.value(0).toInt(), articolo <= kHeld ? articolo : kHeld + (articolo - 1000)) << articolo;
+        EXPECT_EQ(q.value(2).toString(), QStringLiteral("CT")) << articolo;
+        EXPECT_EQ(q.value(4).toDouble(), q.value(3).toDouble() * 4) << articolo;
+        EXPECT_EQ(q.value(5).toDouble(), orders::round2(q.value(4).toDouble() * 1.5)) << articolo;
+        got[articolo] = q.value(3).toDouble();
+    }
+    EXPECT_EQ(count, kHeld + kAdded);
+    EXPECT_EQ(got, expected);
 }
 
 // A change of a line's quantity, unit or pack gives it its pieces again by the writers' rule, whatever its

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
+#include <vector>
 
 TEST(Convert, ValReadsTheLeadingNumber) {
     struct Case {
@@ -318,3 +320,19 @@ TEST(Convert, FifteenDigitsAreWrittenAsQtWritesThem) {
             ASSERT_EQ(conv::general15(v), QString::number(v, 'g', 15)) << v;
     }
 }
+
+// A whole number of up to fifteen digits is written as its digits, as Qt writes it; from sixteen digits on,
+// Qt's rounding to fifteen again.
+TEST(Convert, WholeNumbersAreWrittenInFullUpToFifteenDigitsAsQtWritesThem) {
+    std::vector<double> cases = {1, -1, 7, 10, 99, 100, 8001234567890, 123456789012345, 99999999999999, 100000000000000,
+                                 999999999999999, -999999999999999, 1e15, -1e15, 1e15 + 1, 1e15 - 1, 4503599627370496.0,
+                                 9007199254740993.0, -1234567890123456.0};
+    // Every power of ten and its neighbours, of either sign.
+    for (double p = 1; p <= 1e17; p *= 10)
+        for (const double v : {p - 1, p, p + 1})
+            for (const double s : {v, -v})
+                cases.push_back(s);
+    for (const double v : cases)
+        EXPECT_EQ(conv::general15(v), QString::number(v, 'g', 15)) << std::setprecision(17) << v;
+}
+

@@ -137,7 +137,7 @@ TEST(RowStream, ATextFileIsRefusedAsAWorkbookIs) {
 
 namespace {
 
-constexpr qsizetype kStretch = qsizetype(2) << 20;  // what the .xlsx stream unpacks at a time
+constexpr qsizetype kStretch = qsizetype(256) << 10;  // what the .xlsx stream unpacks at a time
 
 // A package of one worksheet "Foglio1", its XML as given (stored rather than deflated when asked), the
 // texts shared and style 1 a date.
@@ -318,7 +318,7 @@ namespace {
 
 // The streams' chunks made small for a test, put back after it.
 struct StreamChunks {
-    StreamChunks(qsizetype stretch, qsizetype block) { workbook::setStreamChunks(stretch, block); }
+    StreamChunks(qsizetype stretch, qsizetype block, qsizetype kept = -1) { workbook::setStreamChunks(stretch, block, kept); }
     ~StreamChunks() { workbook::setStreamChunks(0, 0); }
 };
 
@@ -430,7 +430,7 @@ TEST(RowStream, AnXlsxWhoseRowsEndAtAStretchsEdgeGivesEveryCell) {
     for (int k = 1; k <= 4; ++k)
         edges.push_back({1024, 1024 * k, 16, 16});
     // At its own size, the edge where a stretch of rows first ends with the entry's second one.
-    edges.push_back({0, qsizetype(4) << 20, 11, 0});
+    edges.push_back({0, 2 * kStretch, 11, 0});
     for (const Edge& e : edges) {
         const StreamChunks chunks(e.stretch, 0);
         for (const bool stored : {false, true}) {
@@ -551,5 +551,30 @@ TEST(RowStream, ARecordOfManyBlocksIsReadAFewTimesNotOncePerBlock) {
         ASSERT_TRUE(stream->seek(1));
         ASSERT_TRUE(stream->cell(2, &v, &shown, &date));
         EXPECT_EQ(v.toString(), QString::fromLatin1(field));
+    }
+}
+
+// A sheet read again (its rows taken after the first pass, or taken again from an earlier row) gives what
+// it gave the first time, whether its XML was kept as the first pass unpacked it or is unpacked again: a
+// sheet just within the XML kept, just past it, one kept by none, stored or deflated.
+TEST(RowStream, AnXlsxSheetIsReadAgainAsItWasReadFirstWhetherItsXmlWasKept) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray sheet = worksheetOf(longRows(400));
+    const QString path = dir.filePath(QStringLiteral("tenuto.xlsx"));
+    for (const bool stored : {false, true}) {
+        writeXlsx(path, sheet, kShared, stored);
+        for (const qsizetype kept : {sheet.size() + 1, sheet.size(), sheet.size() - 1, qsizetype(0), qsizetype(-1)}) {
+            SCOPED_TRACE(QStringLiteral("XML of %1 bytes, %2 kept, %3").arg(sheet.size()).arg(kept).arg(stored ? "stored" : "deflated").toStdString());
+            const StreamChunks chunks(4096, 0, kept);
+            std::unique_ptr<workbook::Workbook> whole;
+            const auto stream = streamAsWhole(path, &whole);
+            ASSERT_TRUE(stream);
+            // Twice more from the first row, after the last.
+            const QStringList expected = rowsOf(whole->sheet(0));
+            EXPECT_EQ(rowsOf(*stream), expected);
+            EXPECT_EQ(rowsOf(*stream), expected);
+            EXPECT_TRUE(stream->finish());
+        }
     }
 }
