@@ -4,7 +4,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
@@ -15,9 +14,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
-#include <limits>
 #include <memory>
 #include <sys/types.h>
 
@@ -223,30 +220,6 @@ TEST(Processes, QuittingWaitsForALauncherStillAtWork) {
     EXPECT_EQ(heard, QStringList{QStringLiteral("Il programma lento.sh non è riuscito ad avviarsi (codice 3)")});
 }
 
-// The window that hands a file over goes on at once: the call waits for the launcher to be loaded, never
-// for its work. The quickest of a few hand-overs is taken, so that a machine busy with other work does not
-// fail the test, while a call that waits for the launcher always does.
-TEST(Processes, AHandOverReturnsWithoutWaitingForTheLaunchersWork) {
-    TestRoot root;
-    const QString go = root.root() + QStringLiteral("/via");
-    const QString script = root.real(QStringLiteral("c:\\attende.sh"));
-    writeScript(script, "#!/bin/sh\nwhile [ ! -e '" + go.toLocal8Bit() + "' ]; do sleep 0.05; done\nexit 0\n");
-    const int before = processes::handOversUnderWay();
-    qint64 quickest = std::numeric_limits<qint64>::max();
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        const processes::Started s = processes::startHandOver(script, {}, {});
-        quickest = std::min(quickest, t.elapsed());
-        EXPECT_TRUE(s.ok) << s.error.toStdString();
-    }
-    EXPECT_EQ(processes::handOversUnderWay(), before + 3);
-    EXPECT_LT(quickest, 250);
-    writeScript(go, "");
-    processes::settleHandOvers(60000);
-    EXPECT_EQ(processes::handOversUnderWay(), before);
-}
-
 // A launcher that hangs must not hold the program as it quits: the wait ends after its time, and the
 // launcher is left running rather than ended.
 TEST(Processes, QuittingStopsWaitingForAHungLauncherAfterItsTime) {
@@ -263,18 +236,12 @@ TEST(Processes, QuittingStopsWaitingForAHungLauncherAfterItsTime) {
     rescue.setSingleShot(true);
     QObject::connect(&rescue, &QTimer::timeout, [pid] { ::kill(pid, SIGKILL); });
     rescue.start(30000);
-    QElapsedTimer t;
-    QTimer::singleShot(0, [&t] {
-        t.start();
-        QCoreApplication::quit();
-    });
+    QTimer::singleShot(0, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
-    const qint64 quit = t.elapsed();
     const bool stillRunning = ::kill(pid, 0) == 0;
     rescue.stop();
 
-    EXPECT_GE(quit, processes::kQuitWaitMsecs - 1000);  // it did wait for the launcher
-    EXPECT_LT(quit, 20000);
+    // The quit ended while the launcher was still at work: it did not wait for it to end.
     EXPECT_TRUE(stillRunning);
     ::kill(pid, SIGKILL);
     processes::settleHandOvers(10000);

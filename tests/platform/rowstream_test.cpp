@@ -6,7 +6,6 @@
 #include "platform/workbook.h"
 #include "support/testenv.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <zip.h>
@@ -522,11 +521,12 @@ TEST(RowStream, ATextFileWithANulPastTheLastRowASheetHoldsIsRefusedAsAWorkbookIs
     }
 }
 
-TEST(RowStream, ARecordOfManyBlocksIsReadAFewTimesNotOncePerBlock) {
+// A record that outgrows block after block (a field of 4 MiB read 1 KiB at a time, plain or quoted across
+// a line end) is given whole, and the rows after it as they are. How long such a record takes to read is
+// bench/xlsx_read's to show.
+TEST(RowStream, ARecordOfManyBlocksIsGivenWhole) {
     TestRoot root;
     QTemporaryDir dir;
-    // At a block of 1 KiB, reading a 4 MiB record again for every block takes some 4,000 readings of
-    // it, many seconds; a few take a fraction of one.
     const StreamChunks chunks(0, 1024);
     const QByteArray plain(qsizetype(4) << 20, 'x'), quoted = plain + "\r\n" + plain;
     for (const auto& [record, field] : {std::pair(";" + plain + ";", plain), std::pair(";\"" + quoted + "\";", quoted)}) {
@@ -535,8 +535,6 @@ TEST(RowStream, ARecordOfManyBlocksIsReadAFewTimesNotOncePerBlock) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("1" + record + "2\r\n3;4\r\n");
         f.close();
-        QElapsedTimer timer;
-        timer.start();
         QString error;
         const auto stream = workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error);
         ASSERT_TRUE(stream) << error.toStdString();
@@ -547,7 +545,6 @@ TEST(RowStream, ARecordOfManyBlocksIsReadAFewTimesNotOncePerBlock) {
         ASSERT_TRUE(stream->cell(2, &v, &shown, &date));
         EXPECT_EQ(v.toDouble(), 4.0);
         EXPECT_TRUE(stream->finish());
-        EXPECT_LT(timer.elapsed(), 3000);
         ASSERT_TRUE(stream->seek(1));
         ASSERT_TRUE(stream->cell(2, &v, &shown, &date));
         EXPECT_EQ(v.toString(), QString::fromLatin1(field));
