@@ -61,8 +61,6 @@ sqlite3_stmt* rawPrepare(sqlite3* h, const char* sql) {
     return st;
 }
 
-void bindText(sqlite3_stmt* st, int i, const QByteArray& t) { sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT); }
-
 const char* kInsertArticle =
     "INSERT INTO articolo (codart, desart, umart, imbart, przart, ivart, ea1art, desgru, fl3art) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
@@ -75,20 +73,23 @@ qint64 rawAdd(sqlite3* h) {
     rawExec(h, "BEGIN");
     sqlite3_stmt* art = rawPrepare(h, kInsertArticle);
     sqlite3_stmt* e = rawPrepare(h, kInsertEan);
+    // The texts that stay the same are bound once; the others are written into buffers on the stack.
+    sqlite3_bind_text(art, 3, "PZ", 2, SQLITE_STATIC);
+    sqlite3_bind_double(art, 4, 12);
+    sqlite3_bind_int64(art, 6, 22);
+    sqlite3_bind_text(art, 8, "GRUPPO", 6, SQLITE_STATIC);
+    sqlite3_bind_text(art, 9, "Si", 2, SQLITE_STATIC);
+    char code13[16], description[48];
     for (int i = 0; i < kRows; ++i) {
-        const QByteArray code13 = ean(i).toUtf8();
+        const int eanBytes = std::snprintf(code13, sizeof code13, "800%010d", i);
+        const int descBytes = std::snprintf(description, sizeof description, "ARTICOLO DI PROVA %d", i);
         sqlite3_bind_int64(art, 1, code(i));
-        bindText(art, 2, desc(i).toUtf8());
-        bindText(art, 3, "PZ");
-        sqlite3_bind_double(art, 4, 12);
+        sqlite3_bind_text(art, 2, description, descBytes, SQLITE_STATIC);
         sqlite3_bind_double(art, 5, 1.25 + i % 100);
-        sqlite3_bind_int64(art, 6, 22);
-        bindText(art, 7, code13);
-        bindText(art, 8, "GRUPPO");
-        bindText(art, 9, "Si");
+        sqlite3_bind_text(art, 7, code13, eanBytes, SQLITE_STATIC);
         check(h, sqlite3_step(art), "insert articolo");
         sqlite3_reset(art);
-        bindText(e, 1, code13);
+        sqlite3_bind_text(e, 1, code13, eanBytes, SQLITE_STATIC);
         sqlite3_bind_int64(e, 2, code(i));
         check(h, sqlite3_step(e), "insert codean");
         sqlite3_reset(e);
@@ -322,6 +323,14 @@ qint64 layerRemove(QSqlDatabase db) {
     });
 }
 
+// Both sides added the same rows: every column of every row of the two tables, in rowid order.
+bool sameAdded(sqlite3* layer, sqlite3* raw) {
+    for (const char* sql : {"SELECT rowid, * FROM articolo ORDER BY rowid", "SELECT rowid, * FROM codean ORDER BY rowid"})
+        if (!bench::sameRows(QString::fromLatin1(sql), bench::rowsOf(layer, sql), bench::rowsOf(raw, sql)))
+            return false;
+    return true;
+}
+
 // The articles as both sides left them, every row's rowid, code and price.
 bench::Rows articles(sqlite3* h) { return bench::rowsOf(h, "SELECT rowid, codart, przart FROM articolo ORDER BY rowid"); }
 
@@ -357,16 +366,20 @@ int main(int argc, char** argv) {
         database::exec(db, QStringLiteral("DELETE FROM codean"));
         database::exec(db, QStringLiteral("DELETE FROM variazioni"));
     };
-    qint64 rawAdded = -1, layerAdded = -1, rawAdded2 = -1, execAdded = -1;
+    qint64 rawAdded = -1, layerAdded = -1, execAdded = -1;  // both additions have the one floor
     qint64 rawSeeks = -1, layerSeeks = -1, rawWalked = -1, layerWalked = -1;
     qint64 rawEdited = -1, layerEdited = -1, rawRemoved = -1, layerRemoved = -1;
     for (int round = 0; round < 3; ++round) {
         emptyBoth();
-        best(rawAdded2, rawAdd(raw));
+        best(rawAdded, rawAdd(raw));
         best(execAdded, execAdd(db));
+        if (!sameAdded(database::handle(db), raw))
+            fail("exec", QStringLiteral("the rows added differ from the raw ones"));
         emptyBoth();
         best(rawAdded, rawAdd(raw));
         best(layerAdded, layerAdd(db));
+        if (!sameAdded(database::handle(db), raw))
+            fail("addNew", QStringLiteral("the rows added differ from the raw ones"));
         best(rawSeeks, rawSeek(raw));
         best(layerSeeks, layerSeek(db));
         best(rawWalked, rawWalk(raw));
@@ -385,7 +398,7 @@ int main(int argc, char** argv) {
     rawAdd(raw);
     layerAdd(db);
     line("addNew/update 100,000 articolo + 100,000 codean, one transaction", layerAdded, rawAdded);
-    line("the same through database::exec", execAdded, rawAdded2);
+    line("the same through database::exec", execAdded, rawAdded);
     line("100,000 seeks on articolo \"primary\" in a transaction", layerSeeks, rawSeeks);
     line("walk 100,000 articolo rows, one variazioni row each", layerWalked, rawWalked);
     line("edit/update 20,000 articolo rows in a walk, one transaction", layerEdited, rawEdited);
