@@ -100,7 +100,7 @@ bool isPlaceholder(const Elem& e) { return e.kind != Elem::Literal; }
 
 }  // namespace
 
-double val(const QString& text) {
+double val(const QString& text, bool* number) {
     QByteArray num;
     num.reserve(text.size());
     qsizetype i = 0;
@@ -133,6 +133,8 @@ double val(const QString& text) {
             break;
         }
     }
+    if (number)
+        *number = digits;
     if (!digits)
         return 0.0;
     // An exponent counts only when digits follow it.

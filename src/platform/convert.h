@@ -11,8 +11,9 @@ namespace conv {
 
 // Numeric value of a text: blanks (and tabs) anywhere are skipped, then the leading number is read
 // ("+"/"-", digits, one "." as decimal mark, an exponent "E" with digits). No number gives 0.
-// "12abc" -> 12, " 1 2.5" -> 12.5, "abc" -> 0, "1,5" -> 1.
-double val(const QString& text);
+// "12abc" -> 12, " 1 2.5" -> 12.5, "abc" -> 0, "1,5" -> 1. number (when given) tells whether the text began
+// with a number at all ("abc", ".", "-" did not).
+double val(const QString& text, bool* number = nullptr);
 
 // A text that is a number as a whole, written as the Italian regional settings write it ("1.234,50",
 // "2,5"), else with a decimal point ("1234.5"); blanks around it allowed. ok (when given) tells whether it

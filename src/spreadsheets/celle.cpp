@@ -32,36 +32,16 @@ QString fuoriLimiti(const imports::Record& r, imports::Col c) {
     return QStringLiteral("\"%1\" è fuori dai limiti del campo").arg(testoValore(r, c).trimmed());
 }
 
-bool vuotoNumero(QChar ch) {
-    return ch == QLatin1Char(' ') || ch == QLatin1Char('\t') || ch == QLatin1Char('\n') || ch == QLatin1Char('\r');
-}
-
-// Whether the leading number of a text (conv::val: blanks anywhere skipped, a sign, digits with one
-// point) has any digit: "12 pz", "-.5" do, "ventidue", "IVA 22", "." do not.
-bool iniziaConNumero(QStringView t) {
-    qsizetype i = 0;
-    const auto salto = [&] {
-        while (i < t.size() && vuotoNumero(t[i]))
-            ++i;
-    };
-    salto();
-    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-')))
-        ++i;
-    salto();
-    if (i < t.size() && t[i] == QLatin1Char('.')) {
-        ++i;
-        salto();
-    }
-    return i < t.size() && t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9');
-}
-
 }  // namespace
 
 imports::Got<double> numeroEntro(const imports::Record& r, imports::Col c, double massimo, Lettura lettura) {
     imports::Got<double> g;
     bool ok = false;
     const double v = numeroCompleto(r, c, &ok);
-    if (!ok && (lettura == Lettura::Intera || (lettura == Lettura::NumeroIniziale && !iniziaConNumero(r.text(c))))) {
+    bool iniziaConNumero = false;
+    if (!ok && lettura == Lettura::NumeroIniziale)
+        conv::val(r.text(c), &iniziaConNumero);
+    if (!ok && (lettura == Lettura::Intera || (lettura == Lettura::NumeroIniziale && !iniziaConNumero))) {
         g.problem = QStringLiteral("\"%1\" non è un numero").arg(r.text(c).trimmed());
         return g;
     }

@@ -18,8 +18,19 @@ TEST(Convert, ValReadsTheLeadingNumber) {
         {"\t9\t", 9},    {"-", 0},            {".", 0},            {"--1", 0},         {"12-3", 12},
         {"25,00", 25},   {"-18,75", -18},     {"0000000012500", 12500},
     };
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(conv::val(QString::fromUtf8(c.text)), c.value) << c.text;
+    for (const Case& c : cases) {
+        bool number = false;
+        EXPECT_DOUBLE_EQ(conv::val(QString::fromUtf8(c.text), &number), c.value) << c.text;
+        // Whether the text began with a number: every one of these but those that read as no number.
+        const bool none = QByteArray(c.text).isEmpty() || c.value == 0;
+        EXPECT_EQ(number, !none) << c.text;
+    }
+    // Digits that make 0 are a number all the same.
+    for (const char* zero : {"0", " - 0", ".0", "0 pz"}) {
+        bool number = false;
+        EXPECT_DOUBLE_EQ(conv::val(QString::fromUtf8(zero), &number), 0) << zero;
+        EXPECT_TRUE(number) << zero;
+    }
 }
 
 TEST(Convert, RoundingHalvesGoToEven) {
