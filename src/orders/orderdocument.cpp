@@ -523,7 +523,7 @@ OrderMerge::OrderMerge(QSqlDatabase db, const OrderKey& key, Key by, const Rules
     }
     for (const StoredLine& l : lines) {
         if (l.bns >= 1 && perNumber.value(l.bns) == 1)
-            index(l.line, entries_.size());
+            index(keyOf(l.line), isPieces(l.line), entries_.size());
         entries_.add(l.bns, l.line, false);
     }
     firstNew_ = entries_.size();
@@ -548,11 +548,10 @@ int OrderMerge::entryOf(LineKey key, bool pieces) const {
     return byKey_.value(key, -1);
 }
 
-void OrderMerge::index(const OrderLine& line, int entry) {
-    LineKey key = keyOf(line);
+void OrderMerge::index(LineKey key, bool pieces, int entry) {
     if (blankApart_ && blank(key))
         return;
-    key.pieces = rules_.byUnit && isPieces(line);
+    key.pieces = rules_.byUnit && pieces;
     if (!byKey_.contains(key))  // the first line of a key keeps it
         byKey_.insert(key, entry);
 }
@@ -622,11 +621,7 @@ bool OrderMerge::add(const OrderLine& line) {
                      .arg(kMaxLine);
         return false;
     }
-    // The look-up above found no line of this key and kind: the new line is the first, and keeps it.
-    if (!(blankApart_ && blank(k))) {
-        k.pieces = rules_.byUnit && pieces;
-        byKey_.insert(k, entries_.size());
-    }
+    index(k, pieces, entries_.size());
     entries_.add(0, line, true);
     return true;
 }

@@ -264,7 +264,8 @@ private:
     bool isPieces(const OrderLine& line) const;
     // The line of this key, of the kind given, that takes quantities, or -1.
     int entryOf(LineKey key, bool pieces) const;
-    void index(const OrderLine& line, int entry);
+    // The line at `entry` takes the quantities of its key and kind, unless an earlier line does.
+    void index(LineKey key, bool pieces, int entry);
     bool blank(const LineKey& key) const;
     QSqlDatabase db_;
     OrderKey order_;
