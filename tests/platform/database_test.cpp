@@ -332,6 +332,43 @@ TEST_F(DatabaseTest, TableChangesKeepPositionAndOrder) {
     EXPECT_EQ(rs.recordCount(), 0);
 }
 
+// After an edit a table record set shows the row as stored: the columns written as the engine keeps them
+// (a number given as text is a number), and the others as they are now. Where nothing but the edit changed
+// the table since the row was read, only the columns written are read back; where something else did
+// (another statement on the same connection, changing another column), the whole row is.
+TEST_F(DatabaseTest, AnEditShowsTheRowAsStoredWhateverChangedItSinceItWasRead) {
+    sql("CREATE TABLE t (k INTEGER, n REAL, s TEXT)");
+    sql("INSERT INTO t VALUES (1, 1.5, 'a')");
+    sql("INSERT INTO t VALUES (2, 2.5, 'b')");
+    Recordset rs = Recordset::table(db, "t");
+    rs.moveFirst();
+    const auto editN = [&](const char* n) {
+        ASSERT_TRUE(rs.edit());
+        rs.setValue("n", QString::fromLatin1(n));
+        ASSERT_TRUE(rs.update()) << rs.lastError().toStdString();
+    };
+    // Only the edit changed the table, twice in a row.
+    editN("3.25");
+    EXPECT_EQ(rs.value("n").typeId(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(rs.value("n").toDouble(), 3.25);
+    editN("4");
+    EXPECT_DOUBLE_EQ(rs.value("n").toDouble(), 4);
+    EXPECT_EQ(rs.value("s").toString(), "a");
+    // Another statement changed another column of the row since it was read.
+    sql("UPDATE t SET s = 'cambiato' WHERE k = 1");
+    editN("5");
+    EXPECT_DOUBLE_EQ(rs.value("n").toDouble(), 5);
+    EXPECT_EQ(rs.value("s").toString(), "cambiato");
+    // ...or of another row: the walk goes on to it as it is now.
+    sql("UPDATE t SET s = 'altro' WHERE k = 2");
+    editN("6");
+    rs.moveNext();
+    EXPECT_EQ(rs.value("k").toInt(), 2);
+    EXPECT_EQ(rs.value("s").toString(), "altro");
+    EXPECT_EQ(scalar("SELECT group_concat(k || ':' || n || ':' || s, ' ') FROM (SELECT * FROM t ORDER BY k)").toString(),
+              "1:6.0:cambiato 2:2.5:altro");
+}
+
 TEST_F(DatabaseTest, AliasedQueryFindFirstEditAndDelete) {
     makeSedi();
     Recordset rs = Recordset::query(
