@@ -816,6 +816,308 @@ QByteArray saveXml(const pugi::xml_document& doc)
     return writer.out;
 }
 
+// Ends an element's name in its tag.
+bool isXmlNameEnd(char ch) { return isXmlSpace(ch) || ch == '/' || ch == '>'; }
+
+// A start or end tag read whole, as it lies in the buffer read.
+struct XmlTag {
+    const char* d = nullptr;       // the buffer
+    qsizetype at = 0, after = 0;   // its "<", and just past its ">"
+    int depth = 0;                 // its element's, the root's 0; -1 for an end tag with no element open
+    bool empty = false;            // a start tag written "<name/>"
+
+    // Its element's name as the tag writes it.
+    QByteArrayView name() const
+    {
+        const char* name = d + at + (d[at + 1] == '/' ? 2 : 1);
+        qsizetype size = 0;
+        while (!isXmlNameEnd(name[size]))
+            ++size;
+        return QByteArrayView(name, size);
+    }
+};
+
+// The start and end tags of an XML text found as an XML reader finds them: markup is told from text,
+// and comments, CDATA sections, processing instructions, a doctype and quoted attribute values are passed
+// over whole, so that a tag inside them counts for nothing, and a tag may hold blanks before its ">". It
+// reads a buffer that grows at its end and loses what lies before a cut, and looks at each byte once
+// however the buffer is cut. Tags are only counted: whether they match is for the reader built on it to
+// say. That reader derives from it and is handed each tag as it is read whole, by its startTagRead and
+// endTagRead (const XmlTag&), which return false to stop the reading until read is called again. They
+// are called as the reader's own members, not through a virtual call or a function object, so that the
+// compiler builds them into the run over a sheet's tags, which a large sheet spends most of its scan in.
+template <class Reader>
+class XmlTagScanner {
+public:
+    // Reads on to the end of the bytes, or until the reader is told a tag it stops at.
+    void read(const QByteArray& buffer)
+    {
+        const char* d = buffer.constData();
+        const qsizetype n = buffer.size();
+        stopped_ = false;
+        while (pos_ < n && !stopped_) {
+            switch (in_) {
+            case In::Text:
+                tags(d, n);
+                break;
+            case In::Markup:
+                if (!classify(d, n))
+                    return;
+                break;
+            case In::StartTag:
+                startTag(d, n);
+                break;
+            case In::EndTag:
+                if (reach(d, n, '>')) {
+                    ++pos_;
+                    in_ = In::Text;
+                    ended(d);
+                }
+                break;
+            case In::Passed:
+                if (!markFound(d, n, close_))
+                    return;
+                in_ = In::Text;
+                break;
+            case In::Doctype:
+                if (!doctype(d, n))
+                    return;
+                break;
+            }
+        }
+    }
+    // The first n bytes were taken off the buffer; none of the markup being read are.
+    void shift(qsizetype n)
+    {
+        pos_ -= n;
+        token_ -= n;
+    }
+    // The bytes read end between markup, none of it left open.
+    bool betweenMarkup() const { return in_ == In::Text; }
+    int depth() const { return depth_; }
+
+private:
+    // Passed: a comment, CDATA section or processing instruction, read to its closing mark.
+    enum class In { Text, Markup, StartTag, EndTag, Passed, Doctype };
+    static constexpr uchar kText = 1, kTag = 2, kEnd = 4;
+
+    // The tag at token_, read to its ">" (pos_ just past it), handed to the reader.
+    bool started(const char* d)
+    {
+        const bool empty = d[pos_ - 2] == '/';
+        const bool more = static_cast<Reader*>(this)->startTagRead(XmlTag{d, token_, pos_, depth_, empty});
+        if (!empty)
+            ++depth_;
+        stopped_ = !more;
+        return more;
+    }
+    bool ended(const char* d)
+    {
+        const int depth = depth_ - 1;
+        depth_ = std::max(depth, 0);
+        const bool more = static_cast<Reader*>(this)->endTagRead(XmlTag{d, token_, pos_, depth, false});
+        stopped_ = !more;
+        return more;
+    }
+
+    // What the markup at token_ is; false until enough of it is read to tell.
+    bool classify(const char* d, qsizetype n)
+    {
+        const qsizetype have = n - token_;
+        if (have < 2)
+            return false;
+        const char second = d[token_ + 1];
+        const auto opens = [&](const char* mark, qsizetype size) {
+            const qsizetype k = std::min(have, size);
+            return std::memcmp(d + token_, mark, size_t(k)) != 0 ? 0 : k == size ? 1 : -1;
+        };
+        const auto passed = [&](qsizetype open, const char* close) {
+            in_ = In::Passed;
+            pos_ = token_ + open;
+            close_ = close;
+        };
+        if (second == '/') {
+            in_ = In::EndTag;
+            pos_ = token_ + 2;
+        } else if (second == '?') {
+            passed(2, "?>");
+        } else if (second == '!') {
+            const int comment = opens("<!--", 4), cdata = opens("<![CDATA[", 9);
+            if (comment < 0 || cdata < 0)
+                return false;
+            if (comment > 0) {
+                passed(4, "-->");
+            } else if (cdata > 0) {
+                passed(9, "]]>");
+            } else {
+                in_ = In::Doctype;
+                pos_ = token_ + 2;
+                groups_ = 1;
+                quote_ = 0;
+                inner_ = nullptr;
+            }
+        } else {
+            in_ = In::StartTag;
+            pos_ = token_ + 1;
+            quote_ = 0;
+        }
+        return true;
+    }
+
+    // What a sheet is almost all made of, start and end tags with text between them, read in one run
+    // of whole tags; it stops at other markup (in_ Markup), at a tag the buffer cuts, handed on to be
+    // read step by step, and at a tag the reader stops at. The NUL a QByteArray always keeps past its
+    // data stops every search at the buffer's end, so that a byte costs one look; a NUL within the data
+    // is passed over as a byte.
+    void tags(const char* d, qsizetype n)
+    {
+        // The bytes that end a stretch of text, of a start tag, of an end tag.
+        static constexpr auto kStops = [] {
+            std::array<uchar, 256> t{};
+            t[0] = kText | kTag | kEnd;
+            t[uchar('<')] = kText;
+            t[uchar('>')] = kTag | kEnd;
+            t[uchar('"')] = t[uchar('\'')] = kTag;
+            return t;
+        }();
+        const auto upTo = [&](qsizetype at, uchar stop) {
+            for (;;) {
+                while (!(kStops[uchar(d[at])] & stop))
+                    ++at;
+                if (d[at] || at == n)
+                    return at;
+                ++at;
+            }
+        };
+        while (pos_ < n) {
+            pos_ = upTo(pos_, kText);
+            if (pos_ == n)
+                return;
+            token_ = pos_;
+            in_ = In::Markup;
+            qsizetype at = pos_ + 1;
+            if (d[at] == '/') {
+                at = upTo(at, kEnd);
+                if (at == n)
+                    return;
+                pos_ = at + 1;
+                in_ = In::Text;
+                if (!ended(d))
+                    return;
+            } else if (d[at] == '!' || d[at] == '?' || at == n) {
+                return;
+            } else {
+                for (at = upTo(at, kTag); d[at] != '>'; at = upTo(at + 1, kTag)) {
+                    if (at == n)
+                        return;
+                    const char quote = d[at];
+                    while (d[++at] != quote)
+                        if (at == n)
+                            return;
+                }
+                pos_ = at + 1;
+                in_ = In::Text;
+                if (!started(d))
+                    return;
+            }
+        }
+    }
+
+    // A start tag read on to its ">", past quoted values.
+    void startTag(const char* d, qsizetype n)
+    {
+        while (pos_ < n) {
+            if (quote_) {
+                if (!reach(d, n, quote_))
+                    return;
+                ++pos_;
+                quote_ = 0;
+                continue;
+            }
+            const char ch = d[pos_++];
+            if (ch == '"' || ch == '\'') {
+                quote_ = ch;
+            } else if (ch == '>') {
+                in_ = In::Text;
+                started(d);
+                return;
+            }
+        }
+    }
+
+    // Moves to the next byte ch; false, at the buffer's end, when there is none.
+    bool reach(const char* d, qsizetype n, char ch)
+    {
+        const void* at = std::memchr(d + pos_, ch, size_t(n - pos_));
+        pos_ = at ? static_cast<const char*>(at) - d : n;
+        return at != nullptr;
+    }
+    // Moves past the next mark; false, having looked at all but what may be the mark's start cut by the
+    // buffer's end, when it is not read yet.
+    bool markFound(const char* d, qsizetype n, const char* mark)
+    {
+        const qsizetype size = qsizetype(std::strlen(mark));
+        const qsizetype at = QByteArrayView(d, n).indexOf(QByteArrayView(mark, size), pos_);
+        if (at < 0) {
+            pos_ = std::max(pos_, n - size + 1);
+            return false;
+        }
+        pos_ = at + size;
+        return true;
+    }
+
+    // Passes over a doctype, its declarations nested, past quoted strings, comments and processing
+    // instructions; false until enough is read to go on.
+    bool doctype(const char* d, qsizetype n)
+    {
+        while (pos_ < n) {
+            if (inner_) {
+                if (!markFound(d, n, inner_))
+                    return false;
+                inner_ = nullptr;
+                continue;
+            }
+            const char ch = d[pos_];
+            if (ch == '"' || ch == '\'') {
+                const void* q = std::memchr(d + pos_ + 1, ch, size_t(n - pos_ - 1));
+                if (!q)
+                    return false;
+                pos_ = static_cast<const char*>(q) - d + 1;
+            } else if (ch == '<') {
+                if (n - pos_ < 4)
+                    return false;
+                if (std::memcmp(d + pos_, "<!--", 4) == 0) {
+                    inner_ = "-->";
+                    pos_ += 4;
+                } else if (d[pos_ + 1] == '?') {
+                    inner_ = "?>";
+                    pos_ += 2;
+                } else {
+                    ++groups_;
+                    ++pos_;
+                }
+            } else {
+                ++pos_;
+                if (ch == '>' && --groups_ == 0) {
+                    in_ = In::Text;
+                    return true;
+                }
+            }
+        }
+        return true;
+    }
+
+    In in_ = In::Text;
+    qsizetype pos_ = 0;    // the next byte to read
+    qsizetype token_ = 0;  // where the markup being read starts
+    int depth_ = 0;        // elements open
+    bool stopped_ = false; // the reader stopped at the tag last read
+    char quote_ = 0;       // inside a start tag's quoted value
+    const char* close_ = nullptr;  // what ends the markup passed over
+    int groups_ = 0;       // a doctype's declarations open
+    const char* inner_ = nullptr;  // the mark that ends a comment or instruction inside a doctype
+};
+
 // An element of an XML text and where it lies: from its "<" to past its start tag's ">", and to past
 // its end.
 struct XmlSpan {
@@ -825,72 +1127,46 @@ struct XmlSpan {
 };
 
 // The root element of an XML text and its children, with where each lies, for a part changed in one
-// place and kept to the byte elsewhere. False when the text is not XML as far as this reads it.
+// place and kept to the byte elsewhere. False when the text is not XML as far as this reads it: markup
+// left open at its end, a tag without a name, an end tag closing nothing, a second root.
 bool topElements(const QByteArray& xml, XmlSpan* root, std::vector<XmlSpan>* children)
 {
-    int depth = 0;
-    bool rootSeen = false;
-    qsizetype p = 0;
-    const auto skipPast = [&](const char* end) {
-        const qsizetype at = xml.indexOf(end, p);
-        p = at < 0 ? -1 : at + qsizetype(std::strlen(end));
-        return p >= 0;
-    };
-    while ((p = xml.indexOf('<', p)) >= 0) {
-        const QByteArrayView rest = QByteArrayView(xml).sliced(p);
-        if (rest.startsWith("<!--") || rest.startsWith("<![CDATA[") || rest.startsWith("<?")) {
-            if (!skipPast(rest[1] == '?' ? "?>" : rest[2] == '-' ? "-->" : "]]>"))
-                return false;
-            continue;
+    struct Reader : XmlTagScanner<Reader> {
+        XmlSpan* root = nullptr;
+        std::vector<XmlSpan>* children = nullptr;
+        bool rootSeen = false, sound = true;
+
+        bool startTagRead(const XmlTag& t)
+        {
+            const QByteArrayView name = t.name();
+            if (name.isEmpty() || (t.depth == 0 && rootSeen))
+                return sound = false;
+            if (t.depth > 1)
+                return true;
+            const XmlSpan e{name.toByteArray(), t.at, t.after, t.empty ? t.after : 0, t.empty};
+            if (t.depth == 0) {
+                rootSeen = true;
+                *root = e;
+            } else if (t.depth == 1) {
+                children->push_back(e);
+            }
+            return true;
         }
-        if (rest.startsWith("<!")) {
-            // A document type, whose internal subset may hold ">".
-            const qsizetype open = xml.indexOf('[', p), close = xml.indexOf('>', p);
-            if (open >= 0 && (close < 0 || open < close) && !skipPast("]"))
-                return false;
-            if (!skipPast(">"))
-                return false;
-            continue;
+        bool endTagRead(const XmlTag& t)
+        {
+            if (t.depth < 0)
+                return sound = false;
+            if (t.depth == 1)
+                children->back().end = t.after;
+            else if (t.depth == 0)
+                root->end = t.after;
+            return true;
         }
-        if (rest.startsWith("</")) {
-            if (!skipPast(">") || depth == 0)
-                return false;
-            if (--depth == 1)
-                children->back().end = p;
-            else if (depth == 0)
-                root->end = p;
-            continue;
-        }
-        XmlSpan e;
-        e.start = p;
-        qsizetype q = p + 1;
-        while (q < xml.size() && !isXmlSpace(xml[q]) && xml[q] != '>' && xml[q] != '/')
-            ++q;
-        e.name = xml.mid(p + 1, q - p - 1);
-        // An attribute's value may hold ">".
-        char quote = 0;
-        for (; q < xml.size() && (quote || xml[q] != '>'); ++q) {
-            if (quote && xml[q] == quote)
-                quote = 0;
-            else if (!quote && (xml[q] == '"' || xml[q] == '\''))
-                quote = xml[q];
-        }
-        if (q == xml.size() || e.name.isEmpty() || (depth == 0 && rootSeen))
-            return false;
-        e.tagEnd = p = q + 1;
-        e.empty = xml[q - 1] == '/';
-        if (e.empty)
-            e.end = e.tagEnd;
-        if (depth == 0) {
-            rootSeen = true;
-            *root = e;
-        } else if (depth == 1) {
-            children->push_back(e);
-        }
-        if (!e.empty)
-            ++depth;
-    }
-    return rootSeen && depth == 0;
+    } reader;
+    reader.root = root;
+    reader.children = children;
+    reader.read(xml);
+    return reader.sound && reader.betweenMarkup() && reader.rootSeen && reader.depth() == 0;
 }
 
 // Where the value of a start tag's attribute (by its local name) lies, between its quotes; false when
@@ -3036,14 +3312,11 @@ struct BookRows : RowStream::Source {
     QDate toDate(double serial) const override { return wb->toDate(serial); }
 };
 
-// Where a worksheet's rows start and end, and where each element among them ends, found as an XML reader
-// finds them: markup is told from text, and comments, CDATA sections, processing instructions, a doctype
-// and quoted attribute values are passed over whole, so that a "<sheetData>" or a "</row>" inside them
-// counts for nothing, and a tag may hold blanks before its ">". It reads a buffer that grows at its end
-// and loses what lies before a cut, and looks at each byte once however the buffer is cut. Tags are only
-// counted; whether they match is the parser's to say, stretch by stretch, but for the rows' end tag, which
-// no stretch holds.
-class RowsScanner {
+// Where a worksheet's rows start and end, and where each element among them ends, found by the tags an
+// XmlTagScanner reads: a "<sheetData>" or a "</row>" in a comment, CDATA section or quoted value counts
+// for nothing. Tags are only counted; whether they match is the parser's to say, stretch by stretch, but
+// for the rows' end tag, which no stretch holds.
+class RowsScanner : public XmlTagScanner<RowsScanner> {
 public:
     // Found in the bytes read so far, as places in the buffer.
     bool rowsFound = false;
@@ -3059,45 +3332,13 @@ public:
     // Reads on to the end of the bytes, or until the rows' start or end is found.
     void scan(const QByteArray& buffer)
     {
-        const char* d = buffer.constData();
-        const qsizetype n = buffer.size();
-        const bool found = rowsFound;
-        while (pos_ < n && !rowsEnded && rowsFound == found) {
-            switch (in_) {
-            case In::Text:
-                tags(d, n, found);
-                break;
-            case In::Markup:
-                if (!classify(d, n))
-                    return;
-                break;
-            case In::StartTag:
-                startTag(d, n);
-                break;
-            case In::EndTag:
-                if (reach(d, n, '>')) {
-                    ++pos_;
-                    in_ = In::Text;
-                    endTag(d);
-                }
-                break;
-            case In::Passed:
-                if (!markFound(d, n, close_))
-                    return;
-                in_ = In::Text;
-                break;
-            case In::Doctype:
-                if (!doctype(d, n))
-                    return;
-                break;
-            }
-        }
+        if (!rowsEnded)
+            read(buffer);
     }
     // The first n bytes were taken off the buffer; none after a cut or the rows' start tag are.
     void shift(qsizetype n)
     {
-        pos_ -= n;
-        token_ -= n;
+        XmlTagScanner::shift(n);
         cut = std::max<qsizetype>(cut - n, 0);
         rowsAt -= n;
         rowsOpen -= n;
@@ -3106,261 +3347,56 @@ public:
     }
 
 private:
-    // Passed: a comment, CDATA section or processing instruction, read to its closing mark.
-    enum class In { Text, Markup, StartTag, EndTag, Passed, Doctype };
-    static constexpr uchar kText = 1, kTag = 2, kEnd = 4;
+    friend class XmlTagScanner<RowsScanner>;
 
     bool inRows() const { return rowsFound && !rowsEnded; }
-    static bool isNameEnd(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '/' || ch == '>'; }
 
-    // What the markup at token_ is; false until enough of it is read to tell.
-    bool classify(const char* d, qsizetype n)
+    // False, to stop the scan, at the rows' start tag.
+    bool startTagRead(const XmlTag& t)
     {
-        const qsizetype have = n - token_;
-        if (have < 2)
-            return false;
-        const char second = d[token_ + 1];
-        const auto opens = [&](const char* mark, qsizetype size) {
-            const qsizetype k = std::min(have, size);
-            return std::memcmp(d + token_, mark, size_t(k)) != 0 ? 0 : k == size ? 1 : -1;
-        };
-        const auto passed = [&](qsizetype open, const char* close) {
-            in_ = In::Passed;
-            pos_ = token_ + open;
-            close_ = close;
-        };
-        if (second == '/') {
-            in_ = In::EndTag;
-            pos_ = token_ + 2;
-        } else if (second == '?') {
-            passed(2, "?>");
-        } else if (second == '!') {
-            const int comment = opens("<!--", 4), cdata = opens("<![CDATA[", 9);
-            if (comment < 0 || cdata < 0)
-                return false;
-            if (comment > 0) {
-                passed(4, "-->");
-            } else if (cdata > 0) {
-                passed(9, "]]>");
-            } else {
-                in_ = In::Doctype;
-                pos_ = token_ + 2;
-                groups_ = 1;
-                quote_ = 0;
-                inner_ = nullptr;
-            }
-        } else {
-            in_ = In::StartTag;
-            pos_ = token_ + 1;
-            quote_ = 0;
-        }
-        return true;
-    }
-
-    // What a sheet is almost all made of, start and end tags with text between them, read in one run
-    // of whole tags; it stops at other markup (in_ Markup), at a tag the buffer cuts, handed on to be
-    // read step by step, and once the rows start or end. The NUL a QByteArray always keeps past its data
-    // stops every search at the buffer's end, so that a byte costs one look; a NUL within the data is
-    // passed over as a byte.
-    void tags(const char* d, qsizetype n, bool found)
-    {
-        // The bytes that end a stretch of text, of a start tag, of an end tag.
-        static constexpr auto kStops = [] {
-            std::array<uchar, 256> t{};
-            t[0] = kText | kTag | kEnd;
-            t[uchar('<')] = kText;
-            t[uchar('>')] = kTag | kEnd;
-            t[uchar('"')] = t[uchar('\'')] = kTag;
-            return t;
-        }();
-        const auto upTo = [&](qsizetype at, uchar stop) {
-            for (;;) {
-                while (!(kStops[uchar(d[at])] & stop))
-                    ++at;
-                if (d[at] || at == n)
-                    return at;
-                ++at;
-            }
-        };
-        while (pos_ < n) {
-            pos_ = upTo(pos_, kText);
-            if (pos_ == n)
-                return;
-            token_ = pos_;
-            in_ = In::Markup;
-            qsizetype at = pos_ + 1;
-            if (d[at] == '/') {
-                at = upTo(at, kEnd);
-                if (at == n)
-                    return;
-                pos_ = at + 1;
-                in_ = In::Text;
-                endTag(d);
-            } else if (d[at] == '!' || d[at] == '?' || at == n) {
-                return;
-            } else {
-                for (at = upTo(at, kTag); d[at] != '>'; at = upTo(at + 1, kTag)) {
-                    if (at == n)
-                        return;
-                    const char quote = d[at];
-                    while (d[++at] != quote)
-                        if (at == n)
-                            return;
-                }
-                pos_ = at + 1;
-                in_ = In::Text;
-                startTagRead(d);
-            }
-            if (rowsEnded || rowsFound != found)
-                return;
-        }
-    }
-
-    // A start tag read on to its ">", past quoted values.
-    void startTag(const char* d, qsizetype n)
-    {
-        while (pos_ < n) {
-            if (quote_) {
-                if (!reach(d, n, quote_))
-                    return;
-                ++pos_;
-                quote_ = 0;
-                continue;
-            }
-            const char ch = d[pos_++];
-            if (ch == '"' || ch == '\'') {
-                quote_ = ch;
-            } else if (ch == '>') {
-                in_ = In::Text;
-                startTagRead(d);
-                return;
-            }
-        }
-    }
-
-    // A start tag read to its ">" (pos_ just past it).
-    void startTagRead(const char* d)
-    {
-        const bool empty = d[pos_ - 2] == '/';
-        if (depth_ <= 1) {
-            const char* name = d + token_ + 1;
-            qsizetype size = 0;
-            while (!isNameEnd(name[size]))
-                ++size;
-            if (depth_ == 0 && rootName.isEmpty())
-                rootName = QByteArray(name, size);
-            if (depth_ == 1 && !rowsFound && std::strcmp(localName(QByteArray(name, size).constData()), "sheetData") == 0) {
+        if (t.depth <= 1) {
+            const QByteArrayView name = t.name();
+            if (t.depth == 0 && rootName.isEmpty())
+                rootName = name.toByteArray();
+            if (t.depth == 1 && !rowsFound && std::strcmp(localName(name.toByteArray().constData()), "sheetData") == 0) {
                 rowsFound = true;
-                rowsAt = token_;
-                rowsOpen = pos_;
-                rowsName_ = QByteArray(name, size);
-                if (empty) {
+                rowsAt = t.at;
+                rowsOpen = t.after;
+                rowsName_ = name.toByteArray();
+                if (t.empty) {
                     rowsEnded = true;
-                    rowsEndAt = rowsEndAfter = pos_;
+                    rowsEndAt = rowsEndAfter = t.after;
                 }
+                return false;
             }
-        } else if (empty && depth_ == 2 && inRows()) {
-            cut = pos_;
+        } else if (t.empty && t.depth == 2 && inRows()) {
+            cut = t.after;
         }
-        if (!empty)
-            ++depth_;
+        return true;
     }
 
-    // An end tag read to its ">" (pos_ just past it).
-    void endTag(const char* d)
+    // False, to stop the scan, at the rows' end tag.
+    bool endTagRead(const XmlTag& t)
     {
-        if (depth_ > 0)
-            --depth_;
         if (!inRows())
-            return;
-        if (depth_ == 2) {
-            cut = pos_;
-        } else if (depth_ == 1) {
+            return true;
+        if (t.depth == 2) {
+            cut = t.after;
+        } else if (t.depth == 1) {
             rowsEnded = true;
-            rowsEndAt = token_;
-            rowsEndAfter = pos_;
+            rowsEndAt = t.at;
+            rowsEndAfter = t.after;
             // "</" the name, blanks at the most, ">".
-            const char* name = d + token_ + 2;
-            qsizetype size = 0;
-            while (!isNameEnd(name[size]))
-                ++size;
+            const QByteArrayView name = t.name();
             bool blanksOnly = true;
-            for (const char* p = name + size; p < d + pos_ - 1; ++p)
+            for (const char* p = name.end(); p < t.d + t.after - 1; ++p)
                 blanksOnly = blanksOnly && isXmlSpace(*p);
-            endMismatch = QByteArrayView(name, size) != QByteArrayView(rowsName_) || !blanksOnly;
-        }
-    }
-
-    // Moves to the next byte ch; false, at the buffer's end, when there is none.
-    bool reach(const char* d, qsizetype n, char ch)
-    {
-        const void* at = std::memchr(d + pos_, ch, size_t(n - pos_));
-        pos_ = at ? static_cast<const char*>(at) - d : n;
-        return at != nullptr;
-    }
-    // Moves past the next mark; false, having looked at all but what may be the mark's start cut by the
-    // buffer's end, when it is not read yet.
-    bool markFound(const char* d, qsizetype n, const char* mark)
-    {
-        const qsizetype size = qsizetype(std::strlen(mark));
-        const qsizetype at = QByteArrayView(d, n).indexOf(QByteArrayView(mark, size), pos_);
-        if (at < 0) {
-            pos_ = std::max(pos_, n - size + 1);
+            endMismatch = name != QByteArrayView(rowsName_) || !blanksOnly;
             return false;
         }
-        pos_ = at + size;
         return true;
     }
 
-    // Passes over a doctype, its declarations nested, past quoted strings, comments and processing
-    // instructions; false until enough is read to go on.
-    bool doctype(const char* d, qsizetype n)
-    {
-        while (pos_ < n) {
-            if (inner_) {
-                if (!markFound(d, n, inner_))
-                    return false;
-                inner_ = nullptr;
-                continue;
-            }
-            const char ch = d[pos_];
-            if (ch == '"' || ch == '\'') {
-                const void* q = std::memchr(d + pos_ + 1, ch, size_t(n - pos_ - 1));
-                if (!q)
-                    return false;
-                pos_ = static_cast<const char*>(q) - d + 1;
-            } else if (ch == '<') {
-                if (n - pos_ < 4)
-                    return false;
-                if (std::memcmp(d + pos_, "<!--", 4) == 0) {
-                    inner_ = "-->";
-                    pos_ += 4;
-                } else if (d[pos_ + 1] == '?') {
-                    inner_ = "?>";
-                    pos_ += 2;
-                } else {
-                    ++groups_;
-                    ++pos_;
-                }
-            } else {
-                ++pos_;
-                if (ch == '>' && --groups_ == 0) {
-                    in_ = In::Text;
-                    return true;
-                }
-            }
-        }
-        return true;
-    }
-
-    In in_ = In::Text;
-    qsizetype pos_ = 0;    // the next byte to read
-    qsizetype token_ = 0;  // where the markup being read starts
-    int depth_ = 0;        // elements open
-    char quote_ = 0;       // inside a start tag's quoted value
-    const char* close_ = nullptr;  // what ends the markup passed over
-    int groups_ = 0;       // a doctype's declarations open
-    const char* inner_ = nullptr;  // the mark that ends a comment or instruction inside a doctype
     QByteArray rowsName_;  // the rows' element's name as its start tag writes it
 };
 

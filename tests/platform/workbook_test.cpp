@@ -703,7 +703,8 @@ TEST(Workbook, SavingCellsOfAWorkbookWithFormulasHasThemComputedOnOpening)
 }
 
 // The recalculation mark is the one change a save makes to the workbook part: its declaration, line ends,
-// spacing, comments, quotes and character references stay as they were, byte for byte.
+// spacing, comments, quotes and character references stay as they were, byte for byte. A tag written in a
+// comment, a CDATA section, an instruction, the doctype or a quoted value is no element of the part.
 TEST(Workbook, TheRecalculationMarkIsTheOnlyChangeToTheWorkbookPart)
 {
     const QByteArray ns = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
@@ -715,6 +716,11 @@ TEST(Workbook, TheRecalculationMarkIsTheOnlyChangeToTheWorkbookPart)
     const QByteArray pretty = "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\r\n<workbook " + ns + ">\r\n"
         "  <!-- <calcPr/> -->\r\n  <bookViews><workbookView activeTab='0' /></bookViews>\r\n  " + sheets + "\r\n"
         "  <definedNames><definedName name=\"Area\">&apos;Foglio1&apos;!$A$1&#10;</definedName></definedNames>";
+    const QByteArray hidden = "<?xml version='1.0'?>\n<?mso-application progid=\"Excel.Sheet\"?>\n"
+        "<!DOCTYPE workbook [<!ENTITY nota \"<calcPr/> > </workbook>\">]>\n<workbook " + ns + "><?nota <calcPr/></workbook>?>" + sheets +
+        "<definedNames><definedName name=\"Area\"><![CDATA[<calcPr/></definedNames>]]>Foglio1!$A$1</definedName></definedNames>";
+    const QByteArray quoted = "<workbook " + ns + "><workbookPr codeName=\"Ordini > 10 'urgenti'\"/>" + sheets +
+        "<definedNames><definedName name='Area' comment='L\"elenco > 10'>Foglio1!$A$1</definedName></definedNames>";
     const std::vector<Case> cases = {
         {"senza calcPr, con spazi e commenti", pretty + "\r\n  <extLst/>\r\n</workbook>\r\n",
          pretty + R"(<calcPr fullCalcOnLoad="1"/>)" "\r\n  <extLst/>\r\n</workbook>\r\n"},
@@ -730,6 +736,10 @@ TEST(Workbook, TheRecalculationMarkIsTheOnlyChangeToTheWorkbookPart)
          R"(<x:workbook xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
          R"(<x:sheets><x:sheet name="Foglio1" sheetId="1" r:id="rId1"/><x:sheet name="Note" sheetId="2" r:id="rId2"/></x:sheets>)"
          R"(<x:calcPr fullCalcOnLoad="1"/></x:workbook>)"},
+        {"calcPr e chiusure in CDATA, istruzioni e doctype", hidden + "<extLst/></workbook>",
+         hidden + R"(<calcPr fullCalcOnLoad="1"/><extLst/></workbook>)"},
+        {"'>' e apici nei valori", quoted + "<calcPr calcId='191029' fullCalcOnLoad=\"0\"/></workbook>",
+         quoted + "<calcPr calcId='191029' fullCalcOnLoad=\"1\"/></workbook>"},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
