@@ -402,7 +402,14 @@ double pieces(double quantita, double imballo) {
     return quantita * imballo + 0.0;
 }
 
-bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine& change, QString* error) {
+PricedLine priceLine(double quantita, double imballo, double prezzo, Pricing pricing, Rounding rounding) {
+    // + 0.0: a quantity of -0 gives 0 pieces, as pieces() gives them.
+    return {pricing == Pricing::PerPiece ? quantita + 0.0 : pieces(quantita, imballo),
+            lineTotal(quantita, imballo, prezzo, pricing, rounding)};
+}
+
+bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine& change, QString* error,
+                 RewrittenPieces rule) {
     const QStringList present = database::columnNames(db, QStringLiteral("movimenti"));
     QStringList lower;
     for (const QString& c : present)
@@ -418,8 +425,9 @@ bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine&
     if (change.quantita.isValid() || change.unitam.isValid() || change.imballo.isValid()) {
         const double quantita = (change.quantita.isValid() ? change.quantita : q.value(0)).toDouble();
         const double imballo = (change.imballo.isValid() ? change.imballo : q.value(1)).toDouble();
-        const double p = pieces(quantita, imballo);
-        if (!std::isfinite(p)) {
+        if (rule == RewrittenPieces::FromPack)
+            line.colli = pieces(quantita, imballo);
+        if (line.colli.isValid() && !line.colli.isNull() && !std::isfinite(line.colli.toDouble())) {
             fail(error, QStringLiteral("La riga %1 dell'ordine %2/%3 non è stata cambiata: la quantità %4 per l'imballo %5 "
                                        "non dà un numero di pezzi")
                             .arg(bns)
@@ -428,7 +436,6 @@ bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine&
                             .arg(conv::str(QVariant(quantita)), conv::str(QVariant(imballo))));
             return false;
         }
-        line.colli = p;
     }
     q.finish();
     QString sets;

@@ -174,16 +174,45 @@ private:
     QString error_;
 };
 
+// How a line is priced: its price is per package (quantity x pack x price) or per piece (quantity x
+// price). Which units count as packages is each window's rule.
+enum class Pricing { PerPackage, PerPiece };
+// How the total is rounded: as computed, or to cents (halves to even, as round2).
+enum class Rounding { None, Cents };
+// The one line total of the program.
+double lineTotal(double quantita, double imballo, double prezzo, Pricing pricing = Pricing::PerPackage,
+                 Rounding rounding = Rounding::None);
+
 // The pieces of a line: its quantity times its pack, whatever its unit (a "PZ" line of 2 with a pack of 6
 // holds 12); a pack of 0 or left empty gives none. The rule the line writers write a line by.
 double pieces(double quantita, double imballo);
 
+// A line priced anew: its total and the pieces that total prices, from one pricing. Priced per piece the
+// pieces are the quantity; priced per package, the quantity times the pack (pieces(): none without a
+// pack). So Importo = Pezzi x Prezzo, up to the total's rounding.
+struct PricedLine {
+    double colli = 0;
+    double totrig = 0;
+};
+PricedLine priceLine(double quantita, double imballo, double prezzo, Pricing pricing, Rounding rounding = Rounding::None);
+
+// Where a rewrite that changes a line's quantity, unit or pack takes the line's pieces from.
+enum class RewrittenPieces {
+    // pieces(), from the quantity and pack the line then holds, whatever `colli` the change carries: the
+    // line writers' rule, so a line a writer rewrites has the pieces it would have been written with.
+    FromPack,
+    // The change's own `colli`: an editing gesture prices the line (priceLine()) and gives the pieces its
+    // new total prices. A change that gives none (a unit changed on a line whose total stays) leaves the
+    // pieces as stored.
+    AsPriced,
+};
+
 // Changes the given fields (valid values) of an existing line and keeps the others (its number, group,
-// flags, ...). A change of the quantity, the unit or the pack gives the line its pieces again (pieces(),
-// from the quantity and pack the line then holds, whatever `colli` the change carries), so every window
-// that edits a line leaves it with the pieces its writer would have given it. False when the order has no
-// such line, when those pieces are no finite number (error says so), or when the write fails.
-bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine& line, QString* error = nullptr);
+// flags, ...). A change of the quantity, the unit or the pack gives the line its pieces again, as `pieces`
+// says. False when the order has no such line, when those pieces are no finite number (error says so), or
+// when the write fails.
+bool rewriteLine(QSqlDatabase db, const OrderKey& key, int bns, const OrderLine& line, QString* error = nullptr,
+                 RewrittenPieces pieces = RewrittenPieces::FromPack);
 
 // A line as the order holds it: its number (0 for a line written without one) and its fields.
 struct StoredLine {
@@ -195,15 +224,6 @@ struct StoredLine {
 bool readLines(QSqlDatabase db, const OrderKey& key, QList<StoredLine>* lines, QString* error = nullptr);
 // One line by its number; nullopt when the order has none (or it cannot be read: error says why).
 std::optional<StoredLine> readLine(QSqlDatabase db, const OrderKey& key, int bns, QString* error = nullptr);
-
-// How a line is priced: its price is per package (quantity x pack x price) or per piece (quantity x
-// price). Which units count as packages is each window's rule.
-enum class Pricing { PerPackage, PerPiece };
-// How the total is rounded: as computed, or to cents (halves to even, as round2).
-enum class Rounding { None, Cents };
-// The one line total of the program.
-double lineTotal(double quantita, double imballo, double prezzo, Pricing pricing = Pricing::PerPackage,
-                 Rounding rounding = Rounding::None);
 
 // Merges lines into an existing order: a line whose key (EAN or article code, as the caller says) the
 // order already holds adds its quantity to the first such line, which keeps its own unit, pack and price

@@ -4,10 +4,14 @@
 #include "orders/forms/ord04.h"
 #include "orders/orderdocument.h"
 #include "platform/forms/forms.h"
+#include "platform/workbook.h"
+#include "spreadsheets/ordiniexcel.h"
 #include "support/layout.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
@@ -247,15 +251,15 @@ TEST(OrderEditor, QuantityBoxTotals) {
     struct Case {
         const char* um;
         const char* typed;
-        double quantita, totrig;
+        double quantita, totrig, colli;
         const char* cella;  // the quantity cell afterwards: what the line holds
         const char* totale;
-    } cases[] = {{"CT", "2", 2, 18, "2", "18,00"},
-                 {"PZ", "2", 2, 3, "2", "3,00"},
-                 {"BS", "2", 2, 3, "2", "3,00"},
-                 {"CT", "1,5", 1.5, 13.5, "1,5", "13,50"},  // the decimal comma the grid itself shows
-                 {"CT", "0.25", 0.25, 2.25, "0,25", "2,25"},
-                 {"CT", "0", 1, 99, "1", "99,00"}};
+    } cases[] = {{"CT", "2", 2, 18, 12, "2", "18,00"},
+                 {"PZ", "2", 2, 3, 2, "2", "3,00"},
+                 {"BS", "2", 2, 3, 2, "2", "3,00"},
+                 {"CT", "1,5", 1.5, 13.5, 9, "1,5", "13,50"},  // the decimal comma the grid itself shows
+                 {"CT", "0.25", 0.25, 2.25, 1.5, "0,25", "2,25"},
+                 {"CT", "0", 1, 99, 6, "1", "99,00"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.um) + " " + c.typed);
         Env s;
@@ -269,7 +273,7 @@ TEST(OrderEditor, QuantityBoxTotals) {
         ASSERT_TRUE(q.next());
         EXPECT_DOUBLE_EQ(q.value(0).toDouble(), c.quantita);
         EXPECT_DOUBLE_EQ(q.value(1).toDouble(), c.totrig);
-        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), c.quantita * 6) << "the pieces follow the packages";
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), c.colli) << "the pieces the total prices";
         EXPECT_EQ(ed->cella(1, 2), QString::fromLatin1(c.cella));
         EXPECT_EQ(ed->cella(1, 9), QString::fromLatin1(c.totale));
         EXPECT_TRUE(s.t.dialogs().messages.isEmpty()) << s.t.dialogs().lastText().toStdString();
@@ -361,9 +365,9 @@ TEST(OrderEditor, UnitCycleTotals) {
     struct Case {
         const char* from;
         const char* to;
-        double imballo, totrig;
-    } cases[] = {{"PZ", "BS", 6, 18}, {"BS", "FR", 6, 18}, {"PD", "CT", 6, 18}, {"CT", "PZ", 6, 3},
-                 {"XX", "XX", 6, 18}, {"PZ", "BS", 0, 99}};
+        double imballo, totrig, colli;
+    } cases[] = {{"PZ", "BS", 6, 18, 12}, {"BS", "FR", 6, 18, 12}, {"PD", "CT", 6, 18, 12}, {"CT", "PZ", 6, 3, 2},
+                 {"XX", "XX", 6, 18, 12}, {"PZ", "BS", 0, 99, 12}};
     for (const Case& c : cases) {
         Env s;
         header(thisYear(), 1);
@@ -375,9 +379,101 @@ TEST(OrderEditor, UnitCycleTotals) {
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toString(), QString::fromLatin1(c.to)) << c.from;
         EXPECT_DOUBLE_EQ(q.value(1).toDouble(), c.totrig) << c.from;
-        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), c.imballo * 2) << "the pieces are the packages times the pack";
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), c.colli) << "the pieces the total prices; without a pack, as they were";
         EXPECT_EQ(ed->cella(1, 5), QString::fromLatin1(c.to));
     }
+}
+
+// Whatever gestures rewrite a line, one after the other, it is left with the pieces its new total prices:
+// the quantity where the gesture priced it per piece (the quantity box on every unit but CT, the unit cycle
+// onto PZ), the quantity times the pack where it priced it per package, none with no pack; a unit cycled on
+// a line with no pack leaves total and pieces as they were. So Importo = Pezzi x Prezzo, to the cent.
+TEST(OrderEditor, EveryGestureLeavesALineThePiecesItsTotalPrices) {
+    struct Case {
+        const char* um;        // as written: 2 packages at 1.5, pieces and total as a writer gives them
+        double imballo;
+        const char* gestures;  // in turn: a digit, typed into the quantity box; "u", the unit cycled
+        const char* umAfter;
+        double quantita, colli, totrig;
+    } cases[] = {
+        {"PZ", 6, "3", "PZ", 3, 3, 4.5},
+        {"CT", 6, "3", "CT", 3, 18, 27},
+        {"BS", 6, "3", "BS", 3, 3, 4.5},
+        {"PZ", 6, "u", "BS", 2, 12, 18},
+        {"CT", 6, "u", "PZ", 2, 2, 3},
+        {"BS", 6, "u", "FR", 2, 12, 18},
+        {"PZ", 6, "3u", "BS", 3, 18, 27},
+        {"CT", 6, "3u", "PZ", 3, 3, 4.5},
+        {"BS", 6, "3u", "FR", 3, 18, 27},
+        {"PZ", 6, "u3", "BS", 3, 3, 4.5},
+        {"CT", 6, "u3", "PZ", 3, 3, 4.5},
+        {"BS", 6, "u3", "FR", 3, 3, 4.5},
+        {"CT", 6, "uuuuu", "CT", 2, 12, 18},
+        {"PZ", 6, "u4uuu3", "CT", 3, 18, 27},
+        {"PZ", 0, "3", "PZ", 3, 3, 4.5},
+        {"CT", 0, "3", "CT", 3, 0, 0},
+        {"PZ", 0, "u", "BS", 2, 2, 3},
+        {"CT", 0, "u3", "PZ", 3, 3, 4.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.um) + " pack " + std::to_string(int(c.imballo)) + " " + c.gestures);
+        Env s;
+        header(thisYear(), 1);
+        const bool perPiece = QString::fromLatin1(c.um) == QLatin1String("PZ");
+        const double colli = perPiece ? 2 : 2 * c.imballo;
+        line(thisYear(), 1, {.bns = 1, .um = QString::fromLatin1(c.um), .imballo = c.imballo, .quantita = 2, .colli = colli,
+                             .prezzo = 1.5, .totrig = colli * 1.5});
+        ord02* ed = openEditor(thisYear(), 1);
+        for (const char* g = c.gestures; *g; ++g) {
+            if (*g == 'u') {
+                clickCell(ed, 1, 5, true);
+            } else {
+                clickCell(ed, 1, 2);
+                QTest::keyClicks(box(ed, "quanw"), QString(QLatin1Char(*g)));
+            }
+        }
+        QSqlQuery q = database::select(db(), QStringLiteral("SELECT unitam, quantita, colli, totrig, prezzo FROM movimenti"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QString::fromLatin1(c.umAfter));
+        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), c.quantita);
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), c.colli);
+        EXPECT_DOUBLE_EQ(q.value(3).toDouble(), c.totrig);
+        EXPECT_NEAR(q.value(3).toDouble(), q.value(2).toDouble() * q.value(4).toDouble(), 0.005) << "Importo = Pezzi x Prezzo";
+        EXPECT_EQ(ed->cella(1, 10), conv::display(QVariant(c.colli), conv::Figure::Quantity));
+        EXPECT_TRUE(s.t.dialogs().messages.isEmpty()) << s.t.dialogs().lastText().toStdString();
+    }
+}
+
+// A piece line of the order workbook import holds its quantity in pieces; the same quantity typed again
+// into the quantity box leaves it as many pieces, at the same total.
+TEST(OrderEditor, AWorkbookPieceLineTypedAgainKeepsItsPieces) {
+    Env s;
+    article(123456789, QStringLiteral("BISCOTTI"), QStringLiteral("8000000000002"), QStringLiteral("DROGHERIA"), QString(), 4, 1.16);
+    auto book = workbook::Workbook::create(QStringLiteral("RUSL"));
+    ASSERT_TRUE(book->sheet(0)->setValue(1, 2, 123456789));
+    ASSERT_TRUE(book->sheet(0)->setValue(1, 7, QStringLiteral("pz")));
+    ASSERT_TRUE(book->sheet(0)->setValue(1, 14, 8));
+    const QString file = QStringLiteral("C:\\sorvel\\listino.xlsx");
+    QDir().mkpath(QFileInfo(s.t.real(file)).absolutePath());
+    ASSERT_EQ(book->saveAs(s.t.real(file), workbook::Workbook::Format::Xlsx), QString());
+    fogli::RichiestaOrdine r;
+    r.tracciato = fogli::Tracciato::ListinoL3;
+    r.file = file;
+    const fogli::EsitoOrdine e = fogli::importoOrdine(db(), r);
+    ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+    const auto stored = [] {
+        QSqlQuery q = database::select(db(), QStringLiteral("SELECT unitam, quantita, colli, totrig FROM movimenti"));
+        return q.next() ? QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toString()).arg(q.value(1).toDouble()).arg(q.value(2).toDouble()).arg(q.value(3).toDouble())
+                        : QString();
+    };
+    ASSERT_EQ(stored(), QStringLiteral("PZ 8 8 9.28"));
+
+    ord02* ed = openEditor(e.ordine.anno, e.ordine.numero);
+    clickCell(ed, 1, 2);
+    QTest::keyClicks(box(ed, "quanw"), QStringLiteral("8"));
+    EXPECT_EQ(stored(), QStringLiteral("PZ 8 8 9.28"));
+    EXPECT_EQ(ed->cella(1, 10), QStringLiteral("8"));
+    EXPECT_TRUE(s.t.dialogs().messages.isEmpty()) << s.t.dialogs().lastText().toStdString();
 }
 
 TEST(OrderEditor, UnitChangeWhoseTotalCannotBeSavedLeavesTheLineAsItWas) {

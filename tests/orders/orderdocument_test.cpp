@@ -478,15 +478,18 @@ TEST(OrderDocument, RowsMergeIntoTheirLinesWhereverTheyLieInALargeOrder) {
     EXPECT_EQ(got, expected);
 }
 
-// A change of a line's quantity, unit or pack gives it its pieces again by the writers' rule, whatever its
-// unit, from what the line then holds; any other change leaves the pieces as stored.
+// A change of a line's quantity, unit or pack gives it its pieces again: by the writers' rule, whatever its
+// unit, from what the line then holds; or, for an editing gesture, the pieces it priced the line with (none
+// given: as stored). Any other change leaves the pieces as stored.
 TEST(OrderDocument, RewritingAQuantityUnitOrPackGivesTheLineItsPiecesAgain) {
     const QVariant empty(QMetaType::fromType<double>());
+    using enum orders::RewrittenPieces;
     struct Case {
         const char* what;
         double imballo;  // as stored (NaN: empty)
         QVariant quantita, unitam, imballoNuovo, colli, note;
         double pezzi;
+        orders::RewrittenPieces rule = FromPack;
     } cases[] = {
         {"packages of a CT line", 1, 5, {}, {}, {}, {}, 5},
         {"packages of a pack of 6", 6, 4, {}, {}, {}, {}, 24},
@@ -499,6 +502,10 @@ TEST(OrderDocument, RewritingAQuantityUnitOrPackGivesTheLineItsPiecesAgain) {
         {"an empty pack", std::nan(""), 7, {}, {}, {}, {}, 0},
         {"a pack emptied", 6, {}, {}, empty, {}, {}, 0},
         {"a note: pieces as stored", 6, {}, {}, {}, {}, QStringLiteral("urgente"), 7},
+        {"packages priced per piece", 6, 2, {}, {}, 2, {}, 2, AsPriced},
+        {"packages priced per package", 6, 2, {}, {}, 12, {}, 12, AsPriced},
+        {"a unit priced per piece", 6, {}, QStringLiteral("PZ"), {}, 3, {}, 3, AsPriced},
+        {"a unit that prices nothing: pieces as stored", 0, {}, QStringLiteral("PZ"), {}, {}, {}, 7, AsPriced},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -518,28 +525,34 @@ TEST(OrderDocument, RewritingAQuantityUnitOrPackGivesTheLineItsPiecesAgain) {
         change.colli = c.colli;
         change.note = c.note;
         QString err;
-        ASSERT_TRUE(orders::rewriteLine(db(), k, 1, change, &err)) << err.toStdString();
+        ASSERT_TRUE(orders::rewriteLine(db(), k, 1, change, &err, c.rule)) << err.toStdString();
         EXPECT_DOUBLE_EQ(field(QStringLiteral("SELECT colli FROM movimenti"), {}).toDouble(), c.pezzi);
     }
 }
 
 // Pieces that are no number are never stored: the change is refused, said, and the line stays as it was.
+// Whether the rule counts them or a gesture priced them.
 TEST(OrderDocument, ALineWhosePiecesWouldBeNoNumberIsNotChanged) {
-    TestRoot t;
-    t.makeDataFolder();
-    const OrderKey k{2026, 1};
-    addHeader(2026, 1);
-    ASSERT_TRUE(database::exec(db(), QStringLiteral("INSERT INTO movimenti (bannoc, bnumer, bns, unitam, imballo, quantita, colli, totrig) "
-                                                    "VALUES (2026, 1, 1, 'CT', 1e308, 1, 1e308, 3)")));
-    orders::OrderLine change;
-    change.quantita = 5;
-    change.totrig = 15;
-    QString err;
-    EXPECT_FALSE(orders::rewriteLine(db(), k, 1, change, &err));
-    EXPECT_TRUE(err.startsWith(QStringLiteral("La riga 1 dell'ordine 1/2026 non è stata cambiata"))) << err.toStdString();
-    QSqlQuery q = database::select(db(), QStringLiteral("SELECT quantita, totrig, colli FROM movimenti"));
-    ASSERT_TRUE(q.next());
-    EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 1);
-    EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 3);
-    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 1e308);
+    for (const orders::RewrittenPieces rule : {orders::RewrittenPieces::FromPack, orders::RewrittenPieces::AsPriced}) {
+        SCOPED_TRACE(int(rule));
+        TestRoot t;
+        t.makeDataFolder();
+        const OrderKey k{2026, 1};
+        addHeader(2026, 1);
+        ASSERT_TRUE(database::exec(db(), QStringLiteral("INSERT INTO movimenti (bannoc, bnumer, bns, unitam, imballo, quantita, colli, totrig) "
+                                                        "VALUES (2026, 1, 1, 'CT', 1e308, 1, 1e308, 3)")));
+        orders::OrderLine change;
+        change.quantita = 5;
+        change.totrig = 15;
+        if (rule == orders::RewrittenPieces::AsPriced)
+            change.colli = orders::priceLine(5, 1e308, 1, orders::Pricing::PerPackage).colli;
+        QString err;
+        EXPECT_FALSE(orders::rewriteLine(db(), k, 1, change, &err, rule));
+        EXPECT_TRUE(err.startsWith(QStringLiteral("La riga 1 dell'ordine 1/2026 non è stata cambiata"))) << err.toStdString();
+        QSqlQuery q = database::select(db(), QStringLiteral("SELECT quantita, totrig, colli FROM movimenti"));
+        ASSERT_TRUE(q.next());
+        EXPECT_DOUBLE_EQ(q.value(0).toDouble(), 1);
+        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 3);
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 1e308);
+    }
 }

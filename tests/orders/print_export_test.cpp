@@ -344,8 +344,9 @@ TEST(OrderPrint, AFractionalQuantityPrintsAsStoredWithTheEditorsPackagesTotal) {
         << sh->value(sh->lastRow(), 2).toString().toStdString();
 }
 
-// Lines edited in the editor print the pieces their packages, unit and pack now give (packages x pack,
-// whatever the unit), as the editor's own grid shows them: the print never carries the pieces of before.
+// Lines edited in the editor print the pieces their new total prices (packages x pack where the gesture
+// priced the line per package, the quantity where per piece), as the editor's own grid shows them: the
+// print never carries the pieces of before, nor 240 pieces for the price of 10.
 TEST(OrderPrint, TheLinesEditedInTheEditorPrintTheirPiecesAnew) {
     Env s;
     printer::current().setMode(printer::Printer::Mode::Pdf);
@@ -365,6 +366,9 @@ TEST(OrderPrint, TheLinesEditedInTheEditorPrintTheirPiecesAnew) {
         {"8000000000003", "PZ", 6, 2, 2, nullptr, 12, "12", R"(8000000000003\s+6\s+BS\s+2\s+12\s+1,0000)"},
         // No pack: no pieces, printed blank.
         {"8000000000004", "CT", 0, 2, 5, "3", 0, "0", R"(8000000000004\s+0\s+CT\s+3\s+1,0000)"},
+        // Priced per piece: by the quantity box on a piece line, by the unit cycle onto PZ.
+        {"8000000000005", "PZ", 24, 2, 2, "10", 10, "10", R"(8000000000005\s+24\s+PZ\s+10\s+10\s+1,0000\s+10,00)"},
+        {"8000000000006", "CT", 24, 10, 240, nullptr, 10, "10", R"(8000000000006\s+24\s+PZ\s+10\s+10\s+1,0000\s+10,00)"},
     };
     int bns = 0;
     for (const Case& c : cases) {

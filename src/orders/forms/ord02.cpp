@@ -506,17 +506,21 @@ void ord02::flex1_DblClick() {
     if (unit != QStringLiteral("  ")) {
         const orders::OrderLine& stored = riga->line;
         const double imballo = stored.imballo.toDouble();
-        // Unit and total are saved together: a line must never carry the new unit at the old price.
+        // Unit, total and pieces are saved together: a line must never carry the new unit at the old price.
         orders::OrderLine change;
         change.unitam = unit;
         if (imballo > 0) {
-            // The unit cycle prices "PZ" per piece and every other unit per package.
-            change.totrig = orders::lineTotal(stored.quantita.toDouble(), imballo, stored.prezzo.toDouble(),
-                                              unit == QStringLiteral("PZ") ? orders::Pricing::PerPiece : orders::Pricing::PerPackage,
-                                              orders::Rounding::Cents);
+            // The unit cycle prices "PZ" per piece and every other unit per package. Without a pack it prices
+            // nothing: total and pieces stay.
+            const orders::PricedLine priced =
+                orders::priceLine(stored.quantita.toDouble(), imballo, stored.prezzo.toDouble(),
+                                  unit == QStringLiteral("PZ") ? orders::Pricing::PerPiece : orders::Pricing::PerPackage,
+                                  orders::Rounding::Cents);
+            change.totrig = priced.totrig;
+            change.colli = priced.colli;
         }
         QString err;
-        const bool saved = orders::rewriteLine(d, key_, m.riga_ord, change, &err);
+        const bool saved = orders::rewriteLine(d, key_, m.riga_ord, change, &err, orders::RewrittenPieces::AsPriced);
         // The row shows the line as saved, or as it stayed.
         mostroRiga(row);
         if (!saved)
@@ -582,7 +586,7 @@ orders::QuantityBox::Line ord02::rigaDellaQuantita() {
             const auto riga = leggoRiga(bns());
             if (!riga)
                 return std::nullopt;
-            return QVariantList{riga->line.quantita, riga->line.totrig};
+            return QVariantList{riga->line.quantita, riga->line.totrig, riga->line.colli};
         },
         [this, bns](std::optional<double> qty, const QString&) {
             // A 0, or a number still being typed, leaves the line as it is until a quantity comes.
@@ -595,14 +599,17 @@ orders::QuantityBox::Line ord02::rigaDellaQuantita() {
                 return;
             const orders::OrderLine& stored = riga->line;
             // The quantity box prices "CT" per package, with the package size read back through its text,
-            // and every other unit per piece.
+            // and every other unit per piece; the line holds the pieces so priced.
+            const orders::PricedLine priced =
+                orders::priceLine(*qty, conv::val(conv::str(stored.imballo)), stored.prezzo.toDouble(),
+                                  stored.unitam.toString() == QStringLiteral("CT") ? orders::Pricing::PerPackage
+                                                                                   : orders::Pricing::PerPiece);
             orders::OrderLine change;
             change.quantita = *qty;
-            change.totrig = orders::lineTotal(*qty, conv::val(conv::str(stored.imballo)), stored.prezzo.toDouble(),
-                                              stored.unitam.toString() == QStringLiteral("CT") ? orders::Pricing::PerPackage
-                                                                                               : orders::Pricing::PerPiece);
+            change.totrig = priced.totrig;
+            change.colli = priced.colli;
             QString err;
-            if (!orders::rewriteLine(db(), key_, m.riga_ord, change, &err))
+            if (!orders::rewriteLine(db(), key_, m.riga_ord, change, &err, orders::RewrittenPieces::AsPriced))
                 dialogs::critical(err);
             // The row shows the line as saved (or as it stayed, when the save failed).
             mostroRiga(riga_);
@@ -610,11 +617,13 @@ orders::QuantityBox::Line ord02::rigaDellaQuantita() {
         },
         [this, bns](const QVariant& kept) {
             const QVariantList was = kept.toList();
+            // The line as it was: its quantity, and the total and pieces that went with it.
             orders::OrderLine back;
             back.quantita = was.value(0);
             back.totrig = was.value(1);
+            back.colli = was.value(2);
             QString err;
-            if (!orders::rewriteLine(db(), key_, bns(), back, &err))
+            if (!orders::rewriteLine(db(), key_, bns(), back, &err, orders::RewrittenPieces::AsPriced))
                 dialogs::critical(err);
             mostroRiga(riga_);
             caltot();

@@ -83,7 +83,8 @@ private:
     // Shows a grid row as the database holds it.
     void mostroRiga(int row);
     // What the quantity box does to the line of row riga_: a quantity typed is stored with its total and
-    // the totals follow; a refused entry puts back the quantity and total the line had when it began.
+    // the pieces that total prices, and the totals follow; a refused entry puts back the quantity, total
+    // and pieces the line had when it began.
     orders::QuantityBox::Line rigaDellaQuantita();
 
     orders::OrderKey key_;
