@@ -578,7 +578,27 @@ bool OrderMerge::holds(const OrderLine& line) const {
     return entryOf(k, isPieces(line)) >= 0 || (rules_.byUnit && entryOf(k, !isPieces(line)) >= 0);
 }
 
+bool OrderMerge::withinBound(double quantita, const OrderLine& line, const OrderLine* met) {
+    if (std::fabs(quantita) <= kQuantitaMassima)
+        return true;
+    const auto figure = [](double v) { return conv::display(QVariant(v), conv::Figure::Quantity); };
+    const OrderLine& of = met ? *met : line;
+    QString which = by_ == Key::Article ? QStringLiteral("la riga dell'articolo %1").arg(of.articoli.toLongLong())
+                                        : QStringLiteral("la riga dell'EAN %1").arg(of.eanrig.toString().trimmed());
+    if (rules_.byUnit && !of.unitam.toString().trimmed().isEmpty())
+        which += QStringLiteral(" (%1)").arg(of.unitam.toString().trimmed());
+    refusal_ = QStringLiteral("porterebbe %1 a %2, oltre il massimo di %3").arg(which, figure(quantita), figure(kQuantitaMassima));
+    if (met)
+        refusal_ += QStringLiteral(": la riga resta di %1").arg(figure(met->quantita.toDouble()));
+    return false;
+}
+
+QString OrderMerge::refusal(const QString& text) const {
+    return QStringLiteral("\"%1\" ").arg(text.trimmed()) + refusal_;
+}
+
 bool OrderMerge::add(const OrderLine& line) {
+    refusal_.clear();
     LineKey k = keyOf(line);
     const double added = line.quantita.toDouble();
     bool pieces = false;
@@ -587,6 +607,8 @@ bool OrderMerge::add(const OrderLine& line) {
             Entry& e = entries_[at];
             const double imballo = e.line.imballo.toDouble();
             const double quantita = e.line.quantita.toDouble() + added;
+            if (!withinBound(quantita, line, &e.line))
+                return false;
             e.line.quantita = quantita;
             e.line.colli = e.line.colli.toDouble() + imballo * added;
             e.line.totrig = lineTotal(quantita, imballo, e.line.prezzo.toDouble());
@@ -612,6 +634,8 @@ bool OrderMerge::add(const OrderLine& line) {
         if (at >= 0) {
             Entry& e = entries_[at];
             const double quantita = e.line.quantita.toDouble() + quantity;
+            if (!withinBound(quantita, line, &e.line))
+                return false;
             const double colli = isPieces(e.line) ? quantita : quantita * e.line.imballo.toDouble();
             e.line.quantita = quantita;
             e.line.colli = colli;
@@ -620,6 +644,8 @@ bool OrderMerge::add(const OrderLine& line) {
             return true;
         }
     }
+    if (!withinBound(added, line, nullptr))
+        return false;
     const int newLines = entries_.size() - firstNew_;
     if (last_ + newLines >= kMaxLine) {
         error_ = QStringLiteral("L'ordine %1/%2 ha raggiunto il numero massimo di righe (%3)")

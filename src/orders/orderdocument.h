@@ -260,9 +260,17 @@ public:
 
     // Whether a line of this key would merge into one the order holds (or one added before).
     bool holds(const OrderLine& line) const;
-    // Merges or keeps the line (quantita, imballo, prezzo and the key field set). A line that would be
-    // new when the order has reached its line limit is refused: false, error() says so.
+    // Merges or keeps the line (quantita, imballo, prezzo and the key field set). False when the line is
+    // not taken, for one of two reasons:
+    // - refused(): its quantity would take the line it merges into (or, new, its own line) past
+    //   kQuantitaMassima. That line keeps what it had and the merge goes on: the caller names the row.
+    // - otherwise the merge cannot go on (a new line past the order's line limit): error() says why.
     bool add(const OrderLine& line);
+    // Whether the last add() refused its line for the bound on a line's quantity.
+    bool refused() const { return !refusal_.isEmpty(); }
+    // Why, in the program's words, beginning with the quantity as the row gave it ("\"9999999\" porterebbe
+    // la riga dell'articolo 7 a 19.999.998, oltre il massimo di 9.999.999: la riga resta di 9.999.999").
+    QString refusal(const QString& text) const;
     // Writes the changed lines in place and the new ones numbered after the highest. False with error().
     bool write();
 
@@ -287,6 +295,9 @@ private:
     // The line at `entry` takes the quantities of its key and kind, unless an earlier line does.
     void index(LineKey key, bool pieces, int entry);
     bool blank(const LineKey& key) const;
+    // False, with the refusal, when a line would hold more than kQuantitaMassima: `met` is the line the
+    // quantity goes into (nullptr: a new line of its own).
+    bool withinBound(double quantita, const OrderLine& line, const OrderLine* met);
     QSqlDatabase db_;
     OrderKey order_;
     Key by_;
@@ -325,6 +336,7 @@ private:
     int updated_ = 0;
     bool blankApart_ = false;
     QString error_;
+    QString refusal_;  // of the last add(), after the quantity's text
 };
 
 // ---- many orders at once ---------------------------------------------------------------------------

@@ -217,8 +217,13 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
         l.totrig = orders::lineTotal(colli, 0, prezzo, orders::Pricing::PerPiece, orders::Rounding::Cents);
         l.unitam = pezzi ? QStringLiteral("PZ") : QStringLiteral("CT");
         if (!unione.add(l)) {
-            run.fail(unione.error());
-            return nessuno();
+            if (!unione.refused()) {
+                run.fail(unione.error());
+                return nessuno();
+            }
+            // The row would take its line past what a line holds: refused, the line keeps what it had.
+            report.reject(r, kQuantita, unione.refusal(r.text(cQuantita)));
+            continue;
         }
         ++ordinate;
     }

@@ -430,10 +430,16 @@ bool AggiuntaOrdine::apri(imports::ImportRun& run, Esito& e) {
     return true;
 }
 
-bool AggiuntaOrdine::accogli(imports::ImportRun& run, const Elemento& el, Esito&) {
+bool AggiuntaOrdine::accogli(imports::ImportRun& run, const Elemento& el, Esito& e) {
     const std::optional<orders::OrderLine> l = rigaOrdine(p_, run.database(), el, data_, data_, riga_, prezzo_);
-    if (l && !unione_->add(*l))
-        return run.fail(unione_->error());
+    if (l && !unione_->add(*l)) {
+        if (!unione_->refused())
+            return run.fail(unione_->error());
+        // The record would take its line past what a line holds: refused, the line keeps what it had.
+        e.report.reject(imports::Rejection{file_, el.voce.riga, QStringLiteral("quantita"),
+                                           unione_->refusal(conv::str(QVariant(el.voce.quantita))), el.voce.record, QString(),
+                                           colonnaQuantita_});
+    }
     return true;
 }
 
@@ -492,6 +498,7 @@ Esito aggiungoOrdine(const Profilo& p, const orders::OrderKey& ordine, const Ric
         f.registro = fileNonTrovati();
     ordinabile(f);
     AggiuntaOrdine d(p, ordine, r.data, a.riga);
+    d.nomina(f.file, f.regola->quantita.inizio);
     if (a.senzaEanApart)
         d.senzaEanApart();
     return importa(f, d, progresso);

@@ -125,6 +125,11 @@ public:
     ~AggiuntaOrdine() override;
     // Lines without an EAN stay lines of their own (orders::OrderMerge::keepBlankKeysApart).
     void senzaEanApart() { senzaEan_ = true; }
+    // The file and the column of the records' quantity (0: none fixed), to name a record the merge refuses.
+    void nomina(const QString& file, int colonnaQuantita) {
+        file_ = file;
+        colonnaQuantita_ = colonnaQuantita;
+    }
     bool apri(imports::ImportRun& run, Esito& e) override;
     bool accogli(imports::ImportRun& run, const Elemento& el, Esito& e) override;
     bool chiudi(imports::ImportRun& run, Esito& e) override;
@@ -137,6 +142,8 @@ private:
     std::unique_ptr<orders::OrderMerge> unione_;
     bool senzaEan_ = false;
     PrezzoRiga prezzo_;
+    QString file_;
+    int colonnaQuantita_ = 0;
 };
 
 // The line an order gets for a record, under the profile's choices: the article's line, or the line of a

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iomanip>
 #include <map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -555,4 +556,86 @@ TEST(OrderDocument, ALineWhosePiecesWouldBeNoNumberIsNotChanged) {
         EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 3);
         EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 1e308);
     }
+}
+
+// No line merges past the most a line's quantity holds: the row that would take it there is refused, said
+// with its quantity, the line it met keeps what it had, and the merge goes on with the next row.
+TEST(OrderDocument, AMergeRefusesARowThatWouldTakeItsLinePastTheBound) {
+    using Key = orders::OrderMerge::Key;
+    struct Row {
+        const char* unita;
+        double quantita;
+        bool taken;
+    };
+    struct Case {
+        const char* what;
+        Key by;
+        bool byUnit;
+        double held;  // packages of article 7's CT line in the order (0: none)
+        std::vector<Row> rows;
+        double after;  // article 7's CT line afterwards
+    } cases[] = {
+        {"two rows of the most", Key::Article, true, 0, {{"CT", 9999999, true}, {"CT", 9999999, false}}, 9999999},
+        {"the most onto a line of 5", Key::Article, true, 5, {{"CT", 9999999, false}, {"CT", 9999995, false}, {"CT", 9999990, true}}, 9999995},
+        {"up to the most exactly", Key::Article, true, 5, {{"CT", 9999994, true}, {"CT", 1, false}}, 9999999},
+        {"pieces converted into packages past it", Key::Article, true, 9999998, {{"PZ", 12, false}, {"PZ", 6, true}}, 9999999},
+        {"by EAN, whatever the unit", Key::Ean, false, 9999990, {{"PZ", 10, false}, {"CT", 9, true}, {"BS", 1, false}}, 9999999},
+        {"a negative quantity past it", Key::Ean, false, -9999990, {{"CT", -10, false}, {"CT", 10, true}}, -9999980},
+        {"a new line past it", Key::Article, true, 0, {{"CT", 10000000, false}, {"CT", 3, true}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestRoot t;
+        t.makeDataFolder();
+        const OrderKey k{2026, 1};
+        addHeader(2026, 1);
+        const auto riga = [](const char* unita, double quantita) {
+            orders::OrderLine l = unitLine(7, unita, quantita, 6, 1, 0);
+            l.eanrig = QStringLiteral("8000000000007");
+            return l;
+        };
+        if (c.held != 0) {
+            orders::LineWriter w(db(), k);
+            ASSERT_EQ(w.add(riga("CT", c.held)), 1);
+        }
+        orders::OrderMerge::Rules rules;
+        rules.byUnit = c.byUnit;
+        orders::OrderMerge m(db(), k, c.by, rules);
+        ASSERT_TRUE(m.isValid());
+        for (const Row& r : c.rows) {
+            SCOPED_TRACE(r.quantita);
+            EXPECT_EQ(m.add(riga(r.unita, r.quantita)), r.taken);
+            EXPECT_EQ(m.refused(), !r.taken);
+            EXPECT_TRUE(m.isValid()) << m.error().toStdString();
+        }
+        // Another article goes on as ever.
+        ASSERT_TRUE(m.add(unitLine(8, "CT", 2, 6, 1, 12)));
+        EXPECT_FALSE(m.refused());
+        ASSERT_TRUE(m.write()) << m.error().toStdString();
+        EXPECT_DOUBLE_EQ(field(QStringLiteral("SELECT quantita FROM movimenti WHERE articoli = 7 AND unitam = 'CT'"), {}).toDouble(),
+                         c.after);
+        EXPECT_EQ(field(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE articoli = 7"), {}).toInt(), 1);
+        EXPECT_DOUBLE_EQ(field(QStringLiteral("SELECT quantita FROM movimenti WHERE articoli = 8"), {}).toDouble(), 2);
+    }
+}
+
+TEST(OrderDocument, ARowRefusedForTheBoundIsSaidWithItsQuantityAndItsLine) {
+    TestRoot t;
+    t.makeDataFolder();
+    const OrderKey k{2026, 1};
+    addHeader(2026, 1);
+    orders::OrderMerge::Rules rules;
+    rules.byUnit = true;
+    orders::OrderMerge byArticle(db(), k, orders::OrderMerge::Key::Article, rules);
+    ASSERT_TRUE(byArticle.add(unitLine(7, "CT", 9999999, 6, 1, 0)));
+    EXPECT_FALSE(byArticle.add(unitLine(7, "CT", 9999999, 6, 1, 0)));
+    EXPECT_EQ(byArticle.refusal(QStringLiteral(" 9999999 ")),
+              QStringLiteral("\"9999999\" porterebbe la riga dell'articolo 7 (CT) a 19.999.998, oltre il massimo di 9.999.999: "
+                             "la riga resta di 9.999.999"));
+    orders::OrderMerge byEan(db(), k, orders::OrderMerge::Key::Ean);
+    orders::OrderLine l = unitLine(7, "PZ", 10000000, 6, 1, 0);
+    l.eanrig = QStringLiteral("8000000000007");
+    EXPECT_FALSE(byEan.add(l));
+    EXPECT_EQ(byEan.refusal(QStringLiteral("10000000")),
+              QStringLiteral("\"10000000\" porterebbe la riga dell'EAN 8000000000007 a 10.000.000, oltre il massimo di 9.999.999"));
 }
