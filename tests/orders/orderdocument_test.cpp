@@ -558,6 +558,43 @@ TEST(OrderDocument, ALineWhosePiecesWouldBeNoNumberIsNotChanged) {
     }
 }
 
+// A merge adds into the first line of its key when the order holds two, never the second, whichever key
+// it merges by and under the unit rules or not.
+TEST(OrderDocument, AMergeAddsIntoTheFirstOfTwoLinesOfOneKey) {
+    for (const orders::OrderMerge::Key by : {orders::OrderMerge::Key::Article, orders::OrderMerge::Key::Ean}) {
+        for (const bool byUnit : {false, true}) {
+            SCOPED_TRACE(std::to_string(int(by)) + (byUnit ? " by unit" : ""));
+            TestRoot t;
+            t.makeDataFolder();
+            const OrderKey k{2026, 1};
+            addHeader(2026, 1);
+            orders::OrderLine held = unitLine(7, "CT", 1, 6, 1, 6);
+            held.eanrig = QStringLiteral("8000000000007");
+            {
+                orders::LineWriter w(db(), k);
+                ASSERT_EQ(w.add(held), 1);
+                ASSERT_EQ(w.add(unitLine(8, "CT", 1, 6, 1, 6)), 2);
+                ASSERT_EQ(w.add(held), 3);
+            }
+            orders::OrderMerge::Rules rules;
+            rules.byUnit = byUnit;
+            orders::OrderMerge m(db(), k, by, rules);
+            ASSERT_TRUE(m.isValid());
+            orders::OrderLine more = held;
+            more.quantita = 4;
+            ASSERT_TRUE(m.add(more));
+            ASSERT_TRUE(m.write());
+            EXPECT_EQ(m.linesUpdated(), 1);
+            EXPECT_EQ(m.linesAdded(), 0);
+            QStringList lines;
+            QSqlQuery q = database::select(db(), QStringLiteral("SELECT bns, articoli, quantita, colli FROM movimenti ORDER BY bns"));
+            while (q.next())
+                lines << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toInt()).arg(q.value(1).toInt()).arg(q.value(2).toDouble()).arg(q.value(3).toDouble());
+            EXPECT_EQ(lines, (QStringList{QStringLiteral("1 7 5 30"), QStringLiteral("2 8 1 6"), QStringLiteral("3 7 1 6")}));
+        }
+    }
+}
+
 // No line merges past the most a line's quantity holds: the row that would take it there is refused, said
 // with its quantity, the line it met keeps what it had, and the merge goes on with the next row.
 TEST(OrderDocument, AMergeRefusesARowThatWouldTakeItsLinePastTheBound) {

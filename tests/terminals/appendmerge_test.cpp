@@ -1,5 +1,6 @@
-// The terminal append holds each line it merges into to the most a line's quantity holds: the record that
-// would take its line past it is refused and named, the line keeps what it had, the rest of the file goes in.
+// The terminal append merges its records by EAN into the order's lines, whatever their unit, and holds each
+// line to the most a line's quantity holds: the record that would take its line past it is refused and
+// named, the line keeps what it had, the rest of the file goes in.
 #include "orders/orderdocument.h"
 #include "terminals/models/models.h"
 #include "terminals/pipeline.h"
@@ -61,6 +62,31 @@ terminali::Esito aggiungo(const orders::OrderKey& ordine) {
 }
 
 }  // namespace
+
+// A piece line of the order (as the order workbook import writes one) takes the records of its EAN, whatever
+// the unit of the article they find: the append keys by EAN alone, so the order keeps one line of it.
+TEST(AppendMerge, ARecordByEanMeetsAHeldPieceLineOfItsEanWhateverTheUnit) {
+    for (const char* unit : {"PZ", "CT", "BS"}) {
+        SCOPED_TRACE(unit);
+        Ambiente a;
+        const int anno = a.anno();
+        tt::testa(anno, 5);
+        tt::articolo(777, QStringLiteral("EAN INTERO"), 6, 1.5, 22, QStringLiteral("1"), QString::fromLatin1(unit));
+        tt::ean(QStringLiteral("8001234567890"), 777);
+        held(anno, 5, 1, QStringLiteral("8001234567890"), QStringLiteral("PZ"), 6, 2, 2, 1.5);
+        a.t.writeFile(kFile, eacq("8001234567890", "3") + eacq("8001234567890", "1"));
+        const terminali::Esito e = aggiungo({anno, 5});
+        ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+        EXPECT_EQ(e.righeNuove, 0);
+        EXPECT_EQ(e.righeAggiornate, 1);
+        EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti")), 1);
+        QSqlQuery q = database::select(tt::db(), QStringLiteral("SELECT bns, unitam, quantita FROM movimenti"));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+        EXPECT_EQ(q.value(1).toString(), QStringLiteral("PZ"));
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 6);
+    }
+}
 
 // A record that would take its line past 9,999,999 is refused and named with its file, line, field and
 // record; the line keeps what it had, and the records before and after it go in.
