@@ -8,6 +8,11 @@
 
 namespace imports {
 
+// A codean row names an article only by a whole code above 0: one whose codare is 0, Null, empty or any
+// other text, or a fraction, is no row of any look-up (an article 0 in articolo is never reached through
+// it, nor another article by a code cut or rounded).
+#define NAMES_AN_ARTICLE " typeof(codare) = 'integer' AND codare > 0 "
+
 // The look-ups run once per line of an import: their statements are prepared once, on first use, and
 // reused for every line.
 struct ArticleLookup::Impl {
@@ -148,7 +153,7 @@ std::optional<Article> ArticleLookup::article(qint64 codart) {
 
 std::optional<qint64> ArticleLookup::codeOfEan(const QString& ean) {
     database::Statement& st = d->byEan;
-    if (!d->ready(st, "SELECT codare FROM codean WHERE eanare = ? ORDER BY rowid LIMIT 1") ||
+    if (!d->ready(st, "SELECT codare FROM codean WHERE eanare = ? AND" NAMES_AN_ARTICLE "ORDER BY rowid LIMIT 1") ||
         !d->first(st, st.bindText(0, ean)))
         return std::nullopt;
     const qint64 code = st.int64(0);
@@ -164,6 +169,9 @@ std::optional<Article> ArticleLookup::articleOfEan(const QString& ean) {
 }
 
 std::optional<QString> ArticleLookup::firstEanOf(qint64 codart) {
+    // The EANs of rows that name no article are nobody's.
+    if (codart <= 0)
+        return std::nullopt;
     database::Statement& st = d->eanOfCode;
     if (!d->ready(st, "SELECT eanare FROM codean WHERE codare = ? ORDER BY rowid LIMIT 1") ||
         !d->first(st, st.bindInt64(0, codart)))
@@ -175,7 +183,7 @@ std::optional<QString> ArticleLookup::firstEanOf(qint64 codart) {
 
 std::optional<std::pair<QString, qint64>> ArticleLookup::firstEanContaining(const QString& text) {
     database::Statement& st = d->containing;
-    if (!d->ready(st, "SELECT eanare, codare FROM codean WHERE instr(eanare, ?) > 0 ORDER BY rowid LIMIT 1") ||
+    if (!d->ready(st, "SELECT eanare, codare FROM codean WHERE instr(eanare, ?) > 0 AND" NAMES_AN_ARTICLE "ORDER BY rowid LIMIT 1") ||
         !d->first(st, st.bindText(0, text)))
         return std::nullopt;
     std::pair<QString, qint64> r{st.text(0), st.int64(1)};
@@ -185,7 +193,7 @@ std::optional<std::pair<QString, qint64>> ArticleLookup::firstEanContaining(cons
 
 std::optional<std::pair<QString, qint64>> ArticleLookup::firstEanStartingWith(const QString& prefix) {
     database::Statement& st = d->startingWith;
-    if (!d->ready(st, "SELECT eanare, codare FROM codean WHERE instr(eanare, ?) = 1 ORDER BY rowid LIMIT 1") ||
+    if (!d->ready(st, "SELECT eanare, codare FROM codean WHERE instr(eanare, ?) = 1 AND" NAMES_AN_ARTICLE "ORDER BY rowid LIMIT 1") ||
         !d->first(st, st.bindText(0, prefix)))
         return std::nullopt;
     std::pair<QString, qint64> r{st.text(0), st.int64(1)};
