@@ -22,6 +22,7 @@ struct ArticleLookup::Impl {
     bool fieldsMissing = false;
     database::Statement hasCode;
     database::Statement byEan;
+    database::Statement eanHeld;
     database::Statement eanOfCode;
     database::Statement containing;
     database::Statement startingWith;
@@ -86,6 +87,9 @@ QString ArticleLookup::error() const { return d->error; }
 void ArticleLookup::setWholeRow(bool keep) { d->wholeRow = keep; }
 
 bool ArticleLookup::exists(qint64 codart) {
+    // No article is 0 or below: a row of code 0 that an older import left in articolo is nobody's.
+    if (codart <= 0)
+        return false;
     database::Statement& st = d->hasCode;
     if (!d->ready(st, "SELECT 1 FROM articolo WHERE codart = ? LIMIT 1") || !d->first(st, st.bindInt64(0, codart)))
         return false;
@@ -94,6 +98,8 @@ bool ArticleLookup::exists(qint64 codart) {
 }
 
 std::optional<Article> ArticleLookup::article(qint64 codart) {
+    if (codart <= 0)
+        return std::nullopt;
     if (!d->wholeRow) {
         // Only the named fields, read as what they are: most of a bulk import's look-up is the row.
         database::Statement& st = d->fieldsByCode;
@@ -159,6 +165,14 @@ std::optional<qint64> ArticleLookup::codeOfEan(const QString& ean) {
     const qint64 code = st.int64(0);
     st.reset();
     return code;
+}
+
+bool ArticleLookup::eanKnown(const QString& ean) {
+    database::Statement& st = d->eanHeld;
+    if (!d->ready(st, "SELECT 1 FROM codean WHERE eanare = ? LIMIT 1") || !d->first(st, st.bindText(0, ean)))
+        return false;
+    st.reset();
+    return true;
 }
 
 std::optional<Article> ArticleLookup::articleOfEan(const QString& ean) {

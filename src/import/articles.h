@@ -51,13 +51,16 @@ public:
     // needs only the named fields turns it off and saves building a record for every line.
     void setWholeRow(bool keep);
 
-    // The article with this internal code.
+    // The article with this internal code; none for a code of 0 or below, whatever articolo holds.
     std::optional<Article> article(qint64 codart);
-    // Whether articolo has the code, without reading the article.
+    // Whether articolo has the code, without reading the article (never for 0 or below).
     bool exists(qint64 codart);
     // The article code of an EAN: codare of the first codean row (in table order) with this eanare that
     // names an article; always above 0.
     std::optional<qint64> codeOfEan(const QString& ean);
+    // Whether codean holds the EAN at all, whatever article its rows name: for the imports that keep one
+    // row an EAN and mend it rather than add a second.
+    bool eanKnown(const QString& ean);
     // The article of an EAN through codean.
     std::optional<Article> articleOfEan(const QString& ean);
     // The first EAN (in table order) of an article; nullopt when codean has none, or the code is 0 or below.

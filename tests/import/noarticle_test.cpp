@@ -67,8 +67,15 @@ TEST(NoArticle, TheLookUpTakesACodeanRowOfNoArticleForNone) {
     EXPECT_EQ(lookup.codeOfEan(QStringLiteral("8000000000600")), 123);
     EXPECT_EQ(lookup.firstEanStartingWith(QStringLiteral("80000000006"))->second, 123);
     EXPECT_EQ(lookup.firstEanContaining(QStringLiteral("0000000")), (std::pair{QStringLiteral("8000000000600"), qint64(123)}));
-    // Article 0's EANs are nobody's; its row in articolo is still there to be read by its code.
+    // Article 0 is nobody's: neither its EANs nor its row in articolo are found by its code.
     EXPECT_FALSE(lookup.firstEanOf(0));
+    EXPECT_FALSE(lookup.article(0));
+    EXPECT_FALSE(lookup.exists(0));
+    EXPECT_TRUE(lookup.article(123));
+    // The rows are still the table's, for the imports that mend an EAN's row rather than add another.
+    for (const char* ean : kSenzaArticolo)
+        EXPECT_TRUE(lookup.eanKnown(QString::fromLatin1(ean))) << ean;
+    EXPECT_FALSE(lookup.eanKnown(QString::fromLatin1(kIgnoto)));
     EXPECT_TRUE(lookup.error().isEmpty());
 }
 
