@@ -114,7 +114,7 @@ Result variazioni(QSqlDatabase db, const QString& file, const QString& fileTelxo
         if (!run.exec(set, codice, r.text("descrizione"), r.text("unita"), num(r, "pezzi"), conv::roundHalfEven(num(r, "iva")),
                       double(conv::roundHalfEven(num(r, "prezzo"))) / 1000.0, ean))
             return res;
-        if (!run.exec(lookup.codeOfEan(ean) ? eanSet : eanAdd, ean, codice))
+        if (!run.exec(lookup.eanKnown(ean) ? eanSet : eanAdd, ean, codice))
             return res;
         for (const QString& t : righeTelxon(r.raw(), codice != precedente)) {
             telxon.append(codec::encode(t));
@@ -197,7 +197,7 @@ Result ean(QSqlDatabase db, const QString& file) {
         if (!run.exec(set, rowid, code))
             return res;
         // The EAN keeps one row: a code the table already holds is not added twice.
-        if (!lookup.codeOfEan(code) && !run.exec(eanAdd, code, codart))
+        if (!lookup.eanKnown(code) && !run.exec(eanAdd, code, codart))
             return res;
         ++res.importate;
         ++res.report.rowsWritten;

@@ -8,6 +8,11 @@
 
 namespace imports {
 
+// A codean row names an article only by a whole code above 0: one whose codare is 0, Null, empty or any
+// other text, or a fraction, is no row of any look-up (an article 0 in articolo is never reached through
+// it, nor another article by a code cut or rounded).
+#define NAMES_AN_ARTICLE " typeof(codare) = 'integer' AND codare > 0 "
+
 // The look-ups run once per line of an import: their statements are prepared once, on first use, and
 // reused for every line.
 struct ArticleLookup::Impl {
@@ -17,6 +22,7 @@ struct ArticleLookup::Impl {
     bool fieldsMissing = false;
     database::Statement hasCode;
     database::Statement byEan;
+    database::Statement eanHeld;
     database::Statement eanOfCode;
     database::Statement containing;
     database::Statement startingWith;
@@ -81,6 +87,9 @@ QString ArticleLookup::error() const { return d->error; }
 void ArticleLookup::setWholeRow(bool keep) { d->wholeRow = keep; }
 
 bool ArticleLookup::exists(qint64 codart) {
+    // No article is 0 or below: a row of code 0 that an older import left in articolo is nobody's.
+    if (codart <= 0)
+        return false;
     database::Statement& st = d->hasCode;
     if (!d->ready(st, "SELECT 1 FROM articolo WHERE codart = ? LIMIT 1") || !d->first(st, st.bindInt64(0, codart)))
         return false;
@@ -89,6 +98,8 @@ bool ArticleLookup::exists(qint64 codart) {
 }
 
 std::optional<Article> ArticleLookup::article(qint64 codart) {
+    if (codart <= 0)
+        return std::nullopt;
     if (!d->wholeRow) {
         // Only the named fields, read as what they are: most of a bulk import's look-up is the row.
         database::Statement& st = d->fieldsByCode;
@@ -148,12 +159,20 @@ std::optional<Article> ArticleLookup::article(qint64 codart) {
 
 std::optional<qint64> ArticleLookup::codeOfEan(const QString& ean) {
     database::Statement& st = d->byEan;
-    if (!d->ready(st, "SELECT codare FROM codean WHERE eanare = ? ORDER BY rowid LIMIT 1") ||
+    if (!d->ready(st, "SELECT codare FROM codean WHERE eanare = ? AND" NAMES_AN_ARTICLE "ORDER BY rowid LIMIT 1") ||
         !d->first(st, st.bindText(0, ean)))
         return std::nullopt;
     const qint64 code = st.int64(0);
     st.reset();
     return code;
+}
+
+bool ArticleLookup::eanKnown(const QString& ean) {
+    database::Statement& st = d->eanHeld;
+    if (!d->ready(st, "SELECT 1 FROM codean WHERE eanare = ? LIMIT 1") || !d->first(st, st.bindText(0, ean)))
+        return false;
+    st.reset();
+    return true;
 }
 
 std::optional<Article> ArticleLookup::articleOfEan(const QString& ean) {
@@ -164,6 +183,9 @@ std::optional<Article> ArticleLookup::articleOfEan(const QString& ean) {
 }
 
 std::optional<QString> ArticleLookup::firstEanOf(qint64 codart) {
+    // The EANs of rows that name no article are nobody's.
+    if (codart <= 0)
+        return std::nullopt;
     database::Statement& st = d->eanOfCode;
     if (!d->ready(st, "SELECT eanare FROM codean WHERE codare = ? ORDER BY rowid LIMIT 1") ||
         !d->first(st, st.bindInt64(0, codart)))
@@ -175,7 +197,7 @@ std::optional<QString> ArticleLookup::firstEanOf(qint64 codart) {
 
 std::optional<std::pair<QString, qint64>> ArticleLookup::firstEanContaining(const QString& text) {
     database::Statement& st = d->containing;
-    if (!d->ready(st, "SELECT eanare, codare FROM codean WHERE instr(eanare, ?) > 0 ORDER BY rowid LIMIT 1") ||
+    if (!d->ready(st, "SELECT eanare, codare FROM codean WHERE instr(eanare, ?) > 0 AND" NAMES_AN_ARTICLE "ORDER BY rowid LIMIT 1") ||
         !d->first(st, st.bindText(0, text)))
         return std::nullopt;
     std::pair<QString, qint64> r{st.text(0), st.int64(1)};
@@ -185,7 +207,7 @@ std::optional<std::pair<QString, qint64>> ArticleLookup::firstEanContaining(cons
 
 std::optional<std::pair<QString, qint64>> ArticleLookup::firstEanStartingWith(const QString& prefix) {
     database::Statement& st = d->startingWith;
-    if (!d->ready(st, "SELECT eanare, codare FROM codean WHERE instr(eanare, ?) = 1 ORDER BY rowid LIMIT 1") ||
+    if (!d->ready(st, "SELECT eanare, codare FROM codean WHERE instr(eanare, ?) = 1 AND" NAMES_AN_ARTICLE "ORDER BY rowid LIMIT 1") ||
         !d->first(st, st.bindText(0, prefix)))
         return std::nullopt;
     std::pair<QString, qint64> r{st.text(0), st.int64(1)};

@@ -1,6 +1,8 @@
 #pragma once
 // One article look-up for a whole import: by internal code (articolo, "primary" on codart), by EAN
 // (codean, "keyean" on eanare, then its codare), and by a terminal code under the shared code rules.
+// A codean row that names no article (its codare 0, Null, empty, or no whole number) is no row to the
+// look-ups by EAN: such an EAN is not found, and every import takes its own path for a code not found.
 // Its statements are prepared once and reused for every line; it sees the import's own uncommitted
 // rows, since it works on the import's connection.
 #include "import/codes.h"
@@ -49,17 +51,22 @@ public:
     // needs only the named fields turns it off and saves building a record for every line.
     void setWholeRow(bool keep);
 
-    // The article with this internal code.
+    // The article with this internal code; none for a code of 0 or below, whatever articolo holds.
     std::optional<Article> article(qint64 codart);
-    // Whether articolo has the code, without reading the article.
+    // Whether articolo has the code, without reading the article (never for 0 or below).
     bool exists(qint64 codart);
-    // The article code of an EAN: codare of the first codean row (in table order) with this eanare.
+    // The article code of an EAN: codare of the first codean row (in table order) with this eanare that
+    // names an article; always above 0.
     std::optional<qint64> codeOfEan(const QString& ean);
+    // Whether codean holds the EAN at all, whatever article its rows name: for the imports that keep one
+    // row an EAN and mend it rather than add a second.
+    bool eanKnown(const QString& ean);
     // The article of an EAN through codean.
     std::optional<Article> articleOfEan(const QString& ean);
-    // The first EAN (in table order) of an article; nullopt when codean has none.
+    // The first EAN (in table order) of an article; nullopt when codean has none, or the code is 0 or below.
     std::optional<QString> firstEanOf(qint64 codart);
-    // The first codean row whose eanare holds the text, or begins with it: its EAN and article code.
+    // The first codean row naming an article whose eanare holds the text, or begins with it: its EAN and
+    // article code.
     std::optional<std::pair<QString, qint64>> firstEanContaining(const QString& text);
     std::optional<std::pair<QString, qint64>> firstEanStartingWith(const QString& prefix);
 

@@ -102,7 +102,7 @@ Result importaArticoli(QSqlDatabase db, const QString& dataFolder, const progres
         if (a.ean == kNessunEan)
             return true;
         // A known EAN adds nothing, even when its article is missing.
-        if (articoli.codeOfEan(a.ean))
+        if (articoli.eanKnown(a.ean))
             return true;
         if (!articoli.error().isEmpty())
             return run.fail(articoli.error());

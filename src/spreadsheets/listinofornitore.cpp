@@ -60,15 +60,24 @@ QString eanDaTesto(QStringView testo, bool* apostrofo) {
     return ean;
 }
 
-// The VAT text of a value: rounded, halves away from zero, at least two digits, its first two characters.
-QString ivaDa(double v) {
-    const double n = std::round(v);  // halves away from zero, as the digit pattern rounds
-    if (n >= 0 && n < 10)
-        return QStringLiteral("0") + QChar(u'0' + int(n));
-    if (n >= 10 && n < 1e15)
-        return QString::number(qint64(n)).left(2);
-    return conv::format(v, QStringLiteral("00")).left(2);
+// The VAT rate of a cell: its number rounded, halves away from zero, as the two-digit text takes it. A rate
+// is 0 to 99: any other would be stored cut to its first two characters ("-22" as -2, 220 as 22), so its row
+// is refused and named.
+imports::Got<int> ivaDi(const imports::Record& r, imports::Col c) {
+    imports::Got<int> g;
+    const imports::Got<double> letta = numeroEntro(r, c, kQualsiasi, Lettura::NumeroIniziale);
+    const double n = std::round(letta.value);
+    if (!letta)
+        g.problem = letta.problem;
+    else if (!(n >= 0 && n <= 99))
+        g.problem = QStringLiteral("\"%1\" non è un'aliquota IVA (da 0 a 99)").arg(testoValore(r, c).trimmed());
+    else
+        g.value = int(n);
+    return g;
 }
+
+// The VAT text of a rate of 0 to 99: two digits.
+QString ivaDa(int n) { return QString::number(n).rightJustified(2, QLatin1Char('0')); }
 
 // What became of the rows that were read but gave no article.
 struct Scarti {
@@ -164,10 +173,11 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
         }
         // The row's numbers, each within its field, before anything of the row is taken: a refused row
         // leaves nothing behind, not even a description or a pack for the rows after it.
-        imports::Got<double> ivaLetta, imballoLetto, prezzoLetto;
+        imports::Got<double> imballoLetto, prezzoLetto;
+        imports::Got<int> ivaLetta;
         imports::Got<qint64> codiceLetto;
         // A VAT that is no number ("ventidue") would be 0, and so the 10 of a row without one.
-        if (letto(Iva) && !(ivaLetta = numeroEntro(r, col[Iva], kQualsiasi, Lettura::NumeroIniziale))) {
+        if (letto(Iva) && !(ivaLetta = ivaDi(r, col[Iva]))) {
             rifiuto(Iva, ivaLetta.problem);
             ++scarti.valori;
             continue;
@@ -182,7 +192,10 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
             ++scarti.valori;
             continue;
         }
-        if (letto(Codice) && !(codiceLetto = codiceDi(r, col[Codice]))) {
+        // Every article has a code of its own: a code of 0 would be no article at all.
+        if (letto(Codice) && (codiceLetto = codiceDi(r, col[Codice])) && codiceLetto.value == 0)
+            codiceLetto.problem = nonCodice(r, col[Codice]);
+        if (letto(Codice) && !codiceLetto) {
             rifiuto(Codice, codiceLetto.problem);
             ++scarti.valori;
             continue;
@@ -199,7 +212,7 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
         }
         if (letto(Iva)) {
             mostro(Iva, iva = ivaDa(ivaLetta.value));
-            ivaRiga = conv::wholePart32(conv::val(iva));
+            ivaRiga = ivaLetta.value;
         }
         if (letto(Imballo)) {
             imballo = imballoLetto.value;

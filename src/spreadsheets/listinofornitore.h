@@ -45,7 +45,9 @@ struct EsitoListino {
 };
 
 // Reads the workbook and replaces articolo, codean and gruppi with what its rows give. A row whose number
-// cells do not fit their fields (a pack or code "1e9999", a price that is no number) is refused and named.
+// cells do not fit their fields is refused and named: a pack or code "1e9999", a price, pack or VAT that is
+// no number or is a date, a code that is no whole number above 0 ("abc", 0, 1.5), a VAT that is not 0 to 99
+// once rounded.
 // When no row gives an article, nothing is replaced: the report fails with the reason (an input error).
 // progress hears the rows read (of the range) and, before the tables are written, a status text.
 EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, const progress::Callback& progresso = {});

@@ -46,17 +46,6 @@ imports::Layout tracciato(Tracciato t) {
                            {.name = kQuantita, .start = imports::sheetColumn(u"N")}};
 }
 
-// The EAN text of a cell: its number written with at least 13 digits, zero-filled, kept to 13 characters;
-// an empty cell is 0. False when the cell holds something that is not such a number.
-bool eanDi(const imports::Record& r, imports::Col c, QString* ean) {
-    bool ok = true;
-    const double v = vuota(r, c) ? 0 : numeroCompleto(r, c, &ok);
-    if (!ok || !(v >= 0 && v < 1e18))
-        return false;
-    *ean = QString::number(conv::roundHalfEven(v)).rightJustified(13, QLatin1Char('0')).left(13);
-    return true;
-}
-
 // The order the lines go to: the open order of the year with the highest number, for "aggiunge"; else
 // (or when the year has none) a new order with the outlet's header.
 bool scelgoOrdine(imports::ImportRun& run, const RichiestaOrdine& ric, int32_t anno, EsitoOrdine& e) {
@@ -156,16 +145,23 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
             codiceRiga = c.value;
             return c.ok();
         };
+        // The EAN cell: a whole number of at most 18 digits, or the row is refused.
+        const auto leggoEan = [&](imports::Col c, const QString& campo) {
+            imports::Got<QString> letto = eanDi(r, c);
+            if (!letto)
+                report.reject(r, campo, letto.problem);
+            ean = std::move(letto.value);
+            return letto.ok();
+        };
         bool pezzi = false;  // ordered in pieces ("PZ"), else in packages ("CT")
         ean.clear();
         if (ric.tracciato == Tracciato::Ordine) {
-            // A code of ten characters or more is no article code: the EAN finds the article.
-            if (testoValore(r, cCodice).size() < 10 && !codice())
+            // A code of ten characters or more is no article code: the EAN finds the article. A date, whose
+            // text is ten characters long, is no code either: refused, not passed over.
+            if ((testoValore(r, cCodice).size() < 10 || dataOra(r, cCodice)) && !codice())
                 continue;
-            if (!eanDi(r, cEan, &ean)) {
-                report.reject(r, kEan, QStringLiteral("\"%1\" non è un codice EAN").arg(r.text(cEan)));
+            if (!leggoEan(cEan, kEan))
                 continue;
-            }
         } else {
             // Nine characters are an article code, anything else an EAN code. "pz" in the unit text, among
             // its first sixteen characters, orders pieces.
@@ -173,8 +169,7 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
             if (testoValore(r, cCodice).size() == 9) {
                 if (!codice())
                     continue;
-            } else if (!eanDi(r, cCodice, &ean)) {
-                report.reject(r, kCodice, QStringLiteral("\"%1\" non è un codice EAN").arg(r.text(cCodice)));
+            } else if (!leggoEan(cCodice, kCodice)) {
                 continue;
             }
         }

@@ -76,3 +76,17 @@ TEST_F(Receiver, AMissingFileIsAnInputError) {
     EXPECT_EQ(r.report.errorKind, imports::ErrorKind::Input);
     EXPECT_TRUE(r.report.error.contains(QStringLiteral("non esiste"))) << r.report.error.toStdString();
 }
+
+// An EAN whose only codean row names no article is still the table's: the variation gives that row its
+// article rather than adding a second row beside it.
+TEST_F(Receiver, AnEanRowOfNoArticleIsMendedNotDoubled) {
+    ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES ('8000000000121', 0)")));
+    const ricevitori::Result r = run();
+    ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+    QString why;
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT eanare, codare FROM codean ORDER BY rowid"), {}, &why);
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("8000000000121|12"), QStringLiteral("8000000000131|13")}));
+}

@@ -142,8 +142,9 @@ TEST_F(LookupTest, TerminalCodesThroughTheChain) {
         {"8009999999990", true, "8009999999990", "8009999999990", 123, true},
         // An EAN-8 zero-filled, in codean, whose article is gone.
         {"80012345     ", true, "0000080012345", "0000080012345", 999, false},
-        // A codean row without an article code: its EAN is taken, the article is not found.
-        {"8007777777777", true, "8007777777777", "8007777777777", 0, false},
+        // A codean row without an article code is no row: not found, the line keeps no EAN, as for an EAN
+        // codean does not hold.
+        {"8007777777777", true, "8007777777777", "             ", 0, false},
         // Looked up as read: a short code is not an article code.
         {"123", false, "123", "             ", 0, false},
         {"8001234567890", false, "8001234567890", "8001234567890", 123, true},

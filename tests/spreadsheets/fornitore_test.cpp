@@ -352,7 +352,8 @@ TEST_F(Fornitore, AWorkbookWhoseRowsAreRefusedForTheirFiguresSaysSo) {
 
 // A VAT cell that holds no number refuses its row, named, as a price that is a word does: it is not the 10
 // of a row without a VAT, and the rows after it carry the VAT of the last row taken. A number with text
-// after it is that number; an empty cell or a 0 is 10.
+// after it is that number; an empty cell carries the VAT of the row before it (10 when there is none), and
+// a 0 is 10.
 TEST_F(Fornitore, AVatThatIsNoNumberRefusesItsRow) {
     const auto riga = [](const char* ean, const QVariant& iva, int codice) {
         return QVariantList{QString::fromLatin1(ean), QStringLiteral("ARTICOLO"), QStringLiteral("PZ"), iva, 6, 199, codice,
@@ -423,7 +424,8 @@ TEST_F(Fornitore, TheWindowImportsAListedWorkbookByTheColumnsOnScreen) {
     }
 
     // The code read from the column the screen now shows (D, the VAT), not from the one the profile was
-    // loaded with; an empty cell there gives the row counter. The group switched off on screen is not read.
+    // loaded with; an empty cell there gives the row counter, and a VAT of 0 is no code: its row is refused.
+    // The group switched off on screen is not read.
     lista->setCurrentRow(0);
     lista->itemClicked(lista->item(0));
     EXPECT_EQ(nome->text(), QStringLiteral("fornitore.xlsx"));
@@ -433,14 +435,15 @@ TEST_F(Fornitore, TheWindowImportsAListedWorkbookByTheColumnsOnScreen) {
     importa->click();
     EXPECT_EQ(righe(QStringLiteral("SELECT codart, ea1art, ivart, desgru FROM articolo ORDER BY rowid")),
               (QStringList{QStringLiteral("2|8001234567890|10|."), QStringLiteral("4|0000000000123|4|."),
-                           QStringLiteral("5|8009876543210|10|."), QStringLiteral("0|8001234567890|10|."),
-                           QStringLiteral("22|4006381333931|22|.")}));
+                           QStringLiteral("5|8009876543210|10|."), QStringLiteral("22|4006381333931|22|.")}));
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM gruppi")), 0);
     EXPECT_EQ(figlio<QLineEdit>(w, QStringLiteral("artw"))->text(), QStringLiteral("9"));
     EXPECT_EQ(figlio<QLineEdit>(w, QStringLiteral("c1w"))->text(), QStringLiteral("4006381333931"));
     EXPECT_EQ(figlio<QLineEdit>(w, QStringLiteral("C7W"))->text(), QStringLiteral("22"));
     // The rows refused are told.
     ASSERT_EQ(t.dialogs().messages.size(), 1);
-    EXPECT_TRUE(t.dialogs().lastText().startsWith(QStringLiteral("Importazione terminata con 2 righe scartate")));
+    EXPECT_TRUE(t.dialogs().lastText().startsWith(QStringLiteral("Importazione terminata con 3 righe scartate")));
+    EXPECT_TRUE(t.dialogs().lastText().contains(QStringLiteral("riga 7, colonna D (codice): \"0\" non è un codice articolo")))
+        << t.dialogs().lastText().toStdString();
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("for01")));
 }

@@ -457,3 +457,58 @@ TEST_F(Ordini, TheExportWorkbookComesBackFromTheServerAndBecomesAnOrder) {
               QStringLiteral("Connessione al server non riuscita.Rprovare più tardi...."));
     EXPECT_EQ(M().esito_ftp, 0);
 }
+
+// A codean row that names no article (codare 0, Null, empty, or no whole number) is no row: its EAN takes
+// the path of an EAN codean does not hold (named, printed, never ordered), though an article 0 stands in
+// articolo, and never the article a number cut from it would name; a later row of the same EAN that names
+// an article finds it. Both layouts.
+TEST_F(Ordini, ACodeanRowOfNoArticleIsAnEanNotFound) {
+    const auto codean = [](const char* ean, const QVariant& codare) {
+        ASSERT_TRUE(database::exec(ft::db(), QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?, ?)"),
+                                   {QString::fromLatin1(ean), codare}));
+    };
+    codean("8000000000100", 0);
+    codean("8000000000200", QVariant());
+    codean("8000000000300", QString());
+    codean("8000000000500", 1002.25);
+    codean("8000000000600", QStringLiteral("1002abc"));
+    codean("8000000000400", 0);
+    codean("8000000000400", 1002);
+    const QStringList mancanti{QStringLiteral("8000000000100"), QStringLiteral("8000000000200"), QStringLiteral("8000000000300"),
+                               QStringLiteral("8000000000500"), QStringLiteral("8000000000600"), QStringLiteral("8000000000999")};
+    const QVariant v;
+    QList<QVariantList> ordine, listino;
+    for (const QString& ean : mancanti + QStringList{QStringLiteral("8000000000400")}) {
+        ordine.append({v, ean.toDouble(), QStringLiteral("RIGA"), v, v, v, 2});
+        listino.append({v, ean.toDouble(), QStringLiteral("descrizione"), v, v, v, QStringLiteral("cf"), v, v, v, v, v, v, 2});
+    }
+    ft::cartella(t, QStringLiteral("C:\\sorvel\\ordine.xlsx"), QStringLiteral("foglio1"), ordine);
+    ft::cartella(t, QStringLiteral("C:\\sorvel\\listino.xlsx"), QStringLiteral("RUSL"), listino);
+    struct Caso {
+        fogli::Tracciato tracciato;
+        QString file;
+        const char* colonna;
+        QString linea;
+    };
+    const Caso casi[] = {
+        {fogli::Tracciato::Ordine, QStringLiteral("C:\\sorvel\\ordine.xlsx"), "colonna B (ean)",
+         QStringLiteral("1|1002|8000000000400|CT|6|2|12|0.5|6")},
+        {fogli::Tracciato::ListinoL3, QStringLiteral("C:\\sorvel\\listino.xlsx"), "colonna B (codice)",
+         QStringLiteral("1|1002|8000000000001|CT|6|2|12|0.5|6")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.file.toStdString());
+        const fogli::EsitoOrdine e = importo(c.tracciato, c.file);
+        ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+        EXPECT_EQ(linee(kAnno, e.ordine.numero), QStringList{c.linea});
+        EXPECT_EQ(e.eanMancanti, mancanti);
+        const QStringList scarti = e.report.rejectionMessages();
+        ASSERT_EQ(scarti.size(), mancanti.size());
+        for (int i = 0; i < scarti.size(); ++i)
+            EXPECT_TRUE(scarti.at(i).contains(QStringLiteral("riga %1, %2: codice EAN %3 non presente in anagrafica")
+                                                  .arg(i + 1)
+                                                  .arg(QString::fromLatin1(c.colonna), mancanti.at(i))))
+                << scarti.at(i).toStdString();
+    }
+    EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE articoli = 0")), 0);
+}
