@@ -568,7 +568,8 @@ private:
 };
 
 // Each cell element of a row with its column: its reference's, or the one after the cell before it.
-// A cell whose reference is none is passed over.
+// A cell whose reference is none is passed over, as is one past the last column (XFD) that follows
+// the cells before it, as a row past the last one is.
 template <class Visit>
 void forEachCellOf(const pugi::xml_node& row, Visit visit)
 {
@@ -586,7 +587,7 @@ void forEachCellOf(const pugi::xml_node& row, Visit visit)
             }
         }
         int col = colNumber + 1;
-        if (ref && !parseRef(ref.value(), nullptr, &col))
+        if (ref ? !parseRef(ref.value(), nullptr, &col) : col > kMaxCols)
             continue;
         colNumber = col;
         visit(c, col);
@@ -2357,6 +2358,10 @@ private:
                     c.print(writer_, "", pugi::format_raw);
                     continue;
                 }
+            } else if (col > kMaxCols) {
+                // Past the last column no reader places it; written as it was, a cell emptied before it
+                // would bring it onto the sheet.
+                continue;
             }
             colNumber = col;
             while (pendingColumn(rowNumber) < col)

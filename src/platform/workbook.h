@@ -81,7 +81,8 @@ public:
     // The kind is told by the content, not the name. nullptr with an Italian error text when the file
     // is missing, is not a workbook, is damaged (a sheet or the shared texts unreadable, a text index
     // past them: nothing of it can be read) or, unpacked, would pass "limiti/cartella_byte" of
-    // sorvel.ini (default 128 MiB); an .xls also when its reader cannot be started or ends badly.
+    // sorvel.ini (default 128 MiB); an .xls also when its reader cannot be started or ends badly. A
+    // cell past the last column (XFD) or row (1,048,576) is passed over.
     // A sheet's cells are made a row at a time, when the row is asked for: an .xlsx sheet keeps its
     // XML and a text file its text and where each row starts. Every sheet is checked at opening, one
     // at a time; only the most recently read ones stay in memory, the others are read again when asked
