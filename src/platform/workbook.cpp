@@ -21,6 +21,9 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -670,32 +673,61 @@ bool cellHolds(const CellParts& parts, size_t sharedStrings, QByteArray& textBuf
     return false;
 }
 
+// A package read by the library from its file, as it needs each part: it is never held whole.
 class ZipReader {
 public:
+    ZipReader() = default;
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
     ~ZipReader() { close(); }
-    bool open(const QByteArray& bytes)
+    // The package of a file open for reading, which it reads through a descriptor of its own: the file
+    // may be closed, or its name given to another, and the package is still the one opened. False when
+    // it is no package.
+    bool open(const QFile& file)
     {
         close();
-        data_ = bytes;
+        const int fd = ::dup(file.handle());
+        std::FILE* stream = fd >= 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? ::fdopen(fd, "rb") : nullptr;
+        if (!stream) {
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        // The library reads a compressed part a few kilobytes at a time: a larger buffer makes that
+        // fewer reads of the file.
+        buffer_ = std::make_unique<char[]>(kBuffer);
+        std::setvbuf(stream, buffer_.get(), _IOFBF, kBuffer);
         zip_error_t err;
         zip_error_init(&err);
-        zip_source_t* src = zip_source_buffer_create(data_.constData(), zip_uint64_t(data_.size()), 0, &err);
+        struct stat st;
+        zip_source_t* src = ::fstat(fd, &st) == 0 ? zip_source_filep_create(stream, 0, -1, &err) : nullptr;
         if (!src) {
+            std::fclose(stream);
+            buffer_.reset();
             zip_error_fini(&err);
             return false;
         }
         zip_ = zip_open_from_source(src, ZIP_RDONLY, &err);
-        if (!zip_)
-            zip_source_free(src);
+        if (!zip_) {
+            zip_source_free(src);  // closes the stream
+            buffer_.reset();
+        } else {
+            fd_ = fd;
+            size_ = qint64(st.st_size);
+        }
         zip_error_fini(&err);
         return zip_ != nullptr;
     }
     void close()
     {
         if (zip_)
-            zip_discard(zip_);
+            zip_discard(zip_);  // closes the descriptor
         zip_ = nullptr;
+        fd_ = -1;
+        size_ = 0;
+        buffer_.reset();
     }
+    bool isOpen() const { return zip_ != nullptr; }
     bool has(const QString& name) const { return zip_ && zip_name_locate(zip_, name.toUtf8().constData(), 0) >= 0; }
     // nullopt when the entry is missing or cannot be read whole.
     std::optional<QByteArray> read(const QString& name) const
@@ -754,7 +786,20 @@ public:
         *size = size_t(st.size);
         return buffer;
     }
-    const QByteArray& bytes() const { return data_; }
+    // The package's bytes as they were when it was opened, read again from its file for a save that
+    // rebuilds it; nullopt when they cannot be read. Read at their places, they leave the library's
+    // reading where it was.
+    std::optional<QByteArray> bytes() const
+    {
+        QByteArray out(size_, Qt::Uninitialized);
+        for (qint64 done = 0; done < size_;) {
+            const ssize_t n = ::pread(fd_, out.data() + done, size_t(size_ - done), off_t(done));
+            if (n <= 0)
+                return std::nullopt;
+            done += n;
+        }
+        return out;
+    }
     // What every entry holds once unpacked, by the package's own directory (reads are held to it).
     qint64 unpackedSize() const
     {
@@ -782,8 +827,11 @@ private:
         return zip_fread(f, &more, 1) == 0;
     }
 
-    QByteArray data_;
+    static constexpr size_t kBuffer = size_t(256) << 10;
+    std::unique_ptr<char[]> buffer_;  // the stream's, freed after it is closed
     zip_t* zip_ = nullptr;
+    int fd_ = -1;      // the library's, read at places for bytes()
+    qint64 size_ = 0;  // the file's when it was opened
 };
 
 // Resolves a relationship target against the folder of the part that owns it.
@@ -2936,8 +2984,8 @@ QString xlsRefusal(XlsRead why, const QString& path, qint64 cap)
     }
 }
 
-// A text file past the workbook limit.
-QString textTooLarge(const QString& path, qint64 cap)
+// A file larger than the workbook limit, refused before it is read.
+QString fileTooLarge(const QString& path, qint64 cap)
 {
     return QStringLiteral("Il file %1 è troppo grande: supera il limite di %2 byte (limiti/cartella_byte in sorvel.ini)").arg(path).arg(cap);
 }
@@ -2975,13 +3023,15 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
     const QString notWorkbook = QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(realPath);
 
     if (head.startsWith("PK")) {
-        const QByteArray bytes = file.readAll();
-        file.close();
-        std::unique_ptr<Workbook> wb(new Workbook());
-        if (!wb->d_->zip.open(bytes))
-            return fail(notWorkbook);
-        // The whole workbook is bounded, not each part: six large sheets are as much as one huge one.
+        // The package is bounded before a byte of it is read, and then read from its file as it is needed.
         const qint64 cap = maxWorkbookBytes();
+        if (file.size() > cap)
+            return fail(fileTooLarge(realPath, cap));
+        std::unique_ptr<Workbook> wb(new Workbook());
+        if (!wb->d_->zip.open(file))
+            return fail(notWorkbook);
+        file.close();
+        // The whole workbook is bounded, not each part: six large sheets are as much as one huge one.
         if (wb->d_->zip.unpackedSize() > cap)
             return fail(tooLarge(realPath, cap));
         wb->d_->keepLoadedBytes = std::max<qint64>(cap / 8, 1);
@@ -3020,7 +3070,7 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         // Text is bounded by its own size, before a byte of it is read: every field becomes a cell.
         const qint64 cap = maxWorkbookBytes();
         if (file.size() > cap)
-            return fail(textTooLarge(realPath, cap));
+            return fail(fileTooLarge(realPath, cap));
         QByteArray bytes = file.readAll();
         file.close();
         if (bytes.contains('\0'))
@@ -3187,20 +3237,26 @@ QString Workbook::saveAs(const QString& realPath, Format format)
     }
 
     // The package is rebuilt in memory from the one opened: untouched entries are copied as they are.
+    const QString failure = QStringLiteral("Impossibile scrivere la cartella di lavoro %1").arg(realPath);
+    QByteArray original;
+    if (d_->zip.isOpen()) {
+        std::optional<QByteArray> opened = d_->zip.bytes();
+        if (!opened)
+            return failure;
+        original = std::move(*opened);
+    }
     zip_error_t err;
     zip_error_init(&err);
-    const QByteArray& original = d_->zip.bytes();
     // The source gets its own copy of the package: libzip frees the buffer it was given once it has
     // written the new archive over it.
     void* copy = nullptr;
     if (!original.isEmpty()) {
         copy = std::malloc(size_t(original.size()));
         if (!copy)
-            return QStringLiteral("Impossibile scrivere la cartella di lavoro %1").arg(realPath);
+            return failure;
         std::memcpy(copy, original.constData(), size_t(original.size()));
     }
     zip_source_t* src = zip_source_buffer_create(copy, zip_uint64_t(original.size()), 1, &err);
-    const QString failure = QStringLiteral("Impossibile scrivere la cartella di lavoro %1").arg(realPath);
     if (!src) {
         std::free(copy);
         zip_error_fini(&err);
@@ -3475,9 +3531,13 @@ struct XlsxRows : RowStream::Source {
             error = QStringLiteral("Impossibile aprire il file %1: %2").arg(realPath, safefile::errorText(f));
             return Opened::Failed;
         }
-        if (!book.zip.open(f.readAll()))
-            return damaged(), Opened::Failed;
         const qint64 cap = maxWorkbookBytes();
+        if (f.size() > cap) {
+            error = fileTooLarge(realPath, cap);
+            return Opened::Failed;
+        }
+        if (!book.zip.open(f))
+            return damaged(), Opened::Failed;
         if (book.zip.unpackedSize() > cap) {
             error = tooLarge(realPath, cap);
             return Opened::Failed;
@@ -3973,7 +4033,7 @@ std::unique_ptr<RowStream> RowStream::open(const QString& realPath, const QStrin
             // A text file has one sheet, named as a new workbook's.
             const qint64 cap = maxWorkbookBytes();
             if (size > cap)
-                return fail(textTooLarge(realPath, cap));
+                return fail(fileTooLarge(realPath, cap));
             auto text = std::make_unique<TextFileRows>();
             text->name = QStringLiteral("Foglio1");
             if (!text->open(realPath))

@@ -79,14 +79,16 @@ public:
     static std::unique_ptr<Workbook> create(const QString& sheetName = QStringLiteral("Foglio1"));
     // Opens an .xlsx, an .xls (read only) or, under a ".csv" name, a semicolon-separated text file.
     // The kind is told by the content, not the name. nullptr with an Italian error text when the file
-    // is missing, is not a workbook, is damaged (a sheet or the shared texts unreadable, a text index
-    // past them: nothing of it can be read) or, unpacked, would pass "limiti/cartella_byte" of
-    // sorvel.ini (default 128 MiB); an .xls also when its reader cannot be started or ends badly. A
-    // cell past the last column (XFD) or row (1,048,576) is passed over.
+    // is missing, is not a workbook, is damaged (a sheet or the shared texts unreadable, a part that
+    // unpacks to other than its declared size, a text index past the shared texts: nothing of it can be
+    // read) or, unpacked, would pass "limiti/cartella_byte" of sorvel.ini (default 128 MiB); an .xls also
+    // when its reader cannot be started or ends badly. An .xlsx or a text file larger than that limit
+    // is refused before a byte of it is read, and an .xlsx is read from its file as its parts are
+    // needed, never held whole. A cell past the last column (XFD) or row (1,048,576) is passed over.
     // A sheet's cells are made a row at a time, when the row is asked for: an .xlsx sheet keeps its
-    // XML and a text file its text and where each row starts. Every sheet is checked at opening, one
-    // at a time; only the most recently read ones stay in memory, the others are read again when asked
-    // for.
+    // XML as a tree (some ten times the XML) and a text file its text and where each row starts. Every
+    // sheet is checked at opening, one at a time; only the most recently read ones stay in memory, the
+    // others are read again when asked for.
     static std::unique_ptr<Workbook> open(const QString& realPath, QString* error = nullptr);
 
     // The path it was opened from or last saved to (empty for a new, unsaved workbook).

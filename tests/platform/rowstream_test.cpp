@@ -7,9 +7,13 @@
 #include "support/testenv.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <zip.h>
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -574,4 +578,139 @@ TEST(RowStream, AnXlsxSheetIsReadAgainAsItWasReadFirstWhetherItsXmlWasKept) {
             EXPECT_TRUE(stream->finish());
         }
     }
+}
+
+namespace {
+
+void put16(QByteArray& out, quint32 v) {
+    out += char(v & 0xFF);
+    out += char((v >> 8) & 0xFF);
+}
+void put32(QByteArray& out, quint32 v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// Adds to a package a stored entry of the given size whose bytes are a hole in the file: a file that
+// large, written in no time, which no reader of a workbook unpacks.
+void addHollowEntry(const QString& path, const QByteArray& name, quint32 size) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray zip = f.readAll();
+    const qsizetype end = zip.lastIndexOf("PK\x05\x06");
+    ASSERT_GE(end, 0);
+    const auto u32 = [&](qsizetype at) {
+        quint32 v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | uchar(zip[at + i]);
+        return v;
+    };
+    const quint32 entries = u32(end + 8) & 0xFFFF, directorySize = u32(end + 12), directoryAt = u32(end + 16);
+    QByteArray local = "PK\x03\x04";
+    put16(local, 20);  // version needed
+    put16(local, 0);   // flags
+    put16(local, 0);   // stored
+    put32(local, 0);   // time and date
+    put32(local, 0);   // CRC: never checked, the entry never read
+    put32(local, size);
+    put32(local, size);
+    put16(local, quint32(name.size()));
+    put16(local, 0);
+    local += name;
+    QByteArray central = "PK\x01\x02";
+    put16(central, 20);
+    put16(central, 20);
+    put16(central, 0);
+    put16(central, 0);
+    put32(central, 0);
+    put32(central, 0);
+    put32(central, size);
+    put32(central, size);
+    put16(central, quint32(name.size()));
+    put32(central, 0);  // extra field and comment
+    put32(central, 0);  // disk, internal attributes
+    put32(central, 0);  // external attributes
+    put32(central, directoryAt);
+    central += name;
+    const quint32 newDirectoryAt = directoryAt + quint32(local.size()) + size;
+    QByteArray tail = "PK\x05\x06";
+    put32(tail, 0);
+    put16(tail, entries + 1);
+    put16(tail, entries + 1);
+    put32(tail, directorySize + quint32(central.size()));
+    put32(tail, newDirectoryAt);
+    put16(tail, 0);
+    ASSERT_TRUE(f.seek(directoryAt));
+    ASSERT_EQ(f.write(local), local.size());
+    ASSERT_TRUE(f.seek(newDirectoryAt));
+    ASSERT_EQ(f.write(zip.mid(directoryAt, directorySize) + central + tail), qint64(directorySize) + central.size() + tail.size());
+}
+
+// The most memory the process has held, in bytes.
+qint64 peakBytes() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return qint64(use.ru_maxrss) * 1024;
+}
+// What it holds now.
+qint64 residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+}  // namespace
+
+// A package larger than the workbook limit is refused by both readers before a byte of it is read: a file
+// that only begins as a package is said too large, not unreadable. At the limit, a package is read.
+TEST(RowStream, AnXlsxLargerThanTheLimitIsRefusedBeforeItIsRead) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limite.xlsx"));
+    // Stored: the package is larger than what it unpacks to, and the file's size is what a limit meets first.
+    writeXlsx(path, worksheetOf(longRows(40)), kShared, true);
+    const qint64 size = QFileInfo(path).size();
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), size));
+    sameAsWhole(path, true);
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), size - 1));
+    sameAsWhole(path, false);
+    QString error;
+    EXPECT_EQ(workbook::Workbook::open(path, &error), nullptr);
+    EXPECT_EQ(error, QStringLiteral("Il file %1 è troppo grande: supera il limite di %2 byte (limiti/cartella_byte in sorvel.ini)").arg(path).arg(size - 1));
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), QVariant()));
+
+    // 700 MB that begin as a package, a hole after the first bytes.
+    const QString hollow = dir.filePath(QStringLiteral("vuoto.xlsx"));
+    QFile f(hollow);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04");
+    ASSERT_TRUE(f.resize(qint64(700) << 20));
+    f.close();
+    sameAsWhole(hollow, false);
+    EXPECT_EQ(workbook::Workbook::open(hollow, &error), nullptr);
+    EXPECT_EQ(error, QStringLiteral("Il file %1 è troppo grande: supera il limite di %2 byte (limiti/cartella_byte in sorvel.ini)")
+                         .arg(hollow)
+                         .arg(qint64(128) << 20));
+}
+
+// A package is read from its file as its parts are needed, never held whole: a sound workbook beside an
+// entry of 600 MB that no reader unpacks, opened under a limit that allows it, is read by both readers
+// without the process growing by anything like it.
+TEST(RowStream, AnXlsxIsReadFromItsFileNotHeldWhole) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("accanto.xlsx"));
+    writeXlsx(path, worksheetOf(longRows(40)), kShared);
+    addHollowEntry(path, "xl/media/filmato.bin", 600u << 20);
+    ASSERT_GT(QFileInfo(path).size(), qint64(600) << 20);
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), qint64(1) << 30));
+    const qint64 peakBefore = peakBytes(), resident = residentBytes();
+    sameAsWhole(path, true);
+    // No new peak, or one well below what a copy of the file would make.
+    const qint64 peakAfter = peakBytes();
+    EXPECT_TRUE(peakAfter == peakBefore || peakAfter < resident + (qint64(300) << 20))
+        << "peak " << (peakAfter >> 20) << " MB, resident before " << (resident >> 20) << " MB";
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), QVariant()));
 }
