@@ -54,13 +54,17 @@ constexpr unsigned kParseFlags =
 // the processor's cache, XML and tree, where one of megabytes is read from memory again.
 // An .xlsx sheet whose XML is no larger than kKeptXml is kept as the first pass unpacked it, and read
 // again from there: unpacking it again costs about as much as parsing it.
+// A sheet the stream cannot read a row at a time is held whole as a tree, which takes up to some sixteen
+// times its XML (an element of a few bytes is a node of 64): kHeldXml keeps it within some 300 MB.
 struct StreamChunks {
     static constexpr qsizetype kStretch = qsizetype(256) << 10;
     static constexpr qsizetype kTextBlock = qsizetype(1) << 20;
     static constexpr qsizetype kKeptXml = qsizetype(4) << 20;
+    static constexpr qsizetype kHeldXml = qsizetype(16) << 20;
     qsizetype stretch = kStretch;
     qsizetype textBlock = kTextBlock;
     qsizetype keptXml = kKeptXml;
+    qsizetype heldXml = kHeldXml;
 };
 StreamChunks& streamChunks()
 {
@@ -595,6 +599,23 @@ void forEachCellOf(const pugi::xml_node& row, Visit visit)
         colNumber = col;
         visit(c, col);
     }
+}
+
+// What is said of each place of a row, in the order it is said, as what stands: in column order, one
+// for each place, the later of two at one place counting.
+template <class T>
+void laterOfEachColumn(std::vector<std::pair<int, T>>& cells)
+{
+    std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto kept = cells.begin();
+    for (auto next = cells.begin(); next != cells.end(); ++next) {
+        if (next + 1 != cells.end() && (next + 1)->first == next->first)
+            continue;
+        if (kept != next)
+            *kept = std::move(*next);
+        ++kept;
+    }
+    cells.erase(kept, cells.end());
 }
 
 // The parts of a cell element that say what it holds.
@@ -1421,6 +1442,8 @@ struct WorkbookData {
     }
     // Every cell that holds a value, in no set order.
     void forEachValue(SheetData& s, const std::function<void(quint64, const CellData&)>& visit);
+    // How far the values of a sheet read from XML reach, when a cell given again may have emptied a place.
+    void findBounds(SheetData& s);
     bool canRelease(const SheetData& s) const
     {
         return s.loaded && !s.dirty && !s.part.isEmpty() && !newParts.count(s.part);
@@ -1623,19 +1646,8 @@ void WorkbookData::makeRow(SheetData& s, int row)
             s.rowCells.emplace_back(col, std::move(cell));
         });
     }
-    if (!inOrder) {
-        std::stable_sort(s.rowCells.begin(), s.rowCells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        // Of two cells at one place, the later one counts.
-        auto kept = s.rowCells.begin();
-        for (auto next = s.rowCells.begin(); next != s.rowCells.end(); ++next) {
-            if (next + 1 != s.rowCells.end() && (next + 1)->first == next->first)
-                continue;
-            if (kept != next)
-                *kept = std::move(*next);
-            ++kept;
-        }
-        s.rowCells.erase(kept, s.rowCells.end());
-    }
+    if (!inOrder)
+        laterOfEachColumn(s.rowCells);
 }
 
 const CellData* WorkbookData::readCell(SheetData& s, int row, int col)
@@ -1649,6 +1661,15 @@ const CellData* WorkbookData::readCell(SheetData& s, int row, int col)
         return nullptr;
     --it;
     return it->first == col ? &it->second : nullptr;
+}
+
+void WorkbookData::findBounds(SheetData& s)
+{
+    if (s.boundsKnown)
+        return;
+    s.lastRow = s.lastCol = 0;
+    forEachValue(s, [&s](quint64 key, const CellData&) { noteBounds(s, int(key >> 16), int(key & 0xFFFF)); });
+    s.boundsKnown = true;
 }
 
 void WorkbookData::forEachValue(SheetData& s, const std::function<void(quint64, const CellData&)>& visit)
@@ -1777,11 +1798,7 @@ int Sheet::lastRow() const
     SheetData& s = data();
     if (s.textRows)
         return s.textRows->lastRow;
-    if (!s.boundsKnown) {
-        s.lastRow = s.lastCol = 0;
-        book_->forEachValue(s, [&s](quint64 key, const CellData&) { noteBounds(s, int(key >> 16), int(key & 0xFFFF)); });
-        s.boundsKnown = true;
-    }
+    book_->findBounds(s);
     return s.lastRow;
 }
 
@@ -2602,6 +2619,19 @@ qint64 maxWorkbookBytes()
     return ok && v > 0 ? v : kDefault;
 }
 
+// The words both readers refuse a file with: one that is no workbook they read, or is damaged; one whose
+// cells name texts its shared texts do not hold.
+QString unreadable(const QString& path) { return QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path); }
+QString damagedTexts(const QString& path)
+{
+    return QStringLiteral("La cartella di lavoro %1 è danneggiata (testi mancanti o non validi): non se ne può leggere nulla").arg(path);
+}
+
+QString noSuchSheet(const QString& path, const QString& sheet)
+{
+    return QStringLiteral("La cartella di lavoro %1 non contiene il foglio \"%2\"").arg(path, sheet);
+}
+
 QString tooLarge(const QString& path, qint64 cap)
 {
     return QStringLiteral("La cartella di lavoro %1 è troppo grande: una volta aperta supera il limite di %2 byte "
@@ -2980,7 +3010,7 @@ QString xlsRefusal(XlsRead why, const QString& path, qint64 cap)
         return QStringLiteral("Impossibile leggere la cartella di lavoro %1: il programma %2, che legge i file .xls, non si avvia")
             .arg(path, xlsReaderProgram());
     default:
-        return QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path);
+        return unreadable(path);
     }
 }
 
@@ -2988,6 +3018,18 @@ QString xlsRefusal(XlsRead why, const QString& path, qint64 cap)
 QString fileTooLarge(const QString& path, qint64 cap)
 {
     return QStringLiteral("Il file %1 è troppo grande: supera il limite di %2 byte (limiti/cartella_byte in sorvel.ini)").arg(path).arg(cap);
+}
+
+// The order the sheets of a workbook are read in at opening: the sheet the workbook opens on last, so
+// that it stays loaded.
+std::vector<SheetData*> openingOrder(WorkbookData& d)
+{
+    std::vector<SheetData*> order;
+    for (size_t i = 0; i < d.sheets.size(); ++i)
+        if (int(i) != d.activeSheet)
+            order.push_back(d.sheets[i].get());
+    order.push_back(d.sheets[size_t(d.activeSheet)].get());
+    return order;
 }
 
 QString csvField(const QVariant& v)
@@ -3020,7 +3062,7 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
     if (!file.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("Impossibile aprire il file %1: %2").arg(realPath, safefile::errorText(file)));
     const QByteArray head = file.peek(8);
-    const QString notWorkbook = QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(realPath);
+    const QString notWorkbook = unreadable(realPath);
 
     if (head.startsWith("PK")) {
         // The package is bounded before a byte of it is read, and then read from its file as it is needed.
@@ -3035,19 +3077,12 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         if (wb->d_->zip.unpackedSize() > cap)
             return fail(tooLarge(realPath, cap));
         wb->d_->keepLoadedBytes = std::max<qint64>(cap / 8, 1);
-        const QString damagedWorkbook = QStringLiteral("La cartella di lavoro %1 è danneggiata (testi mancanti o non validi): "
-                                                       "non se ne può leggere nulla")
-                                            .arg(realPath);
+        const QString damagedWorkbook = damagedTexts(realPath);
         if (!openXlsx(*wb->d_))
             return fail(wb->d_->sharedStringsBroken ? damagedWorkbook : notWorkbook);
         // Every worksheet is read now, one at a time, so a damaged one is reported here rather than read
-        // as empty; the sheet the workbook opens on is read last and stays loaded.
-        std::vector<SheetData*> order;
-        for (size_t i = 0; i < wb->d_->sheets.size(); ++i)
-            if (int(i) != wb->d_->activeSheet)
-                order.push_back(wb->d_->sheets[i].get());
-        order.push_back(wb->d_->sheets[size_t(wb->d_->activeSheet)].get());
-        for (SheetData* sheet : order)
+        // as empty.
+        for (SheetData* sheet : openingOrder(*wb->d_))
             if (!wb->d_->loadSheet(*sheet))
                 return fail(wb->d_->sharedStringsBroken ? damagedWorkbook : notWorkbook);
         wb->d_->path = realPath;
@@ -3360,7 +3395,7 @@ struct RowStream::Source {
 
 namespace {
 
-// An .xlsx sheet: the workbook as Workbook::open reads it.
+// A file of no kind the stream reads: Workbook::open says what it is.
 struct BookRows : RowStream::Source {
     std::unique_ptr<Workbook> wb;
     Sheet* sheet = nullptr;
@@ -3461,18 +3496,39 @@ private:
     QByteArray rowsName_;  // the rows' element's name as its start tag writes it
 };
 
+// Why a sheet that cannot be read a row at a time is not held whole either: its tree would pass what may
+// be held.
+QString tooLargeToHold(const QString& path, const QString& sheet, const QString& why, qint64 bytes)
+{
+    return QStringLiteral("Il foglio \"%1\" della cartella di lavoro %2 non si può leggere una riga alla volta (%3): "
+                          "andrebbe tenuto intero in memoria, ma con %4 byte passa i %5 che vi si possono tenere. "
+                          "Salvatelo di nuovo con il programma di fogli di calcolo, che scrive le righe in ordine")
+        .arg(sheet, path, why)
+        .arg(bytes)
+        .arg(streamChunks().heldXml);
+}
+
 // An .xlsx sheet unpacked and parsed a stretch of whole rows at a time, so that neither its XML nor its
 // tree is ever held whole. A first pass reads every row, as Workbook::open does: how far the values
 // reach, a text past the shared ones, a damaged part; the rows are then read again as they are asked
-// for. A sheet of one stretch is parsed once. A sheet whose rows or cells are out of order (a later
-// copy of a cell stands over an earlier one) is left to Workbook::open, which sorts them, as is one
-// without a rows' element. The sheet's entry is held to the size the package's directory gives it,
-// which the workbook's limit was checked against: one that unpacks to more, or less, is damaged, and
-// is refused as soon as it passes that size.
+// for. A sheet of one stretch is parsed once. A row given again right after itself, or whose cells come
+// out of order, is read as Workbook::open reads it: its copies' cells together, the later copy of a cell
+// standing over an earlier one. A sheet whose rows go back to an earlier one, or that has no rows'
+// element, cannot be read a row at a time: it is held whole, as Workbook::open holds it, when its XML is
+// small enough for its tree to be held (streamChunks().heldXml), and refused past that. The sheet's entry
+// is held to the size the package's directory gives it, which the workbook's limit was checked against:
+// one that unpacks to more, or less, is damaged, and is refused as soon as it passes that size.
+//
+// The workbook's other sheets are read through in the same way, in the order Workbook::open reads them:
+// a damaged one refuses the workbook, whichever sheet is asked for.
 struct XlsxRows : RowStream::Source {
-    enum class Opened { Yes, Failed, Whole };
+    enum class Opened { Yes, Failed, NoRows };
+    static constexpr QLatin1StringView kNoRows{"non vi sono le righe dove un foglio le tiene"};
 
+    // The workbook's parts and texts: the stream's own, or those of the stream a sheet is checked for.
+    WorkbookData* wb = &book;
     QString path, part;
+    bool checking = false;  // the sheet is only read through, for the workbook to be refused if it is damaged
     zip_file_t* file = nullptr;
     zip_uint64_t declared = 0;  // the entry's size, by the package's directory
     zip_uint64_t unpackedBytes = 0;
@@ -3502,6 +3558,10 @@ struct XlsxRows : RowStream::Source {
     // when it is asked for (an import takes a few columns of a row), and they are all made cells before the
     // stretch is let go.
     std::vector<std::pair<int, pugi::xml_node>> elements;
+    // A row is given again right after itself, or its cells out of order: each row's copies are made cells
+    // and merged.
+    bool merging = false;
+    std::unique_ptr<SheetData> whole;  // a sheet held whole, as Workbook::open holds it
 
     ~XlsxRows() override { closeEntry(); }
     void closeEntry()
@@ -3510,59 +3570,80 @@ struct XlsxRows : RowStream::Source {
             zip_fclose(file);
         file = nullptr;
     }
-    bool damaged()
+    // The sheet cannot be read on: no more rows come.
+    bool refuse(const QString& why)
     {
-        error = QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path);
+        error = why;
         cells.clear();
         elements.clear();
         closeEntry();
         return false;
     }
+    bool damaged() { return refuse(unreadable(path)); }
     // The tree holds every row: a sheet of one stretch (or none) is read again from it.
     bool allParsed() const { return rowsDone && stretches <= 1; }
     // Where pending starts in the entry.
     qint64 pendingAt() const { return qint64(unpackedBytes) - pending.size(); }
+    // The first node of the stretch parsed, inside the element it is parsed in.
+    pugi::xml_node firstOfStretch() const { return doc.first_child().first_child(); }
 
-    Opened open(const QString& realPath, const QString& wanted)
+    bool open(const QString& realPath, const QString& wanted)
     {
         path = realPath;
         QFile f(realPath);
-        if (!f.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("Impossibile aprire il file %1: %2").arg(realPath, safefile::errorText(f));
-            return Opened::Failed;
-        }
+        if (!f.open(QIODevice::ReadOnly))
+            return refuse(QStringLiteral("Impossibile aprire il file %1: %2").arg(realPath, safefile::errorText(f)));
         const qint64 cap = maxWorkbookBytes();
-        if (f.size() > cap) {
-            error = fileTooLarge(realPath, cap);
-            return Opened::Failed;
-        }
+        if (f.size() > cap)
+            return refuse(fileTooLarge(realPath, cap));
         if (!book.zip.open(f))
-            return damaged(), Opened::Failed;
-        if (book.zip.unpackedSize() > cap) {
-            error = tooLarge(realPath, cap);
-            return Opened::Failed;
-        }
-        if (!openXlsx(book)) {
-            if (!book.sharedStringsBroken)
-                return damaged(), Opened::Failed;
-            error = QStringLiteral("La cartella di lavoro %1 è danneggiata (testi mancanti o non validi): non se ne può leggere nulla").arg(realPath);
-            return Opened::Failed;
-        }
+            return damaged();
+        if (book.zip.unpackedSize() > cap)
+            return refuse(tooLarge(realPath, cap));
+        if (!openXlsx(book))
+            return refuse(book.sharedStringsBroken ? damagedTexts(path) : unreadable(path));
+        const SheetData* asked = nullptr;
         for (const auto& sheet : book.sheets) {
             if (sheet->name.compare(wanted, Qt::CaseInsensitive) == 0) {
-                name = sheet->name;
-                part = sheet->part;
+                asked = sheet.get();
                 break;
             }
         }
-        if (part.isEmpty()) {
-            error = QStringLiteral("La cartella di lavoro %1 non contiene il foglio \"%2\"").arg(realPath, wanted);
-            return Opened::Failed;
+        for (const SheetData* sheet : openingOrder(book)) {
+            if (sheet == asked) {
+                name = sheet->name;
+                part = sheet->part;
+                if (!readFirst())
+                    return false;
+            } else if (!check(*sheet)) {
+                return false;
+            }
         }
+        return asked || refuse(noSuchSheet(realPath, wanted));
+    }
+
+    // Reads another sheet of the workbook through; false, with its refusal, when it is damaged.
+    bool check(const SheetData& sheet)
+    {
+        XlsxRows other;
+        other.wb = wb;
+        other.path = path;
+        other.name = sheet.name;
+        other.part = sheet.part;
+        other.checking = true;
+        if (other.readFirst())
+            return true;
+        error = other.error;
+        return false;
+    }
+
+    // The first pass over the sheet.
+    bool readFirst()
+    {
         const Opened rows = startRows();
-        if (rows != Opened::Yes)
-            return rows;
-        return scan();
+        if (rows == Opened::NoRows)
+            return holdWhole(kNoRows);
+        return rows == Opened::Yes && scan();
     }
 
     // Unpacks a stretch more; false when the entry cannot be read on, or holds other than its size.
@@ -3588,8 +3669,8 @@ struct XlsxRows : RowStream::Source {
         return unpacked ? unpackedBytes == declared : unpackedBytes <= declared;
     }
 
-    // Opens the entry and reads as far as its rows, checking what comes before them. Whole when the sheet
-    // has no rows' element.
+    // Opens the entry and reads as far as its rows, checking what comes before them. NoRows when the sheet
+    // has no rows' element (all of it then unpacked, within what may be held whole).
     Opened startRows()
     {
         closeEntry();
@@ -3606,10 +3687,10 @@ struct XlsxRows : RowStream::Source {
         // The first pass unpacks the entry, keeping it when it is small; a pass after it reads what was kept.
         fromKept = cutsKnown && keptWhole;
         if (!fromKept) {
-            file = book.zip.openEntry(part, &declared);
+            file = wb->zip.openEntry(part, &declared);
             if (!file)
                 return damaged(), Opened::Failed;
-            keeping = !cutsKnown && declared <= zip_uint64_t(streamChunks().keptXml);
+            keeping = !checking && !cutsKnown && declared <= zip_uint64_t(streamChunks().keptXml);
             kept.clear();
             if (keeping)
                 kept.reserve(qsizetype(declared));
@@ -3619,7 +3700,10 @@ struct XlsxRows : RowStream::Source {
             if (scanner.rowsFound)
                 break;
             if (unpacked)
-                return Opened::Whole;
+                return Opened::NoRows;
+            // Rows not found yet, past what a sheet held whole may be: it could be read neither way.
+            if (pending.size() > streamChunks().heldXml)
+                return refuse(tooLargeToHold(path, name, kNoRows, qint64(declared))), Opened::Failed;
             if (!unpackMore())
                 return damaged(), Opened::Failed;
         }
@@ -3674,13 +3758,22 @@ struct XlsxRows : RowStream::Source {
         if (cut > 0) {
             doc.reset();
             nextNode = {};
-            parsed = pending.left(cut);
-            if (!doc.load_buffer_inplace(parsed.data(), size_t(parsed.size()), kParseFlags | pugi::parse_fragment, pugi::encoding_utf8)) {
+            // The stretch is parsed inside an element, as its rows lie inside the sheet's: what the parser
+            // takes only outside every element (a declaration, a doctype) is refused as the sheet's parse
+            // refuses it, and a byte at which the parser stops short (a NUL) leaves the element open.
+            static constexpr char kOpen[] = "<rows>", kClose[] = "</rows>";
+            constexpr qsizetype kOpenSize = sizeof kOpen - 1, kCloseSize = sizeof kClose - 1;
+            parsed.resize(kOpenSize + cut + kCloseSize);
+            char* to = parsed.data();
+            std::memcpy(to, kOpen, kOpenSize);
+            std::memcpy(to + kOpenSize, pending.constData(), size_t(cut));
+            std::memcpy(to + kOpenSize + cut, kClose, kCloseSize);
+            if (!doc.load_buffer_inplace(parsed.data(), size_t(parsed.size()), kParseFlags, pugi::encoding_utf8)) {
                 doc.reset();
                 return damaged();
             }
             ++stretches;
-            nextNode = doc.first_child();
+            nextNode = firstOfStretch();
         }
         if (atEnd) {
             pending.remove(0, after);
@@ -3748,55 +3841,108 @@ struct XlsxRows : RowStream::Source {
         }
     }
 
-    // The first pass: every row read, how far the values reach found.
-    Opened scan()
+    // The first pass: every row read, how far the values reach found, as the later copy of a cell says.
+    bool scan()
     {
         QByteArray textBuffer;
-        bool broken = false, ordered = true;
+        bool broken = false;
         int previous = 0;
+        int backTo = 0, backFrom = 0;  // the first row that goes back, and the row it follows
+        std::vector<std::pair<int, bool>> rowCells;  // each cell of the copies of row `previous`: its column, whether it holds a value
+        bool rowInOrder = true;
+        const auto noteRow = [&] {
+            if (!rowInOrder)
+                laterOfEachColumn(rowCells);
+            for (const auto& [col, holds] : rowCells) {
+                if (holds) {
+                    lastRow = std::max(lastRow, previous);
+                    lastCol = std::max(lastCol, col);
+                }
+            }
+            rowCells.clear();
+            rowInOrder = true;
+        };
         pugi::xml_node row;
         int number = 0;
         while (takeRow(&row, &number)) {
-            if (number <= previous)
-                ordered = false;
-            previous = number;
-            int colNumber = 0;
-            forEachCellOf(row, [&](const pugi::xml_node& c, int col) {
-                if (col <= colNumber)
-                    ordered = false;
-                colNumber = col;
-                if (cellHolds(partsOf(c), book.sharedStrings.size(), textBuffer, &broken)) {
-                    lastRow = std::max(lastRow, number);
-                    lastCol = std::max(lastCol, col);
+            if (number != previous) {
+                noteRow();
+                if (number < previous && !backTo) {
+                    backTo = number;
+                    backFrom = previous;
                 }
-            });
-            if (broken) {
-                error = QStringLiteral("La cartella di lavoro %1 è danneggiata (testi mancanti o non validi): non se ne può leggere nulla").arg(path);
-                closeEntry();
-                return Opened::Failed;
+            } else {
+                merging = true;
             }
+            previous = number;
+            forEachCellOf(row, [&](const pugi::xml_node& c, int col) {
+                if (!rowCells.empty() && col <= rowCells.back().first) {
+                    rowInOrder = false;
+                    merging = true;
+                }
+                rowCells.emplace_back(col, cellHolds(partsOf(c), wb->sharedStrings.size(), textBuffer, &broken));
+            });
+            if (broken)
+                return refuse(damagedTexts(path));
         }
         if (!error.isEmpty())
-            return Opened::Failed;
-        if (!ordered)
-            return Opened::Whole;
+            return false;
+        noteRow();
+        if (backTo)
+            return holdWhole(QStringLiteral("la riga %1 viene dopo la riga %2").arg(backTo).arg(backFrom));
+        if (checking) {
+            closeEntry();
+            return true;
+        }
         // A sheet of one stretch is kept as parsed; a longer one is read again from its start.
         if (allParsed()) {
             kept = QByteArray();
             keptWhole = false;
-            nextNode = doc.first_child();
+            nextNode = firstOfStretch();
             rowNumber = 0;
-            return Opened::Yes;
+            return true;
         }
         cutsKnown = true;
-        return startRows();
+        return startRows() == Opened::Yes;
+    }
+
+    // A sheet that cannot be read a row at a time, held whole as Workbook::open holds it; refused when its
+    // XML is larger than a tree may be made of. One only checked was read through by its first pass,
+    // unless it has no rows.
+    bool holdWhole(const QString& why)
+    {
+        closeEntry();
+        doc.reset();
+        nextNode = held = {};
+        pending = parsed = kept = QByteArray();
+        if (checking && scanner.rowsFound)
+            return true;
+        if (qint64(declared) > streamChunks().heldXml)
+            return refuse(tooLargeToHold(path, name, why, qint64(declared)));
+        whole = std::make_unique<SheetData>();
+        whole->name = name;
+        whole->part = part;
+        if (!wb->loadSheet(*whole))
+            return refuse(wb->sharedStringsBroken ? damagedTexts(path) : unreadable(path));
+        if (checking) {
+            whole.reset();
+            return true;
+        }
+        wb->findBounds(*whole);
+        lastRow = whole->lastRow;
+        lastCol = whole->lastCol;
+        return true;
     }
 
     bool moveTo(int row) override
     {
+        if (whole) {
+            at = row;
+            return true;
+        }
         if (row < at) {
             if (allParsed()) {
-                nextNode = doc.first_child();
+                nextNode = firstOfStretch();
                 rowNumber = 0;
                 held = {};
                 heldNumber = 0;
@@ -3809,21 +3955,33 @@ struct XlsxRows : RowStream::Source {
         at = row;
         for (;;) {
             if (!held && !takeRow(&held, &heldNumber))
-                return error.isEmpty();
+                return error.isEmpty() && rowTaken();
             if (heldNumber > row)
-                return true;
+                return rowTaken();
             if (heldNumber == row)
                 forEachCellOf(held, [&](const pugi::xml_node& c, int col) { elements.emplace_back(col, c); });
             held = {};
         }
     }
 
-    // The row's elements made cells, the tree about to go.
+    // The row moved to is taken whole: a row given in copies has its copies' cells made one row, each
+    // place's later copy counting.
+    bool rowTaken()
+    {
+        if (!merging)
+            return true;
+        keepCells();
+        laterOfEachColumn(cells);
+        return true;
+    }
+
+    // The row's elements made cells, the tree about to go. Merging, an empty cell is kept too: a later
+    // copy that empties a place stands over an earlier one.
     void keepCells()
     {
         for (const auto& [col, c] : elements) {
-            CellData cell = book.cellOf(c);
-            if (cell.value.isValid() || cell.style > 0)
+            CellData cell = wb->cellOf(c);
+            if (merging || cell.value.isValid() || cell.style > 0)
                 cells.emplace_back(col, std::move(cell));
         }
         elements.clear();
@@ -3831,13 +3989,17 @@ struct XlsxRows : RowStream::Source {
 
     bool cell(int col, QVariant* value, QString* text, bool* date) const override
     {
+        if (whole) {
+            const CellData* c = wb->find(*whole, at, col);
+            return c && shown(*c, value, text, date);
+        }
         if (elements.empty())
             return Source::cell(col, value, text, date);
-        // The rows streamed hold each column once (a sheet that gives one again is read whole).
+        // The rows streamed hold each column once (a sheet that gives one again is merged).
         const auto it = std::lower_bound(elements.begin(), elements.end(), col, [](const auto& e, int c) { return e.first < c; });
         if (it == elements.end() || it->first != col)
             return false;
-        return shown(book.cellOf(it->second), value, text, date);
+        return shown(wb->cellOf(it->second), value, text, date);
     }
 };
 
@@ -3867,7 +4029,7 @@ struct TextFileRows : RowStream::Source {
     }
     bool fail()
     {
-        error = QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path);
+        error = unreadable(path);
         cells.clear();
         return false;
     }
@@ -3922,7 +4084,7 @@ struct XlsRows : RowStream::Source {
             if (f == XlsChild::Frame::End) {
                 read = child.finish();
                 if (read == XlsRead::Done) {
-                    error = QStringLiteral("La cartella di lavoro %1 non contiene il foglio \"%2\"").arg(path, wanted);
+                    error = noSuchSheet(path, wanted);
                     return false;
                 }
             } else if (f == XlsChild::Frame::Failed) {
@@ -4023,11 +4185,9 @@ std::unique_ptr<RowStream> RowStream::open(const QString& realPath, const QStrin
         }
         if (head.startsWith("PK")) {
             auto xlsx = std::make_unique<XlsxRows>();
-            const XlsxRows::Opened opened = xlsx->open(realPath, sheetName);
-            if (opened == XlsxRows::Opened::Yes)
-                return std::unique_ptr<RowStream>(new RowStream(std::move(xlsx)));
-            if (opened == XlsxRows::Opened::Failed)
+            if (!xlsx->open(realPath, sheetName))
                 return fail(xlsx->error);
+            return std::unique_ptr<RowStream>(new RowStream(std::move(xlsx)));
         }
         if (!head.startsWith("PK") && QFileInfo(realPath).suffix().compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0) {
             // A text file has one sheet, named as a new workbook's.
@@ -4039,7 +4199,7 @@ std::unique_ptr<RowStream> RowStream::open(const QString& realPath, const QStrin
             if (!text->open(realPath))
                 return fail(text->error);
             if (text->name.compare(sheetName, Qt::CaseInsensitive) != 0)
-                return fail(QStringLiteral("La cartella di lavoro %1 non contiene il foglio \"%2\"").arg(realPath, sheetName));
+                return fail(noSuchSheet(realPath, sheetName));
             return std::unique_ptr<RowStream>(new RowStream(std::move(text)));
         }
     }
@@ -4050,7 +4210,7 @@ std::unique_ptr<RowStream> RowStream::open(const QString& realPath, const QStrin
         return fail(why);
     book->sheet = book->wb->sheet(sheetName);
     if (!book->sheet)
-        return fail(QStringLiteral("La cartella di lavoro %1 non contiene il foglio \"%2\"").arg(realPath, sheetName));
+        return fail(noSuchSheet(realPath, sheetName));
     book->name = book->sheet->name();
     book->lastRow = book->sheet->lastRow();
     book->lastCol = book->sheet->lastColumn();
@@ -4125,11 +4285,12 @@ void setXlsReader(const QString& program, int limitMsecs)
     xlsReader() = XlsReader{program, limitMsecs};
 }
 
-void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml)
+void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml, qsizetype heldXml)
 {
     streamChunks().stretch = xlsxStretch > 0 ? xlsxStretch : StreamChunks::kStretch;
     streamChunks().textBlock = textBlock > 0 ? textBlock : StreamChunks::kTextBlock;
     streamChunks().keptXml = keptXml >= 0 ? keptXml : StreamChunks::kKeptXml;
+    streamChunks().heldXml = heldXml >= 0 ? heldXml : StreamChunks::kHeldXml;
 }
 
 }  // namespace workbook

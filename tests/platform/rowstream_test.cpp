@@ -15,6 +15,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 constexpr qsizetype kBlock = qsizetype(1) << 20;  // what the stream reads at a time
@@ -142,28 +146,38 @@ namespace {
 
 constexpr qsizetype kStretch = qsizetype(256) << 10;  // what the .xlsx stream unpacks at a time
 
-// A package of one worksheet "Foglio1", its XML as given (stored rather than deflated when asked), the
-// texts shared and style 1 a date.
-void writeXlsx(const QString& path, const QByteArray& sheet, const QByteArray& shared, bool stored = false) {
+// What a second sheet is given as to be listed in the workbook with no entry of its own.
+const QByteArray kMissing = "mancante";
+
+// A package of worksheet "Foglio1", its XML as given (stored rather than deflated when asked), the texts
+// shared and style 1 a date; with another sheet's XML, a second worksheet "Altro" after it (its entry
+// left out when it is kMissing), the workbook opening on the sheet opensOn counts from 0.
+void writeXlsx(const QString& path, const QByteArray& sheet, const QByteArray& shared, bool stored = false,
+               const QByteArray& other = {}, int opensOn = 0) {
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/";
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-    const std::pair<const char*, QByteArray> parts[] = {
+    const QByteArray views = "<bookViews><workbookView activeTab=\"" + QByteArray::number(opensOn) + "\"/></bookViews>";
+    const QByteArray otherSheet = other.isEmpty() ? QByteArray() : "<sheet name=\"Altro\" sheetId=\"2\" r:id=\"rId4\"/>";
+    const QByteArray otherRel = other.isEmpty() ? QByteArray() : "<Relationship Id=\"rId4\" Type=\"" + rel + "worksheet\" Target=\"worksheets/sheet2.xml\"/>";
+    std::vector<std::pair<const char*, QByteArray>> parts = {
         {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types " + ns + "package/2006/content-types\">"
                                 "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
                                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
         {"_rels/.rels", "<?xml version=\"1.0\"?><Relationships " + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" +
                             rel + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
         {"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook " + ns + "spreadsheetml/2006/main\" xmlns:r=\"" + rel.chopped(1) +
-                                "\"><sheets><sheet name=\"Foglio1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+                                "\">" + views + "<sheets><sheet name=\"Foglio1\" sheetId=\"1\" r:id=\"rId1\"/>" + otherSheet + "</sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels", "<?xml version=\"1.0\"?><Relationships " + ns + "package/2006/relationships\">"
                                        "<Relationship Id=\"rId1\" Type=\"" + rel + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
                                        "<Relationship Id=\"rId2\" Type=\"" + rel + "sharedStrings\" Target=\"sharedStrings.xml\"/>"
-                                       "<Relationship Id=\"rId3\" Type=\"" + rel + "styles\" Target=\"styles.xml\"/></Relationships>"},
+                                       "<Relationship Id=\"rId3\" Type=\"" + rel + "styles\" Target=\"styles.xml\"/>" + otherRel + "</Relationships>"},
         {"xl/sharedStrings.xml", "<?xml version=\"1.0\"?><sst " + ns + "spreadsheetml/2006/main\">" + shared + "</sst>"},
         {"xl/styles.xml", "<?xml version=\"1.0\"?><styleSheet " + ns + "spreadsheetml/2006/main\"><cellXfs>"
                           "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>"},
         {"xl/worksheets/sheet1.xml", sheet},
     };
+    if (!other.isEmpty() && other != kMissing)
+        parts.emplace_back("xl/worksheets/sheet2.xml", other);
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(z, nullptr);
@@ -321,7 +335,9 @@ namespace {
 
 // The streams' chunks made small for a test, put back after it.
 struct StreamChunks {
-    StreamChunks(qsizetype stretch, qsizetype block, qsizetype kept = -1) { workbook::setStreamChunks(stretch, block, kept); }
+    StreamChunks(qsizetype stretch, qsizetype block, qsizetype kept = -1, qsizetype held = -1) {
+        workbook::setStreamChunks(stretch, block, kept, held);
+    }
     ~StreamChunks() { workbook::setStreamChunks(0, 0); }
 };
 
@@ -490,6 +506,11 @@ TEST(RowStream, AnXlsxSheetIsReadAsAnXmlReaderReadsItWhateverItsStretch) {
         {"a row's end tag naming another element", worksheetOf(rows + "<row r=\"20\"><c r=\"A20\"><v>20</v></c></rov>" + more), false},
         {"a comment among the rows not closed", worksheetOf(rows + "<!-- </row></sheetData>" + more), false},
         {"a CDATA text not closed", worksheetOf(rows + "<row r=\"20\"><c r=\"A20\" t=\"inlineStr\"><is><t><![CDATA[a</t></is></c></row>" + more), false},
+        {"a declaration among the rows", worksheetOf(rows + "<?xml version=\"1.0\"?>" + more), false},
+        {"a declaration among the rows, its name in capitals", worksheetOf(rows + "<?XML version=\"1.0\"?>" + more), false},
+        {"a doctype among the rows", worksheetOf(rows + "<!DOCTYPE worksheet>" + more), false},
+        {"a NUL between two rows", worksheetOf(rows + QByteArray(1, '\0') + more), false},
+        {"a NUL inside a row", worksheetOf(rows + "<row r=\"20\"><c r=\"A20\"><v>2" + QByteArray(1, '\0') + "0</v></c></row>" + more), false},
     };
     for (const qsizetype stretch : {qsizetype(0), qsizetype(1), qsizetype(7), qsizetype(64)}) {
         const StreamChunks chunks(stretch, 0);
@@ -577,6 +598,163 @@ TEST(RowStream, AnXlsxSheetIsReadAgainAsItWasReadFirstWhetherItsXmlWasKept) {
             EXPECT_EQ(rowsOf(*stream), expected);
             EXPECT_TRUE(stream->finish());
         }
+    }
+}
+
+// A NUL byte between two rows stops an XML parser short: the sheet read whole is refused, and so is the
+// stream, wherever the NUL falls among its stretches, rather than giving the rows before it and dropping
+// the rest of its stretch.
+TEST(RowStream, AnXlsxWithANulBetweenRowsIsRefusedAsAWorkbookIsWhereverItFalls) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray sheet = worksheetOf(longRows(6000));
+    std::vector<qsizetype> rowEnds;
+    for (qsizetype at = sheet.indexOf("</row>"); at >= 0; at = sheet.indexOf("</row>", at + 1))
+        rowEnds.push_back(at + 6);
+    for (const qsizetype stretch : {qsizetype(0), qsizetype(4096)}) {
+        const StreamChunks chunks(stretch, 0);
+        const qsizetype edge = stretch ? stretch : kStretch;
+        // The first row's end, the last's, the two either side of the first stretch's edge, and some between.
+        std::vector<qsizetype> places = {rowEnds.front(), rowEnds.back()};
+        const auto past = std::lower_bound(rowEnds.begin(), rowEnds.end(), edge);
+        places.push_back(*past);
+        places.push_back(*(past - 1));
+        for (int k = 1; k < 8; ++k)
+            places.push_back(rowEnds[rowEnds.size() * size_t(k) / 8]);
+        for (const qsizetype at : places) {
+            SCOPED_TRACE(QStringLiteral("NUL at %1, stretch %2").arg(at).arg(stretch).toStdString());
+            const QString path = dir.filePath(QStringLiteral("nul.xlsx"));
+            writeXlsx(path, sheet.left(at) + QByteArray(1, '\0') + sheet.mid(at), kShared);
+            sameAsWhole(path, false);
+        }
+    }
+}
+
+// The stream reads a workbook's other sheets through as the workbook read whole reads them: a damaged one
+// refuses the workbook with the same words, whichever sheet the workbook opens on, and whichever is asked
+// for; a sound one the stream cannot read a row at a time is read through all the same, not held.
+TEST(RowStream, AnXlsxWhoseOtherSheetIsDamagedIsRefusedAsAWorkbookIs) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray sound = worksheetOf(longRows(40));
+    const QByteArray big = worksheetOf(longRows(3000));
+    struct Case {
+        const char* what;
+        QByteArray other;
+        qsizetype declared;  // 0: its size
+        const char* says;    // nullptr: readable
+    };
+    const Case cases[] = {
+        {"cut short", big.left(big.size() * 2 / 3), 0, "leggibile"},
+        {"a shared text past the last", worksheetOf(longRows(2000) + "<row r=\"2001\"><c r=\"A2001\" t=\"s\"><v>3</v></c></row>"), 0,
+         "danneggiata"},
+        {"its part missing", kMissing, 0, "leggibile"},
+        {"its entry longer than declared", big, big.size() / 2, "leggibile"},
+        {"a NUL between its rows", worksheetOf(longRows(2000) + QByteArray(1, '\0') + longRows(2)), 0, "leggibile"},
+        {"sound, its rows going back", worksheetOf(longRows(3000) + longRow(5)), 0, nullptr},
+        {"sound, without rows", "<?xml version=\"1.0\"?><foglio><riga/></foglio>", 0, nullptr},
+    };
+    // Small stretches, and no sheet held whole: the sheets checked are read through a stretch at a time.
+    const StreamChunks chunks(4096, 0, -1, 1024);
+    for (const Case& c : cases) {
+        for (const int opensOn : {0, 1}) {
+            SCOPED_TRACE(QStringLiteral("%1, opening on sheet %2").arg(QLatin1String(c.what)).arg(opensOn).toStdString());
+            const QString path = dir.filePath(QStringLiteral("altro.xlsx"));
+            writeXlsx(path, sound, kShared, false, c.other, opensOn);
+            if (c.declared) {
+                declareSize(path, "xl/worksheets/sheet2.xml", quint32(c.declared));
+            }
+            sameAsWhole(path, !c.says);
+            if (!c.says)
+                continue;
+            QString wholeError, error;
+            workbook::Workbook::open(path, &wholeError);
+            EXPECT_TRUE(wholeError.contains(QLatin1String(c.says))) << wholeError.toStdString();
+            // Asked for a sheet it does not hold, the workbook is refused as damaged first.
+            EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Nessuno"), &error), nullptr);
+            EXPECT_EQ(error, wholeError);
+        }
+    }
+}
+
+// Rows given again right after themselves and cells out of order are read a row at a time, each row's
+// copies merged as the workbook read whole merges them: the later copy of a place stands, an empty one
+// too, and how far the values reach is what stands. No sheet may be held whole here: none is.
+TEST(RowStream, AnXlsxWhoseRowsComeAgainOrCellsOutOfOrderIsReadARowAtATime) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const auto row = [](int r, const QByteArray& cells) { return "<row r=\"" + QByteArray::number(r) + "\">" + cells + "</row>"; };
+    QByteArray everyRowTwice;
+    for (int r = 1; r <= 3000; ++r)
+        everyRowTwice += longRow(r) + row(r, "<c r=\"A" + QByteArray::number(r) + "\"/><c r=\"G" + QByteArray::number(r) + "\"><v>7</v></c>");
+    QByteArray oneRowAgain = longRow(1);
+    for (int k = 0; k < 20000; ++k)
+        oneRowAgain += longRow(2);
+    oneRowAgain += longRow(3);
+    struct Case {
+        const char* what;
+        QByteArray rows;
+    };
+    const Case cases[] = {
+        {"a row given again, the copy emptying its last place",
+         row(1, "<c r=\"A1\"><v>1</v></c><c r=\"C1\"><v>3</v></c>") + row(1, "<c r=\"C1\"/>") + row(2, "<c r=\"A2\"><v>2</v></c>")},
+        {"the last row given again, emptied", longRows(30) + row(30, "<c r=\"A30\"/><c r=\"B30\"/><c r=\"C30\" s=\"1\"/><c r=\"D30\"/><c r=\"E30\"/><c r=\"H30\"/>")},
+        {"cells in reverse order", row(1, "<c r=\"C1\"><v>3</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>b</t></is></c><c r=\"A1\"><v>1</v></c>") +
+                                       row(2, "<c r=\"B2\"><v>2</v></c>")},
+        {"a place given twice, a cell without reference after it", row(1, "<c r=\"B1\"><v>1</v></c><c r=\"B1\"><v>2</v></c><c><v>3</v></c>")},
+        {"rows without numbers given as the row before", "<row><c r=\"A1\"><v>1</v></c></row><row r=\"1\"><c r=\"B1\"><v>2</v></c></row><row><c><v>3</v></c></row>"},
+        {"every row given twice", everyRowTwice},
+        {"one row given 20,000 times", oneRowAgain},
+    };
+    for (const qsizetype stretch : {qsizetype(0), qsizetype(1024)}) {
+        const StreamChunks chunks(stretch, 0, -1, 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, stretch %2").arg(QLatin1String(c.what)).arg(stretch).toStdString());
+            const QString path = dir.filePath(QStringLiteral("copie.xlsx"));
+            writeXlsx(path, worksheetOf(c.rows), kShared);
+            std::unique_ptr<workbook::Workbook> whole;
+            const auto stream = streamAsWhole(path, &whole);
+            ASSERT_TRUE(stream);
+            // Taken again from the first row, as the first time.
+            EXPECT_EQ(rowsOf(*stream), rowsOf(whole->sheet(0)));
+            EXPECT_TRUE(stream->finish());
+        }
+    }
+}
+
+// A sheet whose rows go back to an earlier one, or that has no rows' element, cannot be read a row at a
+// time: it is held whole while its XML is small enough for its tree to be held, and past that refused,
+// saying which sheet and why, rather than holding a tree of some ten times its XML.
+TEST(RowStream, AnXlsxSheetThatCannotBeReadARowAtATimeIsHeldWithinItsBoundOrRefused) {
+    TestRoot root;
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        QByteArray sheet;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"rows going back", worksheetOf(longRows(300) + longRow(5) + longRow(2)), "la riga 5 viene dopo la riga 300"},
+        {"no rows' element", "<?xml version=\"1.0\"?><foglio><riga><c><v>1</v></c></riga></foglio>",
+         "non vi sono le righe dove un foglio le tiene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("tenuto.xlsx"));
+        writeXlsx(path, c.sheet, kShared);
+        for (const qsizetype held : {qsizetype(-1), c.sheet.size()}) {
+            const StreamChunks chunks(1024, 0, -1, held);
+            sameAsWhole(path, true);
+        }
+        const StreamChunks chunks(1024, 0, -1, c.sheet.size() - 1);
+        QString error;
+        EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error), nullptr);
+        EXPECT_EQ(error, QStringLiteral("Il foglio \"Foglio1\" della cartella di lavoro %1 non si può leggere una riga alla volta (%2): "
+                                        "andrebbe tenuto intero in memoria, ma con %3 byte passa i %4 che vi si possono tenere. "
+                                        "Salvatelo di nuovo con il programma di fogli di calcolo, che scrive le righe in ordine")
+                             .arg(path, QLatin1String(c.why))
+                             .arg(c.sheet.size())
+                             .arg(c.sheet.size() - 1));
     }
 }
 
