@@ -760,6 +760,64 @@ TEST(RowStream, AnXlsxSheetThatCannotBeReadARowAtATimeIsHeldWithinItsBoundOrRefu
 
 namespace {
 
+// Puts bytes after an entry's content, its declared size left as it was: it then unpacks to more.
+void appendToEntry(const QString& path, const char* entry, const QByteArray& extra) {
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &err);
+    ASSERT_NE(z, nullptr);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(z, entry, 0, &st), 0);
+    QByteArray data(qsizetype(st.size), '\0');
+    zip_file_t* f = zip_fopen(z, entry, 0);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(zip_fread(f, data.data(), st.size), zip_int64_t(st.size));
+    zip_fclose(f);
+    const QByteArray more = data + extra;
+    zip_source_t* s = zip_source_buffer(z, more.constData(), zip_uint64_t(more.size()), 0);
+    ASSERT_EQ(zip_file_replace(z, zip_uint64_t(zip_name_locate(z, entry, 0)), s, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    declareSize(path, entry, quint32(data.size()));
+}
+
+}  // namespace
+
+// The shared texts and the workbook part are held to their declared sizes as the sheets are: one that
+// unpacks to more (its XML whole within the size declared) or to less is refused by both readers.
+TEST(RowStream, AnXlsxWhoseTextsOrWorkbookPartUnpackToOtherThanTheirDeclaredSizeIsRefused) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray sheet = worksheetOf(longRows(40));
+    for (const char* entry : {"xl/sharedStrings.xml", "xl/workbook.xml"}) {
+        const char* says = std::strcmp(entry, "xl/workbook.xml") == 0 ? "leggibile" : "danneggiata";
+        for (const bool stored : {false, true}) {
+            for (const bool more : {true, false}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2, unpacking to %3 than declared")
+                                 .arg(QLatin1String(entry), stored ? "stored" : "deflated", more ? "more" : "less")
+                                 .toStdString());
+                const QString path = dir.filePath(QStringLiteral("parti.xlsx"));
+                writeXlsx(path, sheet, kShared, stored);
+                if (more) {
+                    appendToEntry(path, entry, QByteArray(5000, ' '));
+                } else {
+                    int err = 0;
+                    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+                    ASSERT_NE(z, nullptr);
+                    zip_stat_t st;
+                    ASSERT_EQ(zip_stat(z, entry, 0, &st), 0);
+                    zip_discard(z);
+                    declareSize(path, entry, quint32(st.size + 1000));
+                }
+                sameAsWhole(path, false);
+                QString error;
+                workbook::Workbook::open(path, &error);
+                EXPECT_TRUE(error.contains(QLatin1String(says))) << error.toStdString();
+            }
+        }
+    }
+}
+
+namespace {
+
 void put16(QByteArray& out, quint32 v) {
     out += char(v & 0xFF);
     out += char((v >> 8) & 0xFF);
