@@ -3882,6 +3882,9 @@ struct XlsxRows : RowStream::Source {
                 }
                 rowCells.emplace_back(col, cellHolds(partsOf(c), wb->sharedStrings.size(), textBuffer, &broken));
             });
+            // A row given in many copies keeps what stands at each of its places, not every copy.
+            if (rowCells.size() > size_t(4 * kMaxCols))
+                laterOfEachColumn(rowCells);
             if (broken)
                 return refuse(damagedTexts(path));
         }
@@ -3968,15 +3971,14 @@ struct XlsxRows : RowStream::Source {
     // place's later copy counting.
     bool rowTaken()
     {
-        if (!merging)
-            return true;
-        keepCells();
-        laterOfEachColumn(cells);
+        if (merging)
+            keepCells();
         return true;
     }
 
     // The row's elements made cells, the tree about to go. Merging, an empty cell is kept too: a later
-    // copy that empties a place stands over an earlier one.
+    // copy that empties a place stands over an earlier one; and a row given in copies over many stretches
+    // keeps what stands at each place, not every copy.
     void keepCells()
     {
         for (const auto& [col, c] : elements) {
@@ -3985,6 +3987,8 @@ struct XlsxRows : RowStream::Source {
                 cells.emplace_back(col, std::move(cell));
         }
         elements.clear();
+        if (merging)
+            laterOfEachColumn(cells);
     }
 
     bool cell(int col, QVariant* value, QString* text, bool* date) const override

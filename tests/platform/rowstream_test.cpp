@@ -12,8 +12,6 @@
 #include <zip.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -882,20 +880,33 @@ void addHollowEntry(const QString& path, const QByteArray& name, quint32 size) {
     ASSERT_EQ(f.write(zip.mid(directoryAt, directorySize) + central + tail), qint64(directorySize) + central.size() + tail.size());
 }
 
-// The most memory the process has held, in bytes.
-qint64 peakBytes() {
-    rusage use{};
-    getrusage(RUSAGE_SELF, &use);
-    return qint64(use.ru_maxrss) * 1024;
-}
-// What it holds now.
-qint64 residentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
+// A figure of this process's memory from /proc/self/status, in bytes (0 when it cannot be read).
+qint64 memoryFigure(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
         return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
 }
+
+// How much the process grows from here: its peak is started over where the system lets it be reset,
+// else what stays in use counts.
+class Growth {
+public:
+    Growth() {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        reset_ = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        start_ = memoryFigure("VmRSS:");
+    }
+    qint64 bytes() const { return memoryFigure(reset_ ? "VmHWM:" : "VmRSS:") - start_; }
+
+private:
+    bool reset_ = false;
+    qint64 start_ = 0;
+};
 
 }  // namespace
 
@@ -942,11 +953,36 @@ TEST(RowStream, AnXlsxIsReadFromItsFileNotHeldWhole) {
     addHollowEntry(path, "xl/media/filmato.bin", 600u << 20);
     ASSERT_GT(QFileInfo(path).size(), qint64(600) << 20);
     ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), qint64(1) << 30));
-    const qint64 peakBefore = peakBytes(), resident = residentBytes();
+    const Growth growth;
     sameAsWhole(path, true);
-    // No new peak, or one well below what a copy of the file would make.
-    const qint64 peakAfter = peakBytes();
-    EXPECT_TRUE(peakAfter == peakBefore || peakAfter < resident + (qint64(300) << 20))
-        << "peak " << (peakAfter >> 20) << " MB, resident before " << (resident >> 20) << " MB";
+    EXPECT_LT(growth.bytes(), qint64(100) << 20);
     ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), QVariant()));
+}
+
+// A row given in many copies keeps what stands at each of its places as it is read, not every copy: a
+// sheet of 30 MB repeating one row 200,000 times, which a tree would hold in some 250 MB, is read as its
+// three rows without the process growing by what the copies' cells would take.
+TEST(RowStream, ARowGivenInManyCopiesIsReadWithinARowsRoom) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("copie.xlsx"));
+    {
+        const QByteArray copy = "<row r=\"2\"><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c><c><v>4</v></c><c><v>5</v></c>"
+                                "<c><v>6</v></c><c><v>7</v></c><c><v>8</v></c></row>";
+        writeXlsx(path, worksheetOf(longRow(1) + copy.repeated(200000) + longRow(3)), kShared);
+    }
+    const Growth growth;
+    QString error;
+    const auto stream = workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error);
+    ASSERT_TRUE(stream) << error.toStdString();
+    EXPECT_EQ(stream->lastRow(), 3);
+    ASSERT_TRUE(stream->seek(2));
+    QVariant v;
+    QString shown;
+    bool date = false;
+    ASSERT_TRUE(stream->cell(8, &v, &shown, &date));
+    EXPECT_EQ(v, QVariant(8.0));
+    ASSERT_TRUE(stream->seek(3));
+    EXPECT_TRUE(stream->finish());
+    EXPECT_LT(growth.bytes(), qint64(40) << 20);
 }
