@@ -54,13 +54,14 @@ constexpr unsigned kParseFlags =
 // the processor's cache, XML and tree, where one of megabytes is read from memory again.
 // An .xlsx sheet whose XML is no larger than kKeptXml is kept as the first pass unpacked it, and read
 // again from there: unpacking it again costs about as much as parsing it.
-// A sheet the stream cannot read a row at a time is held whole as a tree, which takes up to some sixteen
-// times its XML (an element of a few bytes is a node of 64): kHeldXml keeps it within some 300 MB.
+// A sheet the stream cannot read a row at a time is held whole as a tree, which takes some eight times
+// its XML, and up to seventeen where its elements are of a few bytes (each is a node of 64): kHeldXml
+// keeps the worst of them within some 220 MB.
 struct StreamChunks {
     static constexpr qsizetype kStretch = qsizetype(256) << 10;
     static constexpr qsizetype kTextBlock = qsizetype(1) << 20;
     static constexpr qsizetype kKeptXml = qsizetype(4) << 20;
-    static constexpr qsizetype kHeldXml = qsizetype(16) << 20;
+    static constexpr qsizetype kHeldXml = qsizetype(12) << 20;
     qsizetype stretch = kStretch;
     qsizetype textBlock = kTextBlock;
     qsizetype keptXml = kKeptXml;

@@ -134,7 +134,7 @@ private:
 // (cut XML, a text index past the shared texts, a part missing or unpacking to other than its declared
 // size) is refused here, in its words. One refusal is the stream's own: a sheet it cannot read a row at a
 // time (its rows going back to an earlier row, or no rows' element) is held whole as Workbook::open holds
-// it, only while its XML is no larger than 16 MiB (setStreamChunks); past that it is refused, naming the
+// it, only while its XML is no larger than 12 MiB (setStreamChunks); past that it is refused, naming the
 // sheet and why, where Workbook::open would hold a tree of some ten times its XML. Rows given again right
 // after themselves, and cells out of order, are read a row at a time, merged as Workbook::open merges
 // them.
@@ -192,7 +192,7 @@ void setXlsReader(const QString& program, int limitMsecs = 60000);
 // How much a row stream reads at a time: an .xlsx sheet's stretch of unpacked XML (256 KiB) and a text
 // file's block (1 MiB); how large an .xlsx sheet's XML may be to be kept as unpacked once, and read
 // again from there (4 MiB); and how large the XML of a sheet that cannot be read a row at a time may be
-// to be held whole (16 MiB). Tests make them small to reach their edges with small files; 0 puts a
+// to be held whole (12 MiB). Tests make them small to reach their edges with small files; 0 puts a
 // stretch or a block back, a negative size the XML kept or held.
 void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml = -1, qsizetype heldXml = -1);
 
