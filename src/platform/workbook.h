@@ -135,9 +135,10 @@ private:
 // size) is refused here, in its words. One refusal is the stream's own: a sheet it cannot read a row at a
 // time (its rows going back to an earlier row, or no rows' element) is held whole as Workbook::open holds
 // it, only while its XML is no larger than 12 MiB (setStreamChunks); past that it is refused, naming the
-// sheet and why, where Workbook::open would hold a tree of some ten times its XML. Rows given again right
-// after themselves, and cells out of order, are read a row at a time, merged as Workbook::open merges
-// them.
+// sheet and why, where Workbook::open would hold a tree of some ten times its XML. Another sheet is held
+// whole to be checked only when it has no rows' element, and refused the same way past that size. Rows
+// given again right after themselves, and cells out of order, are read a row at a time, merged as
+// Workbook::open merges them.
 class RowStream {
 public:
     ~RowStream();
