@@ -79,13 +79,16 @@ public:
     static std::unique_ptr<Workbook> create(const QString& sheetName = QStringLiteral("Foglio1"));
     // Opens an .xlsx, an .xls (read only) or, under a ".csv" name, a semicolon-separated text file.
     // The kind is told by the content, not the name. nullptr with an Italian error text when the file
-    // is missing, is not a workbook, is damaged (a sheet or the shared texts unreadable, a text index
-    // past them: nothing of it can be read) or, unpacked, would pass "limiti/cartella_byte" of
-    // sorvel.ini (default 128 MiB); an .xls also when its reader cannot be started or ends badly.
+    // is missing, is not a workbook, is damaged (a sheet or the shared texts unreadable, a part that
+    // unpacks to other than its declared size, a text index past the shared texts: nothing of it can be
+    // read) or, unpacked, would pass "limiti/cartella_byte" of sorvel.ini (default 128 MiB); an .xls also
+    // when its reader cannot be started or ends badly. An .xlsx or a text file larger than that limit
+    // is refused before a byte of it is read, and an .xlsx is read from its file as its parts are
+    // needed, never held whole. A cell past the last column (XFD) or row (1,048,576) is passed over.
     // A sheet's cells are made a row at a time, when the row is asked for: an .xlsx sheet keeps its
-    // XML and a text file its text and where each row starts. Every sheet is checked at opening, one
-    // at a time; only the most recently read ones stay in memory, the others are read again when asked
-    // for.
+    // XML as a tree (some ten times the XML) and a text file its text and where each row starts. Every
+    // sheet is checked at opening, one at a time; only the most recently read ones stay in memory, the
+    // others are read again when asked for.
     static std::unique_ptr<Workbook> open(const QString& realPath, QString* error = nullptr);
 
     // The path it was opened from or last saved to (empty for a new, unsaved workbook).
@@ -125,8 +128,17 @@ private:
 
 // The rows of one sheet, taken in order by a reader that reads each row once from the first (an import),
 // without the sheet being held: a text file is read a block at a time, an .xls as its reader sends the
-// cells; an .xlsx sheet is read as Workbook::open reads it. What a large file costs is then a row, not
-// the file. The files, limits and refusals are Workbook::open's.
+// cells, an .xlsx sheet a stretch of its XML at a time. What a large file costs is then a row, not the
+// file. The files, limits and refusals are Workbook::open's: an .xlsx has every other sheet read through
+// at opening too, a stretch at a time, so that a workbook Workbook::open refuses for any of its sheets
+// (cut XML, a text index past the shared texts, a part missing or unpacking to other than its declared
+// size) is refused here, in its words. One refusal is the stream's own: a sheet it cannot read a row at a
+// time (its rows going back to an earlier row, or no rows' element) is held whole as Workbook::open holds
+// it, only while its XML is no larger than 12 MiB (setStreamChunks); past that it is refused, naming the
+// sheet and why, where Workbook::open would hold a tree of some ten times its XML. Another sheet is held
+// whole to be checked only when it has no rows' element, and refused the same way past that size. Rows
+// given again right after themselves, and cells out of order, are read a row at a time, merged as
+// Workbook::open merges them.
 class RowStream {
 public:
     ~RowStream();
@@ -179,9 +191,10 @@ double serialFromDate(const QDate& date, bool date1904 = false);
 void setXlsReader(const QString& program, int limitMsecs = 60000);
 
 // How much a row stream reads at a time: an .xlsx sheet's stretch of unpacked XML (256 KiB) and a text
-// file's block (1 MiB); and how large an .xlsx sheet's XML may be to be kept as unpacked once, and read
-// again from there (4 MiB). Tests make them small to reach their edges with small files; 0 puts a stretch
-// or a block back, a negative size the XML kept.
-void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml = -1);
+// file's block (1 MiB); how large an .xlsx sheet's XML may be to be kept as unpacked once, and read
+// again from there (4 MiB); and how large the XML of a sheet that cannot be read a row at a time may be
+// to be held whole (12 MiB). Tests make them small to reach their edges with small files; 0 puts a
+// stretch or a block back, a negative size the XML kept or held.
+void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml = -1, qsizetype heldXml = -1);
 
 }  // namespace workbook

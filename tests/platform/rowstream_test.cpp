@@ -7,9 +7,15 @@
 #include "support/testenv.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <zip.h>
 #include <gtest/gtest.h>
+
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -138,28 +144,38 @@ namespace {
 
 constexpr qsizetype kStretch = qsizetype(256) << 10;  // what the .xlsx stream unpacks at a time
 
-// A package of one worksheet "Foglio1", its XML as given (stored rather than deflated when asked), the
-// texts shared and style 1 a date.
-void writeXlsx(const QString& path, const QByteArray& sheet, const QByteArray& shared, bool stored = false) {
+// What a second sheet is given as to be listed in the workbook with no entry of its own.
+const QByteArray kMissing = "mancante";
+
+// A package of worksheet "Foglio1", its XML as given (stored rather than deflated when asked), the texts
+// shared and style 1 a date; with another sheet's XML, a second worksheet "Altro" after it (its entry
+// left out when it is kMissing), the workbook opening on the sheet opensOn counts from 0.
+void writeXlsx(const QString& path, const QByteArray& sheet, const QByteArray& shared, bool stored = false,
+               const QByteArray& other = {}, int opensOn = 0) {
     const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/";
     const QByteArray rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-    const std::pair<const char*, QByteArray> parts[] = {
+    const QByteArray views = "<bookViews><workbookView activeTab=\"" + QByteArray::number(opensOn) + "\"/></bookViews>";
+    const QByteArray otherSheet = other.isEmpty() ? QByteArray() : "<sheet name=\"Altro\" sheetId=\"2\" r:id=\"rId4\"/>";
+    const QByteArray otherRel = other.isEmpty() ? QByteArray() : "<Relationship Id=\"rId4\" Type=\"" + rel + "worksheet\" Target=\"worksheets/sheet2.xml\"/>";
+    std::vector<std::pair<const char*, QByteArray>> parts = {
         {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types " + ns + "package/2006/content-types\">"
                                 "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
                                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
         {"_rels/.rels", "<?xml version=\"1.0\"?><Relationships " + ns + "package/2006/relationships\"><Relationship Id=\"rId1\" Type=\"" +
                             rel + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
         {"xl/workbook.xml", "<?xml version=\"1.0\"?><workbook " + ns + "spreadsheetml/2006/main\" xmlns:r=\"" + rel.chopped(1) +
-                                "\"><sheets><sheet name=\"Foglio1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+                                "\">" + views + "<sheets><sheet name=\"Foglio1\" sheetId=\"1\" r:id=\"rId1\"/>" + otherSheet + "</sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels", "<?xml version=\"1.0\"?><Relationships " + ns + "package/2006/relationships\">"
                                        "<Relationship Id=\"rId1\" Type=\"" + rel + "worksheet\" Target=\"worksheets/sheet1.xml\"/>"
                                        "<Relationship Id=\"rId2\" Type=\"" + rel + "sharedStrings\" Target=\"sharedStrings.xml\"/>"
-                                       "<Relationship Id=\"rId3\" Type=\"" + rel + "styles\" Target=\"styles.xml\"/></Relationships>"},
+                                       "<Relationship Id=\"rId3\" Type=\"" + rel + "styles\" Target=\"styles.xml\"/>" + otherRel + "</Relationships>"},
         {"xl/sharedStrings.xml", "<?xml version=\"1.0\"?><sst " + ns + "spreadsheetml/2006/main\">" + shared + "</sst>"},
         {"xl/styles.xml", "<?xml version=\"1.0\"?><styleSheet " + ns + "spreadsheetml/2006/main\"><cellXfs>"
                           "<xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>"},
         {"xl/worksheets/sheet1.xml", sheet},
     };
+    if (!other.isEmpty() && other != kMissing)
+        parts.emplace_back("xl/worksheets/sheet2.xml", other);
     int err = 0;
     zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     ASSERT_NE(z, nullptr);
@@ -317,7 +333,9 @@ namespace {
 
 // The streams' chunks made small for a test, put back after it.
 struct StreamChunks {
-    StreamChunks(qsizetype stretch, qsizetype block, qsizetype kept = -1) { workbook::setStreamChunks(stretch, block, kept); }
+    StreamChunks(qsizetype stretch, qsizetype block, qsizetype kept = -1, qsizetype held = -1) {
+        workbook::setStreamChunks(stretch, block, kept, held);
+    }
     ~StreamChunks() { workbook::setStreamChunks(0, 0); }
 };
 
@@ -486,6 +504,11 @@ TEST(RowStream, AnXlsxSheetIsReadAsAnXmlReaderReadsItWhateverItsStretch) {
         {"a row's end tag naming another element", worksheetOf(rows + "<row r=\"20\"><c r=\"A20\"><v>20</v></c></rov>" + more), false},
         {"a comment among the rows not closed", worksheetOf(rows + "<!-- </row></sheetData>" + more), false},
         {"a CDATA text not closed", worksheetOf(rows + "<row r=\"20\"><c r=\"A20\" t=\"inlineStr\"><is><t><![CDATA[a</t></is></c></row>" + more), false},
+        {"a declaration among the rows", worksheetOf(rows + "<?xml version=\"1.0\"?>" + more), false},
+        {"a declaration among the rows, its name in capitals", worksheetOf(rows + "<?XML version=\"1.0\"?>" + more), false},
+        {"a doctype among the rows", worksheetOf(rows + "<!DOCTYPE worksheet>" + more), false},
+        {"a NUL between two rows", worksheetOf(rows + QByteArray(1, '\0') + more), false},
+        {"a NUL inside a row", worksheetOf(rows + "<row r=\"20\"><c r=\"A20\"><v>2" + QByteArray(1, '\0') + "0</v></c></row>" + more), false},
     };
     for (const qsizetype stretch : {qsizetype(0), qsizetype(1), qsizetype(7), qsizetype(64)}) {
         const StreamChunks chunks(stretch, 0);
@@ -574,4 +597,392 @@ TEST(RowStream, AnXlsxSheetIsReadAgainAsItWasReadFirstWhetherItsXmlWasKept) {
             EXPECT_TRUE(stream->finish());
         }
     }
+}
+
+// A NUL byte between two rows stops an XML parser short: the sheet read whole is refused, and so is the
+// stream, wherever the NUL falls among its stretches, rather than giving the rows before it and dropping
+// the rest of its stretch.
+TEST(RowStream, AnXlsxWithANulBetweenRowsIsRefusedAsAWorkbookIsWhereverItFalls) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray sheet = worksheetOf(longRows(6000));
+    std::vector<qsizetype> rowEnds;
+    for (qsizetype at = sheet.indexOf("</row>"); at >= 0; at = sheet.indexOf("</row>", at + 1))
+        rowEnds.push_back(at + 6);
+    for (const qsizetype stretch : {qsizetype(0), qsizetype(4096)}) {
+        const StreamChunks chunks(stretch, 0);
+        const qsizetype edge = stretch ? stretch : kStretch;
+        // The first row's end, the last's, the two either side of the first stretch's edge, and some between.
+        std::vector<qsizetype> places = {rowEnds.front(), rowEnds.back()};
+        const auto past = std::lower_bound(rowEnds.begin(), rowEnds.end(), edge);
+        places.push_back(*past);
+        places.push_back(*(past - 1));
+        for (int k = 1; k < 8; ++k)
+            places.push_back(rowEnds[rowEnds.size() * size_t(k) / 8]);
+        for (const qsizetype at : places) {
+            SCOPED_TRACE(QStringLiteral("NUL at %1, stretch %2").arg(at).arg(stretch).toStdString());
+            const QString path = dir.filePath(QStringLiteral("nul.xlsx"));
+            writeXlsx(path, sheet.left(at) + QByteArray(1, '\0') + sheet.mid(at), kShared);
+            sameAsWhole(path, false);
+        }
+    }
+}
+
+// The stream reads a workbook's other sheets through as the workbook read whole reads them: a damaged one
+// refuses the workbook with the same words, whichever sheet the workbook opens on, and whichever is asked
+// for; a sound one the stream cannot read a row at a time is read through all the same, not held.
+TEST(RowStream, AnXlsxWhoseOtherSheetIsDamagedIsRefusedAsAWorkbookIs) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray sound = worksheetOf(longRows(40));
+    const QByteArray big = worksheetOf(longRows(3000));
+    struct Case {
+        const char* what;
+        QByteArray other;
+        qsizetype declared;  // 0: its size
+        const char* says;    // nullptr: readable
+    };
+    const Case cases[] = {
+        {"cut short", big.left(big.size() * 2 / 3), 0, "leggibile"},
+        {"a shared text past the last", worksheetOf(longRows(2000) + "<row r=\"2001\"><c r=\"A2001\" t=\"s\"><v>3</v></c></row>"), 0,
+         "danneggiata"},
+        {"its part missing", kMissing, 0, "leggibile"},
+        {"its entry longer than declared", big, big.size() / 2, "leggibile"},
+        {"a NUL between its rows", worksheetOf(longRows(2000) + QByteArray(1, '\0') + longRows(2)), 0, "leggibile"},
+        {"sound, its rows going back", worksheetOf(longRows(3000) + longRow(5)), 0, nullptr},
+        {"sound, without rows", "<?xml version=\"1.0\"?><foglio><riga/></foglio>", 0, nullptr},
+    };
+    // Small stretches, and no sheet held whole: the sheets checked are read through a stretch at a time.
+    const StreamChunks chunks(4096, 0, -1, 1024);
+    for (const Case& c : cases) {
+        for (const int opensOn : {0, 1}) {
+            SCOPED_TRACE(QStringLiteral("%1, opening on sheet %2").arg(QLatin1String(c.what)).arg(opensOn).toStdString());
+            const QString path = dir.filePath(QStringLiteral("altro.xlsx"));
+            writeXlsx(path, sound, kShared, false, c.other, opensOn);
+            if (c.declared) {
+                declareSize(path, "xl/worksheets/sheet2.xml", quint32(c.declared));
+            }
+            sameAsWhole(path, !c.says);
+            if (!c.says)
+                continue;
+            QString wholeError, error;
+            workbook::Workbook::open(path, &wholeError);
+            EXPECT_TRUE(wholeError.contains(QLatin1String(c.says))) << wholeError.toStdString();
+            // Asked for a sheet it does not hold, the workbook is refused as damaged first.
+            EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Nessuno"), &error), nullptr);
+            EXPECT_EQ(error, wholeError);
+        }
+    }
+}
+
+// Rows given again right after themselves and cells out of order are read a row at a time, each row's
+// copies merged as the workbook read whole merges them: the later copy of a place stands, an empty one
+// too, and how far the values reach is what stands. No sheet may be held whole here: none is.
+TEST(RowStream, AnXlsxWhoseRowsComeAgainOrCellsOutOfOrderIsReadARowAtATime) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const auto row = [](int r, const QByteArray& cells) { return "<row r=\"" + QByteArray::number(r) + "\">" + cells + "</row>"; };
+    QByteArray everyRowTwice;
+    for (int r = 1; r <= 3000; ++r)
+        everyRowTwice += longRow(r) + row(r, "<c r=\"A" + QByteArray::number(r) + "\"/><c r=\"G" + QByteArray::number(r) + "\"><v>7</v></c>");
+    QByteArray oneRowAgain = longRow(1);
+    for (int k = 0; k < 20000; ++k)
+        oneRowAgain += longRow(2);
+    oneRowAgain += longRow(3);
+    struct Case {
+        const char* what;
+        QByteArray rows;
+    };
+    const Case cases[] = {
+        {"a row given again, the copy emptying its last place",
+         row(1, "<c r=\"A1\"><v>1</v></c><c r=\"C1\"><v>3</v></c>") + row(1, "<c r=\"C1\"/>") + row(2, "<c r=\"A2\"><v>2</v></c>")},
+        {"the last row given again, emptied", longRows(30) + row(30, "<c r=\"A30\"/><c r=\"B30\"/><c r=\"C30\" s=\"1\"/><c r=\"D30\"/><c r=\"E30\"/><c r=\"H30\"/>")},
+        {"cells in reverse order", row(1, "<c r=\"C1\"><v>3</v></c><c r=\"B1\" t=\"inlineStr\"><is><t>b</t></is></c><c r=\"A1\"><v>1</v></c>") +
+                                       row(2, "<c r=\"B2\"><v>2</v></c>")},
+        {"a place given twice, a cell without reference after it", row(1, "<c r=\"B1\"><v>1</v></c><c r=\"B1\"><v>2</v></c><c><v>3</v></c>")},
+        {"rows without numbers given as the row before", "<row><c r=\"A1\"><v>1</v></c></row><row r=\"1\"><c r=\"B1\"><v>2</v></c></row><row><c><v>3</v></c></row>"},
+        {"every row given twice", everyRowTwice},
+        {"one row given 20,000 times", oneRowAgain},
+    };
+    for (const qsizetype stretch : {qsizetype(0), qsizetype(1024)}) {
+        const StreamChunks chunks(stretch, 0, -1, 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, stretch %2").arg(QLatin1String(c.what)).arg(stretch).toStdString());
+            const QString path = dir.filePath(QStringLiteral("copie.xlsx"));
+            writeXlsx(path, worksheetOf(c.rows), kShared);
+            std::unique_ptr<workbook::Workbook> whole;
+            const auto stream = streamAsWhole(path, &whole);
+            ASSERT_TRUE(stream);
+            // Taken again from the first row, as the first time.
+            EXPECT_EQ(rowsOf(*stream), rowsOf(whole->sheet(0)));
+            EXPECT_TRUE(stream->finish());
+        }
+    }
+}
+
+// A sheet whose rows go back to an earlier one, or that has no rows' element, cannot be read a row at a
+// time: it is held whole while its XML is small enough for its tree to be held, and past that refused,
+// saying which sheet and why, rather than holding a tree of some ten times its XML.
+TEST(RowStream, AnXlsxSheetThatCannotBeReadARowAtATimeIsHeldWithinItsBoundOrRefused) {
+    TestRoot root;
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        QByteArray sheet;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"rows going back", worksheetOf(longRows(300) + longRow(5) + longRow(2)), "la riga 5 viene dopo la riga 300"},
+        {"no rows' element", "<?xml version=\"1.0\"?><foglio><riga><c><v>1</v></c></riga></foglio>",
+         "non vi sono le righe dove un foglio le tiene"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("tenuto.xlsx"));
+        writeXlsx(path, c.sheet, kShared);
+        for (const qsizetype held : {qsizetype(-1), c.sheet.size()}) {
+            const StreamChunks chunks(1024, 0, -1, held);
+            sameAsWhole(path, true);
+        }
+        const StreamChunks chunks(1024, 0, -1, c.sheet.size() - 1);
+        QString error;
+        EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error), nullptr);
+        EXPECT_EQ(error, QStringLiteral("Il foglio \"Foglio1\" della cartella di lavoro %1 non si può leggere una riga alla volta (%2): "
+                                        "andrebbe tenuto intero in memoria, ma con %3 byte passa i %4 che vi si possono tenere. "
+                                        "Salvatelo di nuovo con il programma di fogli di calcolo, che scrive le righe in ordine")
+                             .arg(path, QLatin1String(c.why))
+                             .arg(c.sheet.size())
+                             .arg(c.sheet.size() - 1));
+    }
+}
+
+namespace {
+
+// Puts bytes after an entry's content, its declared size left as it was: it then unpacks to more.
+void appendToEntry(const QString& path, const char* entry, const QByteArray& extra) {
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &err);
+    ASSERT_NE(z, nullptr);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(z, entry, 0, &st), 0);
+    QByteArray data(qsizetype(st.size), '\0');
+    zip_file_t* f = zip_fopen(z, entry, 0);
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(zip_fread(f, data.data(), st.size), zip_int64_t(st.size));
+    zip_fclose(f);
+    const QByteArray more = data + extra;
+    zip_source_t* s = zip_source_buffer(z, more.constData(), zip_uint64_t(more.size()), 0);
+    ASSERT_EQ(zip_file_replace(z, zip_uint64_t(zip_name_locate(z, entry, 0)), s, 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    declareSize(path, entry, quint32(data.size()));
+}
+
+}  // namespace
+
+// The shared texts and the workbook part are held to their declared sizes as the sheets are: one that
+// unpacks to more (its XML whole within the size declared) or to less is refused by both readers.
+TEST(RowStream, AnXlsxWhoseTextsOrWorkbookPartUnpackToOtherThanTheirDeclaredSizeIsRefused) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray sheet = worksheetOf(longRows(40));
+    for (const char* entry : {"xl/sharedStrings.xml", "xl/workbook.xml"}) {
+        const char* says = std::strcmp(entry, "xl/workbook.xml") == 0 ? "leggibile" : "danneggiata";
+        for (const bool stored : {false, true}) {
+            for (const bool more : {true, false}) {
+                SCOPED_TRACE(QStringLiteral("%1 %2, unpacking to %3 than declared")
+                                 .arg(QLatin1String(entry), stored ? "stored" : "deflated", more ? "more" : "less")
+                                 .toStdString());
+                const QString path = dir.filePath(QStringLiteral("parti.xlsx"));
+                writeXlsx(path, sheet, kShared, stored);
+                if (more) {
+                    appendToEntry(path, entry, QByteArray(5000, ' '));
+                } else {
+                    int err = 0;
+                    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
+                    ASSERT_NE(z, nullptr);
+                    zip_stat_t st;
+                    ASSERT_EQ(zip_stat(z, entry, 0, &st), 0);
+                    zip_discard(z);
+                    declareSize(path, entry, quint32(st.size + 1000));
+                }
+                sameAsWhole(path, false);
+                QString error;
+                workbook::Workbook::open(path, &error);
+                EXPECT_TRUE(error.contains(QLatin1String(says))) << error.toStdString();
+            }
+        }
+    }
+}
+
+namespace {
+
+void put16(QByteArray& out, quint32 v) {
+    out += char(v & 0xFF);
+    out += char((v >> 8) & 0xFF);
+}
+void put32(QByteArray& out, quint32 v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// Adds to a package a stored entry of the given size whose bytes are a hole in the file: a file that
+// large, written in no time, which no reader of a workbook unpacks.
+void addHollowEntry(const QString& path, const QByteArray& name, quint32 size) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const QByteArray zip = f.readAll();
+    const qsizetype end = zip.lastIndexOf("PK\x05\x06");
+    ASSERT_GE(end, 0);
+    const auto u32 = [&](qsizetype at) {
+        quint32 v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = v << 8 | uchar(zip[at + i]);
+        return v;
+    };
+    const quint32 entries = u32(end + 8) & 0xFFFF, directorySize = u32(end + 12), directoryAt = u32(end + 16);
+    QByteArray local = "PK\x03\x04";
+    put16(local, 20);  // version needed
+    put16(local, 0);   // flags
+    put16(local, 0);   // stored
+    put32(local, 0);   // time and date
+    put32(local, 0);   // CRC: never checked, the entry never read
+    put32(local, size);
+    put32(local, size);
+    put16(local, quint32(name.size()));
+    put16(local, 0);
+    local += name;
+    QByteArray central = "PK\x01\x02";
+    put16(central, 20);
+    put16(central, 20);
+    put16(central, 0);
+    put16(central, 0);
+    put32(central, 0);
+    put32(central, 0);
+    put32(central, size);
+    put32(central, size);
+    put16(central, quint32(name.size()));
+    put32(central, 0);  // extra field and comment
+    put32(central, 0);  // disk, internal attributes
+    put32(central, 0);  // external attributes
+    put32(central, directoryAt);
+    central += name;
+    const quint32 newDirectoryAt = directoryAt + quint32(local.size()) + size;
+    QByteArray tail = "PK\x05\x06";
+    put32(tail, 0);
+    put16(tail, entries + 1);
+    put16(tail, entries + 1);
+    put32(tail, directorySize + quint32(central.size()));
+    put32(tail, newDirectoryAt);
+    put16(tail, 0);
+    ASSERT_TRUE(f.seek(directoryAt));
+    ASSERT_EQ(f.write(local), local.size());
+    ASSERT_TRUE(f.seek(newDirectoryAt));
+    ASSERT_EQ(f.write(zip.mid(directoryAt, directorySize) + central + tail), qint64(directorySize) + central.size() + tail.size());
+}
+
+// A figure of this process's memory from /proc/self/status, in bytes (0 when it cannot be read).
+qint64 memoryFigure(const char* key) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+// How much the process grows from here: its peak is started over where the system lets it be reset,
+// else what stays in use counts.
+class Growth {
+public:
+    Growth() {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        reset_ = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        start_ = memoryFigure("VmRSS:");
+    }
+    qint64 bytes() const { return memoryFigure(reset_ ? "VmHWM:" : "VmRSS:") - start_; }
+
+private:
+    bool reset_ = false;
+    qint64 start_ = 0;
+};
+
+}  // namespace
+
+// A package larger than the workbook limit is refused by both readers before a byte of it is read: a file
+// that only begins as a package is said too large, not unreadable. At the limit, a package is read.
+TEST(RowStream, AnXlsxLargerThanTheLimitIsRefusedBeforeItIsRead) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limite.xlsx"));
+    // Stored: the package is larger than what it unpacks to, and the file's size is what a limit meets first.
+    writeXlsx(path, worksheetOf(longRows(40)), kShared, true);
+    const qint64 size = QFileInfo(path).size();
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), size));
+    sameAsWhole(path, true);
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), size - 1));
+    sameAsWhole(path, false);
+    QString error;
+    EXPECT_EQ(workbook::Workbook::open(path, &error), nullptr);
+    EXPECT_EQ(error, QStringLiteral("Il file %1 è troppo grande: supera il limite di %2 byte (limiti/cartella_byte in sorvel.ini)").arg(path).arg(size - 1));
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), QVariant()));
+
+    // 700 MB that begin as a package, a hole after the first bytes.
+    const QString hollow = dir.filePath(QStringLiteral("vuoto.xlsx"));
+    QFile f(hollow);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04");
+    ASSERT_TRUE(f.resize(qint64(700) << 20));
+    f.close();
+    sameAsWhole(hollow, false);
+    EXPECT_EQ(workbook::Workbook::open(hollow, &error), nullptr);
+    EXPECT_EQ(error, QStringLiteral("Il file %1 è troppo grande: supera il limite di %2 byte (limiti/cartella_byte in sorvel.ini)")
+                         .arg(hollow)
+                         .arg(qint64(128) << 20));
+}
+
+// A package is read from its file as its parts are needed, never held whole: a sound workbook beside an
+// entry of 600 MB that no reader unpacks, opened under a limit that allows it, is read by both readers
+// without the process growing by anything like it.
+TEST(RowStream, AnXlsxIsReadFromItsFileNotHeldWhole) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("accanto.xlsx"));
+    writeXlsx(path, worksheetOf(longRows(40)), kShared);
+    addHollowEntry(path, "xl/media/filmato.bin", 600u << 20);
+    ASSERT_GT(QFileInfo(path).size(), qint64(600) << 20);
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), qint64(1) << 30));
+    const Growth growth;
+    sameAsWhole(path, true);
+    EXPECT_LT(growth.bytes(), qint64(100) << 20);
+    ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), QVariant()));
+}
+
+// A row given in many copies keeps what stands at each of its places as it is read, not every copy: a
+// sheet of 30 MB repeating one row 200,000 times, which a tree would hold in some 250 MB, is read as its
+// three rows without the process growing by what the copies' cells would take.
+TEST(RowStream, ARowGivenInManyCopiesIsReadWithinARowsRoom) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("copie.xlsx"));
+    {
+        const QByteArray copy = "<row r=\"2\"><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c><c><v>4</v></c><c><v>5</v></c>"
+                                "<c><v>6</v></c><c><v>7</v></c><c><v>8</v></c></row>";
+        writeXlsx(path, worksheetOf(longRow(1) + copy.repeated(200000) + longRow(3)), kShared);
+    }
+    const Growth growth;
+    QString error;
+    const auto stream = workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error);
+    ASSERT_TRUE(stream) << error.toStdString();
+    EXPECT_EQ(stream->lastRow(), 3);
+    ASSERT_TRUE(stream->seek(2));
+    QVariant v;
+    QString shown;
+    bool date = false;
+    ASSERT_TRUE(stream->cell(8, &v, &shown, &date));
+    EXPECT_EQ(v, QVariant(8.0));
+    ASSERT_TRUE(stream->seek(3));
+    EXPECT_TRUE(stream->finish());
+    EXPECT_LT(growth.bytes(), qint64(40) << 20);
 }

@@ -1337,3 +1337,66 @@ TEST(Workbook, ALargeTextFileIsReadARowAtATime)
     EXPECT_FALSE(s->value(1001, 4).isValid());
     EXPECT_FALSE(s->value(kRows + 1, 1).isValid());
 }
+
+// A cell past the last column (XFD) is passed over, as a row past the last is: a row of more cells than a
+// sheet has columns, written without references, gives its first 16,384 to both readers, and a save
+// writes the cells where they were, not where a column number past what a cell's place holds would put
+// them.
+TEST(Workbook, ACellPastTheLastColumnIsPassedOverAsARowPastTheLastIs)
+{
+    TestRoot root;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("larga.xlsx"));
+    Entries e = emptyWorkbookParts(path);
+    QByteArray cells;
+    for (int c = 1; c <= 70000; ++c)
+        cells += "<c><v>" + QByteArray::number(c) + "</v></c>";
+    e["xl/worksheets/sheet1.xml"] = QByteArray(kHead) +
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        "<row r=\"1\">" + cells + "</row>"
+        R"(<row r="2"><c r="A2"><v>2</v></c><c r="XFE2"><v>9</v></c></row>)"
+        R"(</sheetData></worksheet>)";
+    writeZip(path, e);
+
+    auto wb = Workbook::open(path);
+    ASSERT_TRUE(wb);
+    Sheet* s = wb->sheet(0);
+    EXPECT_EQ(s->lastRow(), 2);
+    EXPECT_EQ(s->lastColumn(), 16384);
+    EXPECT_EQ(s->value(1, 1), QVariant(1.0));
+    EXPECT_EQ(s->value(1, 16384), QVariant(16384.0));
+    EXPECT_EQ(s->value(2, 1), QVariant(2.0));
+    QString error;
+    const auto stream = workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error);
+    ASSERT_TRUE(stream) << error.toStdString();
+    EXPECT_EQ(stream->lastRow(), 2);
+    EXPECT_EQ(stream->lastColumn(), 16384);
+    ASSERT_TRUE(stream->seek(2));
+    QVariant v;
+    QString shown;
+    bool date = false;
+    ASSERT_TRUE(stream->cell(1, &v, &shown, &date));
+    EXPECT_EQ(v, QVariant(2.0));
+
+    // The last column emptied: the cells past it stay where no reader places them.
+    ASSERT_TRUE(s->setValue(1, 16384, QVariant()));
+    ASSERT_TRUE(s->setValue(1, 2, QStringLiteral("due")));
+    const QString out = dir.filePath(QStringLiteral("larga-salvata.xlsx"));
+    ASSERT_EQ(wb->saveAs(out), QString());
+    auto back = Workbook::open(out, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    Sheet* b = back->sheet(0);
+    EXPECT_EQ(b->value(1, 1), QVariant(1.0));
+    EXPECT_EQ(b->value(1, 2), QVariant(QStringLiteral("due")));
+    EXPECT_EQ(b->value(1, 16383), QVariant(16383.0));
+    EXPECT_FALSE(b->value(1, 16384).isValid());
+    EXPECT_EQ(b->value(2, 1), QVariant(2.0));
+    EXPECT_EQ(b->lastColumn(), 16383);
+    const QString csv = dir.filePath(QStringLiteral("larga.csv"));
+    ASSERT_EQ(wb->saveAs(csv), QString());
+    const QList<QByteArray> lines = readAll(csv).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("1;due;3;4;")) << lines[0].left(40).toStdString();
+    EXPECT_EQ(lines[0].count(';'), 16382);
+    EXPECT_EQ(lines[1], "2\r");
+}

@@ -1,0 +1,424 @@
+#pragma once
+// What the files of the workbook layer share: the data of a workbook and of its sheets as read, a cell,
+// the package reader, and the helpers that walk a sheet's tree. Not for use outside the layer.
+#include "platform/workbook.h"
+#include "platform/xmltags.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <memory_resource>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace workbook {
+
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxCols = 16384;
+// An element's only text is kept in the element itself (<v>12</v> is one node, not two): a worksheet's
+// tree takes a third less memory.
+constexpr unsigned kParseFlags =
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+
+inline quint64 cellKey(int row, int col) { return (quint64(row) << 16) | quint64(col); }
+
+// Element and attribute names without their namespace prefix: some writers prefix the spreadsheet
+// namespace ("x:row"), most do not.
+inline const char* localName(const char* name)
+{
+    const char* colon = std::strchr(name, ':');
+    return colon ? colon + 1 : name;
+}
+// Most names carry no prefix: one that is the local name itself is told at once.
+inline bool isNamed(const char* name, const char* local)
+{
+    const char* n = name;
+    const char* l = local;
+    while (*l && *n == *l) {
+        ++n;
+        ++l;
+    }
+    return (*n == 0 && *l == 0) || std::strcmp(localName(name), local) == 0;
+}
+inline bool isNamed(const pugi::xml_node& n, const char* local) { return isNamed(n.name(), local); }
+
+inline pugi::xml_node child(const pugi::xml_node& parent, const char* local)
+{
+    for (pugi::xml_node n = parent.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element && isNamed(n, local))
+            return n;
+    return {};
+}
+
+inline pugi::xml_attribute attr(const pugi::xml_node& n, const char* local)
+{
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+        if (std::strcmp(localName(a.name()), local) == 0)
+            return a;
+    return {};
+}
+
+// "AB12" -> column 28, row 12. False when the text is not a cell reference.
+inline bool parseRef(const char* ref, int* row, int* col)
+{
+    int c = 0;
+    const char* p = ref;
+    while (*p >= 'A' && *p <= 'Z') {
+        c = c * 26 + (*p - 'A' + 1);
+        if (c > kMaxCols)
+            return false;
+        ++p;
+    }
+    int r = 0;
+    const char* digits = p;
+    while (*p >= '0' && *p <= '9') {
+        r = r * 10 + (*p - '0');
+        if (r > kMaxRows)
+            return false;
+        ++p;
+    }
+    if (*p != 0 || p == digits)
+        return false;
+    if (row)
+        *row = r;
+    if (col)
+        *col = c;
+    return true;
+}
+
+// All the character data of an element: plain text and CDATA sections may follow each other, and a
+// reader that takes only the first piece cuts the text where a CDATA section begins. The text is in
+// the tree when it is one piece, else in buffer.
+inline const char* textOf(const pugi::xml_node& n, QByteArray& buffer)
+{
+    pugi::xml_node k = n.first_child();
+    if (!k)
+        return n.value();
+    if (!*n.value() && !k.next_sibling() && (k.type() == pugi::node_pcdata || k.type() == pugi::node_cdata))
+        return k.value();
+    buffer = n.value();
+    for (; k; k = k.next_sibling())
+        if (k.type() == pugi::node_pcdata || k.type() == pugi::node_cdata)
+            buffer += k.value();
+    return buffer.constData();
+}
+
+// One cell as read: the value and the style index (-1 for cells read from .xls or text).
+struct CellData {
+    QVariant value;
+    int style = -1;
+    bool date = false;
+};
+
+// A sheet read from text: the text, decoded once, and where each of its rows starts. A row's cells are
+// made when the row is asked for, so a large file costs its text and not a cell for every field.
+struct TextRows {
+    QString text;
+    std::vector<qsizetype> starts;  // row 1 first
+    int lastRow = 0, lastCol = 0;
+};
+
+// Each cell element of a row with its column: its reference's, or the one after the cell before it.
+// A cell whose reference is none is passed over, as is one past the last column (XFD) that follows
+// the cells before it, as a row past the last one is.
+template <class Visit>
+void forEachCellOf(const pugi::xml_node& row, Visit visit)
+{
+    int colNumber = 0;
+    for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
+        if (!isNamed(c, "c"))
+            continue;
+        // The reference is the first attribute named "r", as pugixml's attribute("r") finds it.
+        pugi::xml_attribute ref;
+        for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            if (name[0] == 'r' && name[1] == 0) {
+                ref = a;
+                break;
+            }
+        }
+        int col = colNumber + 1;
+        if (ref ? !parseRef(ref.value(), nullptr, &col) : col > kMaxCols)
+            continue;
+        colNumber = col;
+        visit(c, col);
+    }
+}
+
+// What is said of each place of a row, in the order it is said, as what stands: in column order, one
+// for each place, the later of two at one place counting.
+template <class T>
+void laterOfEachColumn(std::vector<std::pair<int, T>>& cells)
+{
+    std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto kept = cells.begin();
+    for (auto next = cells.begin(); next != cells.end(); ++next) {
+        if (next + 1 != cells.end() && (next + 1)->first == next->first)
+            continue;
+        if (kept != next)
+            *kept = std::move(*next);
+        ++kept;
+    }
+    cells.erase(kept, cells.end());
+}
+
+// The parts of a cell element that say what it holds.
+struct CellParts {
+    int style = 0;
+    const char* type = "";
+    pugi::xml_node v, is, f;
+};
+
+inline CellParts partsOf(const pugi::xml_node& c)
+{
+    CellParts p;
+    for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        if (name[0] == 's' && name[1] == 0)
+            p.style = a.as_int(0);
+        else if (name[0] == 't' && name[1] == 0)
+            p.type = a.value();
+    }
+    for (pugi::xml_node k = c.first_child(); k; k = k.next_sibling()) {
+        const char* name = k.name();
+        // Most names carry no prefix, and a name of one letter none.
+        const char* ln = name[0] && name[1] == 0 ? name : localName(name);
+        if (ln[0] == 'v' && ln[1] == 0)
+            p.v = k;
+        else if (ln[0] == 'i' && ln[1] == 's' && ln[2] == 0)
+            p.is = k;
+        else if (ln[0] == 'f' && ln[1] == 0)
+            p.f = k;
+    }
+    return p;
+}
+
+// The shared text a t="s" cell names; -1 when its <v> is missing or blank: a cell that carries only
+// its style, and is empty. An index that is negative comes back past every text.
+inline long sharedIndex(const CellParts& p, QByteArray& buffer)
+{
+    if (!p.v)
+        return -1;
+    const char* t = textOf(p.v, buffer);
+    while (isXmlSpace(*t))
+        ++t;
+    if (!*t)
+        return -1;
+    const long idx = std::strtol(t, nullptr, 10);
+    return idx < 0 ? std::numeric_limits<long>::max() : idx;
+}
+
+// Whether a cell of a worksheet holds a value, as how far the values reach counts it. A text that points
+// past the shared strings means a damaged workbook, not an empty cell: *broken is set.
+inline bool cellHolds(const CellParts& parts, size_t sharedStrings, QByteArray& textBuffer, bool* broken)
+{
+    if (std::strcmp(parts.type, "s") == 0) {
+        const long idx = sharedIndex(parts, textBuffer);
+        if (idx >= 0 && size_t(idx) >= sharedStrings) {
+            *broken = true;
+            return false;
+        }
+        return idx >= 0;
+    }
+    if (std::strcmp(parts.type, "inlineStr") == 0)
+        return bool(parts.is);
+    if (std::strcmp(parts.type, "str") == 0 || std::strcmp(parts.type, "e") == 0 || std::strcmp(parts.type, "b") == 0 ||
+        std::strcmp(parts.type, "d") == 0)
+        return bool(parts.v);
+    if (!parts.v)
+        return false;
+    // A number, or its text when no number holds it: nothing only when it is blank.
+    const char* text = textOf(parts.v, textBuffer);
+    for (const char* t = text; *t; ++t) {
+        if (uchar(*t) >= 0x80)
+            return !QString::fromUtf8(text).trimmed().isEmpty();
+        if (!QChar::isSpace(uchar(*t)))
+            return true;
+    }
+    return false;
+}
+
+// A package read by the library from its file, as it needs each part: it is never held whole.
+class ZipReader {
+public:
+    ZipReader() = default;
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+    ~ZipReader() { close(); }
+    // The package of a file open for reading, which it reads through a descriptor of its own: the file
+    // may be closed, or its name given to another, and the package is still the one opened. False when
+    // it is no package.
+    bool open(const QFile& file);
+    void close();
+    bool isOpen() const { return zip_ != nullptr; }
+    bool has(const QString& name) const { return zip_ && zip_name_locate(zip_, name.toUtf8().constData(), 0) >= 0; }
+    // nullopt when the entry is missing or cannot be read whole.
+    std::optional<QByteArray> read(const QString& name) const;
+    // An entry opened to be unpacked a stretch at a time (zip_fread, then zip_fclose), with the size the
+    // directory gives it, which its reader holds it to; nullptr when it is missing or its size unknown.
+    zip_file_t* openEntry(const QString& name, zip_uint64_t* size) const;
+    // An entry unpacked into a buffer that pugixml may own and parse in place; nullptr when the entry is
+    // missing or cannot be read whole.
+    char* readForParser(const QString& name, size_t* size) const;
+    // The package's bytes as they were when it was opened, read again from its file for a save that
+    // rebuilds it; nullopt when they cannot be read. Read at their places, they leave the library's
+    // reading where it was.
+    std::optional<QByteArray> bytes() const;
+    // What every entry holds once unpacked, by the package's own directory (reads are held to it).
+    qint64 unpackedSize() const;
+
+private:
+    // Whether an entry read as far as its directory's size ends there. The limit is checked against
+    // those sizes, and the library unpacks a compressed entry to its real end whatever they say: one
+    // that holds more is refused, however much more. Reading on to the end also checks the entry's CRC.
+    static bool endsThere(zip_file_t* f);
+
+    static constexpr size_t kBuffer = size_t(256) << 10;
+    std::unique_ptr<char[]> buffer_;  // the stream's, freed after it is closed
+    zip_t* zip_ = nullptr;
+    int fd_ = -1;      // the library's, read at places for bytes()
+    qint64 size_ = 0;  // the file's when it was opened
+};
+
+struct SheetData {
+    QString name;
+    QString part;  // the worksheet's entry in the package; empty for sheets read from .xls or text
+    bool loaded = false;
+    bool dirty = false;
+    qint64 partBytes = 0;   // size of the worksheet XML as loaded
+    quint64 loadedAt = 0;   // when it was last loaded, for keeping the most recent ones
+    int lastRow = 0, lastCol = 0;
+    bool boundsKnown = true;
+    // Rows in rising order, each given once, its cells in rising order: what most writers make. A
+    // sheet that is not is written back in order, one copy of each row and cell.
+    bool ordered = true;
+    bool hasFormulas = false;
+
+    // Where the cells come from: a worksheet's XML, kept as read (a save writes it back with the
+    // changed cells put in), with its rows by number; or text. A row's cells are made from them when
+    // the row is asked for, and kept until another row is.
+    pugi::xml_document doc;
+    QByteArray prefix;  // namespace prefix of the worksheet's elements ("x:" or empty)
+    std::vector<std::pair<int, pugi::xml_node>> rows;  // by row number
+    std::unique_ptr<TextRows> textRows;                 // a sheet read from text, until it is changed or saved
+    int rowMade = 0;
+    std::vector<std::pair<int, CellData>> rowCells;     // the cells of row rowMade by column, styled empty ones too
+
+    // The cells set since (and every cell of an .xls): these stand over the ones read. An emptied cell
+    // stays, empty. They come from a pool of their own: one allocation for many cells, all given back
+    // at once.
+    std::pmr::unsynchronized_pool_resource cellPool;
+    std::pmr::unordered_map<quint64, CellData> cells{&cellPool};
+    std::vector<quint64> changed;  // their keys, each once
+};
+
+struct WorkbookData {
+    QString path;
+    bool readOnly = false;
+    bool date1904 = false;
+    int activeSheet = 0;
+    ZipReader zip;                     // the package as opened (empty for a new workbook)
+    std::map<QString, QByteArray> newParts;  // parts of a new workbook, not in zip
+    QString workbookPart, workbookRelsPart, contentTypesPart = QStringLiteral("[Content_Types].xml");
+    QString calcChainPart;
+    bool formulaRemoved = false;
+    std::vector<QString> sharedStrings;
+    bool sharedStringsBroken = false;
+    std::vector<QString> styleFormats;  // number format code per cell style
+    std::vector<bool> dateStyles;
+    std::vector<int> styleFormatIds;    // number format id per cell style
+    QString stylesPart;
+    std::vector<std::unique_ptr<SheetData>> sheets;
+    // Worksheets read from the package stay loaded while together they hold no more than this many bytes
+    // of XML; beyond it, unchanged ones are let go (oldest first) and read again when asked for.
+    qint64 keepLoadedBytes = 32 * 1024 * 1024;
+    quint64 loads = 0;
+
+    std::optional<QByteArray> part(const QString& name) const
+    {
+        const auto it = newParts.find(name);
+        if (it != newParts.end())
+            return it->second;
+        return zip.read(name);
+    }
+    bool loadSheet(SheetData& s);
+    CellData cellOf(const pugi::xml_node& c) const;
+    void makeRow(SheetData& s, int row);
+    // The cell as read from the sheet's XML or text, styled empty ones too; nullptr when there is none.
+    const CellData* readCell(SheetData& s, int row, int col);
+    // The cell as it stands (a changed one first), styled empty ones too.
+    const CellData* cell(SheetData& s, int row, int col)
+    {
+        if (!s.cells.empty()) {
+            const auto it = s.cells.find(cellKey(row, col));
+            if (it != s.cells.end())
+                return &it->second;
+        }
+        return readCell(s, row, col);
+    }
+    // The cell when it holds a value.
+    const CellData* find(SheetData& s, int row, int col)
+    {
+        const CellData* c = cell(s, row, col);
+        return c && c->value.isValid() ? c : nullptr;
+    }
+    // Every cell that holds a value, in no set order.
+    void forEachValue(SheetData& s, const std::function<void(quint64, const CellData&)>& visit);
+    // How far the values of a sheet read from XML reach, when a cell given again may have emptied a place.
+    void findBounds(SheetData& s);
+    bool canRelease(const SheetData& s) const
+    {
+        return s.loaded && !s.dirty && !s.part.isEmpty() && !newParts.count(s.part);
+    }
+    void release(SheetData& s);
+    void keepWithinBudget(const SheetData& justLoaded);
+    int shortDateStyle();
+};
+
+inline void noteBounds(SheetData& s, int row, int col)
+{
+    if (row > s.lastRow)
+        s.lastRow = row;
+    if (col > s.lastCol)
+        s.lastCol = col;
+}
+
+// ---- shared between the files of the layer ----
+
+// How a cell shows (workbook_cells.cpp).
+bool isDateFormat(int id, const QString& code);
+QString builtinFormat(int id);
+QString generalText(double v);
+QString shownText(const WorkbookData* book_, const CellData& cell);
+void textCells(const std::vector<QStringView>& fields, std::vector<std::pair<int, CellData>>& out);
+void textRowCells(const TextRows& t, int row, std::vector<std::pair<int, CellData>>& out);
+
+// The .xlsx reader (workbook_xlsx.cpp).
+int escapeAt(QStringView s, qsizetype i);
+bool loadXml(pugi::xml_document& doc, const std::optional<QByteArray>& bytes);
+bool openXlsx(WorkbookData& d);
+
+// The limit and the refusals both readers share (workbook.cpp).
+qint64 maxWorkbookBytes();
+QString unreadable(const QString& path);
+QString damagedTexts(const QString& path);
+QString noSuchSheet(const QString& path, const QString& sheet);
+QString tooLarge(const QString& path, qint64 cap);
+QString fileTooLarge(const QString& path, qint64 cap);
+std::vector<SheetData*> openingOrder(WorkbookData& d);
+
+}  // namespace workbook

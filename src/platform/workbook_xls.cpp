@@ -1,0 +1,75 @@
+// .xls files, read by sorvel-xls in a process of its own.
+#include "platform/workbook_xls.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace workbook {
+
+XlsReader& xlsReader()
+{
+    static XlsReader reader;
+    return reader;
+}
+
+QString xlsReaderProgram()
+{
+    if (!xlsReader().program.isEmpty())
+        return xlsReader().program;
+    const QString folder = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                        : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return QDir(folder).filePath(QStringLiteral("sorvel-xls"));
+}
+
+// The .xls library runs in sorvel-xls, not here: a damaged file that makes it read or write where it
+// should not ends that process, and this one reads the file as unreadable.
+XlsRead openXls(WorkbookData& d, const QString& path, qint64 cap)
+{
+    XlsChild child;
+    XlsRead result = child.start(path, cap);
+    SheetData* s = nullptr;
+    while (result == XlsRead::Done) {
+        const XlsChild::Frame frame = child.next();
+        if (frame == XlsChild::Frame::End) {
+            result = d.sheets.empty() ? XlsRead::Unreadable : child.finish();
+            break;
+        }
+        if (frame == XlsChild::Frame::Sheet) {
+            auto sheet = std::make_unique<SheetData>();
+            sheet->name = child.name();
+            sheet->loaded = true;
+            s = sheet.get();
+            d.sheets.push_back(std::move(sheet));
+        } else if (frame == XlsChild::Frame::Cell && s) {
+            noteBounds(*s, child.row(), child.column());
+            s->cells[cellKey(child.row(), child.column())] = std::move(child.cell());
+        } else {
+            result = frame == XlsChild::Frame::Failed ? child.why() : XlsRead::Unreadable;
+        }
+    }
+    if (result != XlsRead::Done)
+        d.sheets.clear();
+    return result;
+}
+
+// Why an .xls cannot be read, in the words of Workbook::open.
+QString xlsRefusal(XlsRead why, const QString& path, qint64 cap)
+{
+    switch (why) {
+    case XlsRead::TooLarge:
+        return tooLarge(path, cap);
+    case XlsRead::NoReader:
+        return QStringLiteral("Impossibile leggere la cartella di lavoro %1: il programma %2, che legge i file .xls, non si avvia")
+            .arg(path, xlsReaderProgram());
+    default:
+        return unreadable(path);
+    }
+}
+
+void setXlsReader(const QString& program, int limitMsecs)
+{
+    xlsReader() = XlsReader{program, limitMsecs};
+}
+
+}  // namespace workbook
