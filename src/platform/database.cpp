@@ -2862,63 +2862,55 @@ struct Recordset::Impl final : Reader {
         return result;
     }
 
-    // The row at the rowid read no longer holds the values read. It is the row read, changed since, when
-    // it still holds the key it was read with: the columns of one of the table's indexes (a unique one
-    // first) that were all read; with no such index, any column whose value was not Null. Otherwise the
-    // row read is gone (and another row may have its rowid).
+    // The row at the rowid read no longer holds the values read. It is the row read, changed since, only
+    // when a unique key says so: the columns of one of the table's unique indexes, all of them read, none
+    // of them Null when read (a unique index holds any number of Nulls), and still holding the values read.
+    // Without such a key nothing tells the row read from another row that took its rowid and shares some
+    // of its values: the row read is gone.
     Written whyNot(Conn* c, const QString& target, const ReadRow& read, bool elsewhere, bool* ok, QString* err) {
-        if (read.columns.isEmpty())
+        const QList<int> key = keyColumns(c, target, read.columns);
+        if (key.isEmpty())
             return Written::Gone;
         QStringList same;
         QVariantList binds;
-        for (int i = 0; i < read.columns.size(); ++i) {
+        for (int i : key) {
+            const QVariant held = read.held().value(i);
+            if (held.isNull())
+                return Written::Gone;
             same << quoteIdent(read.columns[i]) + QStringLiteral(" IS ? COLLATE BINARY");
-            binds << read.held().value(i);
+            binds << held;
         }
         binds << read.rowid;
-        std::vector<char> equal;
+        bool found = false;
         *ok = runKept(c,
-                      QStringLiteral("SELECT ") + same.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdent(target) +
-                          QStringLiteral(" WHERE rowid = ?"),
-                      binds, err, [&](sqlite3_stmt* st) {
-                          for (int i = 0; i < read.columns.size(); ++i)
-                              equal.push_back(sqlite3_column_int(st, i) != 0);
+                      QStringLiteral("SELECT 1 FROM ") + quoteIdent(target) + QStringLiteral(" WHERE ") +
+                          same.join(QStringLiteral(" AND ")) + QStringLiteral(" AND rowid = ?"),
+                      binds, err, [&](sqlite3_stmt*) {
+                          found = true;
                           return false;
                       });
-        if (!*ok || equal.empty())
-            return Written::Gone;
-        const QList<int> key = keyColumns(c, target, read.columns);
-        bool changed = !key.isEmpty();
-        for (int i : key)
-            changed = changed && equal[size_t(i)];
-        for (int i = 0; key.isEmpty() && i < read.columns.size(); ++i)
-            changed = changed || (equal[size_t(i)] && !read.held().value(i).isNull());
-        if (!changed)
+        if (!*ok || !found)
             return Written::Gone;
         return elsewhere ? Written::ChangedElsewhere : Written::Changed;
     }
 
-    // Where the key columns of `target` stand among `columns` (see whyNot), found once.
+    // Where the columns of a unique index of `target` stand among `columns` (see whyNot), found once;
+    // empty when no such index has all its columns there.
     QList<int> keyAt;
     bool keyKnown = false;
     QList<int> keyColumns(Conn* c, const QString& target, const QStringList& columns) {
         if (keyKnown)
             return keyAt;
-        struct Index {
-            QString name;
-            bool unique;
-        };
-        QList<Index> indexes;
-        runKept(c, QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE partial = 0"), {target}, nullptr,
-                [&](sqlite3_stmt* st) {
-                    indexes << Index{columnValue(st, 0).toString(), sqlite3_column_int(st, 1) != 0};
+        QStringList indexes;
+        runKept(c, QStringLiteral("SELECT name FROM pragma_index_list(?) WHERE \"unique\" AND NOT partial"), {target},
+                nullptr, [&](sqlite3_stmt* st) {
+                    indexes << columnValue(st, 0).toString();
                     return true;
                 });
-        std::stable_sort(indexes.begin(), indexes.end(), [](const Index& a, const Index& b) { return a.unique && !b.unique; });
-        for (const Index& index : std::as_const(indexes)) {
+        for (const QString& index : std::as_const(indexes)) {
             QList<int> at;
             bool all = true;
-            runKept(c, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {index.name}, nullptr,
+            runKept(c, QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {index}, nullptr,
                     [&](sqlite3_stmt* st) {
                         const QString name = columnValue(st, 0).toString();
                         qsizetype i = name.isEmpty() ? -1 : columns.indexOf(name, 0);
@@ -2971,6 +2963,11 @@ struct Recordset::Impl final : Reader {
             if (kind == Kind::Table) {
                 ahead.clear();
                 cur.state = Cursor::Deleted;
+            } else {
+                // Whatever holds its rowid now is another row: a large selection reads it as deleted.
+                mark(pos, Gone);
+                pages.clear();
+                rowIndexValid = false;
             }
             return false;
         }

@@ -1608,27 +1608,46 @@ TEST_F(DatabaseTest, RowsMovedToOtherRowidsAreNotTakenForTheRowsRead) {
     }
 }
 
-// Another program changed the row read (a column of it, nothing deleted): nothing is written, the reason
-// says so, and the record set shows the row as it is now, to be changed again. A row another program
-// deleted, whose rowid a new row took, is still one that no longer exists.
+// Another program changed the row read (a column of it, nothing deleted): when a unique key among the
+// columns read still names it, nothing is written, the reason says so, and the record set shows the row as
+// it is now, to be changed again. Without such a key (no index, or one that is not unique) nothing tells the
+// row read from another that took its rowid and shares some of its values: any change makes it a row that no
+// longer exists, and the record set, which stays where it was, writes into no other row.
 TEST_F(DatabaseTest, ARowAnotherProgramChangedIsRefusedAsChangedAndShownAsItIsNow) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(root.real(kDb).toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const QString gone = QStringLiteral("il record non esiste più");
+    const QString changedElsewhere = QStringLiteral("il record è stato modificato da un altro programma dopo essere stato letto");
     struct Elsewhere {
         const char* did;
         const char* text;
-        const char* reason;
+        bool sameKey;       // the row at the rowid still holds the unique key read
         const char* after;  // the rows afterwards
+        // With a unique key: the row as the record set then shows it, and the rows after it is changed again.
+        const char* name = nullptr;
+        double price = 0;
+        const char* edited = nullptr;
     };
     const QList<Elsewhere> changes{
-        {"changed its price", "UPDATE art SET prezzo = 9.5 WHERE codart = 2",
-         "il record è stato modificato da un altro programma dopo essere stato letto", "1uno1.5 2due9.5"},
-        {"deleted it and added another", "DELETE FROM art WHERE codart = 2; INSERT INTO art VALUES (3, 'tre', 3.5)",
-         "il record non esiste più", "1uno1.5 3tre3.5"},
+        {"changed its price", "UPDATE art SET prezzo = 9.5 WHERE codart = 2", true, "1uno1.5 2due9.5", "due", 9.5,
+         "1uno1.5 2cambiata9.5"},
+        {"deleted it and added another", "DELETE FROM art WHERE codart = 2; INSERT INTO art VALUES (3, 'tre', 3.5)", false,
+         "1uno1.5 3tre3.5"},
+        {"deleted it and added another of the same name",
+         "DELETE FROM art WHERE codart = 2; INSERT INTO art VALUES (3, 'due', 3.5)", false, "1uno1.5 3due3.5"},
+        {"deleted it and added another under its code",
+         "DELETE FROM art WHERE codart = 2; INSERT INTO art VALUES (2, 'altro', 3.5)", true, "1uno1.5 2altro3.5", "altro",
+         3.5, "1uno1.5 2cambiata3.5"},
     };
-    const QList<std::pair<const char*, const char*>> keys{
-        {"a unique key", "CREATE UNIQUE INDEX art_primary ON art (codart)"},
-        {"no index", nullptr},
+    struct Key {
+        const char* what;
+        const char* index;
+        bool unique;
+    };
+    const QList<Key> keys{
+        {"a unique key", "CREATE UNIQUE INDEX art_primary ON art (codart)", true},
+        {"an index that is not unique", "CREATE INDEX art_desart ON art (desart)", false},
+        {"no index", nullptr, false},
     };
     const QList<std::pair<const char*, std::function<Recordset(QSqlDatabase)>>> kinds{
         {"table",
@@ -1640,31 +1659,39 @@ TEST_F(DatabaseTest, ARowAnotherProgramChangedIsRefusedAsChangedAndShownAsItIsNo
         {"held selection", [](QSqlDatabase d) { return Recordset::query(d, "SELECT codart, desart, prezzo FROM art WHERE codart = 2"); }},
     };
     for (const Elsewhere& change : changes)
-        for (const auto& [keyed, index] : keys)
+        for (const Key& key : keys)
             for (const auto& [kind, open] : kinds)
                 for (const bool removing : {false, true}) {
                     const std::string what =
-                        std::string(change.did) + ", " + keyed + ", " + kind + (removing ? ", remove" : ", update");
+                        std::string(change.did) + ", " + key.what + ", " + kind + (removing ? ", remove" : ", update");
                     sql("DROP TABLE IF EXISTS art");
                     sql("CREATE TABLE art (codart INTEGER, desart TEXT, prezzo REAL)");
-                    if (index)
-                        sql(index);
+                    if (key.index)
+                        sql(key.index);
                     sql("INSERT INTO art VALUES (1, 'uno', 1.5), (2, 'due', 2.5)");
                     Recordset rs = open(db);
                     ASSERT_EQ(rs.value("desart").toString(), "due") << what;
                     ASSERT_EQ(sqlite3_exec(other, change.text, nullptr, nullptr, nullptr), SQLITE_OK) << what;
                     EXPECT_FALSE(changeCurrent(rs, removing, "desart", "cambiata")) << what;
-                    EXPECT_EQ(rs.lastError(), QString::fromUtf8(change.reason)) << what;
+                    const bool changed = change.sameKey && key.unique;
+                    EXPECT_EQ(rs.lastError(), changed ? changedElsewhere : gone) << what;
                     const QString rows = "SELECT group_concat(codart || desart || prezzo, ' ') FROM (SELECT * FROM art ORDER BY codart)";
                     EXPECT_EQ(scalar(rows).toString(), QString::fromUtf8(change.after)) << what;
-                    if (QString::fromUtf8(change.reason).startsWith("il record non esiste")) {
+                    if (!changed) {
+                        // A second try writes into no row either; a table record set stands where the row was.
                         EXPECT_FALSE(changeCurrent(rs, removing, "desart", "ancora")) << what;
+                        EXPECT_EQ(scalar(rows).toString(), QString::fromUtf8(change.after)) << what;
+                        if (QString(kind) == "table") {
+                            EXPECT_FALSE(rs.value("desart").isValid()) << what;
+                            rs.movePrevious();
+                            EXPECT_EQ(rs.value("desart").toString(), "uno") << what;
+                        }
                         continue;
                     }
-                    EXPECT_EQ(rs.value("prezzo").toDouble(), 9.5) << what;
-                    EXPECT_EQ(rs.value("desart").toString(), "due") << what;
+                    EXPECT_EQ(rs.value("prezzo").toDouble(), change.price) << what;
+                    EXPECT_EQ(rs.value("desart").toString(), QString::fromUtf8(change.name)) << what;
                     ASSERT_TRUE(changeCurrent(rs, removing, "desart", "cambiata")) << what << ": " << rs.lastError().toStdString();
-                    EXPECT_EQ(scalar(rows).toString(), removing ? "1uno1.5" : "1uno1.5 2cambiata9.5") << what;
+                    EXPECT_EQ(scalar(rows).toString(), removing ? "1uno1.5" : change.edited) << what;
                 }
     sqlite3_close(other);
 }
