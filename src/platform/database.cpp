@@ -237,6 +237,7 @@ struct TableLog {
         quint64 tick, lastTick;  // the connection's tick at its first and last rowid
         quint64 stretch;         // runs never cross the bounds an undo may have (see Conn::stretch)
         bool moved;              // rows an UPDATE may have moved there from another rowid, not rows added
+        bool inside;             // added inside a transaction
     };
     std::deque<Run> runs;
     quint64 born = 0;  // the tick from which the log holds every rowid added inside a transaction
@@ -253,13 +254,13 @@ struct TableLog {
         ++reused;
         if (!runs.empty()) {
             Run& b = runs.back();
-            if (b.stretch == stretch && b.moved == moved && b.first + qint64(b.count) == rowid) {
+            if (b.stretch == stretch && b.moved == moved && b.inside == everything && b.first + qint64(b.count) == rowid) {
                 ++b.count;
                 b.lastTick = tick;
                 return;
             }
         }
-        runs.push_back(Run{rowid, reused - 1, 1, tick, tick, stretch, moved});
+        runs.push_back(Run{rowid, reused - 1, 1, tick, tick, stretch, moved, everything});
         if (runs.size() > kRuns) {
             lost = std::max(lost, runs.front().lastTick);
             runs.pop_front();
@@ -381,6 +382,9 @@ struct Conn {
     // a move as a change in place, so every change of such a table makes the log unsure of its rowid.
     QSet<QByteArray> movable;
     Steering noted;  // what the engine said of the statement being prepared
+    int preparing = 0;  // this layer is preparing a statement (else the engine's authorizer hears another driver's)
+    // Another driver prepared a rollback to a savepoint, which the engine reports to no hook (see fate()).
+    bool foreignUndo = false;
 
     // Each reader reads the rest of its rows and leaves the list.
     void drainReaders() {
@@ -467,15 +471,25 @@ struct Conn {
         ++epoch;
     }
 
-    Fate fate(quint64 at) const {
+    // What the log tells of a change made at tick `at`, from the undos made before tick `before` (all of
+    // them by default).
+    Fate fate(quint64 at, quint64 before = std::numeric_limits<quint64>::max()) const {
         Fate f = at <= forgotten ? Fate::Unknown : Fate::Kept;
         for (const Undo& u : undone)
-            if (u.from < at && at <= u.to) {
+            if (u.from < at && at <= u.to && u.to < before) {
                 if (u.certain)
                     return Fate::Undone;
                 f = Fate::Unknown;
             }
         return f;
+    }
+
+    // The same for a run of rowids written down. A rollback to a savepoint that another driver runs is
+    // told to no one: once one has been prepared, a row added inside a transaction may have been taken
+    // back unseen.
+    Fate fate(const TableLog::Run& r, quint64 before = std::numeric_limits<quint64>::max()) const {
+        const Fate f = fate(r.tick, before);
+        return f == Fate::Kept && r.inside && foreignUndo ? Fate::Unknown : f;
     }
 
     // The transaction ended without being committed: everything since the last commit is undone (from
@@ -498,13 +512,11 @@ struct Conn {
     // After a statement run through this layer: a commit it made held or failed; a failed statement
     // inside a transaction took back what it had changed (or part of it: the engine may keep what it had
     // done before the failure); a statement that steers the transaction moves the savepoints.
+    // A commit announced before the statement (by another driver on the connection) is settled by the file's
+    // data version like any other: the statement may have begun a transaction since, which does not make
+    // the commit fail.
     void afterRun(bool ok, quint64 from, const Steering& steering, bool mayHaveUndone) {
-        if (commitPending) {
-            if (sqlite3_get_autocommit(h))
-                commitHeld();
-            else
-                commitPending = false;
-        }
+        settle();
         if (!ok) {
             if (!sqlite3_get_autocommit(h) && tick > from)
                 undo(from, tick, false);
@@ -587,7 +599,7 @@ struct Conn {
         }
         const TableLog& t = table(tableName);
         const bool whole = t.since(s.reused, [&](const TableLog::Run& r, qint64 first, qint64 last) {
-            const Fate f = fate(r.tick);
+            const Fate f = fate(r);
             if (f != Fate::Undone)
                 p.spans.push_back(Probe::Span{first, last, f == Fate::Kept && !r.moved});
         });
@@ -595,6 +607,12 @@ struct Conn {
             p.blind = true;
         if (p.blind || s.settled)
             return p;
+        // Read inside a transaction where a rollback to a savepoint may have gone unseen: the row read may
+        // have been one added there and taken back since.
+        if (foreignUndo) {
+            p.blind = true;
+            return p;
+        }
         quint64 from = std::numeric_limits<quint64>::max();
         bool certain = s.tick > forgotten;
         for (const Undo& u : undone)
@@ -615,8 +633,13 @@ struct Conn {
                 break;
             if (r.tick <= from)
                 continue;
+            // Rows made there that an earlier undo (a rollback to a savepoint) had taken back when the
+            // record set read: the rows it read at those rowids were others, brought back or made later.
+            const Fate then = fate(r, s.tick);
+            if (then == Fate::Undone)
+                continue;
             const quint64 before = std::min(r.count, s.reused - r.at);
-            p.spans.push_back(Probe::Span{r.first, r.first + qint64(before) - 1, !r.moved});
+            p.spans.push_back(Probe::Span{r.first, r.first + qint64(before) - 1, !r.moved && then == Fate::Kept});
         }
         return p;
     }
@@ -730,6 +753,13 @@ int onAuthorize(void* p, int action, const char* a, const char* b, const char* d
                         : qstrcmp(a, "RELEASE") == 0 ? Steering::Release
                                                      : Steering::RollbackTo;
         c->noted.name = QByteArray(b);
+        if (c->noted.kind == Steering::RollbackTo && !c->preparing) {
+            // When it runs is not told: what was read and added inside transactions is judged anew, by values
+            // where the log cannot tell.
+            c->foreignUndo = true;
+            ++c->undos;
+            ++c->epoch;
+        }
         break;
     default:
         break;
@@ -879,7 +909,9 @@ sqlite3_stmt* prepareRaw(sqlite3* h, const QString& sql, QString* error) {
 // The same, with what the engine said of the statement as it prepared it.
 sqlite3_stmt* prepareRaw(Conn* c, const QString& sql, QString* error, Steering* steering) {
     c->noted = Steering{};
+    ++c->preparing;
     sqlite3_stmt* st = prepareRaw(c->h, sql, error);
+    --c->preparing;
     *steering = st ? c->noted : Steering{};
     return st;
 }
@@ -2250,6 +2282,13 @@ struct Recordset::Impl final : Reader {
             logUndos = c->undos;
             return;
         }
+        if (c->foreignUndo) {
+            // Rows read inside a transaction may have been taken back unseen (see Conn::fate).
+            unsure = unsure || !seen.settled;
+            for (size_t i = 0; i < appended.size(); ++i)
+                if (!appended[i].settled && !isGone(baseRows + qsizetype(i)))
+                    mark(baseRows + qsizetype(i), Unsure);
+        }
         if (logUndos != c->undos) {
             // Something was undone: a row taken may be back, a row read may have gone with it.
             logUndos = c->undos;
@@ -2262,7 +2301,7 @@ struct Recordset::Impl final : Reader {
         // Rowids above every row held (rows added inside a transaction, all written down) mark none.
         std::vector<Probe::Span> taken;
         if (!t.since(logRead, [&](const TableLog::Run& run, qint64 first, qint64 last) {
-                const Fate f = first > highestRead ? Fate::Undone : c->fate(run.tick);
+                const Fate f = first > highestRead ? Fate::Undone : c->fate(run);
                 if (f != Fate::Undone)
                     taken.push_back(Probe::Span{first, last, f == Fate::Kept && !run.moved});
             }))

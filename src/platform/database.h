@@ -261,14 +261,25 @@ public:
     // nothing and fail with "il record non esiste più", and a table record set then stands on no row.
     // The connection's log of rowids given out again follows every way a transaction ends uncommitted
     // (ROLLBACK however written, ROLLBACK TO a savepoint begun through this layer, a Transaction left
-    // uncommitted, a failed commit rolled back). Where it cannot tell (another program may have written
-    // the file, a statement moved rows to other rowids, the log is too old), the row is changed only
-    // while it still holds the values read. When it holds others, only a unique key among the columns
-    // read (the columns of one of the table's unique indexes, all read, none of them Null when read)
-    // tells that it is still the row read: when it holds that key, it was changed since: nothing is
-    // written, the error says "il record è stato modificato da un altro programma dopo essere stato
-    // letto" (or "...modificato dopo essere stato letto" when no other program wrote the file), and the
-    // record set shows the row as it is now, to be changed again. Without such a key it is a row gone.
+    // uncommitted, a failed commit rolled back), also with nothing in it. Where it cannot tell (another
+    // program may have written the file, a statement moved rows to other rowids, the log is too old), the
+    // row is changed only while it still holds the values read. When it holds others, only a unique key
+    // among the columns read (the columns of one of the table's unique indexes, all read, none of them
+    // Null when read) tells that it is still the row read: when it holds that key, it was changed since:
+    // nothing is written, the error says "il record è stato modificato da un altro programma dopo essere
+    // stato letto" (or "...modificato dopo essere stato letto" when no other program wrote the file), and
+    // the record set shows the row as it is now, to be changed again. Without such a key it is a row gone.
+    //
+    // What the log follows, and what it does not:
+    // - Writes through another driver on the same connection (a QSqlQuery, the engine's handle) are seen
+    //   as this layer's own: the engine reports every row added, every commit and every rollback. A
+    //   rollback to a savepoint it reports to no one: once another driver has prepared one, a row read or
+    //   added inside a transaction on that connection is changed only while it holds the values read.
+    // - The log is kept by table name: a table of the same name in an attached or temporary database
+    //   shares it. A row added there may make a record set take its own row at that rowid for one gone
+    //   (refused with "il record non esiste più"), never another row for its own.
+    // - Statements prepared on a connection before this layer first used it (one opened elsewhere) are
+    //   not known to it, nor are rollbacks to savepoints they run.
     void addNew();
     bool edit();  // false with no current row
     void setValue(const QString& field, const QVariant& v);
