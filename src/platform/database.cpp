@@ -1803,6 +1803,7 @@ struct Recordset::Impl final : Reader {
     std::deque<TableRow> ahead;  // rows after the current one, read ahead in index order
     Stamp aheadStamp;            // the table's stamp when `ahead` was read
     int pageSize = 64;
+    bool generated = false;      // some columns are generated from others
     QList<int> insertCols;       // the columns of the last insert, its text and statement
     QString insertSql;
     StmtPtr insertStmt;
@@ -2867,26 +2868,27 @@ struct Recordset::Impl final : Reader {
         const qint64 others = c->othersNow(true);
         const bool elsewhere = read.when.others < 0 || others != read.when.others;
         const bool sure = read.known == Identity::Same && !elsewhere;
-        binds << read.rowid;
+        QString where = QStringLiteral(" WHERE rowid = ?");
+        QVariantList whereBinds{read.rowid};
+        if (!sure)
+            for (int i = 0; i < read.columns.size(); ++i) {
+                where += QStringLiteral(" AND ") + quoteIdent(read.columns[i]) + QStringLiteral(" IS ? COLLATE BINARY");
+                whereBinds << read.held().value(i);
+            }
+        binds << whereBinds;
         bool found = false;
         QString err;
         const auto onRow = [&](sqlite3_stmt*) {
             found = true;
             return false;
         };
-        bool ok;
-        if (sure) {
-            ok = runHeld(c, write, binds, &err, onRow);
-        } else {
-            QString text = head + QStringLiteral(" WHERE rowid = ?");
-            for (int i = 0; i < read.columns.size(); ++i) {
-                text += QStringLiteral(" AND ") + quoteIdent(read.columns[i]) + QStringLiteral(" IS ? COLLATE BINARY");
-                binds << read.held().value(i);
-            }
-            ok = runKept(c, text, binds, &err, onRow);
-        }
-        if (ok && !look)
-            found = sqlite3_changes(c->h) > 0;
+        bool ok = sure ? runHeld(c, write, binds, &err, onRow) : runKept(c, head + where, binds, &err, onRow);
+        // A write that changed no row found none, unless a trigger kept the row as it was: the engine takes
+        // the write as made then, and so does the record set.
+        if (ok && !look && sqlite3_changes(c->h) == 0)
+            ok = runKept(c, QStringLiteral("SELECT 1 FROM ") + quoteIdent(target) + where, whereBinds, &err, onRow);
+        else if (ok && !look)
+            found = true;
         Written result = found ? Written::Done : Written::Gone;
         if (ok && !found && !sure)
             result = whyNot(c, target, read, elsewhere, &ok, &err);
@@ -3069,7 +3071,16 @@ Recordset Recordset::table(QSqlDatabase db, const QString& tableName) {
     d.tableUtf8 = found.toUtf8();
     d.selectHead = QStringLiteral("SELECT rowid, * FROM ") + quoteIdent(found);
     d.reload.set(d.selectHead + QStringLiteral(" WHERE rowid = ?"));
-    d.setFields(database::columnNames(db, d.table));
+    // The columns as "SELECT *" gives them: generated ones too (which pragma_table_info leaves out), not the
+    // hidden columns of a virtual table.
+    QStringList names;
+    runKept(connOf(db), QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(?) WHERE hidden <> 1 ORDER BY cid"),
+            {found}, nullptr, [&](sqlite3_stmt* st) {
+                names << columnValue(st, 0).toString();
+                d.generated = d.generated || sqlite3_column_int(st, 1) != 0;
+                return true;
+            });
+    d.setFields(names);
     d.setKeys({});
     d.open = true;
     d.tableFirst(false);
@@ -3529,9 +3540,13 @@ bool Recordset::update() {
             m.error = err;
             return false;
         }
+        // A trigger may have kept the row from being added: the last rowid given out is then another row's.
+        const bool added = sqlite3_changes(c->h) > 0;
         const qint64 rowid = sqlite3_last_insert_rowid(c->h);
         m.resetEdit();
-        if (m.kind == Kind::Table) {
+        if (!added) {
+            // Nothing to show: the table holds what it held.
+        } else if (m.kind == Kind::Table) {
             // The row that was current stays current, as it was read: nothing is read again. The new
             // row takes its place in index order, which may be among the rows read ahead.
             m.ahead.clear();
@@ -3588,13 +3603,15 @@ bool Recordset::update() {
     }
     // Read again, in the write's transaction: the engine may store a value otherwise than it was given (a
     // number given as text). When nothing but this write changed the table since the row's values were
-    // read, the columns written are all that can differ from them: only those are read again.
+    // read (no trigger changed a row either: the hook counts its changes), and no column is generated from
+    // others, the columns written are all that can differ from them: only those are read again.
     bool readAgain = true;
     Stamp afterWrite;
     const Impl::Written written = m.writeRead(c, target, m.updateHead, cols.isEmpty(), m.updateWrite, binds, read, [&] {
         if (m.kind == Kind::Table) {
             afterWrite = m.stamp();
-            const bool onlyThis = !cols.isEmpty() && m.cur.stamp == before && Impl::oneChange(before, afterWrite);
+            const bool onlyThis =
+                !cols.isEmpty() && !m.generated && m.cur.stamp == before && Impl::oneChange(before, afterWrite);
             readAgain = onlyThis ? m.rereadWritten() : m.reloadCurrent();
         } else {
             readAgain = m.refreshQueryRow(m.pos);

@@ -275,6 +275,9 @@ public:
     //   as this layer's own: the engine reports every row added, every commit and every rollback. A
     //   rollback to a savepoint it reports to no one: once another driver has prepared one, a row read or
     //   added inside a transaction on that connection is changed only while it holds the values read.
+    // - Rows a trigger changes are seen; a column generated from others is read again with them; a write
+    //   a trigger ignores (RAISE(IGNORE)) is taken as made, as the engine takes it: the row is shown as the
+    //   table holds it, and an addition it ignored adds no row to a selection.
     // - The log is kept by table name: a table of the same name in an attached or temporary database
     //   shares it. A row added there may make a record set take its own row at that rowid for one gone
     //   (refused with "il record non esiste più"), never another row for its own.

@@ -2135,3 +2135,55 @@ TEST_F(DatabaseTest, TheRowidLogAgreesWithTheRowsThemselvesThroughRandomRuns) {
     }
     sqlite3_close(other);
 }
+
+// A record set shows what the engine made of a write: a column generated from the one written shows its new
+// value, a trigger's change to the row shows, a write a trigger ignores is taken as made (the row shown as the
+// table holds it) rather than as a row gone, and an addition a trigger ignores adds no row to a selection.
+TEST_F(DatabaseTest, AChangeShowsWhatTheEngineMadeOfIt) {
+    const auto make = [this] {
+        sql("DROP TABLE IF EXISTS g");
+        sql("CREATE TABLE g (a INTEGER, doppio INTEGER GENERATED ALWAYS AS (a * 2) VIRTUAL, b TEXT, quando TEXT)");
+        sql("INSERT INTO g (a, b) VALUES (1, 'uno'), (2, 'due')");
+        sql("CREATE TRIGGER g_quando AFTER UPDATE OF b ON g BEGIN UPDATE g SET quando = 'oggi' WHERE rowid = new.rowid; END");
+        sql("CREATE TRIGGER g_fermo BEFORE UPDATE ON g WHEN new.b = 'vietato' BEGIN SELECT RAISE(IGNORE); END");
+        sql("CREATE TRIGGER g_tiene BEFORE DELETE ON g WHEN old.a = 2 BEGIN SELECT RAISE(IGNORE); END");
+        sql("CREATE TRIGGER g_no BEFORE INSERT ON g WHEN new.b = 'no' BEGIN SELECT RAISE(IGNORE); END");
+    };
+    const auto rows = [this] { return scalar("SELECT group_concat(a || doppio || b || ifnull(quando, '-'), ' ') FROM g").toString(); };
+    const QList<std::pair<const char*, std::function<Recordset()>>> kinds{
+        {"table",
+         [this] {
+             Recordset rs = Recordset::table(db, "g");
+             EXPECT_EQ(rs.fieldNames(), QStringList({"a", "doppio", "b", "quando"}));
+             return rs;
+         }},
+        {"held selection", [this] { return Recordset::query(db, "SELECT a, doppio, b, quando FROM g ORDER BY a"); }},
+    };
+    for (const auto& [kind, open] : kinds) {
+        make();
+        ASSERT_EQ(rows(), "12uno- 24due-") << kind;
+        Recordset rs = open();
+        ASSERT_EQ(rs.value("b").toString(), "uno") << kind;
+        EXPECT_EQ(rs.value("doppio").toInt(), 2) << kind;
+        ASSERT_TRUE(rs.edit());
+        rs.setValue("a", 5);
+        ASSERT_TRUE(rs.update()) << kind << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(rs.value("doppio").toInt(), 10) << kind;
+        ASSERT_TRUE(changeCurrent(rs, false, "b", "cinque")) << kind << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(rs.value("quando").toString(), "oggi") << kind;
+        ASSERT_TRUE(changeCurrent(rs, false, "b", "vietato")) << kind << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(rs.value("b").toString(), "cinque") << kind;
+        ASSERT_TRUE(changeCurrent(rs, false, "b", "ancora")) << kind << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(rows(), "510ancoraoggi 24due-") << kind;
+        rs.moveNext();
+        ASSERT_EQ(rs.value("b").toString(), "due") << kind;
+        EXPECT_TRUE(rs.remove()) << kind << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(rows(), "510ancoraoggi 24due-") << kind;
+        rs.addNew();
+        rs.setValue("a", 7);
+        rs.setValue("b", "no");
+        EXPECT_TRUE(rs.update()) << kind << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(rs.recordCount(), kind == std::string("table") ? 2 : 1) << kind;  // the selection lost the row it removed
+        EXPECT_EQ(rows(), "510ancoraoggi 24due-") << kind;
+    }
+}
