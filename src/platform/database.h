@@ -197,7 +197,8 @@ public:
     // layer, or may roll a change back (and once control is back in the event loop) the rest of them
     // are stepped through. A row deleted since reads as deleted (no value), also when a row added on
     // this connection has taken its rowid, and so does a row read inside a transaction that added it and
-    // then ended uncommitted; a row brought back by such an ending reads as it is again. A step that
+    // then ended uncommitted, or one a change through the record set found gone; a row brought back by
+    // such an ending reads as it is again. A step that
     // fails while reading forward fails the record set
     // (isOpen() false, the reason in lastError()); the rows read so far stay. Other selections are read
     // at once.
@@ -260,13 +261,28 @@ public:
     // nothing and fail with "il record non esiste più", and a table record set then stands on no row.
     // The connection's log of rowids given out again follows every way a transaction ends uncommitted
     // (ROLLBACK however written, ROLLBACK TO a savepoint begun through this layer, a Transaction left
-    // uncommitted, a failed commit rolled back). Where it cannot tell (another program may have written
-    // the file, a statement moved rows to other rowids, the log is too old), the row is changed only
-    // while it still holds the values read. One that still holds the key it was read with (the columns
-    // of one of its table's indexes, read in full; without one, a value that was not Null) but other
-    // values was changed since: nothing is written, the error says "il record è stato modificato da un
-    // altro programma dopo essere stato letto" (or "...modificato dopo essere stato letto" when no other
-    // program wrote the file), and the record set shows the row as it is now, to be changed again.
+    // uncommitted, a failed commit rolled back), also with nothing in it. Where it cannot tell (another
+    // program may have written the file, a statement moved rows to other rowids, the log is too old), the
+    // row is changed only while it still holds the values read. When it holds others, only a unique key
+    // among the columns read (the columns of one of the table's unique indexes, all read, none of them
+    // Null when read) tells that it is still the row read: when it holds that key, it was changed since:
+    // nothing is written, the error says "il record è stato modificato da un altro programma dopo essere
+    // stato letto" (or "...modificato dopo essere stato letto" when no other program wrote the file), and
+    // the record set shows the row as it is now, to be changed again. Without such a key it is a row gone.
+    //
+    // What the log follows, and what it does not:
+    // - Writes through another driver on the same connection (a QSqlQuery, the engine's handle) are seen
+    //   as this layer's own: the engine reports every row added, every commit and every rollback. A
+    //   rollback to a savepoint it reports to no one: once another driver has prepared one, a row read or
+    //   added inside a transaction on that connection is changed only while it holds the values read.
+    // - Rows a trigger changes are seen; a column generated from others is read again with them; a write
+    //   a trigger ignores (RAISE(IGNORE)) is taken as made, as the engine takes it: the row is shown as the
+    //   table holds it, and an addition it ignored adds no row to a selection.
+    // - The log is kept by table name: a table of the same name in an attached or temporary database
+    //   shares it. A row added there may make a record set take its own row at that rowid for one gone
+    //   (refused with "il record non esiste più"), never another row for its own.
+    // - Statements prepared on a connection before this layer first used it (one opened elsewhere) are
+    //   not known to it, nor are rollbacks to savepoints they run.
     void addNew();
     bool edit();  // false with no current row
     void setValue(const QString& field, const QVariant& v);

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <memory>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -143,6 +145,26 @@ protected:
         sql("DELETE FROM t WHERE k = ?", {kStreamRows});
         sql("INSERT INTO t VALUES (9000, 'nuova')");
         ASSERT_EQ(scalar("SELECT rowid FROM t WHERE k = 9000").toInt(), kStreamRows);
+    }
+
+    // The stream table's last row as it was, whatever took its place or its rowid.
+    void putBackTheLastRow() {
+        sql("DELETE FROM t WHERE k = ? OR rowid = ?", {kStreamRows, kStreamRows});
+        sql("INSERT INTO t (rowid, k, s) VALUES (?, ?, 'riga 8000')", {kStreamRows, kStreamRows});
+    }
+
+    // The last row stands as the record set on it read it: a large selection shows it in its place, and a
+    // change through the record set writes it. The row is then put back as it was.
+    void changeTheLastRowAsRead(Recordset& rs, const Kind& kind, bool removing, const std::string& what) {
+        if (kind.large) {
+            EXPECT_EQ(rs.value("s").toString(), "riga 8000") << what;
+            EXPECT_EQ(rs.valueAt(kStreamRows - 1, 0).toInt(), kStreamRows) << what;
+        }
+        ASSERT_TRUE(changeCurrent(rs, removing, "s", "cambiata")) << what << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(scalar("SELECT group_concat(s) FROM t WHERE k = ?", {kStreamRows}).toString(),
+                  removing ? QString() : QStringLiteral("cambiata"))
+            << what;
+        putBackTheLastRow();
     }
 
     // Every ending without commit with every record set on the last row, each to update and to remove.
@@ -1503,16 +1525,7 @@ TEST_F(DatabaseTest, ARowBroughtBackByATransactionLeftUncommittedIsTheRowRead) {
         }
         e.end();
         ASSERT_EQ(scalar("SELECT k FROM t WHERE rowid = ?", {kStreamRows}).toInt(), kStreamRows) << what;
-        if (kind.large) {
-            EXPECT_EQ(rs.value("s").toString(), "riga 8000") << what;
-            EXPECT_EQ(rs.valueAt(kStreamRows - 1, 0).toInt(), kStreamRows) << what;
-        }
-        ASSERT_TRUE(changeCurrent(rs, removing, "s", "cambiata")) << what << ": " << rs.lastError().toStdString();
-        EXPECT_EQ(scalar("SELECT group_concat(s) FROM t WHERE k = ?", {kStreamRows}).toString(),
-                  removing ? QString() : QStringLiteral("cambiata"))
-            << what;
-        sql("DELETE FROM t WHERE k = ?", {kStreamRows});
-        sql("INSERT INTO t (rowid, k, s) VALUES (?, ?, 'riga 8000')", {kStreamRows, kStreamRows});
+        ASSERT_NO_FATAL_FAILURE(changeTheLastRowAsRead(rs, kind, removing, what));
         EXPECT_EQ(scalar("SELECT count(*) FROM t").toInt(), kStreamRows) << what;
     });
 
@@ -1608,27 +1621,46 @@ TEST_F(DatabaseTest, RowsMovedToOtherRowidsAreNotTakenForTheRowsRead) {
     }
 }
 
-// Another program changed the row read (a column of it, nothing deleted): nothing is written, the reason
-// says so, and the record set shows the row as it is now, to be changed again. A row another program
-// deleted, whose rowid a new row took, is still one that no longer exists.
+// Another program changed the row read (a column of it, nothing deleted): when a unique key among the
+// columns read still names it, nothing is written, the reason says so, and the record set shows the row as
+// it is now, to be changed again. Without such a key (no index, or one that is not unique) nothing tells the
+// row read from another that took its rowid and shares some of its values: any change makes it a row that no
+// longer exists, and the record set, which stays where it was, writes into no other row.
 TEST_F(DatabaseTest, ARowAnotherProgramChangedIsRefusedAsChangedAndShownAsItIsNow) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(root.real(kDb).toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const QString gone = QStringLiteral("il record non esiste più");
+    const QString changedElsewhere = QStringLiteral("il record è stato modificato da un altro programma dopo essere stato letto");
     struct Elsewhere {
         const char* did;
         const char* text;
-        const char* reason;
+        bool sameKey;       // the row at the rowid still holds the unique key read
         const char* after;  // the rows afterwards
+        // With a unique key: the row as the record set then shows it, and the rows after it is changed again.
+        const char* name = nullptr;
+        double price = 0;
+        const char* edited = nullptr;
     };
     const QList<Elsewhere> changes{
-        {"changed its price", "UPDATE art SET prezzo = 9.5 WHERE codart = 2",
-         "il record è stato modificato da un altro programma dopo essere stato letto", "1uno1.5 2due9.5"},
-        {"deleted it and added another", "DELETE FROM art WHERE codart = 2; INSERT INTO art VALUES (3, 'tre', 3.5)",
-         "il record non esiste più", "1uno1.5 3tre3.5"},
+        {"changed its price", "UPDATE art SET prezzo = 9.5 WHERE codart = 2", true, "1uno1.5 2due9.5", "due", 9.5,
+         "1uno1.5 2cambiata9.5"},
+        {"deleted it and added another", "DELETE FROM art WHERE codart = 2; INSERT INTO art VALUES (3, 'tre', 3.5)", false,
+         "1uno1.5 3tre3.5"},
+        {"deleted it and added another of the same name",
+         "DELETE FROM art WHERE codart = 2; INSERT INTO art VALUES (3, 'due', 3.5)", false, "1uno1.5 3due3.5"},
+        {"deleted it and added another under its code",
+         "DELETE FROM art WHERE codart = 2; INSERT INTO art VALUES (2, 'altro', 3.5)", true, "1uno1.5 2altro3.5", "altro",
+         3.5, "1uno1.5 2cambiata3.5"},
     };
-    const QList<std::pair<const char*, const char*>> keys{
-        {"a unique key", "CREATE UNIQUE INDEX art_primary ON art (codart)"},
-        {"no index", nullptr},
+    struct Key {
+        const char* what;
+        const char* index;
+        bool unique;
+    };
+    const QList<Key> keys{
+        {"a unique key", "CREATE UNIQUE INDEX art_primary ON art (codart)", true},
+        {"an index that is not unique", "CREATE INDEX art_desart ON art (desart)", false},
+        {"no index", nullptr, false},
     };
     const QList<std::pair<const char*, std::function<Recordset(QSqlDatabase)>>> kinds{
         {"table",
@@ -1640,31 +1672,518 @@ TEST_F(DatabaseTest, ARowAnotherProgramChangedIsRefusedAsChangedAndShownAsItIsNo
         {"held selection", [](QSqlDatabase d) { return Recordset::query(d, "SELECT codart, desart, prezzo FROM art WHERE codart = 2"); }},
     };
     for (const Elsewhere& change : changes)
-        for (const auto& [keyed, index] : keys)
+        for (const Key& key : keys)
             for (const auto& [kind, open] : kinds)
                 for (const bool removing : {false, true}) {
                     const std::string what =
-                        std::string(change.did) + ", " + keyed + ", " + kind + (removing ? ", remove" : ", update");
+                        std::string(change.did) + ", " + key.what + ", " + kind + (removing ? ", remove" : ", update");
                     sql("DROP TABLE IF EXISTS art");
                     sql("CREATE TABLE art (codart INTEGER, desart TEXT, prezzo REAL)");
-                    if (index)
-                        sql(index);
+                    if (key.index)
+                        sql(key.index);
                     sql("INSERT INTO art VALUES (1, 'uno', 1.5), (2, 'due', 2.5)");
                     Recordset rs = open(db);
                     ASSERT_EQ(rs.value("desart").toString(), "due") << what;
                     ASSERT_EQ(sqlite3_exec(other, change.text, nullptr, nullptr, nullptr), SQLITE_OK) << what;
                     EXPECT_FALSE(changeCurrent(rs, removing, "desart", "cambiata")) << what;
-                    EXPECT_EQ(rs.lastError(), QString::fromUtf8(change.reason)) << what;
+                    const bool changed = change.sameKey && key.unique;
+                    EXPECT_EQ(rs.lastError(), changed ? changedElsewhere : gone) << what;
                     const QString rows = "SELECT group_concat(codart || desart || prezzo, ' ') FROM (SELECT * FROM art ORDER BY codart)";
                     EXPECT_EQ(scalar(rows).toString(), QString::fromUtf8(change.after)) << what;
-                    if (QString::fromUtf8(change.reason).startsWith("il record non esiste")) {
+                    if (!changed) {
+                        // A second try writes into no row either; a table record set stands where the row was.
                         EXPECT_FALSE(changeCurrent(rs, removing, "desart", "ancora")) << what;
+                        EXPECT_EQ(scalar(rows).toString(), QString::fromUtf8(change.after)) << what;
+                        if (QString(kind) == "table") {
+                            EXPECT_FALSE(rs.value("desart").isValid()) << what;
+                            rs.movePrevious();
+                            EXPECT_EQ(rs.value("desart").toString(), "uno") << what;
+                        }
                         continue;
                     }
-                    EXPECT_EQ(rs.value("prezzo").toDouble(), 9.5) << what;
-                    EXPECT_EQ(rs.value("desart").toString(), "due") << what;
+                    EXPECT_EQ(rs.value("prezzo").toDouble(), change.price) << what;
+                    EXPECT_EQ(rs.value("desart").toString(), QString::fromUtf8(change.name)) << what;
                     ASSERT_TRUE(changeCurrent(rs, removing, "desart", "cambiata")) << what << ": " << rs.lastError().toStdString();
-                    EXPECT_EQ(scalar(rows).toString(), removing ? "1uno1.5" : "1uno1.5 2cambiata9.5") << what;
+                    EXPECT_EQ(scalar(rows).toString(), removing ? "1uno1.5" : change.edited) << what;
                 }
     sqlite3_close(other);
+}
+
+// Another driver on the same connection replaces the last row (deleted, and a new row takes its rowid),
+// committed; then a transaction with nothing in it ends uncommitted. It takes back nothing that was
+// committed before it: the record set on the old row writes nothing into the new one.
+TEST_F(DatabaseTest, AnEmptyTransactionLeftUncommittedTakesBackNothingCommittedBeforeIt) {
+    fillStreamTable();
+    struct Writer {
+        const char* who;
+        std::function<void(const char*)> run;
+    };
+    const QList<Writer> writers{
+        {"a QSqlQuery", [this](const char* text) { ASSERT_TRUE(QSqlQuery(db).exec(QString::fromUtf8(text))) << text; }},
+        {"the engine's handle",
+         [this](const char* text) { ASSERT_EQ(sqlite3_exec(database::handle(db), text, nullptr, nullptr, nullptr), SQLITE_OK) << text; }},
+    };
+    const QList<Ending> empties{
+        {"BEGIN and ROLLBACK", [this] { sql("BEGIN"); }, [this] { sql("ROLLBACK"); }},
+        {"BEGIN and ROLLBACK through prepared statements",
+         [this] { ASSERT_TRUE(database::Statement(db, "BEGIN").exec()); },
+         [this] { ASSERT_TRUE(database::Statement(db, "ROLLBACK").exec()); }},
+        {"a Transaction left uncommitted", [this] { tx = std::make_unique<database::Transaction>(db); }, [this] { tx.reset(); }},
+        {"nested Transactions left uncommitted",
+         [this] {
+             tx = std::make_unique<database::Transaction>(db);
+             innerTx = std::make_unique<database::Transaction>(db);
+         },
+         [this] {
+             innerTx.reset();
+             tx.reset();
+         }},
+    };
+    for (const Writer& w : writers)
+        for (const Ending& e : empties)
+            for (const Kind& kind : recordSetsOnTheLastRow())
+                for (const bool removing : {false, true}) {
+                    const std::string what =
+                        std::string(w.who) + ", " + e.how + ", " + kind.what + (removing ? ", remove" : ", update");
+                    Recordset rs = kind.open(db);
+                    ASSERT_EQ(rs.value("k").toInt(), kStreamRows) << what;
+                    w.run("DELETE FROM t WHERE k = 8000");
+                    w.run("INSERT INTO t VALUES (9000, 'nuova')");
+                    ASSERT_EQ(scalar("SELECT rowid FROM t WHERE k = 9000").toInt(), kStreamRows) << what;
+                    e.begin();
+                    e.end();
+                    EXPECT_FALSE(changeCurrent(rs, removing, "s", "cambiata")) << what;
+                    EXPECT_EQ(rs.lastError(), QStringLiteral("il record non esiste più")) << what;
+                    EXPECT_EQ(scalar("SELECT k || s FROM t WHERE rowid = ?", {kStreamRows}).toString(), "9000nuova") << what;
+                    ASSERT_NO_FATAL_FAILURE(putBackTheLastRow());
+                }
+}
+
+// Inside a transaction the last row is replaced (deleted, and a new row takes its rowid) within a savepoint
+// that is then rolled back to, which brings the row back; a record set reads it there; the transaction then
+// ends uncommitted. The row stands as it was read: the record set changes it, a large selection shows it.
+TEST_F(DatabaseTest, ARowBroughtBackByARollbackToBeforeItWasReadIsTheRowRead) {
+    fillStreamTable();
+    const QList<Ending> endings{
+        {"ROLLBACK TO a savepoint, then ROLLBACK",
+         [this] {
+             sql("BEGIN");
+             sql("SAVEPOINT sp");
+             ASSERT_NO_FATAL_FAILURE(replaceTheLastRow());
+             sql("ROLLBACK TO sp");
+             sql("RELEASE sp");
+         },
+         [this] { sql("ROLLBACK"); }},
+        {"nested Transactions left uncommitted",
+         [this] {
+             tx = std::make_unique<database::Transaction>(db);
+             innerTx = std::make_unique<database::Transaction>(db);
+             ASSERT_NO_FATAL_FAILURE(replaceTheLastRow());
+             innerTx.reset();
+         },
+         [this] { tx.reset(); }},
+        {"nested Transactions, the outer one left uncommitted after a change of its own",
+         [this] {
+             tx = std::make_unique<database::Transaction>(db);
+             sql("UPDATE t SET s = 'altra' WHERE k = 1");
+             innerTx = std::make_unique<database::Transaction>(db);
+             ASSERT_NO_FATAL_FAILURE(replaceTheLastRow());
+             innerTx.reset();
+         },
+         [this] { tx.reset(); }},
+    };
+    for (const Ending& e : endings)
+        for (const Kind& kind : recordSetsOnTheLastRow())
+            for (const bool removing : {false, true}) {
+                const std::string what = std::string(e.how) + ", " + kind.what + (removing ? ", remove" : ", update");
+                e.begin();
+                ASSERT_EQ(scalar("SELECT k FROM t WHERE rowid = ?", {kStreamRows}).toInt(), kStreamRows) << what;
+                Recordset rs = kind.open(db);
+                ASSERT_EQ(rs.value("s").toString(), "riga 8000") << what;
+                e.end();
+                EXPECT_EQ(scalar("SELECT count(*) FROM t WHERE s = 'altra'").toInt(), 0) << what;
+                ASSERT_NO_FATAL_FAILURE(changeTheLastRowAsRead(rs, kind, removing, what));
+            }
+}
+
+namespace {
+
+// How many random runs of each kind the log is held against the rows themselves.
+constexpr unsigned kRandomRuns = 25;
+
+// A transaction or savepoint open on the connection, as the random runs below keep them, innermost last.
+struct Frame {
+    enum Kind { Begin, Savepoint, Tx } kind;
+    QString name;
+    std::unique_ptr<database::Transaction> tx;
+};
+
+}  // namespace
+
+// The log against the rows themselves. Random runs of rows added and deleted on this connection (through
+// exec, a prepared statement, another driver, the engine's handle) and by another program, transactions and
+// savepoints begun and ended every way, record sets opened on rows, moved, and changed. Every row carries a
+// number given once (n), which stays on its rowid, so whether the row at a rowid is the row a record set read
+// is known from the table itself: a change through the record set writes that row when it is, and nothing
+// when it is not. Without a unique key a row whose values changed may be taken for a row gone; with one it
+// is the row read, changed since. Savepoints are rolled back to through this layer, or (on a connection of
+// its own, as the log then trusts less from there on) through any driver.
+TEST_F(DatabaseTest, TheRowidLogAgreesWithTheRowsThemselvesThroughRandomRuns) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(root.real(kDb).toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(other, 3000);
+    // Nothing here needs the file on the disk at each commit.
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr), SQLITE_OK);
+    const QString gone = QStringLiteral("il record non esiste più");
+    const QStringList changed{QStringLiteral("il record è stato modificato dopo essere stato letto"),
+                              QStringLiteral("il record è stato modificato da un altro programma dopo essere stato letto")};
+    struct Held {
+        Recordset rs;
+        qint64 n;
+        QString s;
+    };
+    struct Variant {
+        bool keyed;          // a unique index on n
+        bool anyDriver;      // transactions and savepoints steered through any driver
+    };
+    for (const Variant variant : {Variant{true, false}, Variant{false, false}, Variant{true, true}, Variant{false, true}}) {
+        database::close(kDb);
+        QString err;
+        db = database::open(kDb, &err, false);
+        ASSERT_TRUE(db.isOpen()) << err.toStdString();
+        sql("PRAGMA synchronous = OFF");
+        for (unsigned seed = 1; seed <= kRandomRuns; ++seed) {
+            std::vector<Held> sets;
+            std::vector<Frame> frames;
+            sql("DROP TABLE IF EXISTS r");
+            sql("CREATE TABLE r (n INTEGER, s TEXT)");
+            if (variant.keyed)
+                sql("CREATE UNIQUE INDEX r_primary ON r (n)");
+            std::mt19937 rng(seed);
+            const auto pick = [&](int count) { return int(std::uniform_int_distribution<int>(0, count - 1)(rng)); };
+            QStringList trail;  // the last things done, shown when a check fails
+            const auto note = [&](const QString& what) {
+                trail << what;
+                if (trail.size() > 60)
+                    trail.removeFirst();
+            };
+            const auto where = [&] {
+                return QStringLiteral("%1%2 %3:\n").arg(variant.keyed ? "keyed" : "plain", variant.anyDriver ? ", any driver" : "").arg(seed) +
+                       trail.join('\n');
+            };
+            QHash<qint64, qint64> rowidOf;  // every row's rowid, by its number
+            qint64 serial = 0;
+            int edits = 0;
+            // A statement on this connection, through one of the ways a caller may run one; one that steers a
+            // transaction through this layer only, unless any driver may.
+            const auto run = [&](const QString& text, const QVariantList& params, bool steering) {
+                const int how = steering && !variant.anyDriver ? pick(2) : pick(4);
+                note(QStringLiteral("%1 %2 %3").arg(QStringList{"exec", "statement", "QSqlQuery", "handle"}[how], text,
+                                                   params.isEmpty() ? QString() : params.first().toString()));
+                if (how == 0) {
+                    QString why;
+                    ASSERT_TRUE(database::exec(db, text, params, &why)) << why.toStdString() << "\n" << where().toStdString();
+                } else if (how == 1) {
+                    database::Statement st(db, text);
+                    ASSERT_TRUE(st.exec(params)) << st.lastError().toStdString() << "\n" << where().toStdString();
+                } else if (how == 2) {
+                    QSqlQuery q(db);
+                    ASSERT_TRUE(q.prepare(text));
+                    database::bindAll(q, params);
+                    ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString() << "\n" << where().toStdString();
+                } else {
+                    sqlite3* h = database::handle(db);
+                    sqlite3_stmt* st = nullptr;
+                    ASSERT_EQ(sqlite3_prepare_v2(h, text.toUtf8().constData(), -1, &st, nullptr), SQLITE_OK);
+                    for (int i = 0; i < params.size(); ++i)
+                        if (params[i].typeId() == QMetaType::QString)
+                            sqlite3_bind_text(st, i + 1, params[i].toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+                        else
+                            sqlite3_bind_int64(st, i + 1, params[i].toLongLong());
+                    const int rc = sqlite3_step(st);
+                    sqlite3_finalize(st);
+                    ASSERT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(h) << "\n" << where().toStdString();
+                }
+            };
+            const auto numbers = [&] {
+                QList<QVariantList> rows;
+                EXPECT_TRUE(database::readRows(db, "SELECT n FROM r ORDER BY rowid", {}, &rows));
+                return rows;
+            };
+            const auto add = [&](bool elsewhere) {
+                const qint64 n = ++serial;
+                const QString s = QStringLiteral("r%1").arg(n);
+                if (elsewhere) {
+                    note(QStringLiteral("other INSERT %1").arg(n));
+                    const QByteArray text = QStringLiteral("INSERT INTO r VALUES (%1, '%2')").arg(n).arg(s).toUtf8();
+                    ASSERT_EQ(sqlite3_exec(other, text.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+                } else {
+                    ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("INSERT INTO r VALUES (?, ?)"), {n, s}, false));
+                }
+                rowidOf.insert(n, scalar("SELECT rowid FROM r WHERE n = ?", {n}).toLongLong());
+            };
+            const auto removeRow = [&](bool elsewhere) {
+                const QList<QVariantList> rows = numbers();
+                if (rows.isEmpty())
+                    return;
+                // The last row most often: the next row added takes its rowid.
+                const QString text = pick(3) ? QStringLiteral("DELETE FROM r WHERE rowid = (SELECT max(rowid) FROM r)")
+                                             : QStringLiteral("DELETE FROM r WHERE n = %1").arg(rows[pick(int(rows.size()))][0].toLongLong());
+                if (elsewhere) {
+                    note("other " + text);
+                    ASSERT_EQ(sqlite3_exec(other, text.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+                } else {
+                    ASSERT_NO_FATAL_FAILURE(run(text, {}, false));
+                }
+            };
+            int names = 0;
+            const auto begin = [&] {
+                const int how = frames.empty() ? pick(3) : 1 + pick(2);
+                if (how == 0) {
+                    ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("BEGIN"), {}, true));
+                    frames.push_back(Frame{Frame::Begin, {}, nullptr});
+                } else if (how == 1) {
+                    const QString name = QStringLiteral("sp%1").arg(++names);
+                    ASSERT_NO_FATAL_FAILURE(run("SAVEPOINT " + name, {}, true));
+                    frames.push_back(Frame{Frame::Savepoint, name, nullptr});
+                } else {
+                    note("Transaction");
+                    frames.push_back(Frame{Frame::Tx, {}, std::make_unique<database::Transaction>(db)});
+                }
+            };
+            // Ends the innermost frame, committing it or not.
+            const auto end = [&](bool commit) {
+                if (frames.empty())
+                    return;
+                Frame& f = frames.back();
+                if (f.kind == Frame::Begin) {
+                    ASSERT_NO_FATAL_FAILURE(run(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), {}, true));
+                } else if (f.kind == Frame::Savepoint) {
+                    if (!commit)
+                        ASSERT_NO_FATAL_FAILURE(run("ROLLBACK TO " + f.name, {}, true));
+                    ASSERT_NO_FATAL_FAILURE(run("RELEASE " + f.name, {}, true));
+                } else {
+                    note(commit ? "Transaction::commit" : "Transaction left uncommitted");
+                    if (commit) {
+                        QString why;
+                        ASSERT_TRUE(f.tx->commit(&why)) << why.toStdString();
+                    }
+                    f.tx.reset();
+                }
+                frames.pop_back();
+            };
+            const auto open = [&] {
+                const QList<QVariantList> rows = numbers();
+                if (rows.isEmpty())
+                    return;
+                // The last row most often: its rowid is the one given out again.
+                const qint64 n = rows[pick(2) ? rows.size() - 1 : pick(int(rows.size()))][0].toLongLong();
+                const int kind = pick(3);
+                note(QStringLiteral("open %1 on %2").arg(QStringList{"table", "selection", "selection from"}[kind]).arg(n));
+                Recordset rs;
+                if (kind == 0) {
+                    rs = Recordset::table(db, "r");
+                    ASSERT_TRUE(rs.findFirst("n = ?", {n})) << where().toStdString();
+                } else if (kind == 1) {
+                    rs = Recordset::query(db, "SELECT n, s FROM r WHERE n = ?", {n});
+                } else {
+                    rs = Recordset::query(db, "SELECT s AS s, n AS n FROM r WHERE n >= ? ORDER BY n", {n});
+                }
+                ASSERT_EQ(rs.value("n").toLongLong(), n) << where().toStdString();
+                const QString s = rs.value("s").toString();
+                sets.push_back(Held{std::move(rs), n, s});
+                if (sets.size() > 6)
+                    sets.erase(sets.begin());
+            };
+            const auto rowAt = [&](qint64 rowid, qint64* n, QString* s) {
+                QVariantList row;
+                EXPECT_TRUE(database::readRow(db, "SELECT n, s FROM r WHERE rowid = ?", {rowid}, &row));
+                if (row.isEmpty())
+                    return false;
+                *n = row[0].toLongLong();
+                *s = row[1].toString();
+                return true;
+            };
+            const auto change = [&] {
+                if (sets.empty())
+                    return;
+                const auto which = sets.begin() + pick(int(sets.size()));
+                Held& h = *which;
+                if (!h.rs.value("n").isValid()) {
+                    sets.erase(which);
+                    return;
+                }
+                ASSERT_EQ(h.rs.value("n").toLongLong(), h.n) << where().toStdString();
+                const qint64 rowid = rowidOf.value(h.n);
+                qint64 n = 0, n2 = 0;
+                QString s, s2;
+                const bool there = rowAt(rowid, &n, &s);
+                const bool same = there && n == h.n;
+                const bool removing = pick(4) == 0;
+                const QByteArray text = QStringLiteral("e%1").arg(++edits).toUtf8();
+                note(QStringLiteral("%1 %2 (%3)").arg(removing ? "remove" : "update").arg(h.n).arg(same ? "same" : "gone"));
+                const bool ok = changeCurrent(h.rs, removing, "s", text.constData());
+                const QString error = h.rs.lastError();
+                const bool after = rowAt(rowid, &n2, &s2);
+                const std::string at = where().toStdString() + "\n" + error.toStdString();
+                if (!same) {
+                    EXPECT_FALSE(ok) << at;
+                    EXPECT_EQ(error, gone) << at;
+                    EXPECT_EQ(after, there) << at;
+                    EXPECT_EQ(n2, n) << at;
+                    EXPECT_EQ(s2, s) << at;
+                    sets.erase(which);
+                    return;
+                }
+                if (!ok) {
+                    // Only a row whose values changed since it was read may be refused.
+                    EXPECT_NE(s, h.s) << at;
+                    EXPECT_TRUE(changed.contains(error) || (!variant.keyed && error == gone)) << at;
+                    EXPECT_TRUE(after && n2 == n && s2 == s) << at;
+                    if (error == gone) {
+                        sets.erase(which);
+                        return;
+                    }
+                    EXPECT_EQ(h.rs.value("s").toString(), s) << at;  // shown as it is now
+                    h.s = s;
+                    return;
+                }
+                if (removing) {
+                    EXPECT_FALSE(after) << at;
+                    sets.erase(which);
+                    return;
+                }
+                EXPECT_TRUE(after && n2 == h.n && s2 == QString::fromUtf8(text)) << at;
+                EXPECT_EQ(h.rs.value("s").toString(), QString::fromUtf8(text)) << at;
+                h.s = QString::fromUtf8(text);
+            };
+            const auto move = [&] {
+                if (sets.empty())
+                    return;
+                const auto which = sets.begin() + pick(int(sets.size()));
+                Held& h = *which;
+                const int how = pick(4);
+                note(QStringLiteral("move %1 from %2").arg(QStringList{"next", "previous", "first", "last"}[how]).arg(h.n));
+                if (how == 0)
+                    h.rs.moveNext();
+                else if (how == 1)
+                    h.rs.movePrevious();
+                else if (how == 2)
+                    h.rs.moveFirst();
+                else
+                    h.rs.moveLast();
+                if (!h.rs.value("n").isValid() || !rowidOf.contains(h.rs.value("n").toLongLong())) {
+                    sets.erase(which);
+                    return;
+                }
+                h.n = h.rs.value("n").toLongLong();
+                h.s = h.rs.value("s").toString();
+            };
+
+            for (int i = 0; i < 6; ++i)
+                ASSERT_NO_FATAL_FAILURE(add(false));
+            for (int step = 0; step < 300 && !HasFailure(); ++step) {
+                const bool tx = std::any_of(frames.begin(), frames.end(), [](const Frame& f) { return f.kind == Frame::Tx; });
+                switch (pick(20)) {
+                case 0: case 1: case 2:
+                    ASSERT_NO_FATAL_FAILURE(add(false));
+                    break;
+                case 3: case 4:
+                    ASSERT_NO_FATAL_FAILURE(removeRow(false));
+                    break;
+                case 5:
+                    // Another program writes while this one holds no transaction.
+                    if (frames.empty())
+                        ASSERT_NO_FATAL_FAILURE(pick(2) ? add(true) : removeRow(true));
+                    break;
+                case 6: case 7:
+                    if (frames.size() < 4)
+                        ASSERT_NO_FATAL_FAILURE(begin());
+                    break;
+                case 8:
+                    ASSERT_NO_FATAL_FAILURE(end(true));
+                    break;
+                case 9:
+                    ASSERT_NO_FATAL_FAILURE(end(false));
+                    break;
+                case 10:
+                    if (!frames.empty() && frames.back().kind == Frame::Savepoint)
+                        ASSERT_NO_FATAL_FAILURE(run("ROLLBACK TO " + frames.back().name, {}, true));
+                    break;
+                case 11:
+                    if (!frames.empty() && !tx) {
+                        ASSERT_NO_FATAL_FAILURE(run(QStringLiteral("ROLLBACK"), {}, true));
+                        frames.clear();
+                    }
+                    break;
+                case 12: case 13: case 14:
+                    ASSERT_NO_FATAL_FAILURE(open());
+                    break;
+                case 15:
+                    ASSERT_NO_FATAL_FAILURE(move());
+                    break;
+                default:
+                    ASSERT_NO_FATAL_FAILURE(change());
+                    break;
+                }
+            }
+            while (!frames.empty())
+                ASSERT_NO_FATAL_FAILURE(end(false));
+            if (HasFailure())
+                return;
+        }
+    }
+    sqlite3_close(other);
+}
+
+// A record set shows what the engine made of a write: a column generated from the one written shows its new
+// value, a trigger's change to the row shows, a write a trigger ignores is taken as made (the row shown as the
+// table holds it) rather than as a row gone, and an addition a trigger ignores adds no row to a selection.
+TEST_F(DatabaseTest, AChangeShowsWhatTheEngineMadeOfIt) {
+    const auto make = [this] {
+        sql("DROP TABLE IF EXISTS g");
+        sql("CREATE TABLE g (a INTEGER, doppio INTEGER GENERATED ALWAYS AS (a * 2) VIRTUAL, b TEXT, quando TEXT)");
+        sql("INSERT INTO g (a, b) VALUES (1, 'uno'), (2, 'due')");
+        sql("CREATE TRIGGER g_quando AFTER UPDATE OF b ON g BEGIN UPDATE g SET quando = 'oggi' WHERE rowid = new.rowid; END");
+        sql("CREATE TRIGGER g_fermo BEFORE UPDATE ON g WHEN new.b = 'vietato' BEGIN SELECT RAISE(IGNORE); END");
+        sql("CREATE TRIGGER g_tiene BEFORE DELETE ON g WHEN old.a = 2 BEGIN SELECT RAISE(IGNORE); END");
+        sql("CREATE TRIGGER g_no BEFORE INSERT ON g WHEN new.b = 'no' BEGIN SELECT RAISE(IGNORE); END");
+    };
+    const auto rows = [this] { return scalar("SELECT group_concat(a || doppio || b || ifnull(quando, '-'), ' ') FROM g").toString(); };
+    const QList<std::pair<const char*, std::function<Recordset()>>> kinds{
+        {"table",
+         [this] {
+             Recordset rs = Recordset::table(db, "g");
+             EXPECT_EQ(rs.fieldNames(), QStringList({"a", "doppio", "b", "quando"}));
+             return rs;
+         }},
+        {"held selection", [this] { return Recordset::query(db, "SELECT a, doppio, b, quando FROM g ORDER BY a"); }},
+    };
+    for (const auto& [kind, open] : kinds) {
+        make();
+        ASSERT_EQ(rows(), "12uno- 24due-") << kind;
+        Recordset rs = open();
+        ASSERT_EQ(rs.value("b").toString(), "uno") << kind;
+        EXPECT_EQ(rs.value("doppio").toInt(), 2) << kind;
+        ASSERT_TRUE(rs.edit());
+        rs.setValue("a", 5);
+        ASSERT_TRUE(rs.update()) << kind << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(rs.value("doppio").toInt(), 10) << kind;
+        ASSERT_TRUE(changeCurrent(rs, false, "b", "cinque")) << kind << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(rs.value("quando").toString(), "oggi") << kind;
+        ASSERT_TRUE(changeCurrent(rs, false, "b", "vietato")) << kind << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(rs.value("b").toString(), "cinque") << kind;
+        ASSERT_TRUE(changeCurrent(rs, false, "b", "ancora")) << kind << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(rows(), "510ancoraoggi 24due-") << kind;
+        rs.moveNext();
+        ASSERT_EQ(rs.value("b").toString(), "due") << kind;
+        EXPECT_TRUE(rs.remove()) << kind << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(rows(), "510ancoraoggi 24due-") << kind;
+        rs.addNew();
+        rs.setValue("a", 7);
+        rs.setValue("b", "no");
+        EXPECT_TRUE(rs.update()) << kind << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(rs.recordCount(), kind == std::string("table") ? 2 : 1) << kind;  // the selection lost the row it removed
+        EXPECT_EQ(rows(), "510ancoraoggi 24due-") << kind;
+    }
 }

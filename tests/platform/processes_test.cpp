@@ -220,29 +220,42 @@ TEST(Processes, QuittingWaitsForALauncherStillAtWork) {
     EXPECT_EQ(heard, QStringList{QStringLiteral("Il programma lento.sh non è riuscito ad avviarsi (codice 3)")});
 }
 
-// A launcher that hangs must not hold the program as it quits: the wait ends after its time, and the
-// launcher is left running rather than ended.
+// A launcher that hangs must not hold the program as it quits: the wait ends after its time, with the
+// launcher still at work (its end not heard) and long before the test would end it. A coarse timer wakes on
+// a whole second of the clock timers run on when that is within 5% of its time: the quit's wait, begun a
+// quarter of a second past a whole second, would wake that much before its deadline, and a wait then left
+// with nothing to wake it would hold the quit until the launcher ended.
 TEST(Processes, QuittingStopsWaitingForAHungLauncherAfterItsTime) {
     TestRoot root;
     const QString script = root.real(QStringLiteral("c:\\appeso.sh"));
     writeScript(script, "#!/bin/sh\nexec sleep 60\n");
+    const int before = processes::handOversUnderWay();
     // The callback may be heard after this test, when the launcher is finally reaped.
     auto heard = std::make_shared<QStringList>();
     const processes::Started s = processes::startHandOver(script, {}, [heard](const QString& e) { *heard << e; });
     ASSERT_TRUE(s.ok) << s.error.toStdString();
     const pid_t pid = pid_t(s.pid);
     // Should the quit wait on, the launcher is ended later so that the test fails rather than hangs.
+    bool rescued = false;
     QTimer rescue;
     rescue.setSingleShot(true);
-    QObject::connect(&rescue, &QTimer::timeout, [pid] { ::kill(pid, SIGKILL); });
-    rescue.start(30000);
+    QObject::connect(&rescue, &QTimer::timeout, [pid, &rescued] {
+        rescued = true;
+        ::kill(pid, SIGKILL);
+    });
+    constexpr qint64 kSecond = 1000000000;
+    const qint64 intoSecond = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs() % kSecond;
+    QThread::usleep(static_cast<unsigned long>((kSecond + kSecond / 4 - intoSecond) % kSecond / 1000));
+    rescue.start(3 * processes::kQuitWaitMsecs);
     QTimer::singleShot(0, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
-    const bool stillRunning = ::kill(pid, 0) == 0;
+    const int stillAtWork = processes::handOversUnderWay() - before;
     rescue.stop();
 
-    // The quit ended while the launcher was still at work: it did not wait for it to end.
-    EXPECT_TRUE(stillRunning);
+    // The quit ended before the rescue, while the launcher was still at work: it did not wait for its end.
+    EXPECT_FALSE(rescued);
+    EXPECT_EQ(stillAtWork, 1);
+    EXPECT_TRUE(heard->isEmpty());
     ::kill(pid, SIGKILL);
     processes::settleHandOvers(10000);
 }
