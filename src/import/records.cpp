@@ -97,6 +97,28 @@ bool plainDigits(V field) {
     return parseSignedDigits(trimBlanks(field), &v);
 }
 
+// Blanks alone, or an optional sign and digits with blanks around them: a number field read leniently that
+// needs no further reading. One pass, no value: the check asks it of every such field of every record.
+template <class V>
+Q_ALWAYS_INLINE bool blanksOrDigits(V field) {
+    const auto* p = field.data();
+    const auto* const e = p + field.size();
+    while (p != e && isBlankUnit(unitOf(*p)))
+        ++p;
+    if (p == e)
+        return true;
+    if (unitOf(*p) == '+' || unitOf(*p) == '-')
+        ++p;
+    const auto* const digits = p;
+    while (p != e && unitOf(*p) - '0' <= 9)
+        ++p;
+    if (p == digits)
+        return false;
+    while (p != e && isBlankUnit(unitOf(*p)))
+        ++p;
+    return p == e;
+}
+
 // A plain decimal number: optional sign, digits, at most one point, at least one digit.
 template <class V>
 bool isPlainNumber(V t) {
@@ -622,8 +644,8 @@ std::optional<Problem> Record::check() const {
         // from a text file. A sheet's number read leniently is never past what its field holds when it has
         // no exponent ("1e9999") and is no number cell. Only the rest is read for its reason.
         const bool good = f.kind == Kind::Number
-                              ? (bytes_ ? plainDigits(fieldBytes(c)) || allBlank(fieldBytes(c))
-                                        : !cell(c) && (sheet_ ? !hasExponentMark(fieldView(c)) : plainDigits(fieldView(c)) || allBlank(fieldView(c))))
+                              ? (bytes_ ? blanksOrDigits(fieldBytes(c))
+                                        : !cell(c) && (sheet_ ? !hasExponentMark(fieldView(c)) : blanksOrDigits(fieldView(c))))
                           : f.kind == Kind::Date ? false
                                                  : (bytes_ ? plainDigits(fieldBytes(c)) : !cell(c) && plainDigits(fieldView(c)));
         if (good)
