@@ -97,6 +97,28 @@ bool plainDigits(V field) {
     return parseSignedDigits(trimBlanks(field), &v);
 }
 
+// Blanks alone, or an optional sign and digits with blanks around them: a number field read leniently that
+// needs no further reading. One pass, no value: the check asks it of every such field of every record.
+template <class V>
+Q_ALWAYS_INLINE bool blanksOrDigits(V field) {
+    const auto* p = field.data();
+    const auto* const e = p + field.size();
+    while (p != e && isBlankUnit(unitOf(*p)))
+        ++p;
+    if (p == e)
+        return true;
+    if (unitOf(*p) == '+' || unitOf(*p) == '-')
+        ++p;
+    const auto* const digits = p;
+    while (p != e && unitOf(*p) - '0' <= 9)
+        ++p;
+    if (p == digits)
+        return false;
+    while (p != e && isBlankUnit(unitOf(*p)))
+        ++p;
+    return p == e;
+}
+
 // A plain decimal number: optional sign, digits, at most one point, at least one digit.
 template <class V>
 bool isPlainNumber(V t) {
@@ -120,8 +142,28 @@ bool isPlainNumber(V t) {
 QString textOf(QStringView v) { return v.toString(); }
 QString textOf(QLatin1StringView v) { return codec::decode(QByteArrayView(v.data(), v.size())); }
 
+// A field's text as a reason quotes it. A control character (a NUL, a Ctrl-Z) would show as nothing, or cut
+// the message where it stands: it is written by its name or its code ("00<NUL>12", "1<0x1A>2"), so the user
+// sees what the file holds.
 template <class V>
-QString quoted(V v) { return QLatin1Char('"') + textOf(v) + QLatin1Char('"'); }
+QString quoted(V v) {
+    QString t = textOf(v);
+    const auto control = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    if (std::any_of(t.cbegin(), t.cend(), control)) {
+        QString shown;
+        for (const QChar c : std::as_const(t)) {
+            if (c.unicode() == 0)
+                shown += QStringLiteral("<NUL>");
+            else if (control(c))
+                shown += QStringLiteral("<0x") + QString::number(c.unicode(), 16).rightJustified(2, QLatin1Char('0')).toUpper() +
+                         QLatin1Char('>');
+            else
+                shown += c;
+        }
+        t = shown;
+    }
+    return QLatin1Char('"') + t + QLatin1Char('"');
+}
 
 // A sheet's number as a text file would hold it ("12.5"), for the reasons a field is refused.
 QString plainNumber(double v) { return conv::general15(v); }
@@ -453,6 +495,28 @@ bool withinField(double v, int digits) {
 
 QString outOfRange(const QString& quotedText) { return quotedText + QStringLiteral(" è fuori dai limiti del campo"); }
 
+// The characters of a number field that are not blanks alone (t: trimmed), read leniently, with what is
+// wrong with them: a value past what digits characters write, or a text that is no plain number.
+template <class V>
+Q_ALWAYS_INLINE void figureOf(V field, V t, int digits, Got<double>& g, bool* beyond) {
+    // Plain digits, by far the common field, are a plain number within what the field's columns hold.
+    qint64 whole = 0;
+    if (t.size() <= 15 && parseSignedDigits(t, &whole)) {
+        g.value = double(whole);
+        return;
+    }
+    g.value = numericOf(field);
+    if (!withinField(g.value, digits)) {
+        // Never handed on: whatever a caller does with the value, it is not infinity or a figure that
+        // overflows what it is stored in.
+        g.problem = outOfRange(quoted(t));
+        g.value = 0;
+        *beyond = true;
+    } else if (!isPlainNumber(t)) {
+        g.problem = quoted(t) + QStringLiteral(" non è un numero");
+    }
+}
+
 template <class V>
 Got<double> numberOf(const Record& r, Col c, V field, const QVariant* cell, int digits, bool* beyond) {
     Got<double> g;
@@ -473,22 +537,7 @@ Got<double> numberOf(const Record& r, Col c, V field, const QVariant* cell, int 
         }
         return g;
     }
-    // Plain digits, by far the common field, are a plain number within what the field's columns hold.
-    qint64 whole = 0;
-    if (t.size() <= 15 && parseSignedDigits(t, &whole)) {
-        g.value = double(whole);
-        return g;
-    }
-    g.value = numericOf(field);
-    if (!withinField(g.value, digits)) {
-        // Never handed on: whatever a caller does with the value, it is not infinity or a figure that
-        // overflows what it is stored in.
-        g.problem = outOfRange(quoted(t));
-        g.value = 0;
-        *beyond = true;
-    } else if (!isPlainNumber(t)) {
-        g.problem = quoted(t) + QStringLiteral(" non è un numero");
-    }
+    figureOf(field, t, digits, g, beyond);
     return g;
 }
 
@@ -514,6 +563,15 @@ Got<QDate> dateFrom(const Record& r, Col c, V field, const QVariant* cell) {
 }
 
 }  // namespace
+
+Got<double> numberText(QStringView text) {
+    Got<double> g;
+    const QStringView t = trimBlanks(text);
+    bool beyond = false;
+    if (!t.isEmpty())
+        figureOf(text, t, int(text.size()), g, &beyond);
+    return g;
+}
 
 Got<qint64> Record::whole(Col c) const {
     return bytes_ ? wholeOf(*this, c, fieldBytes(c), nullptr) : wholeOf(*this, c, fieldView(c), cell(c));
@@ -582,10 +640,12 @@ std::optional<Problem> Record::check() const {
         if (f.kind == Kind::Text)
             continue;
         const Col c{i};
-        // A number kind read leniently is never past what its field holds when it has no exponent
-        // ("1e9999") and is no sheet's number; digits alone are good for every strict kind. Only the rest
-        // is read for its reason.
-        const bool good = f.kind == Kind::Number ? (bytes_ ? !hasExponentMark(fieldBytes(c)) : !cell(c) && !hasExponentMark(fieldView(c)))
+        // Digits alone are good for every number kind, and so are blanks alone for a number read leniently
+        // from a text file. A sheet's number read leniently is never past what its field holds when it has
+        // no exponent ("1e9999") and is no number cell. Only the rest is read for its reason.
+        const bool good = f.kind == Kind::Number
+                              ? (bytes_ ? blanksOrDigits(fieldBytes(c))
+                                        : !cell(c) && (sheet_ ? !hasExponentMark(fieldView(c)) : blanksOrDigits(fieldView(c))))
                           : f.kind == Kind::Date ? false
                                                  : (bytes_ ? plainDigits(fieldBytes(c)) : !cell(c) && plainDigits(fieldView(c)));
         if (good)
@@ -595,9 +655,12 @@ std::optional<Problem> Record::check() const {
         case Kind::Text:
             break;
         case Kind::Number: {
+            // A text file's field holds a number and the blanks around it, or its record is refused: a NUL, a
+            // letter or any other byte among its digits is no number, and the digits before it no reading of
+            // it. A sheet's text is read leniently, refused only past what the field holds.
             bool beyond = false;
             const Got<double> n = number(c, &beyond);
-            if (beyond)
+            if (beyond || !sheet_)
                 problem = n.problem;
             break;
         }

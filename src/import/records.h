@@ -25,8 +25,11 @@ class SheetReader;
 enum class Kind {
     Text,     // any text; taken as read, blanks kept
     Number,   // the lenient numeric value (blanks skipped, reading stops at the first character that
-              // cannot continue a number, no digits give 0); makes a record bad only when the value is
-              // no finite number or more than the field's characters can write as digits ("1e9999")
+              // cannot continue a number, no digits give 0). In a text file the field must hold a plain
+              // number (an optional sign, digits, at most one point) between blanks, or blanks alone (0):
+              // anything else ("00", a NUL, "12"; "3x"; "1e3") makes the record bad, and so does a value
+              // past what a fixed field's characters write as digits. A sheet's row is bad only when the
+              // value is no finite number ("1e9999")
     Whole,    // a whole number: an optional sign and digits, blanks around them allowed
     Decimal,  // digits with implied decimals: "0125000" with 4 decimals is 12.5
     Date,     // a date in the field's DateForm
@@ -360,6 +363,11 @@ bool checked(const Record& r, ImportReport* report, bool firstTime);
 double numericValue(QStringView text);
 // The same of a field's Windows-1252 bytes.
 double numericValue(QLatin1StringView bytes);
+
+// A number a rule finds inside a line rather than at its layout's columns (after a comma, before a
+// separator), read as a fixed-column Number field is: blanks alone are 0, a plain number between blanks its
+// value; anything else fails, naming the text ("\"0<NUL>12\" non è un numero").
+Got<double> numberText(QStringView text);
 
 // A date in the given form; an invalid QDate when the text is not one.
 QDate parseDate(QStringView text, DateForm form);

@@ -114,10 +114,13 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
     // as it is applied; neither reading holds more than a batch of it, so a file far past what an order
     // can take costs no more than the lines the order takes.
     imports::Layout layout = f.regola->layout;
+    const CampoQuantita& q = f.regola->quantita;
+    // A record that ends inside its quantity lost digits of it, whatever the file is read for.
+    if (q.inizio > 0)
+        layout.wholeColumns(q.inizio, q.lunghezza, q.scrittura == Scrittura::BianchiInCoda);
     if (f.campiInteri) {
-        const CampoQuantita& q = f.regola->quantita;
         if (q.inizio > 0)
-            layout.minLength(q.inizio).wholeColumns(q.inizio, q.lunghezza, q.scrittura == Scrittura::BianchiInCoda);
+            layout.minLength(q.inizio);
         layout.refuseSplitLines(!f.regola->spezzateLette);
     }
     imports::BatchReader lettore(layout, &report);

@@ -50,6 +50,16 @@ void LetturaVoci::operator()(const imports::Record& r, QList<Voce>& voci) const 
     }
 }
 
+bool quantitaTrovata(const imports::Record& rec, QStringView testo, double* quantita) {
+    const imports::Got<double> n = imports::numberText(testo);
+    if (!n) {
+        rec.reject(QStringLiteral("quantita"), n.problem);
+        return false;
+    }
+    *quantita = n.value;
+    return true;
+}
+
 void testoLibero(QStringView riga, int numero, QList<Voce>& voci) {
     const qsizetype n = riga.size();
     // p: 1-based position of the eighth digit of the first run of eight, or n + 1 when there is none.
@@ -93,7 +103,7 @@ RegolaRecord codiceQuantita(imports::Layout layout, QChar tipo = {}, Scrittura s
         v.codice = rec.text(codice);
         v.quantita = quantita.valid() ? rec.number(quantita).value : 1.0;
         if (articolo.valid())
-            v.codiceArticolo = conv::wholePart64(rec.number(articolo).value);
+            v.codiceArticolo = rec.whole(articolo).value;
         v.record = rec.raw();
         voci.append(v);
     };
@@ -155,12 +165,12 @@ RegolaRecord regolaMeteor(Meteor tracciato) {
         l = imports::Layout{
             {.name = QStringLiteral("codice"), .start = 1, .length = 13},
             {.name = QStringLiteral("quantita"), .start = 47, .length = 5, .kind = Kind::Number},
-            {.name = QStringLiteral("articolo"), .start = 52, .length = 6, .kind = Kind::Number},
+            {.name = QStringLiteral("articolo"), .start = 52, .length = 6, .kind = Kind::Whole, .blankAllowed = true},
         };
         break;
     case Meteor::CodicePrima:
         l = imports::Layout{
-            {.name = QStringLiteral("articolo"), .start = 1, .length = 6, .kind = Kind::Number},
+            {.name = QStringLiteral("articolo"), .start = 1, .length = 6, .kind = Kind::Whole, .blankAllowed = true},
             {.name = QStringLiteral("quantita"), .start = 7, .length = 5, .kind = Kind::Number},
             {.name = QStringLiteral("codice"), .start = 12, .length = 13},
         };

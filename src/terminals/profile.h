@@ -74,14 +74,15 @@ struct CampoQuantita {
 struct RegolaRecord {
     imports::Layout layout;
     LetturaVoci voci;
-    // Every record gives one (none only when the check rejects it): they are counted without being made.
+    // Every record gives one (none only when it is rejected): they are counted without being made.
     bool unaPerRecord = false;
-    // The quantity an order asks of every record: it refuses a record that ends before the quantity or
-    // inside it (a line cut short) rather than order it with a quantity it lost. Only a quantity written
-    // with blanks after its digits may end early, trimmed by an editor: a line that holds the start of
-    // such a number (a digit from 1 to 9 first) is read as filled with blanks, as the record's own rule
-    // reads a shorter line. None (inizio 0): records end where their data ends (read at their own length,
-    // or with fields found inside the line), or a missing quantity counts as one package.
+    // Where every record holds its quantity. A record that ends inside it (a line cut short) is refused
+    // rather than ordered or counted with a quantity it lost; an order refuses one that ends before it too,
+    // where a count reads it as blanks, a quantity of 0. Only a quantity written with blanks after its
+    // digits may end early, trimmed by an editor: a line that holds the start of such a number (a digit
+    // from 1 to 9 first) is read as filled with blanks, as the record's own rule reads a shorter line. None
+    // (inizio 0): records end where their data ends (read at their own length, or with fields found inside
+    // the line), or a missing quantity counts as one package.
     CampoQuantita quantita;
     // An order refuses each piece of a line that a lone CR split (a record cut in two), unless the rule
     // reads whatever a line holds as a record (a missing quantity one package).
@@ -276,6 +277,11 @@ struct Profilo {
     // "Ultimo ordine" can be ticked, offering "Aggiunge a Ordine" with this append.
     std::optional<Aggiunta> aggiunta;
 };
+
+// The quantity a rule finds inside a line rather than at its layout's columns (after a comma, before a
+// separator), held to what a quantity of fixed columns is held to (imports::numberText): false when it is
+// no number, and the record is then rejected, named at its field "quantita".
+bool quantitaTrovata(const imports::Record& rec, QStringView testo, double* quantita);
 
 // The rule of free-text files: the code is the 13 characters from the start of the first run of eight
 // digits, the quantity the 6 characters after it, the text what stands in front of the code.

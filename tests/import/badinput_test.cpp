@@ -69,16 +69,17 @@ TEST(BadInput, AByteOrderMarkBeforeTheFirstLineIsReadPast) {
 }
 
 // A number read leniently is still a number its columns can write: past that the record is bad, and the
-// value handed on is 0, never infinity.
+// value handed on is 0, never infinity. Short of that, a field that is no plain number makes it bad too.
 TEST(BadInput, ANumberPastItsFieldMakesTheRecordBad) {
     struct Case {
         const char* prezzo;  // 7 columns
         bool good;
         double value;
+        const char* reason = "è fuori dai limiti del campo";
     } cases[] = {
-        {"0012500", true, 12500},   {"9999999", true, 9999999}, {"  12.5 ", true, 12.5}, {"12A4500", true, 12},
+        {"0012500", true, 12500},   {"9999999", true, 9999999}, {"  12.5 ", true, 12.5}, {"12A4500", false, 12, "non è un numero"},
         {"       ", true, 0},       {"-999999", true, -999999}, {"1e9999 ", false, 0},   {"9e99999", false, 0},
-        {"1e9    ", false, 0},      {"-1e308 ", false, 0},      {"1.5e3  ", true, 1500},
+        {"1e9    ", false, 0},      {"-1e308 ", false, 0},      {"1.5e3  ", false, 1500, "non è un numero"},
     };
     for (const Case& c : cases) {
         imports::ImportReport report;
@@ -97,8 +98,8 @@ TEST(BadInput, ANumberPastItsFieldMakesTheRecordBad) {
         if (!c.good) {
             ASSERT_EQ(again.rejections.size(), 1);
             EXPECT_EQ(again.rejections.at(0).message(),
-                      QStringLiteral("listino.txt, riga 1, campo prezzo: \"%1\" è fuori dai limiti del campo")
-                          .arg(QString::fromLatin1(c.prezzo).trimmed()));
+                      QStringLiteral("listino.txt, riga 1, campo prezzo: \"%1\" %2")
+                          .arg(QString::fromLatin1(c.prezzo).trimmed(), QString::fromUtf8(c.reason)));
         }
     }
     // A sheet's or a separated file's number has no columns: only a finite one is taken.

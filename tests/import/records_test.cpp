@@ -205,7 +205,7 @@ TEST(Records, GettersSayWhatIsWrong) {
         }
         EXPECT_EQ(ok, c.ok) << c.text.constData();
         EXPECT_DOUBLE_EQ(value, c.value) << c.text.constData();
-        EXPECT_EQ(bool(r.check()), c.kind != Kind::Number && !c.ok) << c.text.constData();
+        EXPECT_EQ(bool(r.check()), !c.ok) << c.text.constData();
     }
 }
 
@@ -448,4 +448,76 @@ TEST(Records, AFileReadAgainIsCountedOnce) {
     EXPECT_EQ(report.blankLines, 1);
     EXPECT_EQ(report.skipped, 1);
     EXPECT_EQ(report.files, QStringList{QStringLiteral("abiprorusel.txt")});
+}
+
+// A number field of fixed columns holds its number and the blanks that pad it: any other byte among its
+// digits (a NUL, a letter, a stray byte, a sign past the front, a blank between digits) refuses the record,
+// named with the field and the text as the file holds it, never read as the digits before it. What a rule
+// finds inside a line is held to the same (numberText).
+TEST(Records, ANumberFieldHoldsItsDigitsItsBlanksAndASign) {
+    struct Case {
+        QByteArray field;  // 6 columns
+        double value;      // what a good field reads as
+        const char* reason = nullptr;  // a refused field: its reason
+    };
+    const Case cases[] = {
+        {"000012", 12},
+        {"    12", 12},
+        {"12    ", 12},
+        {"  12  ", 12},
+        {"\t12   ", 12},  // a tab pads as a blank does
+        {"      ", 0},   // blanks alone are 0
+        {"-00012", -12},
+        {"   +12", 12},
+        {"  12.5", 12.5},
+        {QByteArray("00\0" "12 ", 6), 0, "\"00<NUL>12\" non è un numero"},
+        {QByteArray("\0" "0012 ", 6), 0, "\"<NUL>0012\" non è un numero"},
+        {"00O012", 0, "\"00O012\" non è un numero"},
+        {"00\x1A" "012", 0, "\"00<0x1A>012\" non è un numero"},
+        {"  \xA0" "12 ", 0, "\"\u00A012\" non è un numero"},  // a no-break space is no blank
+        {"  1 2 ", 1, "\"1 2\" non è un numero"},              // blanks pad the number, never split it
+        {"0012- ", 12, "\"0012-\" non è un numero"},
+        {"00-012", 0, "\"00-012\" non è un numero"},
+        {"- 12  ", -12, "\"- 12\" non è un numero"},
+        {"1e3   ", 1000, "\"1e3\" non è un numero"},
+        {"12,5  ", 12, "\"12,5\" non è un numero"},
+        {"1e9999", 0, "\"1e9999\" è fuori dai limiti del campo"},
+    };
+    const Layout layout = Layout{{.name = "codice", .start = 1, .length = 3},
+                                 {.name = "quantita", .start = 4, .length = 6, .kind = Kind::Number}}
+                              .width(12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field.toHex().constData());
+        ASSERT_EQ(c.field.size(), 6);
+        const QByteArray data = "ABC" + c.field + "XYZ\r\nABC000007XYZ\r\n";
+        RecordReader reader(layout);
+        reader.setData(data, QStringLiteral("ordine.txt"));
+        Record r;
+        ASSERT_TRUE(reader.next(r));
+        const Got<double> n = r.number("quantita");
+        EXPECT_EQ(n.problem, c.reason ? QString::fromUtf8(c.reason) : QString());
+        const std::optional<Problem> p = r.check();
+        EXPECT_EQ(p.has_value(), c.reason != nullptr);
+        if (!c.reason) {
+            EXPECT_DOUBLE_EQ(n.value, c.value);
+        }
+        // The reader's good records leave the field out, named in the report; the rest of the file reads.
+        ImportReport report;
+        RecordReader checked(layout, &report);
+        checked.setData(data, QStringLiteral("ordine.txt"));
+        QList<double> good;
+        while (checked.nextValid(r))
+            good << r.number("quantita").value;
+        EXPECT_EQ(good, c.reason ? QList<double>{7} : (QList<double>{c.value, 7}));
+        if (c.reason) {
+            EXPECT_EQ(report.rejectionMessages(),
+                      QStringList{QStringLiteral("ordine.txt, riga 1, campo quantita: ") + QString::fromUtf8(c.reason)});
+        }
+        // The same characters found inside a line are held to the same.
+        const Got<double> inside = numberText(codec::decode(c.field));
+        EXPECT_EQ(inside.problem, n.problem);
+        if (!c.reason) {
+            EXPECT_DOUBLE_EQ(inside.value, c.value);
+        }
+    }
 }

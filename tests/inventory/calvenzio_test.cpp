@@ -282,3 +282,20 @@ TEST(PricedCount, FiguresPastTheirFieldsRefuseTheirLines) {
     EXPECT_EQ(e.righeUltimo, attese.size());
     EXPECT_FALSE(QFile::exists(a.t.real(M().file_meteor)));
 }
+
+// A line cut inside its zero-filled quantity ("00012" cut to "0001") is refused and named, as every count
+// and order refuses it, rather than counted as the digits left; the other lines are written.
+TEST(PricedCount, ALineCutInsideItsQuantityIsRefused) {
+    Prezzato a;
+    a.t.writeFile(M().file_meteor, linea("0000001234567", "00003") + QByteArray("0000001234567") + QByteArray(33, '.') + "0001\r\n" +
+                                       linea("0000000000555", "00002"));
+    const terminali::Esito e = a.importo();
+    ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+    QStringList scritte;
+    QSqlQuery q = database::select(datinv(), QStringLiteral("SELECT ean, quantita FROM Inventario ORDER BY rowid"));
+    while (q.next())
+        scritte << QStringLiteral("%1 %2").arg(q.value(0).toString().trimmed()).arg(q.value(1).toDouble());
+    EXPECT_EQ(scritte, (QStringList{QStringLiteral("1234567 3"), QStringLiteral("0555 2")}));
+    EXPECT_EQ(e.report.rejectionMessages(),
+              QStringList{QStringLiteral("c:\\meteor\\dati1.dat, riga 2, campo quantita: riga troppo corta (50 caratteri, ne servono almeno 51)")});
+}

@@ -71,19 +71,26 @@ TEST(TelxonCount, EveryLineIsARowPricedFromTheArticleMaster) {
                                                    "8009999999999\r\n"
                                                    "12345          2\r\n"
                                                    "4321           3\r\n"
-                                                   "8001234567890  12\r\n");
+                                                   "8001234567890  12\r\n"
+                                                   "12345           2\r\n"
+                                                   "4321            3\r\n");
     const terminali::Esito e = importo(inventario::telxon(), QStringLiteral("00809.DAT"));
     ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
     EXPECT_EQ(e.report.rowsWritten, 5);
+    // The quantity is written with blanks in front up to column 17: a line that ends on a digit at column 16
+    // lost the quantity's last one, and is refused as the order imports refuse it.
+    EXPECT_EQ(e.report.rejectionMessages(),
+              (QStringList{QStringLiteral("00809.DAT, riga 3, campo quantita: riga troppo corta (16 caratteri, ne servono almeno 17)"),
+                           QStringLiteral("00809.DAT, riga 4, campo quantita: riga troppo corta (16 caratteri, ne servono almeno 17)")}));
     const QString biscotti = QStringLiteral("[BISCOTTI FROLLINI CON GOCCE DI]");
     EXPECT_EQ(righe(), (QStringList{
                            QStringLiteral("2026 3 0 [8001234567890] 1 1.5 4 4 %1 10 [CF] 6 0").arg(biscotti),
                            // Too short for a quantity: stored with 0, as a line like any other.
                            QStringLiteral("2026 3 0 [8009999999999] 1 0 0 0 [%1] 0 [00] 0 0").arg(nonTrovato()),
+                           QStringLiteral("2026 3 0 [8001234567890] 1 1.5 12 12 %1 10 [CF] 18 0").arg(biscotti),
                            // A short code is sought with its blanks: codean holds it without.
                            QStringLiteral("2026 3 0 [12345        ] 1 0 2 0 [%1] 0 [00] 0 0").arg(nonTrovato()),
                            QStringLiteral("2026 3 0 [4321         ] 1 0.8 3 3 [%1] 4 [PZ] 2.4 0").arg(QStringLiteral("PANE").leftJustified(30)),
-                           QStringLiteral("2026 3 0 [8001234567890] 1 1.5 12 12 %1 10 [CF] 18 0").arg(biscotti),
                        }));
     // The count file stays; a month imported again gets its lines a second time.
     EXPECT_FALSE(a.t.readFile(QStringLiteral("c:\\00809.DAT")).isEmpty());
@@ -262,4 +269,90 @@ TEST(CountFiles, MessagesForAMissingCountFile) {
     EXPECT_EQ(inventario::messaggioManca(QStringLiteral("c:\\meteor\\inve1.dat")),
               QStringLiteral("File Dati Terminalino c:\\meteor\\inve1.dat non esiste ..."));
     EXPECT_EQ(inventario::messaggioManca(QString()), QStringLiteral("File Dati Terminalino non esiste ..."));
+}
+
+namespace {
+
+// A count model's line: the code, what stands between it and the quantity, and the quantity's columns.
+struct ModelloConteggio {
+    const char* caso;
+    const inventario::Variante& variante;
+    QByteArray prima;            // the line up to the quantity's first column
+    int larghezza;               // the quantity's columns
+    bool bianchiInCoda = false;  // digits first, blanks after; otherwise up to the field's last column
+    bool zeroContato = true;     // a quantity of 0 is a row (Telxon); otherwise the line is left out
+};
+
+QList<double> quantitaContate() {
+    QList<double> out;
+    QSqlQuery q = database::select(datinv(), QStringLiteral("SELECT quantita FROM Inventario ORDER BY rowid"));
+    while (q.next())
+        out << q.value(0).toDouble();
+    return out;
+}
+
+}  // namespace
+
+// A count line that ends inside its quantity lost digits of it, and is refused and named as the order
+// imports refuse it, under each model's own rule: only where the model writes its quantity digits first and
+// blanks after (EACQ) is what is left, when it begins with a digit from 1 to 9, read as filled with blanks
+// (an editor may have trimmed them). A zero first, or blanks alone, were cut on every model. A line that ends
+// before its quantity still counts 0, and a quantity that is no number refuses its line too.
+TEST(CountCutShort, ALineThatEndsInsideItsQuantityIsRefusedAsTheOrdersRefuseIt) {
+    const QByteArray codice = "8001234567890";
+    const ModelloConteggio modelli[] = {
+        {"Telxon", inventario::telxon(), codice, 4, false, true},
+        {"METEOR", inventario::meteor(false), codice + QByteArray(30, '.'), 5, false, false},
+        {"METEOR, outlet 809", inventario::meteor(true), codice + QByteArray(33, ' '), 5, false, false},
+        {"EACQ", inventario::eacq(), codice + QByteArray(22, '.'), 5, true, false},
+    };
+    struct Caso {
+        const char* caso;
+        QByteArray quantita;  // what the line holds from the quantity's first column to its end
+        bool intera;          // the whole field, written as the model writes it
+        // What the line gives: a count, none (left out for its quantity 0), or a refusal whose reason
+        // says so. tagliata: refused as cut where the model writes its quantity up to its last column.
+        std::optional<double> contata;
+        const char* motivo = nullptr;
+        bool tagliata = false;
+    };
+    const Caso casi[] = {
+        {"the whole quantity", "12", true, 12},
+        {"cut to a digit from 1 to 9", "  1", false, 1, nullptr, true},
+        {"cut to a leading zero", "001", false, std::nullopt, "riga troppo corta"},
+        {"cut to blanks", "  ", false, std::nullopt, "riga troppo corta"},
+        {"ended before its quantity", "", false, 0},
+        {"a NUL inside", QByteArray("\0" "12", 3), true, std::nullopt, "<NUL>12\" non è un numero"},
+    };
+    for (const ModelloConteggio& m : modelli) {
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(std::string(m.caso) + ", " + c.caso);
+            Ambiente a;
+            articolo(10, QStringLiteral("PASTA"), 1.5, 4);
+            ean(QString::fromLatin1(codice), 10);
+            const auto campo = [&m](const QByteArray& q) {
+                return m.bianchiInCoda ? q.leftJustified(m.larghezza, ' ') : q.rightJustified(m.larghezza, '0');
+            };
+            const QByteArray seconda = m.prima + (c.intera ? campo(c.quantita) : c.quantita);
+            const QString file = QStringLiteral("c:\\conta.dat");
+            a.t.writeFile(file, m.prima + campo("3") + "\r\n" + seconda + "\r\n");
+            const terminali::Esito e = importo(m.variante, file);
+            ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+            const bool rifiutata = c.motivo || (c.tagliata && !m.bianchiInCoda);
+            QList<double> attese{3};
+            if (!rifiutata && c.contata && (*c.contata != 0 || m.zeroContato))
+                attese << *c.contata;
+            EXPECT_EQ(quantitaContate(), attese);
+            if (!rifiutata) {
+                EXPECT_EQ(e.report.rejected, 0);
+                continue;
+            }
+            ASSERT_EQ(e.report.rejections.size(), 1);
+            const imports::Rejection& r = e.report.rejections.first();
+            EXPECT_EQ(r.line, 2);
+            EXPECT_EQ(r.field, QStringLiteral("quantita"));
+            EXPECT_TRUE(r.reason.contains(QString::fromUtf8(c.motivo ? c.motivo : "riga troppo corta"))) << r.reason.toStdString();
+            EXPECT_TRUE(r.message().startsWith(file + QStringLiteral(", riga 2, campo quantita: "))) << r.message().toStdString();
+        }
+    }
 }

@@ -124,14 +124,14 @@ TEST(TerminalRecordsCutShort, EachModelRefusesARecordShorterThanItsFields) {
         {"Cipherlab 8001, cut before its quantity", terminali::cipherlab8001, 0,
          riga({{1, "R8001234567890"}, {17, "   2"}}) + "HTESTATA\r\nR8001234567890\r\n", {QStringLiteral("777 2")}, {3}, "quantita"},
         {"Datalogic WCE, cut before its quantity", terminali::datalogicWce, 0,
-         riga({{1, "1234567"}, {21, "     2"}}) + "1234567\r\n", {QStringLiteral("777 2")}, {2}, ""},
+         riga({{1, "1234567"}, {21, "     2"}}) + "1234567\r\n", {QStringLiteral("777 2")}, {2}, "quantita"},
         {"Datalogic WCE, a line that ends after its quantity's digit", terminali::datalogicWce, 0, riga({{1, "1234567"}, {21, "2"}}),
          {QStringLiteral("777 2")}},
         // A quantity between blanks that lost those after it.
         {"Datalogic WCE, blanks before its quantity's digit", terminali::datalogicWce, 0, riga({{1, "1234567"}, {21, "  3"}}),
          {QStringLiteral("777 3")}},
         {"Datalogic WCE, a zero-filled quantity cut", terminali::datalogicWce, 0,
-         riga({{1, "1234567"}, {21, "2"}}) + riga({{1, "1234567"}, {21, "00"}}), {QStringLiteral("777 2")}, {2}, ""},
+         riga({{1, "1234567"}, {21, "2"}}) + riga({{1, "1234567"}, {21, "00"}}), {QStringLiteral("777 2")}, {2}, "quantita"},
 
         // What these models have always read stays read.
         {"velira: no quantity is one package", terminali::velira, 0, "456\r\n8001234567890    2\r\n",

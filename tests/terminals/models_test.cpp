@@ -4,6 +4,8 @@
 #include "platform/drive.h"
 #include "platform/settings.h"
 #include "terminals/forms/trxpdtxxx.h"
+#include "terminals/models/models.h"
+#include "terminals/pipeline.h"
 #include "terminals_support.h"
 
 #include <QCheckBox>
@@ -560,4 +562,143 @@ TEST(TerminalModels, EachAppendMergesItsFileIntoTheLastOrder) {
             EXPECT_EQ(tt::registro(a.t), *c.registro);
         }
     }
+}
+
+namespace {
+
+// A model's record around a quantity field: where it stands and how the model writes it.
+struct CampoQuantita {
+    const char* caso;
+    std::function<const terminali::Profilo&()> profilo;
+    int regola;
+    std::function<QByteArray(const QByteArray& quantita)> record;  // the record with this quantity, its line end included
+    int larghezza;               // the quantity's columns
+    bool bianchiInCoda = false;  // digits first, blanks after; otherwise up to the field's last column
+};
+
+const QByteArray kEan = "8001234567890";
+
+QByteArray fine(const QByteArray& r) { return r + "\r\n"; }
+
+const QList<CampoQuantita>& campiQuantita() {
+    static const QList<CampoQuantita> campi = {
+        {"PDT 3100 Quem", terminali::pdt3100, 0, [](const QByteArray& q) { return fine(QByteArray(19, ' ') + kEan + q); }, 6},
+        {"PDT 3100 Vosk", terminali::pdt3100, 1, [](const QByteArray& q) { return fine(QByteArray(17, ' ') + kEan + q); }, 6},
+        {"PDT 3100 HY", terminali::pdt3100HY, 0, [](const QByteArray& q) { return fine(QByteArray(17, ' ') + kEan + q); }, 6},
+        {"PDT 6100", terminali::pdt6100, 0, [](const QByteArray& q) { return fine(QByteArray(104, 'H') + kEan + q + "XX"); }, 7},
+        {"PDT 630", terminali::pdt630, 0, [](const QByteArray& q) { return fine(kEan + q + "    "); }, 8, true},
+        {"HONEY", terminali::honey, 0, [](const QByteArray& q) { return fine(kEan.leftJustified(22) + q); }, 5},
+        {"BHONEY", terminali::honey2, 0, [](const QByteArray& q) { return fine(kEan.leftJustified(17) + q); }, 5},
+        {"HONEY3", terminali::honey3, 0, [](const QByteArray& q) { return fine(kEan.leftJustified(17) + q); }, 5},
+        {"ALLEGRO", terminali::allegro, 0, [](const QByteArray& q) { return fine(QByteArray(23, '#') + kEan + QByteArray(7, '#') + q); }, 6},
+        {"FALCON", terminali::falcon, 0, [](const QByteArray& q) { return fine(kEan + "#" + q + "###"); }, 8},
+        {"METEOR EACQ", terminali::meteorEacq, 0, [](const QByteArray& q) { return fine(kEan.leftJustified(35) + q); }, 5, true},
+        {"METEOR dati1", terminali::meteorDati1, 0, [](const QByteArray& q) { return fine("000777" + q + kEan); }, 5},
+        {"METEOR dati1, outlet 809", terminali::meteorDati1, 1, [](const QByteArray& q) { return fine(kEan.leftJustified(46) + q + "000777"); }, 5},
+        {"Cipherlab 8001", terminali::cipherlab8001, 0, [](const QByteArray& q) { return fine("R" + kEan + "  " + q); }, 4},
+        {"velira", terminali::velira, 0, [](const QByteArray& q) { return fine(kEan + q); }, 5},
+        {"Datalogic WCE", terminali::datalogicWce, 0, [](const QByteArray& q) { return fine(QByteArray("1234567").leftJustified(20) + q); }, 6, true},
+        {"Telxon", terminali::telxon, 0, [](const QByteArray& q) { return fine(kEan + q); }, 4},
+        // The two whose quantity is found inside the line, after its comma or its separator.
+        {"Cipherlab 8000", terminali::cipherlab8000, 0, [](const QByteArray& q) { return fine(kEan + "," + q); }, 5},
+        {"Datalogic 764", terminali::datalogic764, 0,
+         [](const QByteArray& q) { return fine(QByteArray(15, ' ') + kEan + QByteArray(22, ' ') + "|" + q); }, 5},
+    };
+    return campi;
+}
+
+// What a quantity field holds: its characters (written as the model writes a number, zeros or blanks in
+// front, or blanks after) and what the order takes of it, none when the record is refused.
+struct Contenuto {
+    const char* caso;
+    QByteArray testo;
+    bool zeri;                  // filled with zeros in front where the model writes its quantity up to its last column
+    std::optional<double> letta;
+};
+
+}  // namespace
+
+// A quantity field that holds anything but its digits, the blanks that pad them and a sign in front refuses
+// its record, named with its file, line, field and text, on every model: never an order line of the digits
+// before the damage, never a record left out without a word. A file of nothing else gives no order and is
+// kept. Blanks and a sign in front are read as ever.
+TEST(TerminalModels, EachModelRefusesAQuantityThatIsNoNumber) {
+    const Contenuto contenuti[] = {
+        {"a NUL inside", QByteArray("1\0" "2", 3), true, std::nullopt},
+        {"a letter inside", "1O2", true, std::nullopt},
+        {"a stray byte inside", "1\xA0" "2", true, std::nullopt},  // a no-break space: no blank
+        {"a sign inside", "1-2", true, std::nullopt},
+        {"a sign in front", "-12", false, -12},
+        {"blanks around", "12", false, 12},
+    };
+    for (const CampoQuantita& m : campiQuantita()) {
+        Ambiente a;
+        tt::articolo(777, QStringLiteral("EAN INTERO"), 6, 2.0, 22);
+        tt::ean(QString::fromLatin1(kEan), 777);
+        const QString file = QStringLiteral("c:\\sorvel\\terminale.txt");
+        for (const Contenuto& c : contenuti) {
+            SCOPED_TRACE(std::string(m.caso) + ", " + c.caso);
+            const QByteArray campo = m.bianchiInCoda ? c.testo.leftJustified(m.larghezza, ' ')
+                                                     : c.testo.rightJustified(m.larghezza, c.zeri ? '0' : ' ');
+            a.t.writeFile(file, m.record(campo));
+            terminali::Richiesta r;
+            r.anno = a.anno();
+            r.data = QDate(2026, 3, 7);
+            r.file = file;
+            r.regola = m.regola;
+            const terminali::Esito e = terminali::creaOrdine(m.profilo(), r);
+            if (c.letta) {
+                ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+                EXPECT_EQ(e.report.rejected, 0);
+                EXPECT_EQ(tt::righe(e.ordini.first().anno, e.ordini.first().numero).size(), 1);
+                QSqlQuery q = database::select(tt::db(), QStringLiteral("SELECT articoli, quantita FROM movimenti WHERE bannoc = ? AND bnumer = ?"),
+                                               {e.ordini.first().anno, e.ordini.first().numero});
+                ASSERT_TRUE(q.next());
+                EXPECT_EQ(q.value(0).toLongLong(), 777);
+                EXPECT_EQ(q.value(1).toDouble(), *c.letta);
+                continue;
+            }
+            // The text as the file holds it, the blanks around it aside, a NUL shown by its name.
+            QByteArray testo = campo;
+            while (testo.startsWith(' '))
+                testo.remove(0, 1);
+            while (testo.endsWith(' '))
+                testo.chop(1);
+            const QString motivo = QLatin1Char('"') + codec::decode(testo).replace(QChar(0), QStringLiteral("<NUL>")) +
+                                   QStringLiteral("\" non è un numero");
+            EXPECT_FALSE(e.ok());
+            EXPECT_TRUE(e.nienteAcquisito);
+            ASSERT_EQ(e.report.rejections.size(), 1);
+            EXPECT_EQ(e.report.rejected, 1);
+            const imports::Rejection& rifiutata = e.report.rejections.first();
+            EXPECT_EQ(rifiutata.message(), QStringLiteral("%1, riga 1, campo quantita: %2").arg(file, motivo));
+            // (Telxon deletes no file, so its message does not say it kept it.)
+            EXPECT_TRUE(e.report.error.startsWith(
+                QStringLiteral("Nessuna riga del file %1 è stata acquisita: 1 riga scartata (riga 1, campo quantita: %2).").arg(file, motivo)))
+                << e.report.error.toStdString();
+            EXPECT_TRUE(e.ordini.isEmpty());
+            EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE quantita <> 12 AND quantita <> -12")), 0);
+            EXPECT_TRUE(QFileInfo::exists(a.t.real(file)));
+        }
+    }
+}
+
+// Among other records, the damaged one is left out of the order and named in the window's warning; the
+// others are ordered. The PDT 6100 used to leave such a record out without a word.
+TEST(TerminalModels, ARecordRefusedForItsQuantityIsNamedBesideTheOrder) {
+    Ambiente a;
+    tt::articolo(777, QStringLiteral("EAN INTERO"), 6, 2.0, 22);
+    tt::ean(QString::fromLatin1(kEan), 777);
+    const QByteArray testa(104, 'H');
+    a.t.writeFile(QStringLiteral("c:\\sorvel\\filedati.001"),
+                  testa + kEan + "0000003" + "XX\r\n" + testa + kEan + QByteArray("0000\0" "12", 7) + "XX\r\n" + testa + kEan + "0000004\r\n");
+    QWidget* w = forms::show(QStringLiteral("trxpdt6100"));
+    ASSERT_NE(w, nullptr);
+    w->findChild<QLineEdit*>(QStringLiteral("datorw"))->setText(QStringLiteral("07/03/2026"));
+    w->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+    EXPECT_EQ(a.t.dialogs().texts(),
+              QStringList{QStringLiteral("ATTENZIONE !!!! 1 righe del file non sono state acquisite:\n"
+                                         "c:\\sorvel\\filedati.001, riga 2, campo quantita: \"0000<NUL>12\" non è un numero")});
+    EXPECT_EQ(tt::righe(a.anno(), 1), (QStringList{QStringLiteral("1 777 3 18 36 [8001234567890]"),
+                                                   QStringLiteral("2 777 4 24 48 [8001234567890]")}));
 }

@@ -104,11 +104,12 @@ TEST(FixedColumnRules, Pdt3100LayoutsArePickedByTheWindowsOption) {
 }
 
 TEST(FixedColumnRules, Pdt630AndEacqRecords) {
-    const QList<Voce> v630 = leggo(terminali::pdt630().regole[0], "123          ;     12 ZZZZZZZZ\r\n");
+    const QList<Voce> v630 = leggo(terminali::pdt630().regole[0], "123          ;     12 ZZZZZZZZ\r\n123            7    \r\n");
+    // The quantity columns 14-21 of the first line hold ";     12": no number, and no record.
     ASSERT_EQ(v630.size(), 1);
+    EXPECT_EQ(v630[0].riga, 2);
     EXPECT_EQ(v630[0].codice, QStringLiteral("123          "));
-    // The quantity columns 14-21 hold ";     12": reading stops at the first character that is no number.
-    EXPECT_DOUBLE_EQ(v630[0].quantita, 0);
+    EXPECT_DOUBLE_EQ(v630[0].quantita, 7);
     EXPECT_DOUBLE_EQ(leggo(terminali::pdt630().regole[0], "8001234567890   12   \r\n")[0].quantita, 12);
 
     // EACQ: quantity in 36-40, whatever follows column 40.
@@ -198,6 +199,11 @@ TEST(TerminalRecordCheck, NumbersPastTheirFieldsAreRejectedByEveryRule) {
         {"a free-text quantity of 1e9999", pdtxxx().regole.at(0), "PASTA 8001234567890" + QByteArray("1e9999"), "quantita"},
         {"a Cipherlab 8000 quantity", cipherlab8000().regole.at(0), "8001234567890,9e999", "quantita"},
         {"a METEOR article code", meteorDati1().regole.at(0), "9e9999" + QByteArray("00002") + "8001234567890", "articolo"},
+        // An article code is a whole number: a NUL or a point in it names no article.
+        {"a METEOR article code with a NUL", meteorDati1().regole.at(0), QByteArray("000\0" "77", 6) + "00002" + "8001234567890", "articolo"},
+        {"a METEOR article code with a point", meteorDati1().regole.at(1), "8001234567890" + QByteArray(33, ' ') + "00002" + "0777.5",
+         "articolo"},
+        {"a METEOR quantity with a NUL", meteorDati1().regole.at(0), "000777" + QByteArray("00\0" "02", 5) + "8001234567890", "quantita"},
         {"a velira quantity", velira().regole.at(0), "8001234567890" + QByteArray("9e999"), "quantita"},
         {"a Datalogic WCE quantity", datalogicWce().regole.at(0), "8001234" + QByteArray(13, ' ') + "1e9999", "quantita"},
     };

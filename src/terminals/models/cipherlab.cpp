@@ -29,7 +29,8 @@ RegolaRecord regolaCipherlab8000() {
             v.codice = v.record.left(virgola);
             if (v.codice.size() == 8)
                 v.codice.prepend(QStringLiteral("00000"));
-            v.quantita = imports::numericValue(QStringView(v.record).mid(virgola + 1, 5));
+            if (!quantitaTrovata(rec, QStringView(v.record).mid(virgola + 1, 5), &v.quantita))
+                return;
         }
         voci.append(v);
     };

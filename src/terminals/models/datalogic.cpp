@@ -11,7 +11,7 @@ namespace {
 
 const QString kEtichetta764 = QStringLiteral("Programma di acquisizione Dati da terminalino Datalogic 764");
 
-// A quantity of 0 (also a blank or unreadable one) is one package.
+// A quantity of 0 (also a blank one) is one package.
 double almenoUno(double quantita) { return quantita == 0 ? 1 : quantita; }
 
 // The velira line: code in columns 1-13, quantity in 14-18.
@@ -35,11 +35,12 @@ RegolaRecord regolaVelira() {
 // columns 16-28, or 16-23 with "|" in column 24, or 19-31 with "|" in column 18; the quantity the
 // characters before "|" in column 31, 32 or 33 (from column 30), or columns 52-56 with "|" in column 51,
 // a later rule replacing an earlier one. A line that gives no quantity is one package.
-void rigaDatalogic764(QStringView riga, int numero, QList<Voce>& voci) {
+void rigaDatalogic764(const imports::Record& rec, QList<Voce>& voci) {
+    const QStringView riga = rec.view();
     const auto colonne = [riga](int da, int quante) { return da <= riga.size() ? riga.mid(da - 1, quante) : QStringView(); };
     const auto separatore = [riga](int colonna) { return colonna <= riga.size() && riga[colonna - 1] == QLatin1Char('|'); };
     Voce v;
-    v.riga = numero;
+    v.riga = rec.line();
     v.record = riga.toString();
     v.codice = (separatore(24) ? colonne(16, 8) : colonne(16, 13)).toString();
     if (separatore(18))
@@ -50,14 +51,16 @@ void rigaDatalogic764(QStringView riga, int numero, QList<Voce>& voci) {
             quantita = colonne(30, colonna - 30);
     if (separatore(51))
         quantita = colonne(52, 5);
-    v.quantita = almenoUno(imports::numericValue(quantita));
+    if (!quantitaTrovata(rec, quantita, &v.quantita))
+        return;
+    v.quantita = almenoUno(v.quantita);
     voci.append(v);
 }
 
 RegolaRecord regolaDatalogic764() {
     RegolaRecord r;
     r.layout = imports::Layout{{.name = QStringLiteral("riga"), .start = 1, .length = 1 << 20}}.keepBlankLines();
-    r.voci = [](const imports::Record& rec, QList<Voce>& voci) { rigaDatalogic764(rec.view(), rec.line(), voci); };
+    r.voci = rigaDatalogic764;
     // Whatever a line holds is a record: a line without its quantity is one package.
     r.spezzateLette = true;
     return r;
@@ -67,13 +70,16 @@ RegolaRecord regolaDatalogic764() {
 // the quantity is the number in columns 21-26, written with blanks after its digits.
 RegolaRecord regolaDatalogicWce() {
     RegolaRecord r;
-    r.layout = imports::Layout{{.name = QStringLiteral("riga"), .start = 1, .length = 40}}.width(40).keepBlankLines();
-    r.voci = [](const imports::Record& rec, QList<Voce>& voci) {
+    r.layout = imports::Layout{
+        {.name = QStringLiteral("riga"), .start = 1, .length = 40},
+        {.name = QStringLiteral("quantita"), .start = 21, .length = 6, .kind = imports::Kind::Number},
+    }.width(40).keepBlankLines();
+    r.voci = [quantita = r.layout.col(QStringLiteral("quantita"))](const imports::Record& rec, QList<Voce>& voci) {
         Voce v;
         v.riga = rec.line();
         v.record = rec.raw();
         v.codice = v.record.left(v.record.at(7) == QLatin1Char(' ') ? 7 : 12);
-        v.quantita = imports::numericValue(QStringView(v.record).mid(20, 6));
+        v.quantita = rec.number(quantita).value;
         voci.append(v);
     };
     r.unaPerRecord = true;
