@@ -295,7 +295,9 @@ QString tooLargeToHold(const QString& path, const QString& sheet, const QString&
 // out of order, is read as Workbook::open reads it: its copies' cells together, the later copy of a cell
 // standing over an earlier one. A sheet whose rows go back to an earlier one, or that has no rows'
 // element, cannot be read a row at a time: it is held whole, as Workbook::open holds it, when its XML is
-// small enough for its tree to be held (streamChunks().heldXml), and refused past that. The sheet's entry
+// small enough for its tree to be held (streamChunks().heldXml), and refused past that. A row or cell placed where no sheet
+// has one refuses the sheet, as it does read whole; the first pass reads on to the sheet's end all the
+// same, so that a sheet damaged after it is refused as damaged, as it is read whole. The sheet's entry
 // is held to the size the package's directory gives it, which the workbook's limit was checked against:
 // one that unpacks to more, or less, is damaged, and is refused as soon as it passes that size.
 //
@@ -342,6 +344,9 @@ struct XlsxRows : RowStream::Source {
     // and merged.
     bool merging = false;
     std::unique_ptr<SheetData> whole;  // a sheet held whole, as Workbook::open holds it
+    // The first pass's refusal of the first row or cell placed where none can be, or naming a text past the
+    // shared ones: the rest of the sheet is only read through.
+    QString refusal;
 
     ~XlsxRows() override { closeEntry(); }
     void closeEntry()
@@ -609,12 +614,13 @@ struct XlsxRows : RowStream::Source {
             }
             const pugi::xml_node n = nextNode;
             nextNode = nextNode.next_sibling();
-            if (n.type() != pugi::node_element || !isNamed(n, "row"))
+            if (!refusal.isEmpty() || n.type() != pugi::node_element || !isNamed(n, "row"))
                 continue;
-            const pugi::xml_attribute r = n.attribute("r");
-            rowNumber = r ? r.as_int() : rowNumber + 1;
-            if (rowNumber < 1 || rowNumber > kMaxRows)
+            PlaceFault fault;
+            if (!rowNumberOf(n, rowNumber, &rowNumber, &fault)) {
+                refusal = placeRefusal(path, name, fault);
                 continue;
+            }
             *row = n;
             *number = rowNumber;
             return true;
@@ -655,24 +661,33 @@ struct XlsxRows : RowStream::Source {
                 merging = true;
             }
             previous = number;
-            forEachCellOf(row, [&](const pugi::xml_node& c, int col) {
+            PlaceFault fault;
+            const bool placed = forEachCellOf(row, [&](const pugi::xml_node& c, int col) {
                 if (!rowCells.empty() && col <= rowCells.back().first) {
                     rowInOrder = false;
                     merging = true;
                 }
                 rowCells.emplace_back(col, cellHolds(partsOf(c), wb->sharedStrings.size(), textBuffer, &broken));
-            });
+            }, &fault);
             // A row given in many copies keeps what stands at each of its places, not every copy.
             if (rowCells.size() > size_t(4 * kMaxCols))
                 laterOfEachColumn(rowCells);
-            if (broken)
-                return refuse(damagedTexts(path));
+            // The cells before the one misplaced were read: a text among them past the shared ones comes first.
+            if (broken) {
+                refusal = damagedTexts(path);
+            } else if (!placed) {
+                fault.row = number;
+                refusal = placeRefusal(path, name, fault);
+            }
         }
         if (!error.isEmpty())
             return false;
         noteRow();
+        // A sheet held whole is refused as the workbook read whole refuses it.
         if (backTo)
             return holdWhole(QStringLiteral("la riga %1 viene dopo la riga %2").arg(backTo).arg(backFrom));
+        if (!refusal.isEmpty())
+            return refuse(refusal);
         if (checking) {
             closeEntry();
             return true;
@@ -689,9 +704,9 @@ struct XlsxRows : RowStream::Source {
         return startRows() == Opened::Yes;
     }
 
-    // A sheet that cannot be read a row at a time, held whole as Workbook::open holds it; refused when its
-    // XML is larger than a tree may be made of. One only checked was read through by its first pass,
-    // unless it has no rows.
+    // A sheet that cannot be read a row at a time, held whole as Workbook::open holds it, and refused as it
+    // refuses it; refused when its XML is larger than a tree may be made of. One only checked was read
+    // through by its first pass, unless it has no rows.
     bool holdWhole(const QString& why)
     {
         closeEntry();
@@ -699,14 +714,14 @@ struct XlsxRows : RowStream::Source {
         nextNode = held = {};
         pending = parsed = kept = QByteArray();
         if (checking && scanner.rowsFound)
-            return true;
+            return refusal.isEmpty() || refuse(refusal);
         if (qint64(declared) > streamChunks().heldXml)
             return refuse(tooLargeToHold(path, name, why, qint64(declared)));
         whole = std::make_unique<SheetData>();
         whole->name = name;
         whole->part = part;
         if (!wb->loadSheet(*whole))
-            return refuse(wb->sharedStringsBroken ? damagedTexts(path) : unreadable(path));
+            return refuse(sheetRefusal(*wb, *whole, path));
         if (checking) {
             whole.reset();
             return true;
@@ -796,10 +811,15 @@ struct TextFileRows : RowStream::Source {
         path = realPath;
         if (!records.open(realPath))
             return fail();
-        // One pass finds how far the rows reach, as Workbook::open does; the cells are made on the next.
-        while (records.index() < kMaxRows && records.next()) {
+        // One pass finds how far the rows reach, as Workbook::open does; the cells are made on the next. A
+        // value past the last row or column refuses the file, once it is read to its end: a NUL after it
+        // makes it no text, as it does read whole.
+        PlaceFault fault;
+        while (!fault.found() && records.next()) {
             const auto& fields = records.fields();
-            for (int c = int(std::min<size_t>(fields.size(), size_t(kMaxCols))); c > 0; --c) {
+            if (!textRecordFits(fields, records.index(), &fault))
+                break;
+            for (int c = int(fields.size()); c > 0 && records.index() <= kMaxRows; --c) {
                 if (!fields[size_t(c - 1)].isEmpty()) {
                     lastRow = records.index();
                     lastCol = std::max(lastCol, c);
@@ -807,9 +827,13 @@ struct TextFileRows : RowStream::Source {
                 }
             }
         }
-        // Past the last row a sheet holds the text is still read, as a text read whole is: a NUL there
-        // makes it no text for either reader.
-        return records.readRest() && records.rewind() ? true : fail();
+        if (!records.readRest() || !records.rewind())
+            return fail();
+        if (fault.found()) {
+            error = placeRefusal(path, name, fault);
+            return false;
+        }
+        return true;
     }
     bool fail()
     {

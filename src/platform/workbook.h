@@ -84,7 +84,11 @@ public:
     // read) or, unpacked, would pass "limiti/cartella_byte" of sorvel.ini (default 128 MiB); an .xls also
     // when its reader cannot be started or ends badly. An .xlsx or a text file larger than that limit
     // is refused before a byte of it is read, and an .xlsx is read from its file as its parts are
-    // needed, never held whole. A cell past the last column (XFD) or row (1,048,576) is passed over.
+    // needed, never held whole. A workbook is refused, naming the sheet, the row and what it says, for
+    // a cell past the last column (XFD) or a row past the last (1,048,576), by its number or reference
+    // or without one, and for a row or cell whose number or reference names none; a text file for a
+    // value in a field past the last column or a record past the last row (empty fields and records
+    // past them hold nothing, and are read).
     // A sheet's cells are made a row at a time, when the row is asked for: an .xlsx sheet keeps its
     // XML as a tree (some ten times the XML) and a text file its text and where each row starts. Every
     // sheet is checked at opening, one at a time; only the most recently read ones stay in memory, the

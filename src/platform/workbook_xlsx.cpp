@@ -146,6 +146,7 @@ bool WorkbookData::loadSheet(SheetData& s)
         return true;
     s.loaded = true;
     s.loadedAt = ++loads;
+    s.fault = PlaceFault();
     // The worksheet is unpacked into a buffer the tree then owns and is parsed in place: no copy of it.
     size_t size = 0;
     char* buffer = nullptr;
@@ -164,7 +165,8 @@ bool WorkbookData::loadSheet(SheetData& s)
     pugi::xml_node root = s.doc.document_element();
     if (const char* colon = std::strchr(root.name(), ':'))
         s.prefix = QByteArray(root.name(), int(colon - root.name()) + 1);
-    // The rows are found and every cell is checked now; what a cell holds is read when its row is.
+    // The rows are found and every cell is checked now; what a cell holds is read when its row is. The
+    // first row or cell placed where none can be, or naming a text past the shared ones, refuses the sheet.
     pugi::xml_node sheetData = child(root, "sheetData");
     int rowNumber = 0;
     bool inOrder = true;
@@ -174,10 +176,8 @@ bool WorkbookData::loadSheet(SheetData& s)
     for (pugi::xml_node row = sheetData.first_child(); row; row = row.next_sibling()) {
         if (!isNamed(row, "row"))
             continue;
-        const pugi::xml_attribute rAttr = row.attribute("r");
-        rowNumber = rAttr ? rAttr.as_int() : rowNumber + 1;
-        if (rowNumber < 1 || rowNumber > kMaxRows)
-            continue;
+        if (!rowNumberOf(row, rowNumber, &rowNumber, &s.fault))
+            return false;
         if (!s.rows.empty() && s.rows.back().first >= rowNumber) {
             s.ordered = false;
             inOrder = inOrder && s.rows.back().first == rowNumber;
@@ -185,7 +185,7 @@ bool WorkbookData::loadSheet(SheetData& s)
         s.rows.emplace_back(rowNumber, row);
         bool broken = false;
         int colNumber = 0;
-        forEachCellOf(row, [&](const pugi::xml_node& c, int col) {
+        const bool placed = forEachCellOf(row, [&](const pugi::xml_node& c, int col) {
             if (col <= colNumber)
                 s.ordered = false;
             colNumber = col;
@@ -194,9 +194,15 @@ bool WorkbookData::loadSheet(SheetData& s)
                 s.hasFormulas = true;
             if (cellHolds(parts, sharedStrings.size(), textBuffer, &broken))
                 noteBounds(s, rowNumber, col);
-        });
+        }, &s.fault);
+        // The cells before the one misplaced were read: a text among them past the shared ones comes first.
         if (broken) {
+            s.fault = PlaceFault();
             sharedStringsBroken = true;
+            return false;
+        }
+        if (!placed) {
+            s.fault.row = rowNumber;
             return false;
         }
     }

@@ -986,3 +986,191 @@ TEST(RowStream, ARowGivenInManyCopiesIsReadWithinARowsRoom) {
     EXPECT_TRUE(stream->finish());
     EXPECT_LT(growth.bytes(), qint64(40) << 20);
 }
+namespace {
+
+QByteArray rowOf(int r, const QByteArray& cells) { return "<row r=\"" + QByteArray::number(r) + "\">" + cells + "</row>"; }
+
+// The words both readers refuse a sheet with that places a row or cell where no sheet has one.
+QString placeWords(const QString& path, const QString& sheet, const QString& what) {
+    return QStringLiteral("Il foglio \"%1\" della cartella di lavoro %2 ").arg(sheet, path) + what;
+}
+const QString kPastColumn = QStringLiteral("va oltre l'ultima colonna che un foglio può avere, la XFD: ");
+const QString kPastRow = QStringLiteral("va oltre l'ultima riga che un foglio può avere, la 1.048.576: ");
+
+}  // namespace
+
+// A row or cell a sheet places where no sheet has one (past the last column, XFD, or the last row,
+// 1,048,576, or by a number or reference that names no place) refuses the workbook in both readers, with
+// the same words naming the file, the sheet, the row and what it says, wherever it lies among the stream's
+// stretches: nothing of it is read, rather than the cell being passed over or put in another column. A
+// sheet damaged after it is refused as damaged, as the workbook read whole refuses it, and a text past the
+// shared ones before it in its row is said first.
+TEST(RowStream, AnXlsxRowOrCellPlacedWhereNoSheetHasOneIsRefusedByBothReaders) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const auto cells = [](int count, const QByteArray& cell) { return cell.repeated(count); };
+    const QByteArray rows = longRows(3000);
+    const QByteArray pastXfd = rowOf(3001, "<c r=\"A3001\"><v>1</v></c><c r=\"XFE3001\"><v>9</v></c>");
+    struct Case {
+        const char* what;
+        QByteArray sheet;
+        QString says;  // after the sheet's name and file; empty: unreadable
+    };
+    const Case cases[] = {
+        {"a cell past XFD by its reference", worksheetOf(rowOf(2, "<c r=\"A2\"><v>2</v></c><c r=\"XFE2\"><v>9</v></c>")),
+         kPastColumn + "alla riga 2 ha la cella \"XFE2\""},
+        {"a cell past XFD by its reference, in a later stretch", worksheetOf(rows + pastXfd), kPastColumn + "alla riga 3001 ha la cella \"XFE3001\""},
+        {"a row of 16,385 cells without references", worksheetOf(rowOf(1, cells(16385, "<c><v>1</v></c>"))),
+         kPastColumn + "alla riga 1 ha una cella senza riferimento dopo la colonna XFD"},
+        {"a row of 70,000 cells without references", worksheetOf(rowOf(4, cells(70000, "<c><v>1</v></c>"))),
+         kPastColumn + "alla riga 4 ha una cella senza riferimento dopo la colonna XFD"},
+        {"a cell without reference after one at XFD", worksheetOf(rowOf(3, "<c r=\"XFD3\"><v>1</v></c><c><v>2</v></c>")),
+         kPastColumn + "alla riga 3 ha una cella senza riferimento dopo la colonna XFD"},
+        {"a cell whose reference lies past the last row", worksheetOf(rowOf(5, "<c r=\"A1048577\"><v>1</v></c>")),
+         kPastRow + "alla riga 5 ha la cella \"A1048577\""},
+        {"a row past the last by its number", worksheetOf(rowOf(1, "<c><v>1</v></c>") + rowOf(1048577, "<c><v>2</v></c>")),
+         kPastRow + "ha una riga numerata \"1048577\""},
+        {"a row numbered far past the last", worksheetOf("<row r=\"99999999999\"><c><v>2</v></c></row>"), kPastRow + "ha una riga numerata \"99999999999\""},
+        {"a row past the last without number", worksheetOf(rowOf(1048576, "<c><v>1</v></c>") + "<row><c><v>2</v></c></row>"),
+         kPastRow + "ha una riga senza numero dopo la riga 1.048.576"},
+        {"a cell reference in small letters", worksheetOf(rowOf(1, "<c r=\"a1\"><v>1</v></c>")),
+         "ha alla riga 1 una cella con riferimento \"a1\", che non è il riferimento di una cella"},
+        {"a cell reference without column", worksheetOf(rowOf(1, "<c r=\"A1\"><v>1</v></c><c r=\"12\"><v>1</v></c>")),
+         "ha alla riga 1 una cella con riferimento \"12\", che non è il riferimento di una cella"},
+        {"a cell reference to row 0", worksheetOf(rowOf(2, "<c r=\"B0\"><v>1</v></c>")),
+         "ha alla riga 2 una cella con riferimento \"B0\", che non è il riferimento di una cella"},
+        {"a range for a cell reference", worksheetOf(rowOf(2, "<c r=\"A2:B2\"><v>1</v></c>")),
+         "ha alla riga 2 una cella con riferimento \"A2:B2\", che non è il riferimento di una cella"},
+        {"an empty cell reference", worksheetOf(rowOf(2, "<c r=\"\"><v>1</v></c>")),
+         "ha alla riga 2 una cella con riferimento \"\", che non è il riferimento di una cella"},
+        {"a first row numbered 0", worksheetOf("<row r=\"0\"><c><v>1</v></c></row>"),
+         "ha come prima riga una riga numerata \"0\", che non è il numero di una riga"},
+        {"a row numbered in hexadecimal", worksheetOf(rowOf(3, "<c><v>1</v></c>") + "<row r=\"0x10\"><c><v>1</v></c></row>"),
+         "ha dopo la riga 3 una riga numerata \"0x10\", che non è il numero di una riga"},
+        {"a row numbered with a word after", worksheetOf(rowOf(3, "<c><v>1</v></c>") + "<row r=\"5 bis\"><c><v>1</v></c></row>"),
+         "ha dopo la riga 3 una riga numerata \"5 bis\", che non è il numero di una riga"},
+        {"a row numbered below 0", worksheetOf(rowOf(3, "<c><v>1</v></c>") + "<row r=\"-4\"><c><v>1</v></c></row>"),
+         "ha dopo la riga 3 una riga numerata \"-4\", che non è il numero di una riga"},
+        {"a row numbered with nothing", worksheetOf("<row r=\"\"><c><v>1</v></c></row>"),
+         "ha come prima riga una riga numerata \"\", che non è il numero di una riga"},
+        {"a cell past XFD in a sheet held whole, its rows going back", worksheetOf(longRows(300) + longRow(5) + rowOf(6, "<c r=\"XFE6\"/>")),
+         kPastColumn + "alla riga 6 ha la cella \"XFE6\""},
+        {"a long reference, shown cut", worksheetOf(rowOf(2, "<c r=\"" + QByteArray(50, 'Z') + "2\"><v>1</v></c>")),
+         kPastColumn + "alla riga 2 ha la cella \"" + QString(40, QLatin1Char('Z')) + QChar(0x2026) + "\""},
+        {"a cell past XFD, the sheet cut short after it", worksheetOf(pastXfd + longRows(2000)).chopped(40), QString()},
+        {"a text past the shared ones before a cell past XFD in its row",
+         worksheetOf(rowOf(2, "<c r=\"A2\" t=\"s\"><v>7</v></c><c r=\"XFE2\"><v>9</v></c>")), "danneggiata"},
+        {"a cell past XFD before a text past the shared ones in its row",
+         worksheetOf(rowOf(2, "<c r=\"XFE2\"><v>9</v></c><c r=\"A2\" t=\"s\"><v>7</v></c>")), kPastColumn + "alla riga 2 ha la cella \"XFE2\""},
+    };
+    for (const qsizetype stretch : {qsizetype(0), qsizetype(64)}) {
+        const StreamChunks chunks(stretch, 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, stretch %2").arg(QLatin1String(c.what)).arg(stretch).toStdString());
+            const QString path = dir.filePath(QStringLiteral("fuori.xlsx"));
+            writeXlsx(path, c.sheet, kShared);
+            sameAsWhole(path, false);
+            QString error;
+            workbook::Workbook::open(path, &error);
+            if (c.says.isEmpty())
+                EXPECT_EQ(error, QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path));
+            else if (c.says == QLatin1String("danneggiata"))
+                EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+            else
+                EXPECT_EQ(error, placeWords(path, QStringLiteral("Foglio1"), c.says));
+        }
+    }
+    // In the workbook's other sheet, whichever the workbook opens on and whichever the stream asks for.
+    for (const int opensOn : {0, 1}) {
+        SCOPED_TRACE(opensOn);
+        const QString path = dir.filePath(QStringLiteral("altro.xlsx"));
+        writeXlsx(path, worksheetOf(longRows(40)), kShared, false, worksheetOf(rows + pastXfd), opensOn);
+        sameAsWhole(path, false);
+        QString error;
+        EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Altro"), &error), nullptr);
+        EXPECT_EQ(error, placeWords(path, QStringLiteral("Altro"), kPastColumn + "alla riga 3001 ha la cella \"XFE3001\""));
+    }
+}
+
+// Rows and cells at the last places a sheet has are read by both readers, and rows numbered as XML writes
+// an unsigned number (blanks around it, a "+" before it, leading zeros) are read at that number.
+TEST(RowStream, AnXlsxRowOrCellAtTheLastPlacesIsRead) {
+    TestRoot root;
+    QTemporaryDir dir;
+    QByteArray fullRow;
+    for (int c = 1; c <= 16384; ++c)
+        fullRow += "<c><v>" + QByteArray::number(c) + "</v></c>";
+    struct Case {
+        const char* what;
+        QByteArray rows;
+        int lastRow, lastCol;
+    };
+    const Case cases[] = {
+        {"16,384 cells without references", rowOf(1, fullRow), 1, 16384},
+        {"a cell at XFD by its reference", rowOf(2, "<c r=\"XFD2\"><v>1</v></c>"), 2, 16384},
+        {"the last row by its number", rowOf(1048576, "<c r=\"C1048576\"><v>1</v></c>"), 1048576, 3},
+        {"the last row without number", rowOf(1048575, "<c><v>1</v></c>") + "<row><c><v>2</v></c></row>", 1048576, 1},
+        {"rows numbered with blanks, a plus, leading zeros",
+         "<row r=\" 3 \"><c><v>3</v></c></row><row r=\"+5\"><c><v>5</v></c></row><row r=\"007\"><c><v>7</v></c></row>", 7, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("ultimi.xlsx"));
+        writeXlsx(path, worksheetOf(c.rows), kShared);
+        sameAsWhole(path, true);
+        const auto whole = workbook::Workbook::open(path);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(whole->sheet(0)->lastRow(), c.lastRow);
+        EXPECT_EQ(whole->sheet(0)->lastColumn(), c.lastCol);
+    }
+}
+
+// A text file read as a sheet is refused by both readers for a value in a field past the last column or in a
+// record past the last row, rather than cut there, in the words a workbook is refused with, naming the
+// row, the field or column and the value; wherever a block ends. Empty fields and records past them hold
+// nothing, and are read as they were. A NUL after such a value makes the file no text, for both readers.
+TEST(RowStream, ATextFileValuePastTheLastRowOrColumnIsRefusedByBothReaders) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray fullRecord = QByteArray("1;").repeated(16383) + "16384";
+    const QByteArray lastRow = QByteArray("\n").repeated(1048575) + "ultima\n";
+    struct Case {
+        const char* what;
+        QByteArray text;
+        QString says;  // empty: read, as far as the last row and column given
+        int lastRow = 0, lastCol = 0;
+    };
+    const Case cases[] = {
+        {"a value in field 16,385", "a;b\r\n" + fullRecord + ";x\r\n", kPastColumn + "la riga 2 ha \"x\" nel campo 16385"},
+        {"a value far past the last field", "a;b\r\n" + QByteArray(";").repeated(70000) + "y\r\n", kPastColumn + "la riga 2 ha \"y\" nel campo 70001"},
+        {"a value in a record past the last row", lastRow + ";z\n", kPastRow + "la riga 1048577 ha \"z\" nella colonna B"},
+        {"a value past the last row and field", lastRow + QByteArray(";").repeated(16384) + "w\n", kPastRow + "la riga 1048577 ha \"w\" nella colonna XFE"},
+        {"a field past the last left empty", fullRecord + ";\r\n", QString(), 1, 16384},
+        {"records past the last row left empty", lastRow + "\n;;\n\n", QString(), 1048576, 1},
+        {"a value past the last field, a NUL blocks after it",
+         fullRecord + ";x\r\n" + QByteArray("1;2\r\n").repeated(500000) + QByteArray("a;\0b\r\n", 6), "leggibile"},
+    };
+    for (const qsizetype block : {qsizetype(0), qsizetype(1024)}) {
+        const StreamChunks chunks(0, block);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, block %2").arg(QLatin1String(c.what)).arg(block).toStdString());
+            const QString path = dir.filePath(QStringLiteral("fuori.csv"));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.text);
+            f.close();
+            sameAsWhole(path, c.says.isEmpty());
+            QString error;
+            const auto whole = workbook::Workbook::open(path, &error);
+            if (c.says.isEmpty()) {
+                ASSERT_TRUE(whole) << error.toStdString();
+                EXPECT_EQ(whole->sheet(0)->lastRow(), c.lastRow);
+                EXPECT_EQ(whole->sheet(0)->lastColumn(), c.lastCol);
+            } else if (c.says == QLatin1String("leggibile")) {
+                EXPECT_EQ(error, QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path));
+            } else {
+                EXPECT_EQ(error, placeWords(path, QStringLiteral("Foglio1"), c.says));
+            }
+        }
+    }
+}
