@@ -154,8 +154,8 @@ void Workbook::makeSheets()
 
 qint64 maxWorkbookBytes()
 {
-    // A sheet in memory takes about thirteen times its XML: 128 MiB (some 1.7 GB at the most) is five
-    // times a price list of 100,000 articles in ten columns.
+    // 128 MiB of parts is five times a price list of 100,000 articles in ten columns. A sheet held whole
+    // takes some six times its XML, and is bounded apart (heldSheetBytes).
     constexpr qint64 kDefault = qint64(128) * 1024 * 1024;
     bool ok = false;
     const qint64 v = settings::value(QStringLiteral("limiti/cartella_byte"), kDefault).toLongLong(&ok);
@@ -187,6 +187,16 @@ QString tooLarge(const QString& path, qint64 cap)
 QString fileTooLarge(const QString& path, qint64 cap)
 {
     return QStringLiteral("Il file %1 è troppo grande: supera il limite di %2 byte (limiti/cartella_byte in sorvel.ini)").arg(path).arg(cap);
+}
+
+// A sheet whose tree, held whole, would take more than a sheet may.
+QString tooLargeToHold(const QString& path, const QString& sheet, qint64 xmlBytes)
+{
+    return QStringLiteral("Il foglio \"%1\" della cartella di lavoro %2 è troppo grande per essere tenuto intero in memoria: "
+                          "i suoi %3 byte di XML vi occuperebbero più dei %4 byte che vi può occupare un foglio")
+        .arg(sheet, path)
+        .arg(xmlBytes)
+        .arg(heldSheetBytes());
 }
 
 namespace {
@@ -235,6 +245,8 @@ QString placeRefusal(const QString& path, const QString& sheet, const PlaceFault
 
 QString sheetRefusal(const WorkbookData& d, const SheetData& s, const QString& path)
 {
+    if (s.tooLarge)
+        return tooLargeToHold(path, s.name, s.xmlBytes);
     if (s.fault.found())
         return placeRefusal(path, s.name, s.fault);
     return d.sharedStringsBroken ? damagedTexts(path) : unreadable(path);

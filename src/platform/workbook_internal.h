@@ -365,7 +365,7 @@ public:
     // directory gives it, which its reader holds it to; nullptr when it is missing or its size unknown.
     zip_file_t* openEntry(const QString& name, zip_uint64_t* size) const;
     // An entry unpacked into a buffer that pugixml may own and parse in place; nullptr when the entry is
-    // missing or cannot be read whole.
+    // missing or cannot be read whole. *size is the size the directory gives it, once it is found.
     char* readForParser(const QString& name, size_t* size) const;
     // The package's bytes as they were when it was opened, read again from its file for a save that
     // rebuilds it; nullopt when they cannot be read. Read at their places, they leave the library's
@@ -400,7 +400,10 @@ struct SheetData {
     // sheet that is not is written back in order, one copy of each row and cell.
     bool ordered = true;
     bool hasFormulas = false;
-    // Why it could not be read, when it places a row or cell where none can be.
+    // Why it could not be read, when it could not: its tree would take more than a sheet held whole may
+    // (its XML, by the package's directory, was xmlBytes), or it places a row or cell where none can be.
+    bool tooLarge = false;
+    qint64 xmlBytes = 0;
     PlaceFault fault;
 
     // Where the cells come from: a worksheet's XML, kept as read (a save writes it back with the
@@ -511,6 +514,11 @@ bool openXlsx(WorkbookData& d);
 // record (numbered from 1) past the last row. False with the fault where one does (workbook_cells.cpp).
 bool textRecordFits(const std::vector<QStringView>& fields, int record, PlaceFault* fault);
 
+// How much a sheet held whole may take, its XML and its tree together; a negative size puts the default
+// back (workbook_xlsx.cpp).
+qint64 heldSheetBytes();
+void setHeldSheetBytes(qint64 bytes);
+
 // The limit and the refusals both readers share (workbook.cpp).
 qint64 maxWorkbookBytes();
 QString unreadable(const QString& path);
@@ -518,6 +526,7 @@ QString damagedTexts(const QString& path);
 QString noSuchSheet(const QString& path, const QString& sheet);
 QString tooLarge(const QString& path, qint64 cap);
 QString fileTooLarge(const QString& path, qint64 cap);
+QString tooLargeToHold(const QString& path, const QString& sheet, qint64 xmlBytes);
 QString placeRefusal(const QString& path, const QString& sheet, const PlaceFault& fault);
 // Why a sheet could not be read whole (loadSheet), in the words both readers refuse it with.
 QString sheetRefusal(const WorkbookData& d, const SheetData& s, const QString& path);

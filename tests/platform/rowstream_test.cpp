@@ -21,6 +21,44 @@ namespace {
 
 constexpr qsizetype kBlock = qsizetype(1) << 20;  // what the stream reads at a time
 
+// Whose the room of a sheet held whole is, as a test makes it small: both readers' (it is one rule), or
+// only the stream's, for it not to hold a sheet while the workbook read whole, the reference it is held
+// to, holds every sheet as it does.
+enum class Room { Both, StreamOnly };
+
+struct Chunks {
+    qsizetype stretch = 0, block = 0, kept = -1, held = -1;
+    Room room = Room::Both;
+};
+Chunks& chunksSet() {
+    static Chunks set;
+    return set;
+}
+
+// The streams' chunks made small for a test, put back after it.
+struct StreamChunks {
+    StreamChunks(qsizetype stretch, qsizetype block, qsizetype kept = -1, qsizetype held = -1, Room room = Room::Both) {
+        workbook::setStreamChunks(stretch, block, kept, held);
+        chunksSet() = Chunks{stretch, block, kept, held, room};
+    }
+    ~StreamChunks() {
+        workbook::setStreamChunks(0, 0);
+        chunksSet() = Chunks();
+    }
+};
+
+// The workbook read whole, with the room of a sheet held whole put back when it was made small for the
+// stream only.
+std::unique_ptr<workbook::Workbook> openWhole(const QString& path, QString* error) {
+    const Chunks set = chunksSet();
+    if (set.room == Room::Both)
+        return workbook::Workbook::open(path, error);
+    workbook::setStreamChunks(set.stretch, set.block, set.kept, -1);
+    auto whole = workbook::Workbook::open(path, error);
+    workbook::setStreamChunks(set.stretch, set.block, set.kept, set.held);
+    return whole;
+}
+
 // Text whose byte at kBlock is the at-th byte of the record given: filler records before it, others after.
 QByteArray cutAt(const QByteArray& record, qsizetype at) {
     QByteArray text;
@@ -64,7 +102,7 @@ QStringList rowsOf(workbook::RowStream& s) {
 // workbook (*whole) gives; nullptr when either cannot be opened.
 std::unique_ptr<workbook::RowStream> streamAsWhole(const QString& path, std::unique_ptr<workbook::Workbook>* whole) {
     QString error;
-    *whole = workbook::Workbook::open(path, &error);
+    *whole = openWhole(path, &error);
     EXPECT_TRUE(*whole) << error.toStdString();
     auto stream = workbook::RowStream::open(path, QStringLiteral("FOGLIO1"), &error);
     EXPECT_TRUE(stream) << error.toStdString();
@@ -331,14 +369,6 @@ TEST(RowStream, AnXlsxIsRefusedAsAWorkbookIsWhereverItIsDamaged) {
 
 namespace {
 
-// The streams' chunks made small for a test, put back after it.
-struct StreamChunks {
-    StreamChunks(qsizetype stretch, qsizetype block, qsizetype kept = -1, qsizetype held = -1) {
-        workbook::setStreamChunks(stretch, block, kept, held);
-    }
-    ~StreamChunks() { workbook::setStreamChunks(0, 0); }
-};
-
 // Says in the package's directory, and in the entry's own header, that an entry unpacks to the size given.
 void declareSize(const QString& path, const QByteArray& entry, quint32 size) {
     QFile f(path);
@@ -370,7 +400,7 @@ void declareSize(const QString& path, const QByteArray& entry, quint32 size) {
 // Both readers on a file: the same rows, or refused with the same words.
 void sameAsWhole(const QString& path, bool readable) {
     QString wholeError, error;
-    const auto whole = workbook::Workbook::open(path, &wholeError);
+    const auto whole = openWhole(path, &wholeError);
     EXPECT_EQ(bool(whole), readable) << wholeError.toStdString();
     const auto stream = workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error);
     ASSERT_EQ(bool(stream), bool(whole)) << error.toStdString() << " / " << wholeError.toStdString();
@@ -652,8 +682,9 @@ TEST(RowStream, AnXlsxWhoseOtherSheetIsDamagedIsRefusedAsAWorkbookIs) {
         {"sound, its rows going back", worksheetOf(longRows(3000) + longRow(5)), 0, nullptr},
         {"sound, without rows", "<?xml version=\"1.0\"?><foglio><riga/></foglio>", 0, nullptr},
     };
-    // Small stretches, and no sheet held whole: the sheets checked are read through a stretch at a time.
-    const StreamChunks chunks(4096, 0, -1, 1024);
+    // Small stretches, and no sheet held whole by the stream but one of a few elements: the sheets checked
+    // are read through a stretch at a time.
+    const StreamChunks chunks(4096, 0, -1, 64 << 10, Room::StreamOnly);
     for (const Case& c : cases) {
         for (const int opensOn : {0, 1}) {
             SCOPED_TRACE(QStringLiteral("%1, opening on sheet %2").arg(QLatin1String(c.what)).arg(opensOn).toStdString());
@@ -666,7 +697,7 @@ TEST(RowStream, AnXlsxWhoseOtherSheetIsDamagedIsRefusedAsAWorkbookIs) {
             if (!c.says)
                 continue;
             QString wholeError, error;
-            workbook::Workbook::open(path, &wholeError);
+            openWhole(path, &wholeError);
             EXPECT_TRUE(wholeError.contains(QLatin1String(c.says))) << wholeError.toStdString();
             // Asked for a sheet it does not hold, the workbook is refused as damaged first.
             EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Nessuno"), &error), nullptr);
@@ -705,7 +736,7 @@ TEST(RowStream, AnXlsxWhoseRowsComeAgainOrCellsOutOfOrderIsReadARowAtATime) {
         {"one row given 20,000 times", oneRowAgain},
     };
     for (const qsizetype stretch : {qsizetype(0), qsizetype(1024)}) {
-        const StreamChunks chunks(stretch, 0, -1, 0);
+        const StreamChunks chunks(stretch, 0, -1, 0, Room::StreamOnly);
         for (const Case& c : cases) {
             SCOPED_TRACE(QStringLiteral("%1, stretch %2").arg(QLatin1String(c.what)).arg(stretch).toStdString());
             const QString path = dir.filePath(QStringLiteral("copie.xlsx"));
@@ -721,8 +752,10 @@ TEST(RowStream, AnXlsxWhoseRowsComeAgainOrCellsOutOfOrderIsReadARowAtATime) {
 }
 
 // A sheet whose rows go back to an earlier one, or that has no rows' element, cannot be read a row at a
-// time: it is held whole while its XML is small enough for its tree to be held, and past that refused,
-// saying which sheet and why, rather than holding a tree of some ten times its XML.
+// time: it is held whole as the workbook read whole holds every sheet, within the room a sheet held whole
+// may take, its XML and its tree together. The room is one rule for both readers: they hold such a sheet
+// in the same least room, more than its XML and within what the largest of trees takes of it, and refuse it
+// in one less with the same words, the stream saying why it would hold it.
 TEST(RowStream, AnXlsxSheetThatCannotBeReadARowAtATimeIsHeldWithinItsBoundOrRefused) {
     TestRoot root;
     QTemporaryDir dir;
@@ -740,19 +773,35 @@ TEST(RowStream, AnXlsxSheetThatCannotBeReadARowAtATimeIsHeldWithinItsBoundOrRefu
         SCOPED_TRACE(c.what);
         const QString path = dir.filePath(QStringLiteral("tenuto.xlsx"));
         writeXlsx(path, c.sheet, kShared);
-        for (const qsizetype held : {qsizetype(-1), c.sheet.size()}) {
-            const StreamChunks chunks(1024, 0, -1, held);
+        {
+            const StreamChunks chunks(1024, 0);
             sameAsWhole(path, true);
         }
-        const StreamChunks chunks(1024, 0, -1, c.sheet.size() - 1);
-        QString error;
+        // The least room the workbook read whole holds it in: refused in low, held in high.
+        qsizetype low = c.sheet.size() - 1, high = 40 * c.sheet.size() + (qsizetype(1) << 16);
+        while (high - low > 1) {
+            const qsizetype mid = low + (high - low) / 2;
+            const StreamChunks chunks(1024, 0, -1, mid);
+            (workbook::Workbook::open(path) ? high : low) = mid;
+        }
+        EXPECT_GT(high, c.sheet.size());
+        EXPECT_LT(high, 30 * c.sheet.size() + (qsizetype(1) << 16));
+        {
+            const StreamChunks chunks(1024, 0, -1, high);
+            sameAsWhole(path, true);
+        }
+        const StreamChunks chunks(1024, 0, -1, high - 1);
+        QString wholeError, error;
+        EXPECT_EQ(workbook::Workbook::open(path, &wholeError), nullptr);
+        EXPECT_EQ(wholeError, QStringLiteral("Il foglio \"Foglio1\" della cartella di lavoro %1 è troppo grande per essere tenuto intero "
+                                             "in memoria: i suoi %2 byte di XML vi occuperebbero più dei %3 byte che vi può occupare un foglio")
+                                  .arg(path)
+                                  .arg(c.sheet.size())
+                                  .arg(high - 1));
         EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error), nullptr);
-        EXPECT_EQ(error, QStringLiteral("Il foglio \"Foglio1\" della cartella di lavoro %1 non si può leggere una riga alla volta (%2): "
-                                        "andrebbe tenuto intero in memoria, ma con %3 byte passa i %4 che vi si possono tenere. "
-                                        "Salvatelo di nuovo con il programma di fogli di calcolo, che scrive le righe in ordine")
-                             .arg(path, QLatin1String(c.why))
-                             .arg(c.sheet.size())
-                             .arg(c.sheet.size() - 1));
+        EXPECT_EQ(error, wholeError + QStringLiteral(". Andrebbe tenuto intero perché non si può leggere una riga alla volta (%1): "
+                                                     "salvatelo di nuovo con il programma di fogli di calcolo, che scrive le righe in ordine")
+                                          .arg(QLatin1String(c.why)));
     }
 }
 
@@ -986,6 +1035,7 @@ TEST(RowStream, ARowGivenInManyCopiesIsReadWithinARowsRoom) {
     EXPECT_TRUE(stream->finish());
     EXPECT_LT(growth.bytes(), qint64(40) << 20);
 }
+
 namespace {
 
 QByteArray rowOf(int r, const QByteArray& cells) { return "<row r=\"" + QByteArray::number(r) + "\">" + cells + "</row>"; }
@@ -1173,4 +1223,38 @@ TEST(RowStream, ATextFileValuePastTheLastRowOrColumnIsRefusedByBothReaders) {
             }
         }
     }
+}
+
+// The room of a sheet held whole bounds its tree, not its XML: a sheet of text between its cells, whose tree
+// takes some twenty-six times its XML, is refused by the workbook read whole in a room that holds a sheet
+// of rows of values of as much XML, whose tree takes some seven times it. The stream reads both, a
+// stretch at a time, as the workbook read whole in the room it has by default.
+TEST(RowStream, TheRoomOfASheetHeldWholeBoundsItsTreeNotItsXml) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray values = worksheetOf(longRows(300));
+    QByteArray between = rowOf(1, "<c><v>1</v></c>");
+    for (int r = 2; between.size() < values.size() - 1000; ++r)
+        between += rowOf(r, QByteArray("<c/>x").repeated(100));
+    const QByteArray textBetween = worksheetOf(between);
+    ASSERT_LT(textBetween.size(), values.size());
+    const qsizetype room = 12 * values.size();
+    const QString held = dir.filePath(QStringLiteral("valori.xlsx")), refused = dir.filePath(QStringLiteral("testo.xlsx"));
+    writeXlsx(held, values, kShared);
+    writeXlsx(refused, textBetween, kShared);
+    {
+        const StreamChunks chunks(4096, 0, -1, room);
+        QString error;
+        EXPECT_TRUE(workbook::Workbook::open(held, &error)) << error.toStdString();
+        EXPECT_EQ(workbook::Workbook::open(refused, &error), nullptr);
+        EXPECT_EQ(error, QStringLiteral("Il foglio \"Foglio1\" della cartella di lavoro %1 è troppo grande per essere tenuto intero in "
+                                        "memoria: i suoi %2 byte di XML vi occuperebbero più dei %3 byte che vi può occupare un foglio")
+                             .arg(refused)
+                             .arg(textBetween.size())
+                             .arg(room));
+        EXPECT_TRUE(workbook::RowStream::open(refused, QStringLiteral("Foglio1"), &error)) << error.toStdString();
+    }
+    const StreamChunks chunks(4096, 0, -1, room, Room::StreamOnly);
+    sameAsWhole(refused, true);
+    sameAsWhole(held, true);
 }
