@@ -1258,3 +1258,41 @@ TEST(RowStream, TheRoomOfASheetHeldWholeBoundsItsTreeNotItsXml) {
     sameAsWhole(refused, true);
     sameAsWhole(held, true);
 }
+
+// A sheet whose tree would pass the room a sheet held whole may take is refused within that room, by the
+// workbook read whole and by the stream that must hold it, without the process growing past some 300 MB:
+// 12 MiB of text between empty cells, whose tree would take some 330 MB.
+TEST(RowStream, ASheetWhoseTreeWouldPassItsRoomIsRefusedWithinIt) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("albero.xlsx"));
+    qsizetype size = 0;
+    {
+        QByteArray rows = rowOf(1, "<c><v>1</v></c>");
+        const QByteArray between = QByteArray("<c/>x").repeated(1000);
+        for (int r = 2; rows.size() < (qsizetype(12) << 20); ++r)
+            rows += rowOf(r, between);
+        // The first row again at the end: the stream cannot read the sheet a row at a time.
+        const QByteArray sheet = worksheetOf(rows + rowOf(1, "<c><v>2</v></c>"));
+        size = sheet.size();
+        writeXlsx(path, sheet, kShared);
+    }
+    const QString words = QStringLiteral("Il foglio \"Foglio1\" della cartella di lavoro %1 è troppo grande per essere tenuto intero in "
+                                         "memoria: i suoi %2 byte di XML vi occuperebbero più dei %3 byte che vi può occupare un foglio")
+                              .arg(path)
+                              .arg(size)
+                              .arg(qint64(256) << 20);
+    QString error;
+    {
+        const Growth growth;
+        EXPECT_EQ(workbook::Workbook::open(path, &error), nullptr);
+        EXPECT_LT(growth.bytes(), qint64(300) << 20);
+    }
+    EXPECT_EQ(error, words);
+    {
+        const Growth growth;
+        EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error), nullptr);
+        EXPECT_LT(growth.bytes(), qint64(300) << 20);
+    }
+    EXPECT_TRUE(error.startsWith(words + QStringLiteral(". Andrebbe tenuto intero"))) << error.toStdString();
+}
