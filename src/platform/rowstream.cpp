@@ -19,18 +19,13 @@ namespace {
 // the processor's cache, XML and tree, where one of megabytes is read from memory again.
 // An .xlsx sheet whose XML is no larger than kKeptXml is kept as the first pass unpacked it, and read
 // again from there: unpacking it again costs about as much as parsing it.
-// A sheet the stream cannot read a row at a time is held whole as a tree, which takes some eight times
-// its XML, and up to seventeen where its elements are of a few bytes (each is a node of 64): kHeldXml
-// keeps the worst of them within some 220 MB.
 struct StreamChunks {
     static constexpr qsizetype kStretch = qsizetype(256) << 10;
     static constexpr qsizetype kTextBlock = qsizetype(1) << 20;
     static constexpr qsizetype kKeptXml = qsizetype(4) << 20;
-    static constexpr qsizetype kHeldXml = qsizetype(12) << 20;
     qsizetype stretch = kStretch;
     qsizetype textBlock = kTextBlock;
     qsizetype keptXml = kKeptXml;
-    qsizetype heldXml = kHeldXml;
 };
 StreamChunks& streamChunks()
 {
@@ -276,16 +271,14 @@ private:
     QByteArray rowsName_;  // the rows' element's name as its start tag writes it
 };
 
-// Why a sheet that cannot be read a row at a time is not held whole either: its tree would pass what may
-// be held.
-QString tooLargeToHold(const QString& path, const QString& sheet, const QString& why, qint64 bytes)
+// Why a sheet that cannot be read a row at a time is not held whole either: the words of the workbook read
+// whole, and why the stream would hold it.
+QString cannotHold(const QString& path, const QString& sheet, const QString& why, qint64 bytes)
 {
-    return QStringLiteral("Il foglio \"%1\" della cartella di lavoro %2 non si può leggere una riga alla volta (%3): "
-                          "andrebbe tenuto intero in memoria, ma con %4 byte passa i %5 che vi si possono tenere. "
-                          "Salvatelo di nuovo con il programma di fogli di calcolo, che scrive le righe in ordine")
-        .arg(sheet, path, why)
-        .arg(bytes)
-        .arg(streamChunks().heldXml);
+    return tooLargeToHold(path, sheet, bytes) +
+           QStringLiteral(". Andrebbe tenuto intero perché non si può leggere una riga alla volta (%1): salvatelo di nuovo "
+                          "con il programma di fogli di calcolo, che scrive le righe in ordine")
+               .arg(why);
 }
 
 // An .xlsx sheet unpacked and parsed a stretch of whole rows at a time, so that neither its XML nor its
@@ -294,8 +287,10 @@ QString tooLargeToHold(const QString& path, const QString& sheet, const QString&
 // for. A sheet of one stretch is parsed once. A row given again right after itself, or whose cells come
 // out of order, is read as Workbook::open reads it: its copies' cells together, the later copy of a cell
 // standing over an earlier one. A sheet whose rows go back to an earlier one, or that has no rows'
-// element, cannot be read a row at a time: it is held whole, as Workbook::open holds it, when its XML is
-// small enough for its tree to be held (streamChunks().heldXml), and refused past that. The sheet's entry
+// element, cannot be read a row at a time: it is held whole, as Workbook::open holds it, within the room a
+// sheet held whole may take (heldSheetBytes), and refused past that. A row or cell placed where no sheet
+// has one refuses the sheet, as it does read whole; the first pass reads on to the sheet's end all the
+// same, so that a sheet damaged after it is refused as damaged, as it is read whole. The sheet's entry
 // is held to the size the package's directory gives it, which the workbook's limit was checked against:
 // one that unpacks to more, or less, is damaged, and is refused as soon as it passes that size.
 //
@@ -342,6 +337,9 @@ struct XlsxRows : RowStream::Source {
     // and merged.
     bool merging = false;
     std::unique_ptr<SheetData> whole;  // a sheet held whole, as Workbook::open holds it
+    // The first pass's refusal of the first row or cell placed where none can be, or naming a text past the
+    // shared ones: the rest of the sheet is only read through.
+    QString refusal;
 
     ~XlsxRows() override { closeEntry(); }
     void closeEntry()
@@ -481,9 +479,9 @@ struct XlsxRows : RowStream::Source {
                 break;
             if (unpacked)
                 return Opened::NoRows;
-            // Rows not found yet, past what a sheet held whole may be: it could be read neither way.
-            if (pending.size() > streamChunks().heldXml)
-                return refuse(tooLargeToHold(path, name, kNoRows, qint64(declared))), Opened::Failed;
+            // Rows not found yet, past what a sheet held whole may take: it could be read neither way.
+            if (pending.size() > heldSheetBytes())
+                return refuse(cannotHold(path, name, kNoRows, qint64(declared))), Opened::Failed;
             if (!unpackMore())
                 return damaged(), Opened::Failed;
         }
@@ -609,12 +607,13 @@ struct XlsxRows : RowStream::Source {
             }
             const pugi::xml_node n = nextNode;
             nextNode = nextNode.next_sibling();
-            if (n.type() != pugi::node_element || !isNamed(n, "row"))
+            if (!refusal.isEmpty() || n.type() != pugi::node_element || !isNamed(n, "row"))
                 continue;
-            const pugi::xml_attribute r = n.attribute("r");
-            rowNumber = r ? r.as_int() : rowNumber + 1;
-            if (rowNumber < 1 || rowNumber > kMaxRows)
+            PlaceFault fault;
+            if (!rowNumberOf(n, rowNumber, &rowNumber, &fault)) {
+                refusal = placeRefusal(path, name, fault);
                 continue;
+            }
             *row = n;
             *number = rowNumber;
             return true;
@@ -655,24 +654,33 @@ struct XlsxRows : RowStream::Source {
                 merging = true;
             }
             previous = number;
-            forEachCellOf(row, [&](const pugi::xml_node& c, int col) {
+            PlaceFault fault;
+            const bool placed = forEachCellOf(row, [&](const pugi::xml_node& c, int col) {
                 if (!rowCells.empty() && col <= rowCells.back().first) {
                     rowInOrder = false;
                     merging = true;
                 }
                 rowCells.emplace_back(col, cellHolds(partsOf(c), wb->sharedStrings.size(), textBuffer, &broken));
-            });
+            }, &fault);
             // A row given in many copies keeps what stands at each of its places, not every copy.
             if (rowCells.size() > size_t(4 * kMaxCols))
                 laterOfEachColumn(rowCells);
-            if (broken)
-                return refuse(damagedTexts(path));
+            // The cells before the one misplaced were read: a text among them past the shared ones comes first.
+            if (broken) {
+                refusal = damagedTexts(path);
+            } else if (!placed) {
+                fault.row = number;
+                refusal = placeRefusal(path, name, fault);
+            }
         }
         if (!error.isEmpty())
             return false;
         noteRow();
+        // A sheet held whole is refused as the workbook read whole refuses it, for its size first.
         if (backTo)
             return holdWhole(QStringLiteral("la riga %1 viene dopo la riga %2").arg(backTo).arg(backFrom));
+        if (!refusal.isEmpty())
+            return refuse(refusal);
         if (checking) {
             closeEntry();
             return true;
@@ -689,9 +697,9 @@ struct XlsxRows : RowStream::Source {
         return startRows() == Opened::Yes;
     }
 
-    // A sheet that cannot be read a row at a time, held whole as Workbook::open holds it; refused when its
-    // XML is larger than a tree may be made of. One only checked was read through by its first pass,
-    // unless it has no rows.
+    // A sheet that cannot be read a row at a time, held whole as Workbook::open holds it, and refused as it
+    // refuses it: past the room a sheet held whole may take, or for a row or cell misplaced. One only
+    // checked was read through by its first pass, unless it has no rows.
     bool holdWhole(const QString& why)
     {
         closeEntry();
@@ -699,14 +707,12 @@ struct XlsxRows : RowStream::Source {
         nextNode = held = {};
         pending = parsed = kept = QByteArray();
         if (checking && scanner.rowsFound)
-            return true;
-        if (qint64(declared) > streamChunks().heldXml)
-            return refuse(tooLargeToHold(path, name, why, qint64(declared)));
+            return refusal.isEmpty() || refuse(refusal);
         whole = std::make_unique<SheetData>();
         whole->name = name;
         whole->part = part;
         if (!wb->loadSheet(*whole))
-            return refuse(wb->sharedStringsBroken ? damagedTexts(path) : unreadable(path));
+            return refuse(whole->tooLarge ? cannotHold(path, name, why, whole->xmlBytes) : sheetRefusal(*wb, *whole, path));
         if (checking) {
             whole.reset();
             return true;
@@ -796,10 +802,15 @@ struct TextFileRows : RowStream::Source {
         path = realPath;
         if (!records.open(realPath))
             return fail();
-        // One pass finds how far the rows reach, as Workbook::open does; the cells are made on the next.
-        while (records.index() < kMaxRows && records.next()) {
+        // One pass finds how far the rows reach, as Workbook::open does; the cells are made on the next. A
+        // value past the last row or column refuses the file, once it is read to its end: a NUL after it
+        // makes it no text, as it does read whole.
+        PlaceFault fault;
+        while (!fault.found() && records.next()) {
             const auto& fields = records.fields();
-            for (int c = int(std::min<size_t>(fields.size(), size_t(kMaxCols))); c > 0; --c) {
+            if (!textRecordFits(fields, records.index(), &fault))
+                break;
+            for (int c = int(fields.size()); c > 0 && records.index() <= kMaxRows; --c) {
                 if (!fields[size_t(c - 1)].isEmpty()) {
                     lastRow = records.index();
                     lastCol = std::max(lastCol, c);
@@ -807,9 +818,13 @@ struct TextFileRows : RowStream::Source {
                 }
             }
         }
-        // Past the last row a sheet holds the text is still read, as a text read whole is: a NUL there
-        // makes it no text for either reader.
-        return records.readRest() && records.rewind() ? true : fail();
+        if (!records.readRest() || !records.rewind())
+            return fail();
+        if (fault.found()) {
+            error = placeRefusal(path, name, fault);
+            return false;
+        }
+        return true;
     }
     bool fail()
     {
@@ -1010,12 +1025,12 @@ bool RowStream::finish() { return source_->finish(); }
 QString RowStream::error() const { return source_->error; }
 QDate RowStream::toDate(double serial) const { return source_->toDate(serial); }
 
-void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml, qsizetype heldXml)
+void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml, qsizetype held)
 {
     streamChunks().stretch = xlsxStretch > 0 ? xlsxStretch : StreamChunks::kStretch;
     streamChunks().textBlock = textBlock > 0 ? textBlock : StreamChunks::kTextBlock;
     streamChunks().keptXml = keptXml >= 0 ? keptXml : StreamChunks::kKeptXml;
-    streamChunks().heldXml = heldXml >= 0 ? heldXml : StreamChunks::kHeldXml;
+    setHeldSheetBytes(held);
 }
 
 }  // namespace workbook

@@ -154,8 +154,8 @@ void Workbook::makeSheets()
 
 qint64 maxWorkbookBytes()
 {
-    // A sheet in memory takes about thirteen times its XML: 128 MiB (some 1.7 GB at the most) is five
-    // times a price list of 100,000 articles in ten columns.
+    // 128 MiB of parts is five times a price list of 100,000 articles in ten columns. A sheet held whole
+    // takes some six times its XML, and is bounded apart (heldSheetBytes).
     constexpr qint64 kDefault = qint64(128) * 1024 * 1024;
     bool ok = false;
     const qint64 v = settings::value(QStringLiteral("limiti/cartella_byte"), kDefault).toLongLong(&ok);
@@ -187,6 +187,69 @@ QString tooLarge(const QString& path, qint64 cap)
 QString fileTooLarge(const QString& path, qint64 cap)
 {
     return QStringLiteral("Il file %1 è troppo grande: supera il limite di %2 byte (limiti/cartella_byte in sorvel.ini)").arg(path).arg(cap);
+}
+
+// A sheet whose tree, held whole, would take more than a sheet may.
+QString tooLargeToHold(const QString& path, const QString& sheet, qint64 xmlBytes)
+{
+    return QStringLiteral("Il foglio \"%1\" della cartella di lavoro %2 è troppo grande per essere tenuto intero in memoria: "
+                          "i suoi %3 byte di XML vi occuperebbero più dei %4 byte che vi può occupare un foglio")
+        .arg(sheet, path)
+        .arg(xmlBytes)
+        .arg(heldSheetBytes());
+}
+
+namespace {
+
+// What a file wrote where no place of a sheet holds it, as much of it as names it.
+QString quoted(const QString& text)
+{
+    constexpr qsizetype kShown = 40;
+    return QLatin1Char('"') + (text.size() > kShown ? text.left(kShown) + QChar(0x2026) : text) + QLatin1Char('"');
+}
+
+}  // namespace
+
+// A sheet that goes past its last row or column, or names a row or cell by what names none.
+QString placeRefusal(const QString& path, const QString& sheet, const PlaceFault& f)
+{
+    const QString of = QStringLiteral("Il foglio \"%1\" della cartella di lavoro %2 ").arg(sheet, path);
+    const QString pastRow = of + QStringLiteral("va oltre l'ultima riga che un foglio può avere, la 1.048.576: ");
+    const QString pastColumn = of + QStringLiteral("va oltre l'ultima colonna che un foglio può avere, la XFD: ");
+    switch (f.kind) {
+    case PlaceFault::RowPast:
+        return pastRow + (f.text.isNull() ? QStringLiteral("ha una riga senza numero dopo la riga 1.048.576")
+                                          : QStringLiteral("ha una riga numerata %1").arg(quoted(f.text)));
+    case PlaceFault::RowNumber:
+        return of + (f.row ? QStringLiteral("ha dopo la riga %1 una riga numerata %2, che non è il numero di una riga").arg(f.row)
+                           : QStringLiteral("ha come prima riga una riga numerata %1, che non è il numero di una riga"))
+                        .arg(quoted(f.text));
+    case PlaceFault::CellPastColumn:
+        return pastColumn + (f.text.isNull() ? QStringLiteral("alla riga %1 ha una cella senza riferimento dopo la colonna XFD").arg(f.row)
+                                             : QStringLiteral("alla riga %1 ha la cella %2").arg(f.row).arg(quoted(f.text)));
+    case PlaceFault::CellPastRow:
+        return pastRow + QStringLiteral("alla riga %1 ha la cella %2").arg(f.row).arg(quoted(f.text));
+    case PlaceFault::CellReference:
+        return of + QStringLiteral("ha alla riga %1 una cella con riferimento %2, che non è il riferimento di una cella")
+                        .arg(f.row)
+                        .arg(quoted(f.text));
+    case PlaceFault::ValuePastRow:
+        return pastRow + QStringLiteral("la riga %1 ha %2 nella colonna %3").arg(f.row).arg(quoted(f.text), columnName(f.col));
+    case PlaceFault::ValuePastColumn:
+        return pastColumn + QStringLiteral("la riga %1 ha %2 nel campo %3").arg(f.row).arg(quoted(f.text)).arg(f.col);
+    case PlaceFault::None:
+        break;
+    }
+    return unreadable(path);
+}
+
+QString sheetRefusal(const WorkbookData& d, const SheetData& s, const QString& path)
+{
+    if (s.tooLarge)
+        return tooLargeToHold(path, s.name, s.xmlBytes);
+    if (s.fault.found())
+        return placeRefusal(path, s.name, s.fault);
+    return d.sharedStringsBroken ? damagedTexts(path) : unreadable(path);
 }
 
 // The order the sheets of a workbook are read in at opening: the sheet the workbook opens on last, so
@@ -230,14 +293,13 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         if (wb->d_->zip.unpackedSize() > cap)
             return fail(tooLarge(realPath, cap));
         wb->d_->keepLoadedBytes = std::max<qint64>(cap / 8, 1);
-        const QString damagedWorkbook = damagedTexts(realPath);
         if (!openXlsx(*wb->d_))
-            return fail(wb->d_->sharedStringsBroken ? damagedWorkbook : notWorkbook);
+            return fail(wb->d_->sharedStringsBroken ? damagedTexts(realPath) : notWorkbook);
         // Every worksheet is read now, one at a time, so a damaged one is reported here rather than read
         // as empty.
         for (SheetData* sheet : openingOrder(*wb->d_))
             if (!wb->d_->loadSheet(*sheet))
-                return fail(wb->d_->sharedStringsBroken ? damagedWorkbook : notWorkbook);
+                return fail(sheetRefusal(*wb->d_, *sheet, realPath));
         wb->d_->path = realPath;
         wb->makeSheets();
         return wb;
@@ -269,10 +331,16 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         rows->text = codec::decode(bytes);
         bytes = QByteArray();
         csv::Reader reader(rows->text);
-        while (rows->starts.size() < size_t(kMaxRows) && reader.next()) {
-            rows->starts.push_back(reader.offset());
+        PlaceFault fault;
+        for (int record = 1; reader.next(); ++record) {
             const auto& fields = reader.fields();
-            for (int c = int(std::min<size_t>(fields.size(), size_t(kMaxCols))); c > 0; --c) {
+            if (!textRecordFits(fields, record, &fault))
+                return fail(placeRefusal(realPath, wb->d_->sheets[0]->name, fault));
+            // Past the last row only empty records come: nothing of them is a cell.
+            if (record > kMaxRows)
+                continue;
+            rows->starts.push_back(reader.offset());
+            for (int c = int(fields.size()); c > 0; --c) {
                 if (!fields[size_t(c - 1)].isEmpty()) {
                     rows->lastRow = int(rows->starts.size());
                     rows->lastCol = std::max(rows->lastCol, c);

@@ -84,9 +84,15 @@ public:
     // read) or, unpacked, would pass "limiti/cartella_byte" of sorvel.ini (default 128 MiB); an .xls also
     // when its reader cannot be started or ends badly. An .xlsx or a text file larger than that limit
     // is refused before a byte of it is read, and an .xlsx is read from its file as its parts are
-    // needed, never held whole. A cell past the last column (XFD) or row (1,048,576) is passed over.
+    // needed, never held whole. A workbook is refused, naming the sheet, the row and what it says, for
+    // a cell past the last column (XFD) or a row past the last (1,048,576), by its number or reference
+    // or without one, and for a row or cell whose number or reference names none; a text file for a
+    // value in a field past the last column or a record past the last row (empty fields and records
+    // past them hold nothing, and are read).
     // A sheet's cells are made a row at a time, when the row is asked for: an .xlsx sheet keeps its
-    // XML as a tree (some ten times the XML) and a text file its text and where each row starts. Every
+    // XML as a tree and a text file its text and where each row starts. A sheet's XML and tree together
+    // are held within 256 MiB (some six times the XML of a sheet of values, up to twenty-seven for one
+    // of text between empty elements), and a sheet that would take more is refused, saying so. Every
     // sheet is checked at opening, one at a time; only the most recently read ones stay in memory, the
     // others are read again when asked for.
     static std::unique_ptr<Workbook> open(const QString& realPath, QString* error = nullptr);
@@ -134,11 +140,11 @@ private:
 // (cut XML, a text index past the shared texts, a part missing or unpacking to other than its declared
 // size) is refused here, in its words. One refusal is the stream's own: a sheet it cannot read a row at a
 // time (its rows going back to an earlier row, or no rows' element) is held whole as Workbook::open holds
-// it, only while its XML is no larger than 12 MiB (setStreamChunks); past that it is refused, naming the
-// sheet and why, where Workbook::open would hold a tree of some ten times its XML. Another sheet is held
-// whole to be checked only when it has no rows' element, and refused the same way past that size. Rows
-// given again right after themselves, and cells out of order, are read a row at a time, merged as
-// Workbook::open merges them.
+// it, within the room Workbook::open holds a sheet in, and refused past it in Workbook::open's words and
+// why it would be held; a sheet the stream reads a row at a time is read whatever its size, where
+// Workbook::open refuses one it cannot hold. Another sheet is held whole to be checked only when it has
+// no rows' element. Rows given again right after themselves, and cells out of order, are read a row at
+// a time, merged as Workbook::open merges them.
 class RowStream {
 public:
     ~RowStream();
@@ -192,9 +198,10 @@ void setXlsReader(const QString& program, int limitMsecs = 60000);
 
 // How much a row stream reads at a time: an .xlsx sheet's stretch of unpacked XML (256 KiB) and a text
 // file's block (1 MiB); how large an .xlsx sheet's XML may be to be kept as unpacked once, and read
-// again from there (4 MiB); and how large the XML of a sheet that cannot be read a row at a time may be
-// to be held whole (12 MiB). Tests make them small to reach their edges with small files; 0 puts a
-// stretch or a block back, a negative size the XML kept or held.
-void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml = -1, qsizetype heldXml = -1);
+// again from there (4 MiB); and how much a sheet held whole, by Workbook::open or by a stream that cannot
+// read it a row at a time, may take, its XML and tree together (256 MiB). Tests make them small to reach
+// their edges with small files; 0 puts a stretch or a block back, a negative size the XML kept or the
+// room of a sheet held.
+void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml = -1, qsizetype held = -1);
 
 }  // namespace workbook

@@ -200,6 +200,19 @@ void textCells(const std::vector<QStringView>& fields, std::vector<std::pair<int
     }
 }
 
+bool textRecordFits(const std::vector<QStringView>& fields, int record, PlaceFault* fault)
+{
+    const size_t from = record > kMaxRows ? 0 : size_t(kMaxCols);
+    for (size_t i = from; i < fields.size(); ++i) {
+        if (!fields[i].isEmpty()) {
+            *fault = PlaceFault{record > kMaxRows ? PlaceFault::ValuePastRow : PlaceFault::ValuePastColumn, record, int(i + 1),
+                                fields[i].toString()};
+            return false;
+        }
+    }
+    return true;
+}
+
 // The cells of a row of text, by column; empty fields hold nothing.
 void textRowCells(const TextRows& t, int row, std::vector<std::pair<int, CellData>>& out)
 {

@@ -72,32 +72,133 @@ inline pugi::xml_attribute attr(const pugi::xml_node& n, const char* local)
     return {};
 }
 
-// "AB12" -> column 28, row 12. False when the text is not a cell reference.
-inline bool parseRef(const char* ref, int* row, int* col)
+// What a cell reference says: a cell of a sheet, or a place past its last column (XFD) or row (1,048,576),
+// or no cell at all ("12", "a1", "A0", "A1:B2").
+enum class RefRead { Cell, PastLastColumn, PastLastRow, NoCell };
+
+// The decimal digits from p on as a row's number, held just past the last row once past it; where they end.
+inline const char* rowDigits(const char* p, int* n)
+{
+    *n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (*n <= kMaxRows)
+            *n = *n * 10 + (*p - '0');
+    return p;
+}
+
+// "AB12" -> column 28, row 12: capital letters and then a number from 1, as a sheet names its cells.
+inline RefRead readRef(const char* ref, int* row, int* col)
 {
     int c = 0;
     const char* p = ref;
     while (*p >= 'A' && *p <= 'Z') {
-        c = c * 26 + (*p - 'A' + 1);
-        if (c > kMaxCols)
-            return false;
+        if (c <= kMaxCols)
+            c = c * 26 + (*p - 'A' + 1);
         ++p;
     }
     int r = 0;
     const char* digits = p;
-    while (*p >= '0' && *p <= '9') {
-        r = r * 10 + (*p - '0');
-        if (r > kMaxRows)
-            return false;
-        ++p;
-    }
-    if (*p != 0 || p == digits)
-        return false;
+    p = rowDigits(p, &r);
+    if (*p != 0 || digits == ref || p == digits || r == 0)
+        return RefRead::NoCell;
+    if (c > kMaxCols)
+        return RefRead::PastLastColumn;
+    if (r > kMaxRows)
+        return RefRead::PastLastRow;
     if (row)
         *row = r;
     if (col)
         *col = c;
+    return RefRead::Cell;
+}
+
+// "AB12" -> column 28, row 12. False when the text is not the reference of a cell of a sheet.
+inline bool parseRef(const char* ref, int* row, int* col) { return readRef(ref, row, col) == RefRead::Cell; }
+
+// Where a sheet puts a row or a cell where no sheet has one, or says of one where it is in words that
+// name no place: the sheet is refused for it (placeRefusal), never read without it.
+struct PlaceFault {
+    enum Kind {
+        None,
+        RowPast,          // a row numbered past the last (text: its number), or unnumbered after the last
+        RowNumber,        // a row numbered with what is no row's number (text: what it says)
+        CellPastColumn,   // a cell whose reference lies past the last column (text), or unreferenced after it
+        CellPastRow,      // a cell whose reference lies past the last row (text)
+        CellReference,    // a cell whose reference names no cell (text)
+        ValuePastRow,     // a text file's value in a record past the last row (text: the value; col its field)
+        ValuePastColumn,  // a text file's value in a field past the last column (text: the value; col its field)
+    };
+    Kind kind = None;
+    int row = 0;  // the row it lies in; for a row, the row before it (0: none)
+    int col = 0;
+    QString text;
+    bool found() const { return kind != None; }
+};
+
+// The number of a row element: its "r", an unsigned whole number as XML writes one (blanks around it, a
+// "+" before it), or else the one after the row before it (previous). False, with the fault when one is
+// asked for, where "r" is no row's number or the row lies past the last one.
+inline bool rowNumberOf(const pugi::xml_node& row, int previous, int* number, PlaceFault* fault)
+{
+    const pugi::xml_attribute r = row.attribute("r");
+    const auto refuse = [&](PlaceFault::Kind kind) {
+        if (fault)
+            *fault = PlaceFault{kind, previous, 0, r ? QString::fromUtf8(r.value()) : QString()};
+        return false;
+    };
+    if (!r)
+        return previous < kMaxRows ? (*number = previous + 1, true) : refuse(PlaceFault::RowPast);
+    const char* p = r.value();
+    while (isXmlSpace(*p))
+        ++p;
+    if (*p == '+')
+        ++p;
+    int n = 0;
+    const char* digits = p;
+    p = rowDigits(p, &n);
+    const bool none = p == digits;
+    while (isXmlSpace(*p))
+        ++p;
+    if (none || *p != 0 || n == 0)
+        return refuse(PlaceFault::RowNumber);
+    if (n > kMaxRows)
+        return refuse(PlaceFault::RowPast);
+    *number = n;
     return true;
+}
+
+// The column of a cell element: its reference's, or the one after the cell before it (previous). 0, with
+// the fault when one is asked for, where its reference names no cell of a sheet, or it lies past the last
+// column.
+inline int columnOf(const pugi::xml_node& c, int previous, PlaceFault* fault)
+{
+    // The reference is the first attribute named "r", as pugixml's attribute("r") finds it.
+    pugi::xml_attribute ref;
+    for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+        const char* name = a.name();
+        if (name[0] == 'r' && name[1] == 0) {
+            ref = a;
+            break;
+        }
+    }
+    if (!ref) {
+        if (previous < kMaxCols)
+            return previous + 1;
+        if (fault)
+            *fault = PlaceFault{PlaceFault::CellPastColumn, 0, 0, QString()};
+        return 0;
+    }
+    int col = 0;
+    const RefRead read = readRef(ref.value(), nullptr, &col);
+    if (read == RefRead::Cell)
+        return col;
+    if (fault) {
+        const PlaceFault::Kind kind = read == RefRead::PastLastColumn ? PlaceFault::CellPastColumn
+                                      : read == RefRead::PastLastRow  ? PlaceFault::CellPastRow
+                                                                      : PlaceFault::CellReference;
+        *fault = PlaceFault{kind, 0, 0, QString::fromUtf8(ref.value())};
+    }
+    return 0;
 }
 
 // All the character data of an element: plain text and CDATA sections may follow each other, and a
@@ -133,30 +234,22 @@ struct TextRows {
 };
 
 // Each cell element of a row with its column: its reference's, or the one after the cell before it.
-// A cell whose reference is none is passed over, as is one past the last column (XFD) that follows
-// the cells before it, as a row past the last one is.
+// False, with the fault when one is asked for, at a cell placed where no sheet has one: the cells after it
+// are not visited. A sheet is refused for such a cell when it is read, so that once read, every cell of it
+// is visited.
 template <class Visit>
-void forEachCellOf(const pugi::xml_node& row, Visit visit)
+bool forEachCellOf(const pugi::xml_node& row, Visit visit, PlaceFault* fault = nullptr)
 {
     int colNumber = 0;
     for (pugi::xml_node c = row.first_child(); c; c = c.next_sibling()) {
         if (!isNamed(c, "c"))
             continue;
-        // The reference is the first attribute named "r", as pugixml's attribute("r") finds it.
-        pugi::xml_attribute ref;
-        for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
-            const char* name = a.name();
-            if (name[0] == 'r' && name[1] == 0) {
-                ref = a;
-                break;
-            }
-        }
-        int col = colNumber + 1;
-        if (ref ? !parseRef(ref.value(), nullptr, &col) : col > kMaxCols)
-            continue;
-        colNumber = col;
-        visit(c, col);
+        colNumber = columnOf(c, colNumber, fault);
+        if (!colNumber)
+            return false;
+        visit(c, colNumber);
     }
+    return true;
 }
 
 // What is said of each place of a row, in the order it is said, as what stands: in column order, one
@@ -272,7 +365,7 @@ public:
     // directory gives it, which its reader holds it to; nullptr when it is missing or its size unknown.
     zip_file_t* openEntry(const QString& name, zip_uint64_t* size) const;
     // An entry unpacked into a buffer that pugixml may own and parse in place; nullptr when the entry is
-    // missing or cannot be read whole.
+    // missing or cannot be read whole. *size is the size the directory gives it, once it is found.
     char* readForParser(const QString& name, size_t* size) const;
     // The package's bytes as they were when it was opened, read again from its file for a save that
     // rebuilds it; nullopt when they cannot be read. Read at their places, they leave the library's
@@ -307,6 +400,11 @@ struct SheetData {
     // sheet that is not is written back in order, one copy of each row and cell.
     bool ordered = true;
     bool hasFormulas = false;
+    // Why it could not be read, when it could not: its tree would take more than a sheet held whole may
+    // (its XML, by the package's directory, was xmlBytes), or it places a row or cell where none can be.
+    bool tooLarge = false;
+    qint64 xmlBytes = 0;
+    PlaceFault fault;
 
     // Where the cells come from: a worksheet's XML, kept as read (a save writes it back with the
     // changed cells put in), with its rows by number; or text. A row's cells are made from them when
@@ -412,6 +510,15 @@ int escapeAt(QStringView s, qsizetype i);
 bool loadXml(pugi::xml_document& doc, const std::optional<QByteArray>& bytes);
 bool openXlsx(WorkbookData& d);
 
+// Whether a record of a text file lies within a sheet: no value in a field past the last column, nor in a
+// record (numbered from 1) past the last row. False with the fault where one does (workbook_cells.cpp).
+bool textRecordFits(const std::vector<QStringView>& fields, int record, PlaceFault* fault);
+
+// How much a sheet held whole may take, its XML and its tree together; a negative size puts the default
+// back (workbook_xlsx.cpp).
+qint64 heldSheetBytes();
+void setHeldSheetBytes(qint64 bytes);
+
 // The limit and the refusals both readers share (workbook.cpp).
 qint64 maxWorkbookBytes();
 QString unreadable(const QString& path);
@@ -419,6 +526,10 @@ QString damagedTexts(const QString& path);
 QString noSuchSheet(const QString& path, const QString& sheet);
 QString tooLarge(const QString& path, qint64 cap);
 QString fileTooLarge(const QString& path, qint64 cap);
+QString tooLargeToHold(const QString& path, const QString& sheet, qint64 xmlBytes);
+QString placeRefusal(const QString& path, const QString& sheet, const PlaceFault& fault);
+// Why a sheet could not be read whole (loadSheet), in the words both readers refuse it with.
+QString sheetRefusal(const WorkbookData& d, const SheetData& s, const QString& path);
 std::vector<SheetData*> openingOrder(WorkbookData& d);
 
 }  // namespace workbook

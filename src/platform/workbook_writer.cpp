@@ -577,12 +577,12 @@ private:
                 row.print(writer_, "", pugi::format_raw);
                 continue;
             }
-            const pugi::xml_attribute rAttr = row.attribute("r");
-            rowNumber = rAttr ? rAttr.as_int() : rowNumber + 1;
+            // Every row was found numbered within the sheet when it was read.
+            rowNumberOf(row, rowNumber, &rowNumber, nullptr);
             while (pendingRow() < rowNumber)
                 newRow(pendingRow());
             if (pendingRow() == rowNumber)
-                changedRow(row, rowNumber, !rAttr);
+                changedRow(row, rowNumber, !row.attribute("r"));
             else
                 row.print(writer_, "", pugi::format_raw);
         }
@@ -593,8 +593,7 @@ private:
 
     // A sheet whose rows or cells come out of order or twice: readers take the later copy of a row's
     // cell, and a changed cell written in place of the first copy would not be read. The sheet is
-    // written as readers see it: rows in order, one copy of each row and cell. Rows and cells whose
-    // number no reader can place go.
+    // written as readers see it: rows in order, one copy of each row and cell.
     void sortedSheetData(const pugi::xml_node& data)
     {
         openTag(data);
@@ -707,17 +706,11 @@ private:
                 c.print(writer_, "", pugi::format_raw);
                 continue;
             }
-            int r = rowNumber, col = colNumber + 1;
-            if (const pugi::xml_attribute ref = c.attribute("r")) {
-                if (!parseRef(ref.value(), &r, &col)) {
-                    c.print(writer_, "", pugi::format_raw);
-                    continue;
-                }
-            } else if (col > kMaxCols) {
-                // Past the last column no reader places it; written as it was, a cell emptied before it
-                // would bring it onto the sheet.
+            // Every cell was found placed within the sheet when it was read: none is written past the last
+            // column, or where no reader would place it.
+            const int col = columnOf(c, colNumber, nullptr);
+            if (!col)
                 continue;
-            }
             colNumber = col;
             while (pendingColumn(rowNumber) < col)
                 pending(pugi::xml_node());

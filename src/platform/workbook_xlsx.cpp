@@ -101,7 +101,56 @@ QString richText(const pugi::xml_node& n)
     return decodeEscapes(QString::fromUtf8(text));
 }
 
+// A sheet held whole is a tree of pugixml's, parsed in its XML: some six times the XML for a sheet of
+// numbers and texts, but as much as twenty-seven where text stands between empty elements (each piece a
+// node of 64 bytes). No measure of the XML bounds the tree that closely: the tree is bounded as it is
+// made instead. While a sheet is read whole, what pugixml asks for on that thread, the XML's buffer and
+// the tree's pages, is counted against the room a sheet may take, and refused once it would pass it: the
+// parse then stops, out of memory. What pugixml asks for elsewhere is not counted.
+constexpr qint64 kHeldSheet = qint64(256) << 20;
+qint64 heldBytes = kHeldSheet;
+
+struct Room {
+    qint64 left = 0;
+    bool passed = false;
+};
+thread_local Room* heldRoom = nullptr;
+
+void* countedAllocate(size_t size)
+{
+    if (Room* room = heldRoom) {
+        if (room->passed || size > size_t(room->left)) {
+            room->passed = true;
+            return nullptr;
+        }
+        room->left -= qint64(size);
+    }
+    return std::malloc(size);
+}
+
+void countedDeallocate(void* p) { std::free(p); }
+
+// Set before any tree is made. pugixml's own are malloc and free, which these call: what was taken before
+// they were set is given back alike.
+[[maybe_unused]] const bool kCounted = (pugi::set_memory_management_functions(countedAllocate, countedDeallocate), true);
+
+// The room of a sheet read whole on this thread, while it lives.
+class HeldRoom {
+public:
+    explicit HeldRoom(qint64 bytes) : room_{std::max<qint64>(bytes, 0), false} { heldRoom = &room_; }
+    ~HeldRoom() { heldRoom = nullptr; }
+    HeldRoom(const HeldRoom&) = delete;
+    HeldRoom& operator=(const HeldRoom&) = delete;
+    bool passed() const { return room_.passed; }
+
+private:
+    Room room_;
+};
+
 }  // namespace
+
+qint64 heldSheetBytes() { return heldBytes; }
+void setHeldSheetBytes(qint64 bytes) { heldBytes = bytes >= 0 ? bytes : kHeldSheet; }
 
 void WorkbookData::release(SheetData& s)
 {
@@ -146,25 +195,38 @@ bool WorkbookData::loadSheet(SheetData& s)
         return true;
     s.loaded = true;
     s.loadedAt = ++loads;
-    // The worksheet is unpacked into a buffer the tree then owns and is parsed in place: no copy of it.
-    size_t size = 0;
-    char* buffer = nullptr;
-    const auto made = newParts.find(s.part);
-    if (made != newParts.end()) {
-        size = size_t(made->second.size());
-        buffer = static_cast<char*>(pugi::get_memory_allocation_function()(std::max<size_t>(size, 1)));
-        if (buffer)
-            std::memcpy(buffer, made->second.constData(), size);
-    } else {
-        buffer = zip.readForParser(s.part, &size);
+    s.tooLarge = false;
+    s.fault = PlaceFault();
+    // The worksheet is unpacked into a buffer the tree then owns and is parsed in place: no copy of it. The
+    // two are held within the room a sheet may take.
+    bool parsed = false;
+    {
+        const HeldRoom room(heldSheetBytes());
+        size_t size = 0;
+        char* buffer = nullptr;
+        const auto made = newParts.find(s.part);
+        if (made != newParts.end()) {
+            size = size_t(made->second.size());
+            buffer = static_cast<char*>(pugi::get_memory_allocation_function()(std::max<size_t>(size, 1)));
+            if (buffer)
+                std::memcpy(buffer, made->second.constData(), size);
+        } else {
+            buffer = zip.readForParser(s.part, &size);
+        }
+        s.xmlBytes = qint64(size);
+        parsed = buffer && s.doc.load_buffer_inplace_own(buffer, size, kParseFlags, pugi::encoding_utf8);
+        s.tooLarge = !parsed && room.passed();
     }
-    if (!buffer || !s.doc.load_buffer_inplace_own(buffer, size, kParseFlags, pugi::encoding_utf8))
+    if (!parsed) {
+        s.doc.reset();
         return false;
-    s.partBytes = qint64(size);
+    }
+    s.partBytes = s.xmlBytes;
     pugi::xml_node root = s.doc.document_element();
     if (const char* colon = std::strchr(root.name(), ':'))
         s.prefix = QByteArray(root.name(), int(colon - root.name()) + 1);
-    // The rows are found and every cell is checked now; what a cell holds is read when its row is.
+    // The rows are found and every cell is checked now; what a cell holds is read when its row is. The
+    // first row or cell placed where none can be, or naming a text past the shared ones, refuses the sheet.
     pugi::xml_node sheetData = child(root, "sheetData");
     int rowNumber = 0;
     bool inOrder = true;
@@ -174,10 +236,8 @@ bool WorkbookData::loadSheet(SheetData& s)
     for (pugi::xml_node row = sheetData.first_child(); row; row = row.next_sibling()) {
         if (!isNamed(row, "row"))
             continue;
-        const pugi::xml_attribute rAttr = row.attribute("r");
-        rowNumber = rAttr ? rAttr.as_int() : rowNumber + 1;
-        if (rowNumber < 1 || rowNumber > kMaxRows)
-            continue;
+        if (!rowNumberOf(row, rowNumber, &rowNumber, &s.fault))
+            return false;
         if (!s.rows.empty() && s.rows.back().first >= rowNumber) {
             s.ordered = false;
             inOrder = inOrder && s.rows.back().first == rowNumber;
@@ -185,7 +245,7 @@ bool WorkbookData::loadSheet(SheetData& s)
         s.rows.emplace_back(rowNumber, row);
         bool broken = false;
         int colNumber = 0;
-        forEachCellOf(row, [&](const pugi::xml_node& c, int col) {
+        const bool placed = forEachCellOf(row, [&](const pugi::xml_node& c, int col) {
             if (col <= colNumber)
                 s.ordered = false;
             colNumber = col;
@@ -194,9 +254,15 @@ bool WorkbookData::loadSheet(SheetData& s)
                 s.hasFormulas = true;
             if (cellHolds(parts, sharedStrings.size(), textBuffer, &broken))
                 noteBounds(s, rowNumber, col);
-        });
+        }, &s.fault);
+        // The cells before the one misplaced were read: a text among them past the shared ones comes first.
         if (broken) {
+            s.fault = PlaceFault();
             sharedStringsBroken = true;
+            return false;
+        }
+        if (!placed) {
+            s.fault.row = rowNumber;
             return false;
         }
     }

@@ -93,6 +93,7 @@ char* ZipReader::readForParser(const QString& name, size_t* size) const
     const QByteArray utf8 = name.toUtf8();
     if (!zip_ || zip_stat(zip_, utf8.constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) || st.size > 1024u * 1024u * 1024u)
         return nullptr;
+    *size = size_t(st.size);
     zip_file_t* f = zip_fopen(zip_, utf8.constData(), 0);
     if (!f)
         return nullptr;
@@ -105,7 +106,6 @@ char* ZipReader::readForParser(const QString& name, size_t* size) const
             pugi::get_memory_deallocation_function()(buffer);
         return nullptr;
     }
-    *size = size_t(st.size);
     return buffer;
 }
 

@@ -21,6 +21,44 @@ namespace {
 
 constexpr qsizetype kBlock = qsizetype(1) << 20;  // what the stream reads at a time
 
+// Whose the room of a sheet held whole is, as a test makes it small: both readers' (it is one rule), or
+// only the stream's, for it not to hold a sheet while the workbook read whole, the reference it is held
+// to, holds every sheet as it does.
+enum class Room { Both, StreamOnly };
+
+struct Chunks {
+    qsizetype stretch = 0, block = 0, kept = -1, held = -1;
+    Room room = Room::Both;
+};
+Chunks& chunksSet() {
+    static Chunks set;
+    return set;
+}
+
+// The streams' chunks made small for a test, put back after it.
+struct StreamChunks {
+    StreamChunks(qsizetype stretch, qsizetype block, qsizetype kept = -1, qsizetype held = -1, Room room = Room::Both) {
+        workbook::setStreamChunks(stretch, block, kept, held);
+        chunksSet() = Chunks{stretch, block, kept, held, room};
+    }
+    ~StreamChunks() {
+        workbook::setStreamChunks(0, 0);
+        chunksSet() = Chunks();
+    }
+};
+
+// The workbook read whole, with the room of a sheet held whole put back when it was made small for the
+// stream only.
+std::unique_ptr<workbook::Workbook> openWhole(const QString& path, QString* error) {
+    const Chunks set = chunksSet();
+    if (set.room == Room::Both)
+        return workbook::Workbook::open(path, error);
+    workbook::setStreamChunks(set.stretch, set.block, set.kept, -1);
+    auto whole = workbook::Workbook::open(path, error);
+    workbook::setStreamChunks(set.stretch, set.block, set.kept, set.held);
+    return whole;
+}
+
 // Text whose byte at kBlock is the at-th byte of the record given: filler records before it, others after.
 QByteArray cutAt(const QByteArray& record, qsizetype at) {
     QByteArray text;
@@ -64,7 +102,7 @@ QStringList rowsOf(workbook::RowStream& s) {
 // workbook (*whole) gives; nullptr when either cannot be opened.
 std::unique_ptr<workbook::RowStream> streamAsWhole(const QString& path, std::unique_ptr<workbook::Workbook>* whole) {
     QString error;
-    *whole = workbook::Workbook::open(path, &error);
+    *whole = openWhole(path, &error);
     EXPECT_TRUE(*whole) << error.toStdString();
     auto stream = workbook::RowStream::open(path, QStringLiteral("FOGLIO1"), &error);
     EXPECT_TRUE(stream) << error.toStdString();
@@ -331,14 +369,6 @@ TEST(RowStream, AnXlsxIsRefusedAsAWorkbookIsWhereverItIsDamaged) {
 
 namespace {
 
-// The streams' chunks made small for a test, put back after it.
-struct StreamChunks {
-    StreamChunks(qsizetype stretch, qsizetype block, qsizetype kept = -1, qsizetype held = -1) {
-        workbook::setStreamChunks(stretch, block, kept, held);
-    }
-    ~StreamChunks() { workbook::setStreamChunks(0, 0); }
-};
-
 // Says in the package's directory, and in the entry's own header, that an entry unpacks to the size given.
 void declareSize(const QString& path, const QByteArray& entry, quint32 size) {
     QFile f(path);
@@ -370,7 +400,7 @@ void declareSize(const QString& path, const QByteArray& entry, quint32 size) {
 // Both readers on a file: the same rows, or refused with the same words.
 void sameAsWhole(const QString& path, bool readable) {
     QString wholeError, error;
-    const auto whole = workbook::Workbook::open(path, &wholeError);
+    const auto whole = openWhole(path, &wholeError);
     EXPECT_EQ(bool(whole), readable) << wholeError.toStdString();
     const auto stream = workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error);
     ASSERT_EQ(bool(stream), bool(whole)) << error.toStdString() << " / " << wholeError.toStdString();
@@ -652,8 +682,9 @@ TEST(RowStream, AnXlsxWhoseOtherSheetIsDamagedIsRefusedAsAWorkbookIs) {
         {"sound, its rows going back", worksheetOf(longRows(3000) + longRow(5)), 0, nullptr},
         {"sound, without rows", "<?xml version=\"1.0\"?><foglio><riga/></foglio>", 0, nullptr},
     };
-    // Small stretches, and no sheet held whole: the sheets checked are read through a stretch at a time.
-    const StreamChunks chunks(4096, 0, -1, 1024);
+    // Small stretches, and no sheet held whole by the stream but one of a few elements: the sheets checked
+    // are read through a stretch at a time.
+    const StreamChunks chunks(4096, 0, -1, 64 << 10, Room::StreamOnly);
     for (const Case& c : cases) {
         for (const int opensOn : {0, 1}) {
             SCOPED_TRACE(QStringLiteral("%1, opening on sheet %2").arg(QLatin1String(c.what)).arg(opensOn).toStdString());
@@ -666,7 +697,7 @@ TEST(RowStream, AnXlsxWhoseOtherSheetIsDamagedIsRefusedAsAWorkbookIs) {
             if (!c.says)
                 continue;
             QString wholeError, error;
-            workbook::Workbook::open(path, &wholeError);
+            openWhole(path, &wholeError);
             EXPECT_TRUE(wholeError.contains(QLatin1String(c.says))) << wholeError.toStdString();
             // Asked for a sheet it does not hold, the workbook is refused as damaged first.
             EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Nessuno"), &error), nullptr);
@@ -705,7 +736,7 @@ TEST(RowStream, AnXlsxWhoseRowsComeAgainOrCellsOutOfOrderIsReadARowAtATime) {
         {"one row given 20,000 times", oneRowAgain},
     };
     for (const qsizetype stretch : {qsizetype(0), qsizetype(1024)}) {
-        const StreamChunks chunks(stretch, 0, -1, 0);
+        const StreamChunks chunks(stretch, 0, -1, 0, Room::StreamOnly);
         for (const Case& c : cases) {
             SCOPED_TRACE(QStringLiteral("%1, stretch %2").arg(QLatin1String(c.what)).arg(stretch).toStdString());
             const QString path = dir.filePath(QStringLiteral("copie.xlsx"));
@@ -721,8 +752,10 @@ TEST(RowStream, AnXlsxWhoseRowsComeAgainOrCellsOutOfOrderIsReadARowAtATime) {
 }
 
 // A sheet whose rows go back to an earlier one, or that has no rows' element, cannot be read a row at a
-// time: it is held whole while its XML is small enough for its tree to be held, and past that refused,
-// saying which sheet and why, rather than holding a tree of some ten times its XML.
+// time: it is held whole as the workbook read whole holds every sheet, within the room a sheet held whole
+// may take, its XML and its tree together. The room is one rule for both readers: they hold such a sheet
+// in the same least room, more than its XML and within what the largest of trees takes of it, and refuse it
+// in one less with the same words, the stream saying why it would hold it.
 TEST(RowStream, AnXlsxSheetThatCannotBeReadARowAtATimeIsHeldWithinItsBoundOrRefused) {
     TestRoot root;
     QTemporaryDir dir;
@@ -740,19 +773,35 @@ TEST(RowStream, AnXlsxSheetThatCannotBeReadARowAtATimeIsHeldWithinItsBoundOrRefu
         SCOPED_TRACE(c.what);
         const QString path = dir.filePath(QStringLiteral("tenuto.xlsx"));
         writeXlsx(path, c.sheet, kShared);
-        for (const qsizetype held : {qsizetype(-1), c.sheet.size()}) {
-            const StreamChunks chunks(1024, 0, -1, held);
+        {
+            const StreamChunks chunks(1024, 0);
             sameAsWhole(path, true);
         }
-        const StreamChunks chunks(1024, 0, -1, c.sheet.size() - 1);
-        QString error;
+        // The least room the workbook read whole holds it in: refused in low, held in high.
+        qsizetype low = c.sheet.size() - 1, high = 40 * c.sheet.size() + (qsizetype(1) << 16);
+        while (high - low > 1) {
+            const qsizetype mid = low + (high - low) / 2;
+            const StreamChunks chunks(1024, 0, -1, mid);
+            (workbook::Workbook::open(path) ? high : low) = mid;
+        }
+        EXPECT_GT(high, c.sheet.size());
+        EXPECT_LT(high, 30 * c.sheet.size() + (qsizetype(1) << 16));
+        {
+            const StreamChunks chunks(1024, 0, -1, high);
+            sameAsWhole(path, true);
+        }
+        const StreamChunks chunks(1024, 0, -1, high - 1);
+        QString wholeError, error;
+        EXPECT_EQ(workbook::Workbook::open(path, &wholeError), nullptr);
+        EXPECT_EQ(wholeError, QStringLiteral("Il foglio \"Foglio1\" della cartella di lavoro %1 è troppo grande per essere tenuto intero "
+                                             "in memoria: i suoi %2 byte di XML vi occuperebbero più dei %3 byte che vi può occupare un foglio")
+                                  .arg(path)
+                                  .arg(c.sheet.size())
+                                  .arg(high - 1));
         EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error), nullptr);
-        EXPECT_EQ(error, QStringLiteral("Il foglio \"Foglio1\" della cartella di lavoro %1 non si può leggere una riga alla volta (%2): "
-                                        "andrebbe tenuto intero in memoria, ma con %3 byte passa i %4 che vi si possono tenere. "
-                                        "Salvatelo di nuovo con il programma di fogli di calcolo, che scrive le righe in ordine")
-                             .arg(path, QLatin1String(c.why))
-                             .arg(c.sheet.size())
-                             .arg(c.sheet.size() - 1));
+        EXPECT_EQ(error, wholeError + QStringLiteral(". Andrebbe tenuto intero perché non si può leggere una riga alla volta (%1): "
+                                                     "salvatelo di nuovo con il programma di fogli di calcolo, che scrive le righe in ordine")
+                                          .arg(QLatin1String(c.why)));
     }
 }
 
@@ -985,4 +1034,265 @@ TEST(RowStream, ARowGivenInManyCopiesIsReadWithinARowsRoom) {
     ASSERT_TRUE(stream->seek(3));
     EXPECT_TRUE(stream->finish());
     EXPECT_LT(growth.bytes(), qint64(40) << 20);
+}
+
+namespace {
+
+QByteArray rowOf(int r, const QByteArray& cells) { return "<row r=\"" + QByteArray::number(r) + "\">" + cells + "</row>"; }
+
+// The words both readers refuse a sheet with that places a row or cell where no sheet has one.
+QString placeWords(const QString& path, const QString& sheet, const QString& what) {
+    return QStringLiteral("Il foglio \"%1\" della cartella di lavoro %2 ").arg(sheet, path) + what;
+}
+const QString kPastColumn = QStringLiteral("va oltre l'ultima colonna che un foglio può avere, la XFD: ");
+const QString kPastRow = QStringLiteral("va oltre l'ultima riga che un foglio può avere, la 1.048.576: ");
+
+}  // namespace
+
+// A row or cell a sheet places where no sheet has one (past the last column, XFD, or the last row,
+// 1,048,576, or by a number or reference that names no place) refuses the workbook in both readers, with
+// the same words naming the file, the sheet, the row and what it says, wherever it lies among the stream's
+// stretches: nothing of it is read, rather than the cell being passed over or put in another column. A
+// sheet damaged after it is refused as damaged, as the workbook read whole refuses it, and a text past the
+// shared ones before it in its row is said first.
+TEST(RowStream, AnXlsxRowOrCellPlacedWhereNoSheetHasOneIsRefusedByBothReaders) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const auto cells = [](int count, const QByteArray& cell) { return cell.repeated(count); };
+    const QByteArray rows = longRows(3000);
+    const QByteArray pastXfd = rowOf(3001, "<c r=\"A3001\"><v>1</v></c><c r=\"XFE3001\"><v>9</v></c>");
+    struct Case {
+        const char* what;
+        QByteArray sheet;
+        QString says;  // after the sheet's name and file; empty: unreadable
+    };
+    const Case cases[] = {
+        {"a cell past XFD by its reference", worksheetOf(rowOf(2, "<c r=\"A2\"><v>2</v></c><c r=\"XFE2\"><v>9</v></c>")),
+         kPastColumn + "alla riga 2 ha la cella \"XFE2\""},
+        {"a cell past XFD by its reference, in a later stretch", worksheetOf(rows + pastXfd), kPastColumn + "alla riga 3001 ha la cella \"XFE3001\""},
+        {"a row of 16,385 cells without references", worksheetOf(rowOf(1, cells(16385, "<c><v>1</v></c>"))),
+         kPastColumn + "alla riga 1 ha una cella senza riferimento dopo la colonna XFD"},
+        {"a row of 70,000 cells without references", worksheetOf(rowOf(4, cells(70000, "<c><v>1</v></c>"))),
+         kPastColumn + "alla riga 4 ha una cella senza riferimento dopo la colonna XFD"},
+        {"a cell without reference after one at XFD", worksheetOf(rowOf(3, "<c r=\"XFD3\"><v>1</v></c><c><v>2</v></c>")),
+         kPastColumn + "alla riga 3 ha una cella senza riferimento dopo la colonna XFD"},
+        {"a cell whose reference lies past the last row", worksheetOf(rowOf(5, "<c r=\"A1048577\"><v>1</v></c>")),
+         kPastRow + "alla riga 5 ha la cella \"A1048577\""},
+        {"a row past the last by its number", worksheetOf(rowOf(1, "<c><v>1</v></c>") + rowOf(1048577, "<c><v>2</v></c>")),
+         kPastRow + "ha una riga numerata \"1048577\""},
+        {"a row numbered far past the last", worksheetOf("<row r=\"99999999999\"><c><v>2</v></c></row>"), kPastRow + "ha una riga numerata \"99999999999\""},
+        {"a row past the last without number", worksheetOf(rowOf(1048576, "<c><v>1</v></c>") + "<row><c><v>2</v></c></row>"),
+         kPastRow + "ha una riga senza numero dopo la riga 1.048.576"},
+        {"a cell reference in small letters", worksheetOf(rowOf(1, "<c r=\"a1\"><v>1</v></c>")),
+         "ha alla riga 1 una cella con riferimento \"a1\", che non è il riferimento di una cella"},
+        {"a cell reference without column", worksheetOf(rowOf(1, "<c r=\"A1\"><v>1</v></c><c r=\"12\"><v>1</v></c>")),
+         "ha alla riga 1 una cella con riferimento \"12\", che non è il riferimento di una cella"},
+        {"a cell reference to row 0", worksheetOf(rowOf(2, "<c r=\"B0\"><v>1</v></c>")),
+         "ha alla riga 2 una cella con riferimento \"B0\", che non è il riferimento di una cella"},
+        {"a range for a cell reference", worksheetOf(rowOf(2, "<c r=\"A2:B2\"><v>1</v></c>")),
+         "ha alla riga 2 una cella con riferimento \"A2:B2\", che non è il riferimento di una cella"},
+        {"an empty cell reference", worksheetOf(rowOf(2, "<c r=\"\"><v>1</v></c>")),
+         "ha alla riga 2 una cella con riferimento \"\", che non è il riferimento di una cella"},
+        {"a first row numbered 0", worksheetOf("<row r=\"0\"><c><v>1</v></c></row>"),
+         "ha come prima riga una riga numerata \"0\", che non è il numero di una riga"},
+        {"a row numbered in hexadecimal", worksheetOf(rowOf(3, "<c><v>1</v></c>") + "<row r=\"0x10\"><c><v>1</v></c></row>"),
+         "ha dopo la riga 3 una riga numerata \"0x10\", che non è il numero di una riga"},
+        {"a row numbered with a word after", worksheetOf(rowOf(3, "<c><v>1</v></c>") + "<row r=\"5 bis\"><c><v>1</v></c></row>"),
+         "ha dopo la riga 3 una riga numerata \"5 bis\", che non è il numero di una riga"},
+        {"a row numbered below 0", worksheetOf(rowOf(3, "<c><v>1</v></c>") + "<row r=\"-4\"><c><v>1</v></c></row>"),
+         "ha dopo la riga 3 una riga numerata \"-4\", che non è il numero di una riga"},
+        {"a row numbered with nothing", worksheetOf("<row r=\"\"><c><v>1</v></c></row>"),
+         "ha come prima riga una riga numerata \"\", che non è il numero di una riga"},
+        {"a cell past XFD in a sheet held whole, its rows going back", worksheetOf(longRows(300) + longRow(5) + rowOf(6, "<c r=\"XFE6\"/>")),
+         kPastColumn + "alla riga 6 ha la cella \"XFE6\""},
+        {"a long reference, shown cut", worksheetOf(rowOf(2, "<c r=\"" + QByteArray(50, 'Z') + "2\"><v>1</v></c>")),
+         kPastColumn + "alla riga 2 ha la cella \"" + QString(40, QLatin1Char('Z')) + QChar(0x2026) + "\""},
+        {"a cell past XFD, the sheet cut short after it", worksheetOf(pastXfd + longRows(2000)).chopped(40), QString()},
+        {"a text past the shared ones before a cell past XFD in its row",
+         worksheetOf(rowOf(2, "<c r=\"A2\" t=\"s\"><v>7</v></c><c r=\"XFE2\"><v>9</v></c>")), "danneggiata"},
+        {"a cell past XFD before a text past the shared ones in its row",
+         worksheetOf(rowOf(2, "<c r=\"XFE2\"><v>9</v></c><c r=\"A2\" t=\"s\"><v>7</v></c>")), kPastColumn + "alla riga 2 ha la cella \"XFE2\""},
+    };
+    for (const qsizetype stretch : {qsizetype(0), qsizetype(64)}) {
+        const StreamChunks chunks(stretch, 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, stretch %2").arg(QLatin1String(c.what)).arg(stretch).toStdString());
+            const QString path = dir.filePath(QStringLiteral("fuori.xlsx"));
+            writeXlsx(path, c.sheet, kShared);
+            sameAsWhole(path, false);
+            QString error;
+            workbook::Workbook::open(path, &error);
+            if (c.says.isEmpty())
+                EXPECT_EQ(error, QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path));
+            else if (c.says == QLatin1String("danneggiata"))
+                EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+            else
+                EXPECT_EQ(error, placeWords(path, QStringLiteral("Foglio1"), c.says));
+        }
+    }
+    // In the workbook's other sheet, whichever the workbook opens on and whichever the stream asks for.
+    for (const int opensOn : {0, 1}) {
+        SCOPED_TRACE(opensOn);
+        const QString path = dir.filePath(QStringLiteral("altro.xlsx"));
+        writeXlsx(path, worksheetOf(longRows(40)), kShared, false, worksheetOf(rows + pastXfd), opensOn);
+        sameAsWhole(path, false);
+        QString error;
+        EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Altro"), &error), nullptr);
+        EXPECT_EQ(error, placeWords(path, QStringLiteral("Altro"), kPastColumn + "alla riga 3001 ha la cella \"XFE3001\""));
+    }
+}
+
+// Rows and cells at the last places a sheet has are read by both readers, and rows numbered as XML writes
+// an unsigned number (blanks around it, a "+" before it, leading zeros) are read at that number.
+TEST(RowStream, AnXlsxRowOrCellAtTheLastPlacesIsRead) {
+    TestRoot root;
+    QTemporaryDir dir;
+    QByteArray fullRow;
+    for (int c = 1; c <= 16384; ++c)
+        fullRow += "<c><v>" + QByteArray::number(c) + "</v></c>";
+    struct Case {
+        const char* what;
+        QByteArray rows;
+        int lastRow, lastCol;
+    };
+    const Case cases[] = {
+        {"16,384 cells without references", rowOf(1, fullRow), 1, 16384},
+        {"a cell at XFD by its reference", rowOf(2, "<c r=\"XFD2\"><v>1</v></c>"), 2, 16384},
+        {"the last row by its number", rowOf(1048576, "<c r=\"C1048576\"><v>1</v></c>"), 1048576, 3},
+        {"the last row without number", rowOf(1048575, "<c><v>1</v></c>") + "<row><c><v>2</v></c></row>", 1048576, 1},
+        {"rows numbered with blanks, a plus, leading zeros",
+         "<row r=\" 3 \"><c><v>3</v></c></row><row r=\"+5\"><c><v>5</v></c></row><row r=\"007\"><c><v>7</v></c></row>", 7, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("ultimi.xlsx"));
+        writeXlsx(path, worksheetOf(c.rows), kShared);
+        sameAsWhole(path, true);
+        const auto whole = workbook::Workbook::open(path);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(whole->sheet(0)->lastRow(), c.lastRow);
+        EXPECT_EQ(whole->sheet(0)->lastColumn(), c.lastCol);
+    }
+}
+
+// A text file read as a sheet is refused by both readers for a value in a field past the last column or in a
+// record past the last row, rather than cut there, in the words a workbook is refused with, naming the
+// row, the field or column and the value; wherever a block ends. Empty fields and records past them hold
+// nothing, and are read as they were. A NUL after such a value makes the file no text, for both readers.
+TEST(RowStream, ATextFileValuePastTheLastRowOrColumnIsRefusedByBothReaders) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray fullRecord = QByteArray("1;").repeated(16383) + "16384";
+    const QByteArray lastRow = QByteArray("\n").repeated(1048575) + "ultima\n";
+    struct Case {
+        const char* what;
+        QByteArray text;
+        QString says;  // empty: read, as far as the last row and column given
+        int lastRow = 0, lastCol = 0;
+    };
+    const Case cases[] = {
+        {"a value in field 16,385", "a;b\r\n" + fullRecord + ";x\r\n", kPastColumn + "la riga 2 ha \"x\" nel campo 16385"},
+        {"a value far past the last field", "a;b\r\n" + QByteArray(";").repeated(70000) + "y\r\n", kPastColumn + "la riga 2 ha \"y\" nel campo 70001"},
+        {"a value in a record past the last row", lastRow + ";z\n", kPastRow + "la riga 1048577 ha \"z\" nella colonna B"},
+        {"a value past the last row and field", lastRow + QByteArray(";").repeated(16384) + "w\n", kPastRow + "la riga 1048577 ha \"w\" nella colonna XFE"},
+        {"a field past the last left empty", fullRecord + ";\r\n", QString(), 1, 16384},
+        {"records past the last row left empty", lastRow + "\n;;\n\n", QString(), 1048576, 1},
+        {"a value past the last field, a NUL blocks after it",
+         fullRecord + ";x\r\n" + QByteArray("1;2\r\n").repeated(500000) + QByteArray("a;\0b\r\n", 6), "leggibile"},
+    };
+    for (const qsizetype block : {qsizetype(0), qsizetype(1024)}) {
+        const StreamChunks chunks(0, block);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1, block %2").arg(QLatin1String(c.what)).arg(block).toStdString());
+            const QString path = dir.filePath(QStringLiteral("fuori.csv"));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.text);
+            f.close();
+            sameAsWhole(path, c.says.isEmpty());
+            QString error;
+            const auto whole = workbook::Workbook::open(path, &error);
+            if (c.says.isEmpty()) {
+                ASSERT_TRUE(whole) << error.toStdString();
+                EXPECT_EQ(whole->sheet(0)->lastRow(), c.lastRow);
+                EXPECT_EQ(whole->sheet(0)->lastColumn(), c.lastCol);
+            } else if (c.says == QLatin1String("leggibile")) {
+                EXPECT_EQ(error, QStringLiteral("Il file %1 non è una cartella di lavoro leggibile").arg(path));
+            } else {
+                EXPECT_EQ(error, placeWords(path, QStringLiteral("Foglio1"), c.says));
+            }
+        }
+    }
+}
+
+// The room of a sheet held whole bounds its tree, not its XML: a sheet of text between its cells, whose tree
+// takes some twenty-six times its XML, is refused by the workbook read whole in a room that holds a sheet
+// of rows of values of as much XML, whose tree takes some seven times it. The stream reads both, a
+// stretch at a time, as the workbook read whole in the room it has by default.
+TEST(RowStream, TheRoomOfASheetHeldWholeBoundsItsTreeNotItsXml) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray values = worksheetOf(longRows(300));
+    QByteArray between = rowOf(1, "<c><v>1</v></c>");
+    for (int r = 2; between.size() < values.size() - 1000; ++r)
+        between += rowOf(r, QByteArray("<c/>x").repeated(100));
+    const QByteArray textBetween = worksheetOf(between);
+    ASSERT_LT(textBetween.size(), values.size());
+    const qsizetype room = 12 * values.size();
+    const QString held = dir.filePath(QStringLiteral("valori.xlsx")), refused = dir.filePath(QStringLiteral("testo.xlsx"));
+    writeXlsx(held, values, kShared);
+    writeXlsx(refused, textBetween, kShared);
+    {
+        const StreamChunks chunks(4096, 0, -1, room);
+        QString error;
+        EXPECT_TRUE(workbook::Workbook::open(held, &error)) << error.toStdString();
+        EXPECT_EQ(workbook::Workbook::open(refused, &error), nullptr);
+        EXPECT_EQ(error, QStringLiteral("Il foglio \"Foglio1\" della cartella di lavoro %1 è troppo grande per essere tenuto intero in "
+                                        "memoria: i suoi %2 byte di XML vi occuperebbero più dei %3 byte che vi può occupare un foglio")
+                             .arg(refused)
+                             .arg(textBetween.size())
+                             .arg(room));
+        EXPECT_TRUE(workbook::RowStream::open(refused, QStringLiteral("Foglio1"), &error)) << error.toStdString();
+    }
+    const StreamChunks chunks(4096, 0, -1, room, Room::StreamOnly);
+    sameAsWhole(refused, true);
+    sameAsWhole(held, true);
+}
+
+// A sheet whose tree would pass the room a sheet held whole may take is refused within that room, by the
+// workbook read whole and by the stream that must hold it, without the process growing past some 300 MB:
+// 12 MiB of text between empty cells, whose tree would take some 330 MB.
+TEST(RowStream, ASheetWhoseTreeWouldPassItsRoomIsRefusedWithinIt) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("albero.xlsx"));
+    qsizetype size = 0;
+    {
+        QByteArray rows = rowOf(1, "<c><v>1</v></c>");
+        const QByteArray between = QByteArray("<c/>x").repeated(1000);
+        for (int r = 2; rows.size() < (qsizetype(12) << 20); ++r)
+            rows += rowOf(r, between);
+        // The first row again at the end: the stream cannot read the sheet a row at a time.
+        const QByteArray sheet = worksheetOf(rows + rowOf(1, "<c><v>2</v></c>"));
+        size = sheet.size();
+        writeXlsx(path, sheet, kShared);
+    }
+    const QString words = QStringLiteral("Il foglio \"Foglio1\" della cartella di lavoro %1 è troppo grande per essere tenuto intero in "
+                                         "memoria: i suoi %2 byte di XML vi occuperebbero più dei %3 byte che vi può occupare un foglio")
+                              .arg(path)
+                              .arg(size)
+                              .arg(qint64(256) << 20);
+    QString error;
+    {
+        const Growth growth;
+        EXPECT_EQ(workbook::Workbook::open(path, &error), nullptr);
+        EXPECT_LT(growth.bytes(), qint64(300) << 20);
+    }
+    EXPECT_EQ(error, words);
+    {
+        const Growth growth;
+        EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error), nullptr);
+        EXPECT_LT(growth.bytes(), qint64(300) << 20);
+    }
+    EXPECT_TRUE(error.startsWith(words + QStringLiteral(". Andrebbe tenuto intero"))) << error.toStdString();
 }

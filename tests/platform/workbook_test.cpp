@@ -1338,35 +1338,45 @@ TEST(Workbook, ALargeTextFileIsReadARowAtATime)
     EXPECT_FALSE(s->value(kRows + 1, 1).isValid());
 }
 
-// A cell past the last column (XFD) is passed over, as a row past the last is: a row of more cells than a
-// sheet has columns, written without references, gives its first 16,384 to both readers, and a save
-// writes the cells where they were, not where a column number past what a cell's place holds would put
-// them.
-TEST(Workbook, ACellPastTheLastColumnIsPassedOverAsARowPastTheLastIs)
+// A row of more cells than a sheet has columns, written without references, refuses the workbook in both
+// readers, rather than being read as its first 16,384 cells (and written back, past 65,535, onto other
+// columns). A row of as many cells as a sheet has columns is read, and a save writes its cells where they
+// were, whatever is emptied before them, and none past the last column: none can be set there.
+TEST(Workbook, ACellPastTheLastColumnRefusesTheWorkbookAndASaveWritesNonePastIt)
 {
     TestRoot root;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("larga.xlsx"));
     Entries e = emptyWorkbookParts(path);
-    QByteArray cells;
-    for (int c = 1; c <= 70000; ++c)
-        cells += "<c><v>" + QByteArray::number(c) + "</v></c>";
-    e["xl/worksheets/sheet1.xml"] = QByteArray(kHead) +
-        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
-        "<row r=\"1\">" + cells + "</row>"
-        R"(<row r="2"><c r="A2"><v>2</v></c><c r="XFE2"><v>9</v></c></row>)"
-        R"(</sheetData></worksheet>)";
-    writeZip(path, e);
+    const auto writeRow = [&](int count) {
+        QByteArray cells;
+        for (int c = 1; c <= count; ++c)
+            cells += "<c><v>" + QByteArray::number(c) + "</v></c>";
+        e["xl/worksheets/sheet1.xml"] = QByteArray(kHead) +
+            R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+            "<row r=\"1\">" + cells + "</row>"
+            R"(<row r="2"><c r="A2"><v>2</v></c></row>)"
+            R"(</sheetData></worksheet>)";
+        writeZip(path, e);
+    };
+    writeRow(70000);
+    QString error, streamError;
+    EXPECT_EQ(Workbook::open(path, &error), nullptr);
+    EXPECT_EQ(error, QStringLiteral("Il foglio \"Foglio1\" della cartella di lavoro %1 va oltre l'ultima colonna che un foglio può "
+                                    "avere, la XFD: alla riga 1 ha una cella senza riferimento dopo la colonna XFD")
+                         .arg(path));
+    EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Foglio1"), &streamError), nullptr);
+    EXPECT_EQ(streamError, error);
 
-    auto wb = Workbook::open(path);
-    ASSERT_TRUE(wb);
+    writeRow(16384);
+    auto wb = Workbook::open(path, &error);
+    ASSERT_TRUE(wb) << error.toStdString();
     Sheet* s = wb->sheet(0);
     EXPECT_EQ(s->lastRow(), 2);
     EXPECT_EQ(s->lastColumn(), 16384);
     EXPECT_EQ(s->value(1, 1), QVariant(1.0));
     EXPECT_EQ(s->value(1, 16384), QVariant(16384.0));
     EXPECT_EQ(s->value(2, 1), QVariant(2.0));
-    QString error;
     const auto stream = workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error);
     ASSERT_TRUE(stream) << error.toStdString();
     EXPECT_EQ(stream->lastRow(), 2);
@@ -1377,8 +1387,10 @@ TEST(Workbook, ACellPastTheLastColumnIsPassedOverAsARowPastTheLastIs)
     bool date = false;
     ASSERT_TRUE(stream->cell(1, &v, &shown, &date));
     EXPECT_EQ(v, QVariant(2.0));
+    EXPECT_FALSE(s->setValue(1, 16385, QStringLiteral("oltre")));
+    EXPECT_FALSE(s->setValue(1048577, 1, QStringLiteral("oltre")));
 
-    // The last column emptied: the cells past it stay where no reader places them.
+    // The last column emptied: the cells before it stay where they were, none comes past it.
     ASSERT_TRUE(s->setValue(1, 16384, QVariant()));
     ASSERT_TRUE(s->setValue(1, 2, QStringLiteral("due")));
     const QString out = dir.filePath(QStringLiteral("larga-salvata.xlsx"));
