@@ -273,9 +273,9 @@ private:
 
 // Why a sheet that cannot be read a row at a time is not held whole either: the words of the workbook read
 // whole, and why the stream would hold it.
-QString cannotHold(const QString& path, const QString& sheet, const QString& why, qint64 bytes)
+QString cannotHold(const QString& path, const QString& sheet, const QString& why, qint64 bytes, qint64 room)
 {
-    return tooLargeToHold(path, sheet, bytes) +
+    return tooLargeToHold(path, sheet, bytes, room) +
            QStringLiteral(". Andrebbe tenuto intero perché non si può leggere una riga alla volta (%1): salvatelo di nuovo "
                           "con il programma di fogli di calcolo, che scrive le righe in ordine")
                .arg(why);
@@ -288,14 +288,16 @@ QString cannotHold(const QString& path, const QString& sheet, const QString& why
 // out of order, is read as Workbook::open reads it: its copies' cells together, the later copy of a cell
 // standing over an earlier one. A sheet whose rows go back to an earlier one, or that has no rows'
 // element, cannot be read a row at a time: it is held whole, as Workbook::open holds it, within the room a
-// sheet held whole may take (heldSheetBytes), and refused past that. A row or cell placed where no sheet
+// sheet held whole may take (WorkbookData::room), and refused past that. A row or cell placed where no sheet
 // has one refuses the sheet, as it does read whole; the first pass reads on to the sheet's end all the
 // same, so that a sheet damaged after it is refused as damaged, as it is read whole. The sheet's entry
 // is held to the size the package's directory gives it, which the workbook's limit was checked against:
 // one that unpacks to more, or less, is damaged, and is refused as soon as it passes that size.
 //
 // The workbook's other sheets are read through in the same way, in the order Workbook::open reads them:
-// a damaged one refuses the workbook, whichever sheet is asked for.
+// a damaged one refuses the workbook, whichever sheet is asked for. As Workbook::open, the stream holds
+// whole one sheet at a time while it checks them, each in its room alone: the sheet asked for, held
+// whole, is let go while another is, and read again after.
 struct XlsxRows : RowStream::Source {
     enum class Opened { Yes, Failed, NoRows };
     static constexpr QLatin1StringView kNoRows{"non vi sono le righe dove un foglio le tiene"};
@@ -336,7 +338,8 @@ struct XlsxRows : RowStream::Source {
     // A row is given again right after itself, or its cells out of order: each row's copies are made cells
     // and merged.
     bool merging = false;
-    std::unique_ptr<SheetData> whole;  // a sheet held whole, as Workbook::open holds it
+    SheetData* sheet = nullptr;  // the workbook's, in which the sheet is held whole when it must be
+    SheetData* whole = nullptr;  // the sheet held whole, as Workbook::open holds it
     // The first pass's refusal of the first row or cell placed where none can be, or naming a text past the
     // shared ones: the rest of the sheet is only read through.
     QString refusal;
@@ -380,34 +383,40 @@ struct XlsxRows : RowStream::Source {
             return refuse(tooLarge(realPath, cap));
         if (!openXlsx(book))
             return refuse(book.sharedStringsBroken ? damagedTexts(path) : unreadable(path));
-        const SheetData* asked = nullptr;
-        for (const auto& sheet : book.sheets) {
-            if (sheet->name.compare(wanted, Qt::CaseInsensitive) == 0) {
-                asked = sheet.get();
+        SheetData* asked = nullptr;
+        for (const auto& s : book.sheets) {
+            if (s->name.compare(wanted, Qt::CaseInsensitive) == 0) {
+                asked = s.get();
                 break;
             }
         }
-        for (const SheetData* sheet : openingOrder(book)) {
-            if (sheet == asked) {
-                name = sheet->name;
-                part = sheet->part;
+        for (SheetData* s : openingOrder(book)) {
+            if (s == asked) {
+                sheet = s;
+                name = s->name;
+                part = s->part;
                 if (!readFirst())
                     return false;
-            } else if (!check(*sheet)) {
+            } else if (!check(*s)) {
                 return false;
             }
         }
+        // The sheet held whole was let go while another was held whole to be checked: it is read again,
+        // taking the room it took before.
+        if (whole && !whole->loaded && !wb->loadSheet(*whole))
+            return damaged();
         return asked || refuse(noSuchSheet(realPath, wanted));
     }
 
     // Reads another sheet of the workbook through; false, with its refusal, when it is damaged.
-    bool check(const SheetData& sheet)
+    bool check(SheetData& s)
     {
         XlsxRows other;
         other.wb = wb;
         other.path = path;
-        other.name = sheet.name;
-        other.part = sheet.part;
+        other.sheet = &s;
+        other.name = s.name;
+        other.part = s.part;
         other.checking = true;
         if (other.readFirst())
             return true;
@@ -480,8 +489,8 @@ struct XlsxRows : RowStream::Source {
             if (unpacked)
                 return Opened::NoRows;
             // Rows not found yet, past what a sheet held whole may take: it could be read neither way.
-            if (pending.size() > heldSheetBytes())
-                return refuse(cannotHold(path, name, kNoRows, qint64(declared))), Opened::Failed;
+            if (pending.size() > wb->room)
+                return refuse(cannotHold(path, name, kNoRows, qint64(declared), wb->room)), Opened::Failed;
             if (!unpackMore())
                 return damaged(), Opened::Failed;
         }
@@ -708,15 +717,14 @@ struct XlsxRows : RowStream::Source {
         pending = parsed = kept = QByteArray();
         if (checking && scanner.rowsFound)
             return refusal.isEmpty() || refuse(refusal);
-        whole = std::make_unique<SheetData>();
-        whole->name = name;
-        whole->part = part;
-        if (!wb->loadSheet(*whole))
-            return refuse(whole->tooLarge ? cannotHold(path, name, why, whole->xmlBytes) : sheetRefusal(*wb, *whole, path));
+        // In the workbook's own sheet, so that what the workbook holds whole at once is held to its room.
+        if (!wb->loadSheet(*sheet))
+            return refuse(sheet->tooLarge ? cannotHold(path, name, why, sheet->xmlBytes, wb->room) : sheetRefusal(*wb, *sheet, path));
         if (checking) {
-            whole.reset();
+            wb->release(*sheet);
             return true;
         }
+        whole = sheet;
         wb->findBounds(*whole);
         lastRow = whole->lastRow;
         lastCol = whole->lastCol;

@@ -60,9 +60,10 @@ bool Sheet::cell(int row, int col, QVariant* value, QString* text, bool* date) c
 
 void Sheet::takeTextRows()
 {
-    SheetData& s = data();
-    if (!s.textRows)
+    // A sheet read from an .xlsx has no text rows: it is not read for them.
+    if (!book_->sheets[size_t(index_)]->textRows)
         return;
+    SheetData& s = data();
     const std::unique_ptr<TextRows> rows = std::move(s.textRows);
     s.rowMade = 0;
     s.rowCells.clear();
@@ -190,13 +191,13 @@ QString fileTooLarge(const QString& path, qint64 cap)
 }
 
 // A sheet whose tree, held whole, would take more than a sheet may.
-QString tooLargeToHold(const QString& path, const QString& sheet, qint64 xmlBytes)
+QString tooLargeToHold(const QString& path, const QString& sheet, qint64 xmlBytes, qint64 room)
 {
     return QStringLiteral("Il foglio \"%1\" della cartella di lavoro %2 è troppo grande per essere tenuto intero in memoria: "
                           "i suoi %3 byte di XML vi occuperebbero più dei %4 byte che vi può occupare un foglio")
         .arg(sheet, path)
         .arg(xmlBytes)
-        .arg(heldSheetBytes());
+        .arg(room);
 }
 
 namespace {
@@ -246,7 +247,7 @@ QString placeRefusal(const QString& path, const QString& sheet, const PlaceFault
 QString sheetRefusal(const WorkbookData& d, const SheetData& s, const QString& path)
 {
     if (s.tooLarge)
-        return tooLargeToHold(path, s.name, s.xmlBytes);
+        return tooLargeToHold(path, s.name, s.xmlBytes, d.room);
     if (s.fault.found())
         return placeRefusal(path, s.name, s.fault);
     return d.sharedStringsBroken ? damagedTexts(path) : unreadable(path);
@@ -292,11 +293,10 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         // The whole workbook is bounded, not each part: six large sheets are as much as one huge one.
         if (wb->d_->zip.unpackedSize() > cap)
             return fail(tooLarge(realPath, cap));
-        wb->d_->keepLoadedBytes = std::max<qint64>(cap / 8, 1);
         if (!openXlsx(*wb->d_))
             return fail(wb->d_->sharedStringsBroken ? damagedTexts(realPath) : notWorkbook);
-        // Every worksheet is read now, one at a time, so a damaged one is reported here rather than read
-        // as empty.
+        // Every worksheet is read now, one at a time, each let go for the next, so a damaged one is reported
+        // here rather than read as empty.
         for (SheetData* sheet : openingOrder(*wb->d_))
             if (!wb->d_->loadSheet(*sheet))
                 return fail(sheetRefusal(*wb->d_, *sheet, realPath));

@@ -90,11 +90,13 @@ public:
     // value in a field past the last column or a record past the last row (empty fields and records
     // past them hold nothing, and are read).
     // A sheet's cells are made a row at a time, when the row is asked for: an .xlsx sheet keeps its
-    // XML as a tree and a text file its text and where each row starts. A sheet's XML and tree together
-    // are held within 256 MiB (some six times the XML of a sheet of values, up to twenty-seven for one
-    // of text between empty elements), and a sheet that would take more is refused, saying so. Every
-    // sheet is checked at opening, one at a time; only the most recently read ones stay in memory, the
-    // others are read again when asked for.
+    // XML as a tree and a text file its text and where each row starts. The sheets held as trees take
+    // 256 MiB at most at once, their XML and trees together (a tree takes some six times the XML of a
+    // sheet of values, up to twenty-seven for one of text between empty elements), and a sheet that would
+    // take more on its own is refused, saying so. Every sheet is checked at opening, one at a time, each
+    // let go before the next is read. Then the most recently read ones stay in memory as far as that room
+    // allows, and the others are read again when asked for; the cells set on a sheet are kept apart
+    // from its tree, and stay when it is let go.
     static std::unique_ptr<Workbook> open(const QString& realPath, QString* error = nullptr);
 
     // The path it was opened from or last saved to (empty for a new, unsaved workbook).
@@ -198,10 +200,14 @@ void setXlsReader(const QString& program, int limitMsecs = 60000);
 
 // How much a row stream reads at a time: an .xlsx sheet's stretch of unpacked XML (256 KiB) and a text
 // file's block (1 MiB); how large an .xlsx sheet's XML may be to be kept as unpacked once, and read
-// again from there (4 MiB); and how much a sheet held whole, by Workbook::open or by a stream that cannot
-// read it a row at a time, may take, its XML and tree together (256 MiB). Tests make them small to reach
-// their edges with small files; 0 puts a stretch or a block back, a negative size the XML kept or the
-// room of a sheet held.
+// again from there (4 MiB); and how much the sheets held whole, by Workbook::open or by a stream that
+// cannot read one a row at a time, may take at once, their XML and trees together (256 MiB; a workbook
+// keeps the room it was opened in). Tests make them small to reach their edges with small files; 0 puts
+// a stretch or a block back, a negative size the XML kept or the room of the sheets held.
 void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml = -1, qsizetype held = -1);
+
+// The most that any one workbook, opened whole or for a row stream, has held of its sheets whole at once,
+// their XML and trees together as they were made, since the last call: what tests hold to that room.
+qint64 takeMostHeld();
 
 }  // namespace workbook

@@ -387,13 +387,20 @@ private:
     qint64 size_ = 0;  // the file's when it was opened
 };
 
+// How much the sheets a workbook holds whole may take at once, their XML and trees together; a negative
+// size puts the default back (workbook_xlsx.cpp).
+qint64 heldSheetBytes();
+void setHeldSheetBytes(qint64 bytes);
+
 struct SheetData {
     QString name;
     QString part;  // the worksheet's entry in the package; empty for sheets read from .xls or text
     bool loaded = false;
     bool dirty = false;
-    qint64 partBytes = 0;   // size of the worksheet XML as loaded
     quint64 loadedAt = 0;   // when it was last loaded, for keeping the most recent ones
+    // What its XML and tree took when it was last read whole, as the parser asked for it; 0 before it
+    // ever was. A sheet read again takes as much again.
+    qint64 heldBytes = 0;
     int lastRow = 0, lastCol = 0;
     bool boundsKnown = true;
     // Rows in rising order, each given once, its cells in rising order: what most writers make. A
@@ -408,7 +415,8 @@ struct SheetData {
 
     // Where the cells come from: a worksheet's XML, kept as read (a save writes it back with the
     // changed cells put in), with its rows by number; or text. A row's cells are made from them when
-    // the row is asked for, and kept until another row is.
+    // the row is asked for, and kept until another row is. The tree may be let go and read again from
+    // the package: the cells set since are kept apart from it, and stand over it.
     pugi::xml_document doc;
     QByteArray prefix;  // namespace prefix of the worksheet's elements ("x:" or empty)
     std::vector<std::pair<int, pugi::xml_node>> rows;  // by row number
@@ -441,10 +449,10 @@ struct WorkbookData {
     std::vector<int> styleFormatIds;    // number format id per cell style
     QString stylesPart;
     std::vector<std::unique_ptr<SheetData>> sheets;
-    // Worksheets read from the package stay loaded while together they hold no more than this many bytes
-    // of XML; beyond it, unchanged ones are let go (oldest first) and read again when asked for.
-    qint64 keepLoadedBytes = 32 * 1024 * 1024;
     quint64 loads = 0;
+    // What the sheets it holds whole may take at once: the room as it was when the workbook was made, so
+    // that a sheet read at opening is always read again in the same room.
+    qint64 room = heldSheetBytes();
 
     std::optional<QByteArray> part(const QString& name) const
     {
@@ -478,12 +486,14 @@ struct WorkbookData {
     void forEachValue(SheetData& s, const std::function<void(quint64, const CellData&)>& visit);
     // How far the values of a sheet read from XML reach, when a cell given again may have emptied a place.
     void findBounds(SheetData& s);
-    bool canRelease(const SheetData& s) const
-    {
-        return s.loaded && !s.dirty && !s.part.isEmpty() && !newParts.count(s.part);
-    }
+    // The sheets held whole, their XML and trees, take together no more than the room: before a sheet is
+    // read, the others are let go, the least recently read first, as far as it needs the room it took when
+    // last read, and all of them when it was never read. A sheet let go is read again from its part when
+    // it is asked for; its changed cells stay.
+    bool canRelease(const SheetData& s) const { return s.loaded && !s.part.isEmpty(); }
     void release(SheetData& s);
-    void keepWithinBudget(const SheetData& justLoaded);
+    qint64 heldBesides(const SheetData& s) const;
+    void makeRoomFor(const SheetData& s, bool all);
     int shortDateStyle();
 };
 
@@ -514,11 +524,6 @@ bool openXlsx(WorkbookData& d);
 // record (numbered from 1) past the last row. False with the fault where one does (workbook_cells.cpp).
 bool textRecordFits(const std::vector<QStringView>& fields, int record, PlaceFault* fault);
 
-// How much a sheet held whole may take, its XML and its tree together; a negative size puts the default
-// back (workbook_xlsx.cpp).
-qint64 heldSheetBytes();
-void setHeldSheetBytes(qint64 bytes);
-
 // The limit and the refusals both readers share (workbook.cpp).
 qint64 maxWorkbookBytes();
 QString unreadable(const QString& path);
@@ -526,7 +531,7 @@ QString damagedTexts(const QString& path);
 QString noSuchSheet(const QString& path, const QString& sheet);
 QString tooLarge(const QString& path, qint64 cap);
 QString fileTooLarge(const QString& path, qint64 cap);
-QString tooLargeToHold(const QString& path, const QString& sheet, qint64 xmlBytes);
+QString tooLargeToHold(const QString& path, const QString& sheet, qint64 xmlBytes, qint64 room);
 QString placeRefusal(const QString& path, const QString& sheet, const PlaceFault& fault);
 // Why a sheet could not be read whole (loadSheet), in the words both readers refuse it with.
 QString sheetRefusal(const WorkbookData& d, const SheetData& s, const QString& path);

@@ -949,6 +949,8 @@ QString Workbook::saveAs(const QString& realPath, Format format)
         if (!s->dirty)
             continue;
         anyChanged = true;
+        // Its tree may have been let go for another sheet's room: it is read again, alone, to be written.
+        sheets_[i]->data();
         pugi::xml_node root = s->doc.document_element();
         if (pugi::xml_node dim = child(root, "dimension")) {
             Sheet* view = sheets_[i].get();
@@ -956,7 +958,7 @@ QString Workbook::saveAs(const QString& realPath, Format format)
             dim.attribute("ref").set_value(rows && cols ? (QByteArray("A1:") + cellRef(rows, cols)).constData() : "A1");
         }
         QByteArray xml;
-        xml.reserve(s->partBytes + qsizetype(s->changed.size()) * 48);
+        xml.reserve(s->xmlBytes + qsizetype(s->changed.size()) * 48);
         SheetWriter writer(*s, xml);
         writer.write();
         if (writer.formulaRemoved())

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -105,8 +106,9 @@ QString richText(const pugi::xml_node& n)
 // numbers and texts, but as much as twenty-seven where text stands between empty elements (each piece a
 // node of 64 bytes). No measure of the XML bounds the tree that closely: the tree is bounded as it is
 // made instead. While a sheet is read whole, what pugixml asks for on that thread, the XML's buffer and
-// the tree's pages, is counted against the room a sheet may take, and refused once it would pass it: the
-// parse then stops, out of memory. What pugixml asks for elsewhere is not counted.
+// the tree's pages, is counted against the room a sheet may take, less what the workbook's other sheets
+// held whole take, and refused once it would pass it: the parse then stops, out of memory. What pugixml
+// asks for elsewhere is not counted.
 constexpr qint64 kHeldSheet = qint64(256) << 20;
 qint64 heldBytes = kHeldSheet;
 
@@ -137,20 +139,33 @@ void countedDeallocate(void* p) { std::free(p); }
 // The room of a sheet read whole on this thread, while it lives.
 class HeldRoom {
 public:
-    explicit HeldRoom(qint64 bytes) : room_{std::max<qint64>(bytes, 0), false} { heldRoom = &room_; }
+    explicit HeldRoom(qint64 bytes) : room_{std::max<qint64>(bytes, 0), false}, given_(room_.left) { heldRoom = &room_; }
     ~HeldRoom() { heldRoom = nullptr; }
     HeldRoom(const HeldRoom&) = delete;
     HeldRoom& operator=(const HeldRoom&) = delete;
     bool passed() const { return room_.passed; }
+    qint64 taken() const { return given_ - room_.left; }
 
 private:
     Room room_;
+    qint64 given_;
 };
+
+// The most one workbook has held whole at once since it was last asked.
+std::atomic<qint64> mostHeld{0};
+
+void noteHeld(qint64 bytes)
+{
+    qint64 was = mostHeld.load();
+    while (bytes > was && !mostHeld.compare_exchange_weak(was, bytes)) {
+    }
+}
 
 }  // namespace
 
 qint64 heldSheetBytes() { return heldBytes; }
 void setHeldSheetBytes(qint64 bytes) { heldBytes = bytes >= 0 ? bytes : kHeldSheet; }
+qint64 takeMostHeld() { return mostHeld.exchange(0); }
 
 void WorkbookData::release(SheetData& s)
 {
@@ -158,33 +173,30 @@ void WorkbookData::release(SheetData& s)
     std::vector<std::pair<int, pugi::xml_node>>().swap(s.rows);
     std::vector<std::pair<int, CellData>>().swap(s.rowCells);
     s.rowMade = 0;
-    {
-        std::pmr::unordered_map<quint64, CellData> none(&s.cellPool);
-        s.cells.swap(none);
-    }
-    s.cellPool.release();
-    std::vector<quint64>().swap(s.changed);
-    s.lastRow = s.lastCol = 0;
-    s.boundsKnown = true;
     s.loaded = false;
 }
 
-void WorkbookData::keepWithinBudget(const SheetData& justLoaded)
+qint64 WorkbookData::heldBesides(const SheetData& s) const
 {
-    qint64 kept = 0;
-    std::vector<SheetData*> releasable;
-    for (auto& sheet : sheets) {
-        if (!sheet->loaded)
-            continue;
-        kept += sheet->partBytes;
-        if (sheet.get() != &justLoaded && canRelease(*sheet))
-            releasable.push_back(sheet.get());
-    }
-    std::sort(releasable.begin(), releasable.end(), [](const SheetData* a, const SheetData* b) { return a->loadedAt < b->loadedAt; });
-    for (SheetData* sheet : releasable) {
-        if (kept <= keepLoadedBytes)
+    qint64 held = 0;
+    for (const auto& sheet : sheets)
+        if (sheet.get() != &s && sheet->loaded)
+            held += sheet->heldBytes;
+    return held;
+}
+
+void WorkbookData::makeRoomFor(const SheetData& s, bool all)
+{
+    std::vector<SheetData*> held;
+    for (auto& sheet : sheets)
+        if (sheet.get() != &s && canRelease(*sheet))
+            held.push_back(sheet.get());
+    std::sort(held.begin(), held.end(), [](const SheetData* a, const SheetData* b) { return a->loadedAt < b->loadedAt; });
+    qint64 besides = heldBesides(s);
+    for (SheetData* sheet : held) {
+        if (!all && s.heldBytes > 0 && besides + s.heldBytes <= room)
             break;
-        kept -= sheet->partBytes;
+        besides -= sheet->heldBytes;
         release(*sheet);
     }
 }
@@ -198,10 +210,11 @@ bool WorkbookData::loadSheet(SheetData& s)
     s.tooLarge = false;
     s.fault = PlaceFault();
     // The worksheet is unpacked into a buffer the tree then owns and is parsed in place: no copy of it. The
-    // two are held within the room a sheet may take.
-    bool parsed = false;
-    {
-        const HeldRoom room(heldSheetBytes());
+    // two are held within the room the other sheets held leave. A sheet read before takes what it took
+    // then; should it not fit all the same, it is read again once the others are let go, so that whether
+    // a sheet can be held never hangs on which others were read before it.
+    const auto parse = [&](qint64 besides) {
+        const HeldRoom held(room - besides);
         size_t size = 0;
         char* buffer = nullptr;
         const auto made = newParts.find(s.part);
@@ -214,14 +227,24 @@ bool WorkbookData::loadSheet(SheetData& s)
             buffer = zip.readForParser(s.part, &size);
         }
         s.xmlBytes = qint64(size);
-        parsed = buffer && s.doc.load_buffer_inplace_own(buffer, size, kParseFlags, pugi::encoding_utf8);
-        s.tooLarge = !parsed && room.passed();
+        const bool parsed = buffer && s.doc.load_buffer_inplace_own(buffer, size, kParseFlags, pugi::encoding_utf8);
+        s.tooLarge = !parsed && held.passed();
+        s.heldBytes = parsed ? held.taken() : 0;
+        noteHeld(besides + held.taken());
+        if (!parsed)
+            s.doc.reset();
+        return parsed;
+    };
+    makeRoomFor(s, false);
+    qint64 besides = heldBesides(s);
+    bool parsed = parse(besides);
+    if (!parsed && s.tooLarge && besides > 0) {
+        makeRoomFor(s, true);
+        besides = heldBesides(s);
+        parsed = parse(besides);
     }
-    if (!parsed) {
-        s.doc.reset();
+    if (!parsed)
         return false;
-    }
-    s.partBytes = s.xmlBytes;
     pugi::xml_node root = s.doc.document_element();
     if (const char* colon = std::strchr(root.name(), ':'))
         s.prefix = QByteArray(root.name(), int(colon - root.name()) + 1);
@@ -268,11 +291,10 @@ bool WorkbookData::loadSheet(SheetData& s)
     }
     if (!inOrder)
         std::stable_sort(s.rows.begin(), s.rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    // A cell given again may empty the one before it: how far the values reach is found from the
-    // cells that count.
-    if (!s.ordered)
+    // A cell given again may empty the one before it, and so may a cell set since on a sheet read again:
+    // how far the values reach is found from the cells that count.
+    if (!s.ordered || !s.cells.empty())
         s.boundsKnown = false;
-    keepWithinBudget(s);
     return true;
 }
 

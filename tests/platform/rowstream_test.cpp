@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace {
@@ -1295,4 +1296,129 @@ TEST(RowStream, ASheetWhoseTreeWouldPassItsRoomIsRefusedWithinIt) {
         EXPECT_LT(growth.bytes(), qint64(300) << 20);
     }
     EXPECT_TRUE(error.startsWith(words + QStringLiteral(". Andrebbe tenuto intero"))) << error.toStdString();
+}
+
+namespace {
+
+// Worksheets added to a package writeXlsx wrote, after its own, each under its name.
+void addSheets(const QString& path, const std::vector<std::pair<QByteArray, QByteArray>>& sheets) {
+    int err = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), 0, &err);
+    ASSERT_NE(z, nullptr);
+    const auto entry = [z](const char* name) {
+        zip_stat_t st;
+        zip_file_t* f = zip_stat(z, name, 0, &st) == 0 ? zip_fopen(z, name, 0) : nullptr;
+        QByteArray data(f ? qsizetype(st.size) : 0, '\0');
+        if (f) {
+            zip_fread(f, data.data(), st.size);
+            zip_fclose(f);
+        }
+        return data;
+    };
+    QByteArray book = entry("xl/workbook.xml"), rels = entry("xl/_rels/workbook.xml.rels");
+    std::vector<QByteArray> parts;
+    for (const auto& [name, xml] : sheets) {
+        const QByteArray n = QByteArray::number(parts.size() + 3);
+        book.replace("</sheets>", "<sheet name=\"" + name + "\" sheetId=\"" + n + "\" r:id=\"rIdF" + n + "\"/></sheets>");
+        rels.replace("</Relationships>", "<Relationship Id=\"rIdF" + n + "\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                                         "2006/relationships/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/></Relationships>");
+        parts.push_back("xl/worksheets/sheet" + n + ".xml");
+    }
+    const auto put = [z](const QByteArray& name, const QByteArray& data) {
+        zip_source_t* s = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
+        const zip_int64_t at = zip_name_locate(z, name.constData(), 0);
+        ASSERT_GE(at >= 0 ? zip_file_replace(z, zip_uint64_t(at), s, 0) : zip_file_add(z, name.constData(), s, 0), 0);
+    };
+    put("xl/workbook.xml", book);
+    put("xl/_rels/workbook.xml.rels", rels);
+    for (size_t i = 0; i < parts.size(); ++i)
+        put(parts[i], sheets[i].second);
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+// The least room of the sheets held whole in which the workbook read whole is opened: it is refused in
+// one byte less.
+qsizetype leastRoom(const QString& path) {
+    qsizetype low = 0, high = qsizetype(64) << 20;
+    while (high - low > 1) {
+        const qsizetype mid = low + (high - low) / 2;
+        const StreamChunks chunks(1024, 0, -1, mid);
+        (workbook::Workbook::open(path) ? high : low) = mid;
+    }
+    return high;
+}
+
+}  // namespace
+
+// A workbook of several large sheets is held one sheet at a time, by the workbook read whole and by the
+// stream, in one room for all of them: what each reader holds whole at once never passes it. Both read
+// the workbook in the least room its largest sheet needs alone, though no two of its sheets fit in it
+// together: the workbook read whole reads every sheet in turn, letting each go for the next and reading
+// it again when it comes back, and the stream gives each sheet as it does, letting the sheet asked for
+// go while it holds another to check it, and taking it again after. In one byte less both refuse the
+// workbook for its largest sheet, in the same words.
+TEST(RowStream, AWorkbookOfSeveralLargeSheetsIsHeldOneSheetAtATimeByBothReaders) {
+    TestRoot root;
+    QTemporaryDir dir;
+    QByteArray between;
+    for (int r = 1; r <= 20; ++r)
+        between += rowOf(r, "<c><v>" + QByteArray::number(r) + "</v></c>" + QByteArray("<c/>x").repeated(200));
+    // The sheet asked for: rows going back, held whole by both readers. The largest: no rows' element,
+    // held whole by the stream to check it, whichever sheet is asked for, after the first.
+    const std::vector<std::pair<QByteArray, QByteArray>> sheets = {
+        {"Foglio1", worksheetOf(longRows(300) + longRow(5))},
+        {"Altro", "<?xml version=\"1.0\"?><foglio>" + longRows(450) + "</foglio>"},
+        {"Terzo", worksheetOf(longRows(250))},
+        {"Quarto", worksheetOf(between)},
+    };
+    std::vector<qsizetype> alone;
+    for (const auto& [name, xml] : sheets) {
+        const QString path = dir.filePath(QStringLiteral("solo.xlsx"));
+        writeXlsx(path, xml, kShared);
+        alone.push_back(leastRoom(path));
+    }
+    const qsizetype largest = alone[1];
+    ASSERT_EQ(*std::max_element(alone.begin(), alone.end()), largest);
+    ASSERT_GT(*std::min_element(alone.begin(), alone.end()) * 2, largest) << "two sheets fit in the room of the largest";
+
+    // Opening on the last sheet: the stream asked for the first checks the largest after it.
+    const QString path = dir.filePath(QStringLiteral("quattro.xlsx"));
+    writeXlsx(path, sheets[0].second, kShared, false, sheets[1].second, 3);
+    addSheets(path, {sheets[2], sheets[3]});
+    const qsizetype room = leastRoom(path);
+    EXPECT_EQ(room, largest);
+    {
+        const StreamChunks chunks(1024, 0, -1, room);
+        QString error;
+        workbook::takeMostHeld();
+        const auto whole = workbook::Workbook::open(path, &error);
+        ASSERT_TRUE(whole) << error.toStdString();
+        std::map<QString, QStringList> rows;
+        for (int round = 0; round < 2; ++round)
+            for (const auto& [name, xml] : sheets)
+                rows[QString::fromLatin1(name)] = rowsOf(whole->sheet(QString::fromLatin1(name)));
+        EXPECT_EQ(workbook::takeMostHeld(), room);
+        EXPECT_EQ(rows[QStringLiteral("Foglio1")].size(), 300);
+        EXPECT_EQ(rows[QStringLiteral("Quarto")].size(), 20);
+        for (const auto& [name, xml] : sheets) {
+            SCOPED_TRACE(name.toStdString());
+            const auto stream = workbook::RowStream::open(path, QString::fromLatin1(name), &error);
+            ASSERT_TRUE(stream) << error.toStdString();
+            EXPECT_EQ(rowsOf(*stream), rows[QString::fromLatin1(name)]);
+            EXPECT_TRUE(stream->finish()) << stream->error().toStdString();
+            EXPECT_LE(workbook::takeMostHeld(), room);
+        }
+    }
+    const StreamChunks chunks(1024, 0, -1, room - 1);
+    const QString words = QStringLiteral("Il foglio \"Altro\" della cartella di lavoro %1 è troppo grande per essere tenuto intero in "
+                                         "memoria: i suoi %2 byte di XML vi occuperebbero più dei %3 byte che vi può occupare un foglio");
+    QString wholeError, error;
+    EXPECT_EQ(workbook::Workbook::open(path, &wholeError), nullptr);
+    EXPECT_EQ(wholeError, words.arg(path).arg(sheets[1].second.size()).arg(room - 1));
+    for (const auto& [name, xml] : sheets) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(workbook::RowStream::open(path, QString::fromLatin1(name), &error), nullptr);
+        EXPECT_TRUE(error.startsWith(wholeError + QStringLiteral(". Andrebbe tenuto intero"))) << error.toStdString();
+    }
+    EXPECT_LE(workbook::takeMostHeld(), room - 1);
 }

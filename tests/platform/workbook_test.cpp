@@ -1121,8 +1121,8 @@ TEST(Workbook, TheWholeWorkbookIsBoundedAndSheetsAreReadOneAtATime)
     EXPECT_EQ(Workbook::open(path, &error), nullptr);
     EXPECT_TRUE(error.contains(QStringLiteral("troppo grande"))) << error.toStdString();
 
-    // Just enough for the whole workbook: fewer sheets stay loaded than there are, and reading them in
-    // turn, changing one and saving still gives every value.
+    // Just enough for the whole workbook: reading the sheets in turn, changing one and saving still gives
+    // every value.
     ASSERT_TRUE(settings::setValue(QStringLiteral("limiti/cartella_byte"), unpacked));
     auto wb = Workbook::open(path, &error);
     ASSERT_TRUE(wb) << error.toStdString();
@@ -1143,6 +1143,72 @@ TEST(Workbook, TheWholeWorkbookIsBoundedAndSheetsAreReadOneAtATime)
     EXPECT_EQ(back->sheet(1)->value(3, 2), QVariant(QStringLiteral("cambiato")));
     EXPECT_EQ(back->sheet(1)->value(500, 1).toDouble(), 200500.0);
     EXPECT_EQ(back->sheet(2)->value(500, 1).toDouble(), 300500.0);
+}
+
+namespace {
+
+// The room of the sheets a workbook holds whole at once, made small for a test and put back after it.
+struct HeldRoom {
+    explicit HeldRoom(qsizetype bytes) { workbook::setStreamChunks(0, 0, -1, bytes); }
+    ~HeldRoom() { workbook::setStreamChunks(0, 0); }
+};
+
+}  // namespace
+
+// In a room that holds one of its sheets whole and not two, a workbook lets a sheet go for another and
+// reads it again when it is asked for: the cells set on it stay, with how far its values reach, and a
+// save reads it again to write them, the order export's way (a template's sheet filled, another sheet
+// beside it).
+TEST(Workbook, ASheetLetGoForAnothersRoomKeepsTheCellsSetOnIt)
+{
+    TestRoot root;
+    QTemporaryDir dir;
+    Entries e = templateEntries();
+    e["xl/worksheets/sheet1.xml"] = bigSheet(2000, 1);
+    // What one large sheet takes, beside the template's small one.
+    const QString single = dir.filePath(QStringLiteral("una.xlsx"));
+    writeZip(single, e);
+    QString error;
+    workbook::takeMostHeld();
+    ASSERT_TRUE(Workbook::open(single, &error)) << error.toStdString();
+    const qint64 one = workbook::takeMostHeld();
+    ASSERT_GT(one, 0);
+    // Two sheets that take as much as each other.
+    e["xl/worksheets/sheet2.xml"] = bigSheet(2000, 2);
+    const QString path = dir.filePath(QStringLiteral("due.xlsx"));
+    writeZip(path, e);
+    const QString out = dir.filePath(QStringLiteral("due-salvato.xlsx"));
+    {
+        const HeldRoom room(one + one / 2);
+        auto wb = Workbook::open(path, &error);
+        ASSERT_TRUE(wb) << error.toStdString();
+        Sheet* filled = wb->sheet(QStringLiteral("Foglio1"));
+        Sheet* other = wb->sheet(QStringLiteral("Note"));
+        ASSERT_TRUE(filled->setValue(3, 2, QStringLiteral("cambiato")));
+        ASSERT_TRUE(filled->setValue(1, 1, QDate(2024, 5, 17)));
+        ASSERT_TRUE(filled->setValue(2000, 1, QVariant()));
+        EXPECT_EQ(filled->lastRow(), 1999);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(other->value(2000, 1).toDouble(), 202000.0);
+            EXPECT_EQ(filled->value(3, 2), QVariant(QStringLiteral("cambiato")));
+            EXPECT_TRUE(filled->isDate(1, 1));
+            EXPECT_EQ(filled->value(4, 1).toDouble(), 100004.0);
+            EXPECT_FALSE(filled->value(2000, 1).isValid());
+            EXPECT_EQ(filled->lastRow(), 1999);
+        }
+        EXPECT_EQ(other->value(1, 1).toDouble(), 200001.0);
+        ASSERT_EQ(wb->saveAs(out), QString());
+        EXPECT_LE(workbook::takeMostHeld(), one + one / 2);
+    }
+    auto back = Workbook::open(out, &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    Sheet* filled = back->sheet(QStringLiteral("Foglio1"));
+    EXPECT_EQ(filled->value(3, 2), QVariant(QStringLiteral("cambiato")));
+    EXPECT_EQ(back->toDate(filled->value(1, 1).toDouble()), QDate(2024, 5, 17));
+    EXPECT_TRUE(filled->isDate(1, 1));
+    EXPECT_EQ(filled->value(4, 1).toDouble(), 100004.0);
+    EXPECT_EQ(filled->lastRow(), 1999);
+    EXPECT_EQ(back->sheet(QStringLiteral("Note"))->value(2000, 1).toDouble(), 202000.0);
 }
 
 // A ".csv" is text: bounded by its own size, refused before a byte is read when it is larger.
