@@ -15,7 +15,10 @@
 #include "orders/orderprint.h"
 #include "platform/printer.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -111,6 +114,30 @@ QString quantity(double v) {
     return s == QLatin1String("0") ? QString() : s;
 }
 
+// The size, at most `points`, at which the printable width holds the text whole (its blanks at the end
+// take no room), by the twentieth of a point: a page header line wider than the page is printed smaller.
+double fitted(const QString& family, double points, bool bold, const QString& text) {
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1) == QLatin1Char(' '))
+        --n;
+    const QString inked = text.left(n);
+    const auto width = [&](double s) {
+        QFont f(family);
+        f.setPixelSize(std::max(1, int(std::lround(s * 20))));
+        f.setBold(bold);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        return QFontMetricsF(f).horizontalAdvance(inked);
+    };
+    const double room = printer::Printer::printableTwips().width();
+    const double w = width(points);
+    if (w <= room)
+        return points;
+    double s = std::floor(points * room / w * 20) / 20;
+    while (s > 0.05 && width(s) > room)
+        s -= 0.05;
+    return s;
+}
+
 struct PrintedOrder {
     orders::OrderPrintInfo info;
     QString heading;
@@ -131,19 +158,22 @@ int floorPrint(sqlite3* h, const QString& pdf, const PrintedOrder& o, bench::Row
     const QString cliente = o.info.descCliente.left(35).leftJustified(35);
     const QString sede = o.info.descSede.left(35).leftJustified(35);
     const auto header = [&](bool first) {
-        f.font(mono, 16, false);
-        print(QString(20, QLatin1Char(' ')) + QStringLiteral("***   STAMPA ORDINE   ***"));
+        const auto fitting = [&](double points, const QString& t) {
+            f.font(mono, fitted(mono, points, false, t), false);
+            print(t);
+        };
+        fitting(16, QString(20, QLatin1Char(' ')) + QStringLiteral("***   STAMPA ORDINE   ***"));
+        fitting(12, first ? QStringLiteral("Cliente:--%1--%2 %3").arg(o.info.codCliente).arg(cliente, sede)
+                          : QStringLiteral("Cliente:  %1  %2").arg(cliente, sede));
         f.font(mono, 12, false);
-        print(first ? QStringLiteral("Cliente:--%1--%2 %3").arg(o.info.codCliente).arg(cliente, sede)
-                    : QStringLiteral("Cliente:  %1  %2").arg(cliente, sede));
         print(QStringLiteral("       "));
+        fitting(10, QStringLiteral("        Ordine numero %1 Anno %2 del %3        Richiesta il %4         Pag. %5")
+                        .arg(o.info.key.numero)
+                        .arg(o.info.key.anno)
+                        .arg(o.info.dataOr.toString(QStringLiteral("dd/MM/yyyy")).leftJustified(10))
+                        .arg(o.info.today.toString(QStringLiteral("dd/MM/yyyy")))
+                        .arg(f.pages));
         f.font(mono, 10, false);
-        print(QStringLiteral("        Ordine numero %1 Anno %2 del %3        Richiesta il %4         Pag. %5")
-                  .arg(o.info.key.numero)
-                  .arg(o.info.key.anno)
-                  .arg(o.info.dataOr.toString(QStringLiteral("dd/MM/yyyy")).leftJustified(10))
-                  .arg(o.info.today.toString(QStringLiteral("dd/MM/yyyy")))
-                  .arg(f.pages));
         rule();
         print({});
         f.font(mono, 8, true);

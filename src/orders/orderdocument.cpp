@@ -609,9 +609,12 @@ bool OrderMerge::add(const OrderLine& line) {
             const double quantita = e.line.quantita.toDouble() + added;
             if (!withinBound(quantita, line, &e.line))
                 return false;
+            // The line is priced anew per package, and holds the pieces so priced, whatever pieces it held
+            // (a line priced per piece holds its quantity).
+            const PricedLine priced = priceLine(quantita, imballo, e.line.prezzo.toDouble(), Pricing::PerPackage);
             e.line.quantita = quantita;
-            e.line.colli = e.line.colli.toDouble() + imballo * added;
-            e.line.totrig = lineTotal(quantita, imballo, e.line.prezzo.toDouble());
+            e.line.colli = priced.colli;
+            e.line.totrig = priced.totrig;
             e.changed = true;
             return true;
         }

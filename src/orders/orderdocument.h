@@ -234,8 +234,9 @@ class OrderMerge {
 public:
     enum class Key { Ean, Article };
 
-    // How quantities meet. The defaults are the terminal appends': one line per key whatever its unit,
-    // pieces growing by pack x quantity added, the total quantity x pack x price as computed.
+    // How quantities meet. The defaults are the terminal appends': one line per key whatever its unit, the
+    // line that takes a quantity priced per package (priceLine()): total quantity x pack x price as
+    // computed, pieces quantity x pack, whatever pieces it held before.
     struct Rules {
         // Lines counted in pieces (the unit pieceUnit) and lines counted in packages (any other unit) are
         // told apart. A line merges into a line of its own kind; into one of the other kind it is converted

@@ -31,7 +31,10 @@ QString orderPrintLine(const QVariant& articoli, const QString& descrizione, con
 QString orderPrintHeading();
 
 // Prints the order on the printer and ends the document. The lines are read from the database, the
-// whole order in `bns` order; `variazioni` gives the rises.
+// whole order in `bns` order; `variazioni` gives the rises. Every figure is whole on the page: a figure
+// column is as wide as the widest figure of the order (the heading's words move with it), the lines and
+// their heading are printed at the largest size up to 8 at which the longest of them fits the page's
+// width, a header line likewise up to its own size, and totals too wide for one line take a line each.
 printer::EndResult printOrder(printer::Printer& p, QSqlDatabase db, const OrderPrintInfo& info);
 
 }  // namespace orders

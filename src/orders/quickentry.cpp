@@ -6,6 +6,7 @@
 #include "platform/database.h"
 
 #include <QDate>
+#include <cstdlib>
 
 namespace orders::quick {
 
@@ -58,8 +59,10 @@ OrderLine lineFor(imports::ArticleLookup& lookup, const imports::Article& a, qin
                   const QString& note) {
     const double offer = a.row.value(QStringLiteral("przoff")).toDouble();
     const Currency prezzo = offer > 0 ? Currency::fromDouble(offer) : a.przart;
-    const double pezzi = pieces(quantity, a.imbart);
-    const Currency totrig = unit == QStringLiteral("CT") ? prezzo * pezzi : prezzo * double(quantity);
+    // A "CT" line is priced per package, any other per piece, as the editor's quantity box prices it; the
+    // line holds the pieces so priced.
+    const PricedLine priced = priceLine(quantity, a.imbart, prezzo.toDouble(),
+                                        unit == QStringLiteral("CT") ? Pricing::PerPackage : Pricing::PerPiece);
     QString ean = a.ea1art;
     if (ean == kNoEan)
         ean = lookup.firstEanOf(a.codart).value_or(kNoEan);
@@ -68,8 +71,8 @@ OrderLine lineFor(imports::ArticleLookup& lookup, const imports::Article& a, qin
     l.unitam = unit;
     l.prezzo = prezzo.toDouble();
     l.quantita = quantity;
-    l.colli = pezzi;
-    l.totrig = totrig.toDouble();
+    l.colli = priced.colli;
+    l.totrig = priced.totrig;
     l.eanrig = ean;
     l.note = note;
     return l;
@@ -87,7 +90,10 @@ Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewri
     if (code.eanMissing)
         return {Outcome::EanMissing, kArticleMissing};
     const std::optional<imports::Article> article = lookup.article(code.codart);
-    if (!quantity || *quantity == 0)
+    // A figure past 32 bits is past the bound too.
+    if (!quantity || std::abs(*quantity) > kQuantitaMassima)
+        return {Outcome::QuantityTooLarge, kQuantityTooLarge.arg(e.quantity.trimmed())};
+    if (*quantity == 0)
         return {Outcome::ZeroQuantity, kZeroQuantity};
     if (!article)
         return {Outcome::ArticleMissing, kArticleMissing};
@@ -97,7 +103,7 @@ Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewri
                                         {key.anno, key.numero, rewrite})
                            .next()) {
         QString error;
-        if (!rewriteLine(db, key, rewrite, line, &error))
+        if (!rewriteLine(db, key, rewrite, line, &error, RewrittenPieces::AsPriced))
             return {Outcome::Failed, error};
         r.bns = rewrite;
         r.rewritten = true;

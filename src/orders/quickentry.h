@@ -29,7 +29,7 @@ Code codeOf(imports::ArticleLookup& lookup, const QString& text, Mode mode);
 Code codeOfQuantityClick(imports::ArticleLookup& lookup, const QString& text);
 
 // The quantity typed: its leading number (a full stop as decimal mark), rounded half to even; nullopt
-// when it does not fit a 32-bit number.
+// when it does not fit a 32-bit number. A line takes at most kQuantitaMassima of it (writeLine()).
 std::optional<qint32> quantityOf(const QString& text);
 
 // The boxes of the window at a write.
@@ -47,6 +47,7 @@ enum class Outcome {
     NoUnit,
     EanMissing,
     ZeroQuantity,
+    QuantityTooLarge,  // more than a line's quantity holds, either way
     ArticleMissing,
     Failed,           // the database refused the write (message holds why)
 };
@@ -61,16 +62,20 @@ struct Result {
 inline const QString kArticleMissing = QStringLiteral("ATTENZIONE !!!! Articolo inesistente ...");
 inline const QString kNoUnit = QStringLiteral("ATTENZIONE !!!! Unità di misura non valida ...");
 inline const QString kZeroQuantity = QStringLiteral("ATTENZIONE !!!! Il Numero Colli è zero ...");
+// %1: the quantity as typed.
+inline const QString kQuantityTooLarge = QStringLiteral("ATTENZIONE !!!! Il Numero Colli \"%1\" supera il massimo di 9.999.999 ...");
 
 // Writes one line to the order. rewrite names the line handed over from the editor's grid: when the
 // order still has it, it is rewritten (its other fields kept); otherwise, and for every other write,
 // the line is new and numbered one above the highest number the order holds at that moment, so no
-// line is ever overwritten by another. Checks run in the window's order: unit, EAN, quantity, article.
+// line is ever overwritten by another. Checks run in the window's order: unit, EAN, quantity (none, or
+// past kQuantitaMassima either way), article.
 Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& entry, int rewrite = 0);
 
 // The line as written from an article, a quantity and a unit: price the offer price when above 0
-// (else the list price), pieces = pack size x quantity, total per piece for "CT" and per unit of the
-// line otherwise; the line's EAN is the article's own (its first codean EAN when it has none).
+// (else the list price); a "CT" line priced per package (total quantity x pack x price, pieces quantity x
+// pack), any other unit per piece (total quantity x price, pieces the quantity), so the line holds the
+// pieces its total prices; the line's EAN is the article's own (its first codean EAN when it has none).
 OrderLine lineFor(imports::ArticleLookup& lookup, const imports::Article& article, qint32 quantity, const QString& unit,
                   const QString& note);
 

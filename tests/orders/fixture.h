@@ -5,6 +5,7 @@
 #include "orders/forms/ord02.h"
 #include "platform/database.h"
 #include "platform/forms/forms.h"
+#include "platform/printer.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -98,6 +99,18 @@ inline void clickCell(QWidget* w, int r, int c, bool twice = false) {
     if (twice)
         QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
     QApplication::processEvents();
+}
+
+// The editor's "Stampa" to a PDF file, read back as text (pdftotext, its layout kept); empty when no file
+// was written.
+inline QString printedText(QWidget* editor) {
+    auto* b = editor->findChild<QPushButton*>(QStringLiteral("Command4"));
+    if (!b)
+        return {};
+    b->click();
+    QApplication::processEvents();
+    const QString pdf = printer::current().lastPdfPath();
+    return pdf.isEmpty() ? QString() : pdfText(pdf);
 }
 
 inline void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }

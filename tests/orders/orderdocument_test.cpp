@@ -676,3 +676,53 @@ TEST(OrderDocument, ARowRefusedForTheBoundIsSaidWithItsQuantityAndItsLine) {
     EXPECT_EQ(byEan.refusal(QStringLiteral("10000000")),
               QStringLiteral("\"10000000\" porterebbe la riga dell'EAN 8000000000007 a 10.000.000, oltre il massimo di 9.999.999"));
 }
+
+// The terminal append prices the line that takes a quantity per package, whatever its unit: the line holds
+// the pieces that total prices (quantity x pack), whether it held packages x pack before or was a line
+// priced per piece holding its quantity, as quick entry and the editor's gestures write them.
+TEST(OrderDocument, ALineTheTerminalAppendAddsToHoldsThePiecesItsTotalPrices) {
+    struct Case {
+        const char* what;
+        const char* unita;
+        double quantita, imballo, colli, totrig;  // held
+        double added;
+        double pezzi, totale;  // afterwards
+    } cases[] = {
+        {"a package line", "CT", 2, 6, 12, 3, 3, 30, 7.5},
+        {"a piece line priced per piece", "PZ", 2, 6, 2, 0.5, 3, 30, 7.5},
+        {"a blister line priced per piece", "BS", 4, 24, 4, 1, 1, 120, 30},
+        {"a line without a pack", "PZ", 2, 0, 2, 0.5, 3, 0, 0},
+        {"a quantity taken back", "PZ", 5, 6, 5, 1.25, -2, 18, 4.5},
+    };
+    TestRoot t;
+    t.makeDataFolder();
+    int numero = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const OrderKey k{2026, ++numero};
+        addHeader(k.anno, k.numero);
+        orders::OrderLine held = unitLine(7, c.unita, c.quantita, c.imballo, 0.25, c.totrig);
+        held.colli = c.colli;
+        held.eanrig = QStringLiteral("8000000000007");
+        {
+            orders::LineWriter w(db(), k);
+            ASSERT_EQ(w.add(held), 1);
+        }
+        orders::OrderMerge m(db(), k, orders::OrderMerge::Key::Ean);
+        ASSERT_TRUE(m.isValid());
+        orders::OrderLine more = unitLine(7, "CT", c.added, c.imballo, 0.25, 0);
+        more.eanrig = held.eanrig;
+        ASSERT_TRUE(m.add(more));
+        ASSERT_TRUE(m.write()) << m.error().toStdString();
+        QSqlQuery q = database::select(db(), QStringLiteral("SELECT unitam, quantita, colli, totrig, prezzo FROM movimenti "
+                                                            "WHERE bannoc = ? AND bnumer = ?"),
+                                       {k.anno, k.numero});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QString::fromLatin1(c.unita));
+        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), c.quantita + c.added);
+        EXPECT_DOUBLE_EQ(q.value(2).toDouble(), c.pezzi);
+        EXPECT_DOUBLE_EQ(q.value(3).toDouble(), c.totale);
+        EXPECT_DOUBLE_EQ(q.value(3).toDouble(), q.value(2).toDouble() * q.value(4).toDouble());
+        EXPECT_FALSE(q.next());
+    }
+}

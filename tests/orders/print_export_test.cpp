@@ -111,7 +111,7 @@ TEST(OrderPrint, WholeOrderWithHeaderBoldRisesPageBreakAndTotals) {
     // Detail lines 1..65 on page 1, line 66 on page 2, in bns order.
     QList<printer::Op> details;
     for (const printer::Op& op : texts)
-        if (op.fontSize == 8 && op.text != orders::orderPrintHeading())
+        if (op.fontSize <= 8 && op.text != orders::orderPrintHeading())
             details << op;
     ASSERT_EQ(details.size(), 66);
     EXPECT_EQ(details[0].text.left(9), QStringLiteral("        1"));
@@ -122,6 +122,13 @@ TEST(OrderPrint, WholeOrderWithHeaderBoldRisesPageBreakAndTotals) {
     EXPECT_EQ(details[1].text.mid(100, 3), QStringLiteral("12 "));
     EXPECT_FALSE(details[2].bold);
     EXPECT_EQ(details[2].text.size(), 117);
+    // The re-priced line (119 characters) is wider than the page holds at 8 points: every line and the
+    // heading are printed at one size a little smaller, so that it ends within the page.
+    for (const printer::Op& op : details)
+        EXPECT_EQ(op.fontSize, details[0].fontSize);
+    EXPECT_LT(details[0].fontSize, 8);
+    EXPECT_EQ(texts[3].fontSize, details[0].fontSize);
+    EXPECT_LE(details[1].tx2, printer::Printer::printableTwips().width());
     // Page 2 repeats the header in its later form, numbered 2.
     EXPECT_TRUE(all.contains(QStringLiteral("Cliente:  ") + QStringLiteral("Bottega").leftJustified(35) + QStringLiteral("  ") +
                              QStringLiteral("Sede Centro").leftJustified(35)));
@@ -391,10 +398,108 @@ TEST(OrderPrint, TheLinesEditedInTheEditorPrintTheirPiecesAnew) {
     }
     EXPECT_TRUE(s.t.dialogs().messages.isEmpty()) << s.t.dialogs().lastText().toStdString();
 
-    click(ed, "Command4");  // Stampa
-    const QString pdf = printer::current().lastPdfPath();
-    ASSERT_FALSE(pdf.isEmpty()) << s.t.dialogs().lastText().toStdString();
-    const QString text = pdfText(pdf);
+    const QString text = printedText(ed);
+    ASSERT_FALSE(text.isEmpty()) << s.t.dialogs().lastText().toStdString();
     for (const Case& c : cases)
         EXPECT_TRUE(text.contains(QRegularExpression(QString::fromUtf8(c.printed)))) << c.ean << "\n" << text.toStdString();
+}
+
+// Every figure of an order is whole on the page, however large the bounds let it be: the totals of the
+// order of 320 million are written as money, in full, and those of the largest order (every line at the
+// most a line's quantity and pack hold, at the most a price holds) take a line each; a figure column as
+// wide as its widest figure keeps the lines in line, and a line too long for the page at 8 points is
+// printed smaller rather than cut. A small order prints as ever.
+TEST(OrderPrint, EveryFigureIsWholeOnThePageUpToTheLargestOrder) {
+    const double room = printer::Printer::printableTwips().width();
+    constexpr double kMostPrice = 922337203685477.5807;
+    struct Case {
+        const char* what;
+        int numero;
+        std::vector<Line> lines;
+        int repeatLast;                 // the last line written again up to the order's last line number
+        QStringList totals;             // the totals block, after "Totale Colli"
+        bool smaller;                   // the lines printed below 8 points
+    } cases[] = {
+        {"320 million",
+         12,
+         {{.bns = 1, .um = QStringLiteral("CT"), .imballo = 1, .quantita = 9999999, .colli = 9999999, .prezzo = 26.2974648,
+           .totrig = 262974647.95},
+          {.bns = 2, .articoli = 7, .ean = QStringLiteral("8000000000007"), .quantita = 1, .colli = 1, .prezzo = 0.5, .iva = 0, .totrig = 0.5}},
+         0,
+         {QStringLiteral("   Totale Imponibile = 262.974.648,45"), QStringLiteral("   Totale Iva = 57.854.422,55"),
+          QStringLiteral("   Totale generale = 320.829.071,00")},
+         true},
+        {"the largest",
+         13,
+         {{.bns = 1, .articoli = 8, .ean = QStringLiteral("8000000000008"), .um = QStringLiteral("CT"), .imballo = 9999999,
+           .quantita = -9999999, .colli = -99999980000001.0, .prezzo = kMostPrice, .iva = 99,
+           .totrig = -9999999 * (9999999 * kMostPrice)},
+          {.bns = 2, .articoli = 999999999, .um = QStringLiteral("CT"), .imballo = 9999999, .quantita = 9999999,
+           .colli = 99999980000001.0, .prezzo = kMostPrice, .iva = 99, .totrig = 9999999 * (9999999 * kMostPrice)}},
+         orders::kMaxLine,
+         {QStringLiteral("   Totale Imponibile = 3.022.037.243.467.900.000.000.000.000.000.000,00"),
+          QStringLiteral("   Totale Iva = 2.991.816.871.033.220.000.000.000.000.000.000,00"),
+          QStringLiteral("   Totale generale = 6.013.854.114.501.120.000.000.000.000.000.000,00")},
+         true},
+        {"a small order", 14, {{.bns = 1, .um = QStringLiteral("CT"), .quantita = 3, .colli = 18, .prezzo = 1.25, .totrig = 22.5}}, 0,
+         {QStringLiteral("   Totale Imponibile = 22,50   Totale Iva = 4,95   Totale generale = 27,45")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Env s;
+        exec(QStringLiteral("INSERT INTO variazioni (codart, perc) VALUES (7, 150)"));
+        header(thisYear(), c.numero);
+        {
+            database::Transaction tx(db());
+            for (const Line& l : c.lines)
+                line(thisYear(), c.numero, l);
+            for (int n = c.lines.back().bns + 1; n <= c.repeatLast; ++n) {
+                Line more = c.lines.back();
+                more.bns = n;
+                line(thisYear(), c.numero, more);
+            }
+            ASSERT_TRUE(tx.commit());
+        }
+        orders::OrderPrintInfo info;
+        info.key = {thisYear(), c.numero};
+        info.dataOr = QDate::currentDate();
+        info.descCliente = QStringLiteral("Bottega");
+        info.descSede = QStringLiteral("Sede Centro");
+        orders::printOrder(printer::current(), db(), info);
+        ASSERT_EQ(printer::current().recorded().size(), 1);
+        const printer::Document& d = printer::current().recorded().first();
+        const QList<printer::Op> texts = textOps(d);
+        // Nothing printed reaches past the page's edge (blanks at a text's end take no room; the font is of
+        // fixed pitch).
+        for (const printer::Op& op : texts) {
+            qsizetype inked = op.text.size();
+            while (op.text.at(inked - 1) == QLatin1Char(' '))
+                --inked;
+            ASSERT_LE(op.tx + (op.tx2 - op.tx) * double(inked) / double(op.text.size()), room) << op.text.toStdString();
+        }
+        // The totals, whole, as money.
+        ASSERT_GT(texts.size(), c.totals.size());
+        for (qsizetype i = 0; i < c.totals.size(); ++i)
+            EXPECT_EQ(texts[texts.size() - c.totals.size() + i].text, c.totals[i]);
+        // The lines: one size for all; the lines without a rise of one length, their VAT in one column.
+        QList<printer::Op> details;
+        for (const printer::Op& op : texts)
+            if (op.fontSize <= 8 && !op.text.startsWith(QStringLiteral("Codice")))
+                details << op;
+        ASSERT_EQ(details.size(), std::max<qsizetype>(c.repeatLast, c.lines.size()));
+        EXPECT_EQ(details[0].fontSize < 8, c.smaller);
+        qsizetype plain = -1;
+        for (const printer::Op& op : details) {
+            EXPECT_EQ(op.fontSize, details[0].fontSize);
+            if (op.bold)
+                continue;
+            if (plain < 0)
+                plain = op.text.size();
+            EXPECT_EQ(op.text.size(), plain) << op.text.toStdString();
+        }
+        // The heading's words stay over their columns.
+        const QString heading = texts[3].text;
+        EXPECT_EQ(heading.indexOf(QStringLiteral("Iva")), plain - 2);
+        printer::current().clearRecorded();
+    }
 }

@@ -4,10 +4,12 @@
 #include "orders/forms/ord02.h"
 #include "orders/quickentry.h"
 #include "platform/forms/forms.h"
+#include "platform/printer.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace ordtest;
@@ -181,7 +183,7 @@ TEST(QuickEntry, EanLookUpFillsTheBoxesAndTheLineIsWrittenAfterTheLast) {
     // The editor shows the totals of the new line.
     EXPECT_FALSE(box(ed, "txttot")->text().isEmpty());
 
-    // The same article per piece: pieces still pack size x quantity, total price x quantity.
+    // The same article per piece: total price x quantity, and the pieces it prices.
     setText(w, "codarw", QStringLiteral("100"));
     w->findChild<QRadioButton*>(QStringLiteral("Bext"))->click();
     EXPECT_EQ(box(w, "dispw")->text(), QStringLiteral("Nr.Riga"));
@@ -190,7 +192,7 @@ TEST(QuickEntry, EanLookUpFillsTheBoxesAndTheLineIsWrittenAfterTheLast) {
     const auto pz = lineOf(3, 9);
     ASSERT_TRUE(pz.has_value());
     EXPECT_EQ(pz->unitam, QStringLiteral("PZ"));
-    EXPECT_DOUBLE_EQ(pz->colli, 12);
+    EXPECT_DOUBLE_EQ(pz->colli, 2);
     EXPECT_DOUBLE_EQ(pz->totrig, 3);
     EXPECT_FALSE(w->findChild<QRadioButton*>(QStringLiteral("Option2"))->isChecked());
 }
@@ -474,4 +476,107 @@ TEST(QuickEntry, InserimentoVeloceOpensTheVariantOfTheTerminalType) {
     // Opened for new lines: the next write follows the order's last line.
     EXPECT_EQ(forms::find<Ord01>()->rigaDaRiscrivere(), 0);
     EXPECT_EQ(M().riga_ord, 2);
+}
+
+// Whatever its unit, a line written or written again holds the pieces its total prices: packages x pack
+// for a "CT" line, priced per package; the quantity for any other unit, priced per piece. The editor's grid
+// and the order print show those pieces beside that total.
+TEST(QuickEntry, ALineHoldsThePiecesItsTotalPricesWrittenAndRewritten) {
+    Env s;
+    qputenv("SORVEL_NO_VIEWER", "1");
+    printer::current().reset();
+    printer::current().setMode(printer::Printer::Mode::Pdf);
+    Env::art(4800, QStringLiteral("BISCOTTI"), QStringLiteral("8000000004800"), QStringLiteral("CT"), 24, 0.89);
+    Env::art(600, QStringLiteral("PILE"), QStringLiteral("8000000000600"), QStringLiteral("BS"), 6, 0.25);
+    struct Write {
+        const char* unit;
+        const char* qty;
+        double pieces, total;
+    };
+    struct Case {
+        const char* ean;
+        Write written, rewritten;
+        const char* printed;  // the rewritten line on the print, from its EAN to its VAT
+    } cases[] = {
+        {"8000000004800", {"CT", "2", 48, 42.72}, {"PZ", "48", 48, 42.72}, R"(8000000004800\s+24\s+PZ\s+48\s+48\s+0,8900\s+42,72\s+10)"},
+        {"8000000004800", {"PZ", "48", 48, 42.72}, {"CT", "3", 72, 64.08}, R"(8000000004800\s+24\s+CT\s+3\s+72\s+0,8900\s+64,08\s+10)"},
+        {"8000000000600", {"BS", "5", 5, 1.25}, {"BS", "7", 7, 1.75}, R"(8000000000600\s+6\s+BS\s+7\s+7\s+0,2500\s+1,75\s+10)"},
+        {"8000000004800", {"FR", "10", 10, 8.90}, {"CT", "1", 24, 21.36}, R"(8000000004800\s+24\s+CT\s+1\s+24\s+0,8900\s+21,36\s+10)"},
+        {"8000000000600", {"PD", "1", 1, 0.25}, {"FR", "4", 4, 1.00}, R"(8000000000600\s+6\s+FR\s+4\s+4\s+0,2500\s+1,00\s+10)"},
+    };
+    ord02* ed = openEditor(3);
+    ASSERT_NE(ed, nullptr);
+    Ord01* w = forms::show<Ord01>();
+    ASSERT_NE(w, nullptr);
+    const auto check = [](int bns, const Write& x) {
+        const auto l = lineOf(3, bns);
+        ASSERT_TRUE(l.has_value());
+        EXPECT_EQ(l->unitam, QString::fromLatin1(x.unit));
+        EXPECT_DOUBLE_EQ(l->quantita, QByteArray(x.qty).toDouble());
+        EXPECT_DOUBLE_EQ(l->colli, x.pieces);
+        EXPECT_NEAR(l->totrig, x.total, 1e-9);
+        EXPECT_NEAR(l->totrig, l->colli * l->prezzo, 1e-9);
+    };
+    const auto fill = [&](const Case& c, const Write& x) {
+        setText(w, "codarw", QString::fromLatin1(c.ean));
+        setText(w, "colliw", QString::fromLatin1(x.qty));
+        setText(w, "umw", QString::fromLatin1(x.unit));
+        enter(w, "colliw");
+    };
+    int bns = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.written.unit) + " " + c.written.qty);
+        fill(c, c.written);
+        check(++bns, c.written);
+    }
+    // Each line handed over from the editor's grid and written again.
+    for (int r = 1; r <= bns; ++r) {
+        const Case& c = cases[r - 1];
+        SCOPED_TRACE(std::string(c.written.unit) + " to " + c.rewritten.unit);
+        clickCell(ed, r, 3);
+        ASSERT_EQ(w->rigaDaRiscrivere(), r);
+        fill(c, c.rewritten);
+        check(r, c.rewritten);
+        EXPECT_EQ(ed->cella(r, 10), QString::number(c.rewritten.pieces));
+    }
+    EXPECT_EQ(lineCount(3), bns);
+    EXPECT_TRUE(s.t.dialogs().messages.isEmpty()) << s.t.dialogs().lastText().toStdString();
+
+    const QString printed = printedText(ed);
+    ASSERT_FALSE(printed.isEmpty()) << s.t.dialogs().lastText().toStdString();
+    for (const Case& c : cases)
+        EXPECT_TRUE(printed.contains(QRegularExpression(QString::fromUtf8(c.printed)))) << c.printed << "\n" << printed.toStdString();
+    printer::current().reset();
+}
+
+// A quantity past what a line holds is refused and named, whichever way it goes; nothing is written.
+TEST(QuickEntry, AQuantityPastWhatALineHoldsIsRefused) {
+    Env s;
+    openEditor(3);
+    Ord01* w = forms::show<Ord01>();
+    auto& msgs = s.t.dialogs().messages;
+    w->findChild<QRadioButton*>(QStringLiteral("Bext"))->click();
+    for (const char* qty : {"10000000", "-10000000", "99999999999"}) {
+        SCOPED_TRACE(qty);
+        msgs.clear();
+        setText(w, "codarw", QStringLiteral("100"));
+        setText(w, "colliw", QString::fromLatin1(qty));
+        setText(w, "umw", QStringLiteral("CT"));
+        click(w, "Command1");
+        ASSERT_EQ(msgs.size(), 1);
+        EXPECT_EQ(msgs[0].text, orders::quick::kQuantityTooLarge.arg(QString::fromLatin1(qty)));
+        EXPECT_EQ(msgs[0].icon, dialogs::Icon::Critical);
+        EXPECT_EQ(lineCount(3), 0);
+    }
+    // The most a line holds, either way, is written.
+    for (const char* qty : {"9999999", "-9999999"}) {
+        setText(w, "codarw", QStringLiteral("100"));
+        setText(w, "colliw", QString::fromLatin1(qty));
+        setText(w, "umw", QStringLiteral("PZ"));
+        click(w, "Command1");
+    }
+    EXPECT_EQ(msgs.size(), 1);
+    ASSERT_EQ(lineCount(3), 2);
+    EXPECT_DOUBLE_EQ(lineOf(3, 1)->quantita, 9999999);
+    EXPECT_DOUBLE_EQ(lineOf(3, 2)->colli, -9999999);
 }

@@ -300,6 +300,7 @@ void Ord01::carica() {
     case Outcome::NoUnit:
     case Outcome::EanMissing:
     case Outcome::ZeroQuantity:
+    case Outcome::QuantityTooLarge:
     case Outcome::Failed:
         dialogs::critical(r.message);
         return;
