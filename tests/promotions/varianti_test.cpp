@@ -346,6 +346,28 @@ TEST_F(PromotionVariants, PromotionArticlesWithoutTheirFilesOrStoppedChangeNothi
     EXPECT_EQ(r.nuoviArticoli, 2);
 }
 
+// An EAN whose codean rows name no article (as an old workbook or another program left it) is still a
+// known EAN: the promotion articles add neither a second row for it nor its article, and its row stays.
+TEST_F(PromotionVariants, PromotionArticlesAddNothingForAnEanWhoseRowNamesNoArticle) {
+    promofix::Breve riga;
+    riga.codice = QStringLiteral("000555");
+    riga.ean = QStringLiteral("8000000000555");
+    file(promozioni::kPromozioni, {promofix::breve(riga)});
+    file(promozioni::kAssegnazioni, {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("000123"))});
+    for (const char* nessuno : {"0", "-3", "NULL", "''", "' '", "1.5", "'dodici'"}) {
+        SCOPED_TRACE(nessuno);
+        exec(QStringLiteral("DELETE FROM codean WHERE eanare = '8000000000555'"));
+        exec(QStringLiteral("INSERT INTO codean (eanare, codare) VALUES ('8000000000555', %1)").arg(QLatin1String(nessuno)));
+        const QString prima = fixture::snapshot(db);
+        const promozioni::Result r = promozioni::importaArticoli(db, kCartella);
+        ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+        EXPECT_EQ(r.accettate, 1);
+        EXPECT_EQ(r.nuoviEan, 0);
+        EXPECT_EQ(r.nuoviArticoli, 0);
+        EXPECT_EQ(fixture::snapshot(db), prima);
+    }
+}
+
 }  // namespace
 
 namespace {
