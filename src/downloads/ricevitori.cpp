@@ -1,5 +1,6 @@
 #include "downloads/ricevitori.h"
 
+#include "articles/articoli.h"
 #include "platform/codec.h"
 #include "platform/convert.h"
 #include "platform/database.h"
@@ -22,8 +23,7 @@ const QChar kTra = QLatin1Char('\t');
 qint64 codiceArticolo(const imports::Record& r, imports::ImportReport& report) {
     const qint64 codice = r.whole("codice").value;
     if (codice <= 0)
-        report.reject(r, QStringLiteral("codice"),
-                      QStringLiteral("\"%1\" non è un codice articolo (un numero intero maggiore di 0)").arg(r.text("codice").trimmed()));
+        report.reject(r, QStringLiteral("codice"), ::articoli::nonCodiceArticolo(r.text("codice")));
     return codice > 0 ? codice : 0;
 }
 
