@@ -94,6 +94,10 @@ std::optional<int32_t> codiceDigitato(const QString& text) {
     return int32_t(n);
 }
 
+QString nonCodiceArticolo(const QString& codice) {
+    return QStringLiteral("\"%1\" non è un codice articolo (un numero intero maggiore di 0)").arg(codice.trimmed());
+}
+
 bool aproElencoDescrizioni(QSqlQueryModel* model, QSqlDatabase db, QString* error) {
     // Only the two columns the list shows: the rows come from the "desart" index in its order.
     return database::setModelQuery(model, db, QStringLiteral("SELECT codart, desart FROM articolo ORDER BY desart"), {}, error);

@@ -37,6 +37,10 @@ std::optional<Scheda> leggoScheda(QSqlDatabase db, int32_t codart, QString* erro
 // Text typed as an article code: its whole number, or nullopt when it is not one.
 std::optional<int32_t> codiceDigitato(const QString& text);
 
+// Why an article code a file holds names no article (every article's code is a whole number above 0),
+// quoting the code as written: the one wording of every import that refuses such a line.
+QString nonCodiceArticolo(const QString& codice);
+
 // The search's description list: code and description of every article in description order. Rows are
 // read as the list scrolls, so a list of any length opens at once. Column 0 is codart, column 1 desart.
 bool aproElencoDescrizioni(QSqlQueryModel* model, QSqlDatabase db, QString* error = nullptr);

@@ -253,11 +253,14 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         const QString& settore = manuale ? settoreManuale : rec.settore;
         const double prezzo = rec.prezzo.toDouble();
 
+        // A code of 0 or below names no article: its EAN's row is left for the first article that carries
+        // it, so that the EAN finds that article.
+        const bool articolo = rec.codice > 0;
         bool eanKnown = false;
-        if (!run.seek(eanSeek, &eanKnown, rec.ean))
+        if (articolo && !run.seek(eanSeek, &eanKnown, rec.ean))
             return failed();
         eanSeek.reset();
-        if ((!eanKnown && !run.exec(eanAdd, rec.ean, rec.codice)) || !run.exec(seen, rec.codice))
+        if ((articolo && !eanKnown && !run.exec(eanAdd, rec.ean, rec.codice)) || !run.exec(seen, rec.codice))
             return failed();
 
         bool exists = false;

@@ -1,5 +1,6 @@
 #include "downloads/ricevitori.h"
 
+#include "articles/articoli.h"
 #include "platform/codec.h"
 #include "platform/convert.h"
 #include "platform/database.h"
@@ -16,6 +17,30 @@ double num(const imports::Record& r, const char* field) { return imports::numeri
 
 // The status text holds the code and the description apart.
 const QChar kTra = QLatin1Char('\t');
+
+// The article code of a line that passed its check, or 0 with the line refused and named when the code is 0
+// or below: no article is 0, and such a code would make one, or give an EAN's row to none.
+qint64 codiceArticolo(const imports::Record& r, imports::ImportReport& report) {
+    const qint64 codice = r.whole("codice").value;
+    if (codice <= 0)
+        report.reject(r, QStringLiteral("codice"), ::articoli::nonCodiceArticolo(r.text("codice")));
+    return codice > 0 ? codice : 0;
+}
+
+// The codean rows the receivers write: an EAN keeps one row, and the first row of an EAN the table holds
+// is given the article rather than a second row added beside it, whatever article it named, none
+// included.
+struct RigheEan {
+    explicit RigheEan(QSqlDatabase db)
+        : add(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?1, ?2)")),
+          set(db, QStringLiteral("UPDATE codean SET codare = ?2 WHERE rowid ="
+                                 " (SELECT rowid FROM codean WHERE eanare = ?1 ORDER BY rowid LIMIT 1)")) {}
+    bool dai(imports::ImportRun& run, imports::ArticleLookup& lookup, const QString& ean, qint64 codice) {
+        return run.exec(lookup.eanKnown(ean) ? set : add, ean, codice);
+    }
+    database::Statement add;
+    database::Statement set;
+};
 
 }  // namespace
 
@@ -87,10 +112,8 @@ Result variazioni(QSqlDatabase db, const QString& file, const QString& fileTelxo
     database::Statement add(db, QStringLiteral("INSERT INTO articolo (codart) VALUES (?1)"));
     database::Statement set(db, QStringLiteral("UPDATE articolo SET desart = ?2, umart = ?3, imbart = ?4, ivart = ?5, przart = ?6,"
                                                " ea1art = ?7, fl3art = 'Si' WHERE codart = ?1"));
-    database::Statement eanAdd(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?1, ?2)"));
-    database::Statement eanSet(db, QStringLiteral("UPDATE codean SET codare = ?2 WHERE rowid ="
-                                                  " (SELECT rowid FROM codean WHERE eanare = ?1 ORDER BY rowid LIMIT 1)"));
-    if (!run.prepared({&add, &set, &eanAdd, &eanSet}))
+    RigheEan righeEan(db);
+    if (!run.prepared({&add, &set, &righeEan.add, &righeEan.set}))
         return res;
 
     QByteArray telxon;
@@ -102,19 +125,21 @@ Result variazioni(QSqlDatabase db, const QString& file, const QString& fileTelxo
         valore = qMin(valore + passo, 20000);
         if (progress && !run.moveTo(valore, stato(r.text("codice"), r.text("descrizione"))))
             return res;
-        // A line whose code is not a number would make an article 0: it is left out.
+        // A line whose code is no article code is left out.
         if (const auto problem = r.check()) {
             res.report.reject(r, problem->field, problem->reason);
             continue;
         }
-        const qint64 codice = r.whole("codice").value;
+        const qint64 codice = codiceArticolo(r, res.report);
+        if (codice == 0)
+            continue;
         const QString ean = r.text("ean");
         if (!lookup.article(codice) && !run.exec(add, codice))
             return res;
         if (!run.exec(set, codice, r.text("descrizione"), r.text("unita"), num(r, "pezzi"), conv::roundHalfEven(num(r, "iva")),
                       double(conv::roundHalfEven(num(r, "prezzo"))) / 1000.0, ean))
             return res;
-        if (!run.exec(lookup.eanKnown(ean) ? eanSet : eanAdd, ean, codice))
+        if (!righeEan.dai(run, lookup, ean, codice))
             return res;
         for (const QString& t : righeTelxon(r.raw(), codice != precedente)) {
             telxon.append(codec::encode(t));
@@ -154,7 +179,9 @@ Result articoli(QSqlDatabase db, const QString& file) {
         return res;
     imports::Record r;
     while (reader.nextValid(r)) {
-        const qint64 codice = r.whole("codice").value;
+        const qint64 codice = codiceArticolo(r, res.report);
+        if (codice == 0)
+            continue;
         if (!lookup.article(codice) && !run.exec(add, codice))
             return res;
         if (!run.exec(set, codice, r.text("descrizione"), r.text("unita"), num(r, "pezzi"), conv::roundHalfEven(num(r, "iva")),
@@ -176,10 +203,13 @@ Result ean(QSqlDatabase db, const QString& file) {
     if (!run.begin())
         return res;
     imports::ArticleLookup lookup(db);
-    database::Statement seek(db, QStringLiteral("SELECT rowid, codart FROM articolo WHERE desart = ?1 ORDER BY desart, rowid LIMIT 1"));
+    // A row of articolo whose code is no whole number above 0 (one an older import left) is no article:
+    // its EAN would find none.
+    database::Statement seek(db, QStringLiteral("SELECT rowid, codart FROM articolo WHERE desart = ?1"
+                                                " AND typeof(codart) = 'integer' AND codart > 0 ORDER BY desart, rowid LIMIT 1"));
     database::Statement set(db, QStringLiteral("UPDATE articolo SET ea1art = ?2 WHERE rowid = ?1"));
-    database::Statement eanAdd(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?1, ?2)"));
-    if (!run.prepared({&seek, &set, &eanAdd}))
+    RigheEan righeEan(db);
+    if (!run.prepared({&seek, &set, &righeEan.add, &righeEan.set}))
         return res;
     imports::Record r;
     while (reader.next(r)) {
@@ -196,12 +226,16 @@ Result ean(QSqlDatabase db, const QString& file) {
         }
         if (!run.exec(set, rowid, code))
             return res;
-        // The EAN keeps one row: a code the table already holds is not added twice.
-        if (!lookup.eanKnown(code) && !run.exec(eanAdd, code, codart))
+        // An EAN that already finds an article keeps it; one whose rows name none has its first row
+        // given this article, so that the EAN finds it.
+        if (!lookup.codeOfEan(code) && !righeEan.dai(run, lookup, code, codart))
             return res;
         ++res.importate;
         ++res.report.rowsWritten;
     }
+    // A look-up that failed read as "not found": nothing of the run is kept.
+    if (!lookup.error().isEmpty())
+        run.fail(lookup.error());
     run.commit();
     return res;
 }

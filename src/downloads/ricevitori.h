@@ -1,7 +1,7 @@
 #pragma once
 // Article files of the co-operative group: the article variation file (with the Telxon terminal
 // file written from it), the group article file and the group EAN file. Each import is one
-// transaction; a line whose article code is not a number is skipped and counted.
+// transaction; a line whose article code is not a whole number above 0 is skipped and counted.
 #include "import/import.h"
 
 #include <QSqlDatabase>
@@ -44,7 +44,9 @@ QStringList righeTelxon(const QString& record, bool nuovoCodice);
 Result variazioni(QSqlDatabase db, const QString& file, const QString& fileTelxon, const progress::Callback& progress = {});
 // TrxArt2: group article file.
 Result articoli(QSqlDatabase db, const QString& file);
-// TrxArt3: group EAN file.
+// TrxArt3: group EAN file. Each line's article, found by its description, takes the EAN as its main EAN;
+// the EAN keeps one codean row: added when codean lacks it, its first row given the article when no row
+// names one, left as it is when it already finds an article.
 Result ean(QSqlDatabase db, const QString& file);
 
 }  // namespace ricevitori

@@ -1,7 +1,10 @@
 #include "promotions/nuoviarticoli.h"
 
 #include "app/modulo1.h"
+#include "articles/articoli.h"
 #include "platform/drive.h"
+
+#include <optional>
 
 namespace promozioni {
 
@@ -93,12 +96,20 @@ Result importaArticoli(QSqlDatabase db, const QString& dataFolder, const progres
     if (!run.prepared({&eanAdd, &artAdd}))
         return res;
 
-    LineaArticolo ultima;
+    std::optional<LineaArticolo> ultima;
+    int rifiutate = 0;
     const bool scritto = promo.rileggi(run, [&](const imports::Record& r) {
         const LineaArticolo a = linea(r);
-        ultima = a;
         if (!run.step())
             return false;
+        // A code of 0 or below names no article: its EAN would get a row that finds none, and keep it
+        // from the article a later line gives it.
+        if (a.codice <= 0) {
+            rep.reject(r, QStringLiteral("codice"), ::articoli::nonCodiceArticolo(r.text("codice")));
+            ++rifiutate;
+            return true;
+        }
+        ultima = a;
         if (a.ean == kNessunEan)
             return true;
         // A known EAN adds nothing, even when its article is missing.
@@ -123,12 +134,12 @@ Result importaArticoli(QSqlDatabase db, const QString& dataFolder, const progres
     });
     if (!scritto || !run.commit())
         return res;
-    res.accettate = promo.prese();
-    if (promo.prese() > 0) {
+    res.accettate = promo.prese() - rifiutate;
+    if (ultima) {
         Modulo1& m = M();
-        m.codart_lavoro = int32_t(ultima.codice);
-        m.ean_lavoro = ultima.ean;
-        m.iva_lavoro = ultima.iva;
+        m.codart_lavoro = int32_t(ultima->codice);
+        m.ean_lavoro = ultima->ean;
+        m.iva_lavoro = ultima->iva;
     }
     return res;
 }

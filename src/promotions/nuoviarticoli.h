@@ -19,7 +19,7 @@ const imports::Layout& layoutArticoli();
 // Without the promotion file nothing happens: the report fails with kMancanti (an input error), as it
 // does when the outlet has a customer code and the assignment file is missing. nuoviEan, nuoviArticoli:
 // rows added; escluse: lines not assigned to the outlet; a line whose article code or cost is not a
-// number is rejected.
+// number is rejected, and so is one whose article code is 0 or below, which names no article.
 Result importaArticoli(QSqlDatabase db, const QString& dataFolder, const progress::Callback& progress = {});
 
 }  // namespace promozioni

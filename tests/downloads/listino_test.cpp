@@ -471,3 +471,16 @@ TEST(PriceListRecord, PercentageOfExtremePricesStaysInRange) {
         EXPECT_LE(p, 999999);
     }
 }
+
+// A record whose code names no article (0, or below 0) gives its EAN no codean row: the first article
+// after it that carries the EAN gets the row, and the EAN finds it.
+TEST_F(PriceListUpdate, AnEanIsGivenToItsFirstArticleNotToACodeOfNone) {
+    const listino::Result r = run(write({riga(art("000000000", "0010000", "8000000000070")), riga(art("-00000001", "0010000", "8000000000080")),
+                                         riga(art("000000007", "0010000", "8000000000070")), riga(art("000000008", "0010000", "8000000000080"))}));
+    ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+    QSqlQuery e = database::select(db, QStringLiteral("SELECT eanare, quote(codare) FROM codean ORDER BY rowid"));
+    QStringList eans;
+    while (e.next())
+        eans << e.value(0).toString() + QLatin1Char('>') + e.value(1).toString();
+    EXPECT_EQ(eans, (QStringList{QStringLiteral("8000000000070>7"), QStringLiteral("8000000000080>8")}));
+}

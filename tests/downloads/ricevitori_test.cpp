@@ -1,11 +1,16 @@
 // The article variation receiver: progress with the line's code and description, a stop, the Telxon file
-// as a warning once the articles are kept, a missing file.
+// as a warning once the articles are kept, a missing file; the codean rows it and the group EAN receiver
+// keep.
 #include "app/modulo1.h"
 #include "downloads/ricevitori.h"
+#include "import/articles.h"
 #include "listino_fixture.h"
 #include "support/testenv.h"
 
 #include <QDir>
+#include <QSqlQuery>
+#include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -27,6 +32,26 @@ protected:
     ricevitori::Result run(const progress::Callback& progress = {}) {
         return ricevitori::variazioni(db, root.real(QStringLiteral("c:\\sorvel\\artvar.txt")), root.real(QStringLiteral("c:\\telxon\\varart.txt")),
                                       progress);
+    }
+    // The group EAN receiver on a file of these lines (EAN, description).
+    ricevitori::Result runEan(const QList<std::pair<QString, QString>>& righe) {
+        QStringList linee;
+        for (const auto& [ean, descrizione] : righe)
+            linee << QLatin1Char(' ') + ean + descrizione.leftJustified(30) + QStringLiteral("00000");
+        root.writeFile(QStringLiteral("c:\\app\\codean.txt"), fixture::file(linee));
+        return ricevitori::ean(db, root.real(QStringLiteral("c:\\app\\codean.txt")));
+    }
+    void exec(const QString& sql) {
+        QString why;
+        ASSERT_TRUE(database::exec(db, sql, {}, &why)) << why.toStdString();
+    }
+    // The codare of each codean row of the EAN, in table order, as SQL writes it (NULL, '', 1.5).
+    QStringList righeDi(const QString& ean) {
+        QStringList out;
+        QSqlQuery q = database::select(db, QStringLiteral("SELECT quote(codare) FROM codean WHERE eanare = ? ORDER BY rowid"), {ean});
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
     }
     TestRoot root;
     QSqlDatabase db;
@@ -89,4 +114,127 @@ TEST_F(Receiver, AnEanRowOfNoArticleIsMendedNotDoubled) {
     while (q.next())
         rows << q.value(0).toString() + QLatin1Char('|') + q.value(1).toString();
     EXPECT_EQ(rows, (QStringList{QStringLiteral("8000000000121|12"), QStringLiteral("8000000000131|13")}));
+}
+
+// What an old workbook or another program may leave in codare where no article is named: each row of the
+// kind is given the line's article by both receivers, and the EAN finds it, with no second row beside it.
+TEST_F(Receiver, ARowOfNoArticleIsGivenTheLinesArticleByBothReceivers) {
+    const QString ean = QStringLiteral("8000000000121");
+    const std::pair<const char*, std::function<ricevitori::Result()>> ricevitori[] = {
+        {"variazioni", [&] { return run(); }},
+        {"ean", [&] { return runEan({{ean, QStringLiteral("PASTA")}}); }},
+    };
+    for (const char* nessuno : {"0", "-3", "NULL", "''", "' '", "1.5", "'dodici'"}) {
+        for (const auto& [quale, ricevi] : ricevitori) {
+            SCOPED_TRACE(std::string(quale) + " su codare " + nessuno);
+            exec(QStringLiteral("DELETE FROM codean"));
+            exec(QStringLiteral("DELETE FROM articolo"));
+            exec(QStringLiteral("INSERT INTO articolo (codart, desart) VALUES (12, '%1')").arg(QStringLiteral("PASTA").leftJustified(30)));
+            exec(QStringLiteral("INSERT INTO codean (eanare, codare) VALUES ('%1', %2)").arg(ean, QLatin1String(nessuno)));
+            const ricevitori::Result r = ricevi();
+            ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+            EXPECT_EQ(r.report.skipped, 0);
+            EXPECT_EQ(righeDi(ean), QStringList{QStringLiteral("12")});
+            imports::ArticleLookup lookup(db);
+            EXPECT_EQ(lookup.codeOfEan(ean), std::optional<qint64>(12));
+            QSqlQuery a = database::select(db, QStringLiteral("SELECT ea1art FROM articolo WHERE codart = 12"));
+            ASSERT_TRUE(a.next());
+            EXPECT_EQ(a.value(0).toString(), ean);
+        }
+    }
+}
+
+// The group EAN receiver leaves alone an EAN that already finds an article, gives the first of its rows
+// that name none the article when no row names one, and adds a row only for an EAN codean lacks. A row of
+// articolo of no article (code 0, Null or below 0) with the line's description is passed over for the article
+// after it, and a line that finds only such rows is a line of no article.
+TEST_F(Receiver, TheEanReceiverGivesAnEanOneRowThatFindsItsArticle) {
+    const QString ean = QStringLiteral("8000000000121");
+    const struct {
+        const char* quale;
+        QStringList prima;  // codare of each row of the EAN before, in table order
+        QStringList dopo;
+    } casi[] = {
+        {"assente", {}, {QStringLiteral("12")}},
+        {"di un altro articolo", {QStringLiteral("13")}, {QStringLiteral("13")}},
+        {"di nessuno, poi di un altro articolo", {QStringLiteral("0"), QStringLiteral("13")}, {QStringLiteral("0"), QStringLiteral("13")}},
+        {"due di nessuno", {QStringLiteral("NULL"), QStringLiteral("0")}, {QStringLiteral("12"), QStringLiteral("0")}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.quale);
+        exec(QStringLiteral("DELETE FROM codean"));
+        exec(QStringLiteral("DELETE FROM articolo"));
+        const QString pasta = QStringLiteral("PASTA").leftJustified(30);
+        const QString riso = QStringLiteral("RISO").leftJustified(30);
+        exec(QStringLiteral("INSERT INTO articolo (codart, desart, ea1art) VALUES (0, '%1', ''), (NULL, '%1', ''), (12, '%1', ''),"
+                            " (-4, '%2', ''), (13, 'ALTRO', '')").arg(pasta, riso));
+        for (const QString& codare : c.prima)
+            exec(QStringLiteral("INSERT INTO codean (eanare, codare) VALUES ('%1', %2)").arg(ean, codare));
+        const ricevitori::Result r = runEan({{ean, QStringLiteral("PASTA")}, {QStringLiteral("8000000000999"), QStringLiteral("RISO")}});
+        ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+        EXPECT_EQ(r.importate, 1);
+        EXPECT_EQ(r.report.skipped, 1);
+        EXPECT_EQ(righeDi(ean), c.dopo);
+        EXPECT_EQ(righeDi(QStringLiteral("8000000000999")), QStringList());
+        QSqlQuery a = database::select(db, QStringLiteral("SELECT quote(codart), ea1art FROM articolo ORDER BY rowid"));
+        QStringList articoli;
+        while (a.next())
+            articoli << a.value(0).toString() + QLatin1Char('|') + a.value(1).toString();
+        EXPECT_EQ(articoli, (QStringList{QStringLiteral("0|"), QStringLiteral("NULL|"), QStringLiteral("12|") + ean, QStringLiteral("-4|"),
+                                         QStringLiteral("13|")}));
+    }
+}
+
+// A code of 0 or below names no article: the variation and group article receivers refuse its line and
+// name it, leave the row an older import kept under code 0 and the EAN's row as they were, and take the
+// other lines.
+TEST_F(Receiver, ALineOfCodeZeroOrBelowIsRefusedAndNamed) {
+    const auto articolo = [](const QString& codice, const QString& descrizione) {
+        return (codice.leftJustified(7) + descrizione.leftJustified(30) + QStringLiteral("PZ  0062200012500")).leftJustified(70);
+    };
+    const struct {
+        const char* quale;
+        QString codice;
+        QString file;
+        QByteArray dati;
+        std::function<ricevitori::Result(const QString&)> ricevi;
+    } casi[] = {
+        {"variazioni, 0", QStringLiteral("000000"), QStringLiteral("c:\\sorvel\\artvar.txt"),
+         fixture::file({variazione(QStringLiteral("000000"), QStringLiteral("NESSUNO"), QStringLiteral("8000000000121")),
+                        variazione(QStringLiteral("13"), QStringLiteral("RISO"), QStringLiteral("8000000000131"))}),
+         [&](const QString& f) { return ricevitori::variazioni(db, f, root.real(QStringLiteral("c:\\telxon\\varart.txt"))); }},
+        {"variazioni, -12", QStringLiteral("-12"), QStringLiteral("c:\\sorvel\\artvar.txt"),
+         fixture::file({variazione(QStringLiteral("-12"), QStringLiteral("NESSUNO"), QStringLiteral("8000000000121")),
+                        variazione(QStringLiteral("13"), QStringLiteral("RISO"), QStringLiteral("8000000000131"))}),
+         [&](const QString& f) { return ricevitori::variazioni(db, f, root.real(QStringLiteral("c:\\telxon\\varart.txt"))); }},
+        {"articoli, 0", QStringLiteral("0000000"), QStringLiteral("c:\\app\\art_bext.txt"),
+         fixture::file({articolo(QStringLiteral("0000000"), QStringLiteral("NESSUNO")), articolo(QStringLiteral("13"), QStringLiteral("RISO"))}),
+         [&](const QString& f) { return ricevitori::articoli(db, f); }},
+        {"articoli, -12", QStringLiteral("-12"), QStringLiteral("c:\\app\\art_bext.txt"),
+         fixture::file({articolo(QStringLiteral("-12"), QStringLiteral("NESSUNO")), articolo(QStringLiteral("13"), QStringLiteral("RISO"))}),
+         [&](const QString& f) { return ricevitori::articoli(db, f); }},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.quale);
+        exec(QStringLiteral("DELETE FROM codean"));
+        exec(QStringLiteral("DELETE FROM articolo"));
+        exec(QStringLiteral("INSERT INTO articolo (codart, desart) VALUES (0, 'VECCHIO'), (12, 'PASTA')"));
+        exec(QStringLiteral("INSERT INTO codean (eanare, codare) VALUES ('8000000000121', 12)"));
+        root.writeFile(c.file, c.dati);
+        const ricevitori::Result r = c.ricevi(root.real(c.file));
+        ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+        EXPECT_EQ(r.importate, 1);
+        ASSERT_EQ(r.report.rejections.size(), 1);
+        const imports::Rejection& rifiuto = r.report.rejections.at(0);
+        EXPECT_EQ(rifiuto.line, 1);
+        EXPECT_EQ(rifiuto.field, QStringLiteral("codice"));
+        EXPECT_EQ(rifiuto.column, 1);
+        EXPECT_EQ(rifiuto.reason, QStringLiteral("\"%1\" non è un codice articolo (un numero intero maggiore di 0)").arg(c.codice));
+        QSqlQuery a = database::select(db, QStringLiteral("SELECT codart, desart FROM articolo ORDER BY rowid"));
+        QStringList articoli;
+        while (a.next())
+            articoli << a.value(0).toString() + QLatin1Char('|') + a.value(1).toString().trimmed();
+        EXPECT_EQ(articoli, (QStringList{QStringLiteral("0|VECCHIO"), QStringLiteral("12|PASTA"), QStringLiteral("13|RISO")}));
+        EXPECT_EQ(righeDi(QStringLiteral("8000000000121")), QStringList{QStringLiteral("12")});
+    }
 }

@@ -346,6 +346,62 @@ TEST_F(PromotionVariants, PromotionArticlesWithoutTheirFilesOrStoppedChangeNothi
     EXPECT_EQ(r.nuoviArticoli, 2);
 }
 
+// An EAN whose codean rows name no article (as an old workbook or another program left it) is still a
+// known EAN: the promotion articles add neither a second row for it nor its article, and its row stays.
+TEST_F(PromotionVariants, PromotionArticlesAddNothingForAnEanWhoseRowNamesNoArticle) {
+    promofix::Breve riga;
+    riga.codice = QStringLiteral("000555");
+    riga.ean = QStringLiteral("8000000000555");
+    file(promozioni::kPromozioni, {promofix::breve(riga)});
+    file(promozioni::kAssegnazioni, {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("000123"))});
+    for (const char* nessuno : {"0", "-3", "NULL", "''", "' '", "1.5", "'dodici'"}) {
+        SCOPED_TRACE(nessuno);
+        exec(QStringLiteral("DELETE FROM codean WHERE eanare = '8000000000555'"));
+        exec(QStringLiteral("INSERT INTO codean (eanare, codare) VALUES ('8000000000555', %1)").arg(QLatin1String(nessuno)));
+        const QString prima = fixture::snapshot(db);
+        const promozioni::Result r = promozioni::importaArticoli(db, kCartella);
+        ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+        EXPECT_EQ(r.accettate, 1);
+        EXPECT_EQ(r.nuoviEan, 0);
+        EXPECT_EQ(r.nuoviArticoli, 0);
+        EXPECT_EQ(fixture::snapshot(db), prima);
+    }
+}
+
+// A line whose article code is 0 or below names no article: it is refused and named, and its EAN goes to
+// the article of the next line that carries it, whatever row of code 0 an older import left in articolo.
+TEST_F(PromotionVariants, PromotionArticlesRefuseALineOfCodeZeroOrBelow) {
+    exec(QStringLiteral("INSERT INTO articolo (codart, desart) VALUES (0, 'VECCHIO')"));
+    file(promozioni::kAssegnazioni, {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("000123"))});
+    for (const char* codice : {"000000", "-00012"}) {
+        SCOPED_TRACE(codice);
+        exec(QStringLiteral("DELETE FROM codean WHERE eanare = '8000000000556'"));
+        exec(QStringLiteral("DELETE FROM articolo WHERE codart = 556"));
+        promofix::Breve nessuno;
+        nessuno.codice = QString::fromLatin1(codice);
+        nessuno.ean = QStringLiteral("8000000000556");
+        promofix::Breve articolo = nessuno;
+        articolo.codice = QStringLiteral("000556");
+        file(promozioni::kPromozioni, {promofix::breve(nessuno), promofix::breve(articolo)});
+        M().codart_lavoro = 0;
+        const promozioni::Result r = promozioni::importaArticoli(db, kCartella);
+        ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+        ASSERT_EQ(r.report.rejections.size(), 1);
+        EXPECT_EQ(r.report.rejections.at(0).line, 1);
+        EXPECT_EQ(r.report.rejections.at(0).field, QStringLiteral("codice"));
+        EXPECT_EQ(r.report.rejections.at(0).reason,
+                  QStringLiteral("\"%1\" non è un codice articolo (un numero intero maggiore di 0)").arg(QLatin1String(codice)));
+        EXPECT_EQ(r.accettate, 1);
+        EXPECT_EQ(r.nuoviEan, 1);
+        EXPECT_EQ(r.nuoviArticoli, 1);
+        EXPECT_EQ(M().codart_lavoro, 556);
+        EXPECT_EQ(value(QStringLiteral("SELECT group_concat(quote(codare)) FROM codean WHERE eanare = '8000000000556'")).toString(),
+                  QStringLiteral("556"));
+        EXPECT_EQ(value(QStringLiteral("SELECT desart FROM articolo WHERE codart = 0")).toString(), QStringLiteral("VECCHIO"));
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart <= 0")).toInt(), 1);
+    }
+}
+
 }  // namespace
 
 namespace {
