@@ -170,7 +170,8 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
         if (r.text("tipo") != QStringLiteral("C"))
             continue;
         if (const auto problem = r.check()) {
-            c.report.reject(r, problem->field, problem->reason);
+            // Named as the user knows the file (the folder read is a real path, no name of the program's).
+            c.report.reject(kTotale, r.line(), problem->field, problem->reason, r.head(imports::ImportReport::kKeptText));
             continue;
         }
         const QString ean = lookup.firstEanOf(r.whole("articolo").value).value_or(QString());
@@ -191,14 +192,11 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
     return c;
 }
 
-QString scartate(const Conversione& c) {
-    if (c.report.rejections.isEmpty())
+QString scartate(const Conversione& c, const QString& elenco) {
+    if (c.report.rejected == 0)
         return {};
-    QStringList righe;
-    for (const imports::Rejection& r : c.report.rejections)
-        righe << QStringLiteral("riga %1, campo %2: %3").arg(r.line).arg(r.field, r.reason);
     return QStringLiteral("Righe di %1 non convertite nel file delle fatture (%2):\n").arg(kTotale).arg(c.report.rejected) +
-           righe.join(QLatin1Char('\n'));
+           c.report.shownRejections(imports::ImportReport::kShown, elenco).join(QLatin1Char('\n'));
 }
 
 Scarico scarica(ftp::FtpClient& ftp, int32_t codiceFat, const QString& dataFolderLogical, const ftpx::StatusFn& status) {

@@ -41,8 +41,9 @@ struct Conversione {
     QString file;         // logical path of the export file written
     int righe = 0;
 };
-// The invoice records a conversion left out, as a message for the user; "" when none was.
-QString scartate(const Conversione& c);
+// The invoice records a conversion left out, as a message for the user: the first ones, how many more,
+// then `elenco` (where the user reads them all); "" when none was.
+QString scartate(const Conversione& c, const QString& elenco = QString());
 // Converts "totfatture.txt" of the data folder (real path) into the export file
 // unita & "\programmi\calve\F" & document number & ".txt", written whole.
 Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& unita);

@@ -3,6 +3,10 @@
 #include "import/records.h"
 #include "platform/workbook.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <algorithm>
+
 namespace imports {
 
 QString Rejection::message() const {
@@ -94,11 +98,9 @@ QString ImportReport::status() const {
     return QStringLiteral("Importazione terminata con successo");
 }
 
-QString ImportReport::text(int maxLines) const {
+QStringList ImportReport::shownRejections(int maxLines, const QString& listed) const {
     QStringList out;
-    out.append(status());
-    out.append(counts());
-    const int shown = int(qMin<qsizetype>(rejections.size(), maxLines));
+    const int shown = int(qMin<qsizetype>(rejections.size(), qMax(maxLines, 0)));
     for (int i = 0; i < shown; ++i)
         out.append(rejections.at(i).message());
     const qsizetype more = rejected - shown;
@@ -106,8 +108,76 @@ QString ImportReport::text(int maxLines) const {
         out.append(QStringLiteral("... e un'altra riga scartata"));
     else if (more > 1)
         out.append(QStringLiteral("... e altre %1 righe scartate").arg(more));
+    if (!listed.isEmpty())
+        out.append(listed);
+    return out;
+}
+
+QString ImportReport::text(int maxLines, const QString& listed) const {
+    QStringList out;
+    out.append(status());
+    out.append(counts());
+    out.append(shownRejections(maxLines, listed));
     out.append(warnings);
     return out.join(QLatin1Char('\n'));
+}
+
+namespace {
+
+// A control character, as the symbol that stands for it: a CR or LF (of a line as read, or of a cell a
+// reason quotes) would end the listing's line where it stands, a NUL would show as nothing.
+QString withVisibleControls(QString t) {
+    for (QChar& c : t) {
+        if (c.unicode() < 0x20)
+            c = QChar(0x2400 + c.unicode());
+        else if (c.unicode() == 0x7F)
+            c = QChar(0x2421);
+        else if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+                 c.category() == QChar::Separator_Paragraph)
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return t;
+}
+
+}  // namespace
+
+QString ImportReport::rejectionListing(const QDateTime& when) const {
+    // The sources report their rejections as they meet them (a rule of the records, then the change
+    // they make): the listing follows each file's lines, the files in the order they first appear.
+    const auto place = [](const Rejection& r) { return r.file + QChar(0) + r.sheet; };
+    QHash<QString, int> order;
+    for (const Rejection& r : rejections) {
+        const QString p = place(r);
+        if (!order.contains(p))
+            order.insert(p, int(order.size()));
+    }
+    QList<const Rejection*> sorted;
+    sorted.reserve(rejections.size());
+    for (const Rejection& r : rejections)
+        sorted.append(&r);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Rejection* a, const Rejection* b) {
+        return std::pair{order.value(place(*a)), a->line} < std::pair{order.value(place(*b)), b->line};
+    });
+
+    QStringList out;
+    out.append(QStringLiteral("Righe scartate dall'importazione del %1 alle %2")
+                   .arg(when.toString(QStringLiteral("dd/MM/yyyy")), when.toString(QStringLiteral("HH:mm:ss"))));
+    out.append(status());
+    out.append(counts());
+    for (const Rejection* r : std::as_const(sorted)) {
+        out.append(QString());
+        out.append(withVisibleControls(r->message()));
+        if (!r->text.isEmpty())
+            out.append(QStringLiteral("    riga letta: ") + withVisibleControls(r->text));
+    }
+    const qsizetype unlisted = rejected - rejections.size();
+    if (unlisted > 0) {
+        out.append(QString());
+        out.append((unlisted == 1 ? QStringLiteral("Un'altra riga scartata non è elencata")
+                                  : QStringLiteral("Altre %1 righe scartate non sono elencate").arg(unlisted)) +
+                   QStringLiteral(": l'importazione ne tiene al più %1.").arg(kKept));
+    }
+    return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
 }  // namespace imports

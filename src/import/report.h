@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QDateTime;
+
 namespace imports {
 
 class Record;
@@ -35,6 +37,8 @@ public:
     // the count says how many. A line's text is kept up to kKeptText characters.
     static constexpr int kKept = 500;
     static constexpr int kKeptText = 512;
+    // A message box of more rejected lines than this runs past the screen: a message shows this many.
+    static constexpr int kShown = 20;
 
     QStringList files;      // the files read, as they were named
     int linesRead = 0;      // every line taken from the files, blank ones included
@@ -69,9 +73,18 @@ public:
     QString counts() const;
     // The rejected lines, one message each.
     QStringList rejectionMessages() const;
+    // The rejected lines a message names: at most maxLines of them, then how many more, then `listed`
+    // (where the user reads them all) when it is not empty.
+    QStringList shownRejections(int maxLines = kShown, const QString& listed = QString()) const;
     // Everything, for a log box or a message: the error or the stop, the counts, the rejected lines
-    // (at most maxLines of them, then how many more) and the warnings.
-    QString text(int maxLines = 20) const;
+    // (as shownRejections gives them) and the warnings.
+    QString text(int maxLines = kShown, const QString& listed = QString()) const;
+    // Every rejected line kept, for a file the user reads beside the file it came from: a heading with
+    // the time of the import, its outcome and counts, then each line's message with the line as read
+    // under it, file by file in the order of their lines, then how many were rejected but not kept.
+    // Lines end in LF; a control character is shown by its symbol (U+2400 on; U+FFFD past them), since
+    // it would break the listing or show as nothing.
+    QString rejectionListing(const QDateTime& when) const;
     // A closing status line: success, success with skipped lines or warnings, stopped, or the error.
     QString status() const;
 };

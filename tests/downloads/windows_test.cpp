@@ -12,6 +12,7 @@
 #include "platform/settings.h"
 #include "promotions/promo_fixture.h"
 #include "support/rar.h"
+#include "support/refused.h"
 #include "support/servers.h"
 #include "support/testenv.h"
 
@@ -670,6 +671,49 @@ TEST_F(Windows, DamagedLinesAreNamedAndNothingIsSwept) {
     EXPECT_TRUE(root.dialogs().lastText().contains(QStringLiteral("riga 2, campo prezzo: riga troppo corta"))) << root.dialogs().lastText().toStdString();
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 5")).toInt(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 1")).toInt(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// More damaged lines than a message shows, in the price list and in the delivery documents: the message
+// names the first ones and the data folder's list of them all.
+TEST_F(Windows, LinesRefusedPastWhatTheMessageShowsAreListed) {
+    // The price list: every line but the first cut short before its price ends.
+    QStringList listino{riga(art("000000001", "0100000"))};
+    QStringList attese;
+    for (int n = 2; n <= 26; ++n) {
+        listino << riga(art(QStringLiteral("%1").arg(n, 9, 10, QLatin1Char('0')).toLatin1().constData(), "0200000")).left(50);
+        attese << QStringLiteral("c:\\sorvel\\lisrusel.txt, riga %1, campo prezzo: riga troppo corta (50 caratteri, ne servono almeno 66)").arg(n);
+    }
+    server.put(QStringLiteral("www.sito.it/lisrusel.txt"), fixture::file(listino));
+    auto* f = forms::show<TrxLis>();
+    child<QCheckBox>(f, "pro")->setChecked(false);
+    click(f, "Cmd_ric");
+    ASSERT_FALSE(root.dialogs().messages.isEmpty());
+    EXPECT_TRUE(root.dialogs().lastText().startsWith(listino::scartate(25) + QLatin1Char('\n') + attese.first()))
+        << root.dialogs().lastText().toStdString();
+    expectEveryRefusedRowListed(root, root.dialogs().lastText(), attese);
+    forms::unload(QStringLiteral("TrxLis"));
+
+    // The delivery documents: records whose article code is no number.
+    const QByteArray buono = "C0004220261210 00017     004321      ACQUA MINERALE                PZ4       012600  000000005"
+                             "                                       000010\r\n";
+    const QByteArray rotto = "C0004220261210 00017     00A099      CODICE ERRATO                 CT22      001000  000000001"
+                             "                                       000001\r\n";
+    root.writeFile(QStringLiteral("c:\\sorvel\\ibbe0001.000123"), "T0000000000 TESTATA DOCUMENTO\r\n" + buono + rotto.repeated(22));
+    attese.clear();
+    for (int n = 3; n <= 24; ++n)
+        attese << QStringLiteral("totfatture.txt, riga %1, campo articolo: \"00A099\" non è un numero intero").arg(n);
+    root.dialogs().messages.clear();
+    auto* r = forms::show<Trxfat>();
+    click(r, "Cmd_ric");
+    ASSERT_EQ(root.dialogs().messages.size(), 1);
+    EXPECT_TRUE(root.dialogs().lastText().startsWith(QStringLiteral("Righe di totfatture.txt non convertite nel file delle fatture (22):\n") +
+                                                     attese.first()))
+        << root.dialogs().lastText().toStdString();
+    expectEveryRefusedRowListed(root, root.dialogs().lastText(), attese);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "inventory/forms/Trxinvent.h"
 #include "inventory/forms/prt01a.h"
 #include "inventory/ricezione.h"
+#include "support/refused.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -348,4 +349,29 @@ TEST(MainWindowInventoryMenu, ItsEntriesNameTheInventoryWindows) {
     EXPECT_NE(forms::find<Ord07>(), nullptr);
     EXPECT_NE(forms::find<Trxinvent>(), nullptr);
     EXPECT_NE(forms::find<prt01a>(), nullptr);
+}
+
+// More refused records than a message shows: it names the first ones and the data folder's list of them
+// all, whether the rest of the file made the count or none of it did.
+TEST(TrxinventWindow, RecordsRefusedPastWhatTheMessageShowsAreListed) {
+    const RefusedRecords casi[] = {
+        {"the count made", 1, 24, QStringLiteral("ATTENZIONE !!!! L'inventario è stato acquisito senza le righe scartate:\n")},
+        {"no count", 0, 22, QStringLiteral("ATTENZIONE !!!! L'inventario non è stato acquisito.\nNessuna riga del file ")},
+    };
+    for (const RefusedRecords& c : casi) {
+        SCOPED_TRACE(c.caso);
+        Finestre a;
+        a.t.writeFile(QStringLiteral("c:\\00809.DAT"), telxon("8001234567890", "1O2").repeated(c.rotti) + telxon("8001234567890", "4").repeated(c.buoni));
+        Trxinvent* w = forms::show<Trxinvent>();
+        ASSERT_NE(w, nullptr);
+        bottone(w, "Command1")->click();
+        ASSERT_EQ(a.t.dialogs().messages.size(), 1);
+        const QString messaggio = a.t.dialogs().lastText();
+        EXPECT_TRUE(messaggio.startsWith(c.inizio)) << messaggio.toStdString();
+        QStringList righe;
+        for (int n = 1; n <= c.rotti; ++n)
+            righe << QStringLiteral("00809.DAT, riga %1, campo quantita: \"1O2\" non è un numero").arg(n);
+        expectEveryRefusedRowListed(a.t, messaggio, righe);
+        EXPECT_EQ(conta(), c.buoni);
+    }
 }

@@ -4,6 +4,7 @@
 #include "orders/forms/ord02.h"
 #include "orders/outletfiles.h"
 #include "platform/forms/forms.h"
+#include "support/refused.h"
 #include "support/testenv.h"
 
 #include <QListWidget>
@@ -197,4 +198,25 @@ TEST(OutletOrderFiles, ListAndDeleteOnlyTheOutletsOrderFiles) {
     s.t.dialogs().answers = {dialogs::Answer::Yes};
     click(w, "Command1");
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("arc03")));
+}
+
+// A file of more unsound lines than the message shows is refused whole all the same: the message names
+// the first ones and the data folder's list of them all.
+TEST(OutletOrderFiles, LinesRefusedPastWhatTheMessageShowsAreListed) {
+    Env s;
+    QStringList righe{kHeader};
+    QStringList attese;
+    for (int n = 2; n <= 24; ++n) {
+        righe << QStringLiteral("B8000000000100000x2");
+        attese << QStringLiteral("c:\\sorvel\\ord4.txt, riga %1, campo quantita: \"000x2\" non è un numero intero").arg(n);
+    }
+    s.file(QStringLiteral("ord4.txt"), righe);
+    arc04* w = forms::show<arc04>();
+    choose(w, QStringLiteral("ord4.txt"));
+    click(w, "Command1");
+    ASSERT_EQ(s.t.dialogs().messages.size(), 1);
+    EXPECT_EQ(s.t.dialogs().messages[0].icon, dialogs::Icon::Critical);
+    expectEveryRefusedRowListed(s.t, s.t.dialogs().lastText(), attese);
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM testa")).toInt(), 0);
+    EXPECT_TRUE(s.exists(QStringLiteral("ord4.txt")));
 }

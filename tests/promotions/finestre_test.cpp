@@ -7,6 +7,7 @@
 #include "promotions/forms/art16t.h"
 #include "promotions/forms/art19.h"
 #include "promotions/promo_fixture.h"
+#include "support/refused.h"
 #include "support/testenv.h"
 
 #include <QComboBox>
@@ -518,4 +519,25 @@ TEST(PromotionRoad, DaGrigliaAndTheCustomersFileReplaceTheList) {
     EXPECT_EQ(l->cella(1, 2), QStringLiteral("1"));
     EXPECT_EQ(l->cella(1, 8).trimmed(), QStringLiteral("VOLANTINO DI MARZO"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 2);
+}
+
+// More damaged promotion lines than the message shows: it names the first ones and the data folder's list
+// of them all.
+TEST(PromotionRoad, LinesRefusedPastWhatTheMessageShowsAreListed) {
+    Promozioni p;
+    QStringList righe{promofix::riga(Riga{})};
+    QStringList attese;
+    for (int n = 2; n <= 23; ++n) {
+        Riga r;
+        r.costo = QStringLiteral("0000A0000");
+        righe << promofix::riga(r);
+        attese << QStringLiteral("c:\\sorvel\\promorusel.txt, riga %1, campo costo: \"0000A0000\" non è un numero").arg(n);
+    }
+    p.t.writeFile(QStringLiteral("c:\\sorvel\\promorusel.txt"), fixture::file(righe));
+    art16t* l = apriLista();
+    ASSERT_NE(l, nullptr);
+    ASSERT_FALSE(p.t.dialogs().messages.isEmpty());
+    EXPECT_TRUE(p.t.dialogs().lastText().startsWith(QStringLiteral("Importazione terminata con 22 righe scartate")))
+        << p.t.dialogs().lastText().toStdString();
+    expectEveryRefusedRowListed(p.t, p.t.dialogs().lastText(), attese);
 }

@@ -3,6 +3,7 @@
 #include "platform/codec.h"
 #include "platform/drive.h"
 #include "platform/settings.h"
+#include "support/refused.h"
 #include "terminals/forms/trxpdtxxx.h"
 #include "terminals/models/models.h"
 #include "terminals/pipeline.h"
@@ -78,11 +79,13 @@ struct Modello {
     std::optional<QStringList> registro = {};  // the not-found log, for the models that keep one
 };
 
-// The one message of an import that took no line of its file: no order, the file kept.
-QStringList nessunaRiga(const char* file, const QString& perche) {
+// The one message of an import that took no line of its file: no order, the file kept; then the records
+// refused, when there were more than the one it names.
+QStringList nessunaRiga(const char* file, const QString& perche, const QStringList& scartate = {}) {
     return {QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\nNessuna riga del file %1 è stata acquisita: %2. Il file non è "
                            "stato cancellato.")
-                .arg(QLatin1String(file), perche)};
+                .arg(QLatin1String(file), perche) +
+            (scartate.isEmpty() ? QString() : QLatin1Char('\n') + scartate.join(QLatin1Char('\n')))};
 }
 
 const QByteArray kTesta6100(104, 'H');
@@ -187,7 +190,11 @@ const QList<Modello>& modelli() {
          honey("8001234567890", "00002", 18) + honey("456", "00007", 18), 0, {}, {}, false, {}, {},
          nessunaRiga("c:\\users\\utente\\documents\\documenti su DEV42\\downloadscanning\\ordi.dat",
                      QStringLiteral("2 righe scartate (la prima, riga 1, campo quantita: riga troppo corta (22 caratteri, ne servono almeno "
-                                    "23))")),
+                                    "23))"),
+                     {QStringLiteral("c:\\users\\utente\\documents\\documenti su DEV42\\downloadscanning\\ordi.dat, riga 1, campo "
+                                     "quantita: riga troppo corta (22 caratteri, ne servono almeno 23)"),
+                      QStringLiteral("c:\\users\\utente\\documents\\documenti su DEV42\\downloadscanning\\ordi.dat, riga 2, campo "
+                                     "quantita: riga troppo corta (22 caratteri, ne servono almeno 23)")}),
          {}, false},
         // The quantity in 18-22: one where HONEY keeps it reads as 0.
         {"BHONEY", "trxhoney2", "c:\\kvordini\\ordini.txt",
@@ -500,7 +507,9 @@ const QList<Aggiunta>& aggiunte() {
          QStringList{QStringLiteral("8005555555555   1")},
          {QStringLiteral("ATTENZIONE !!!! Nessuna riga è stata aggiunta all'ordine Nr. 5.\nNessuna riga del file c:\\meteor\\eacq.dat è "
                          "stata acquisita: 2 righe scartate (la prima, riga 1, campo quantita: riga troppo corta (27 caratteri, ne "
-                         "servono almeno 36)). Il file non è stato cancellato.")}},
+                         "servono almeno 36)). Il file non è stato cancellato.\n"
+                         "c:\\meteor\\eacq.dat, riga 1, campo quantita: riga troppo corta (27 caratteri, ne servono almeno 36)\n"
+                         "c:\\meteor\\eacq.dat, riga 2, campo quantita: riga troppo corta (27 caratteri, ne servono almeno 36)")}},
     };
     return righe;
 }
@@ -701,4 +710,39 @@ TEST(TerminalModels, ARecordRefusedForItsQuantityIsNamedBesideTheOrder) {
                                          "c:\\sorvel\\filedati.001, riga 2, campo quantita: \"0000<NUL>12\" non è un numero")});
     EXPECT_EQ(tt::righe(a.anno(), 1), (QStringList{QStringLiteral("1 777 3 18 36 [8001234567890]"),
                                                    QStringLiteral("2 777 4 24 48 [8001234567890]")}));
+}
+
+// More refused records than a message shows: it names the first ones and the data folder's list of them
+// all, whether the rest of the file made the order or none of it did.
+TEST(TerminalModels, RecordsRefusedPastWhatTheMessageShowsAreListed) {
+    const QByteArray testa(104, 'H');
+    const QByteArray buono = testa + kEan + "0000003" + "XX\r\n";
+    const QByteArray rotto = testa + kEan + QByteArray("0000\0" "12", 7) + "XX\r\n";
+    const RefusedRecords casi[] = {
+        {"the order made", 1, 25, QStringLiteral("ATTENZIONE !!!! 25 righe del file non sono state acquisite:\n")},
+        // The headline names the first refused record; the others follow it.
+        {"no order", 0, 22,
+         QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\nNessuna riga del file c:\\sorvel\\filedati.001 è stata acquisita: "
+                        "22 righe scartate (la prima, riga 1, campo quantita: \"0000<NUL>12\" non è un numero). Il file non è stato "
+                        "cancellato.\n")},
+    };
+    for (const RefusedRecords& c : casi) {
+        SCOPED_TRACE(c.caso);
+        Ambiente a;
+        tt::articolo(777, QStringLiteral("EAN INTERO"), 6, 2.0, 22);
+        tt::ean(QString::fromLatin1(kEan), 777);
+        QStringList righe;
+        for (int n = 1; n <= c.rotti; ++n)
+            righe << QStringLiteral("c:\\sorvel\\filedati.001, riga %1, campo quantita: \"0000<NUL>12\" non è un numero").arg(n);
+        a.t.writeFile(QStringLiteral("c:\\sorvel\\filedati.001"), rotto.repeated(c.rotti) + buono.repeated(c.buoni));
+        QWidget* w = forms::show(QStringLiteral("trxpdt6100"));
+        ASSERT_NE(w, nullptr);
+        w->findChild<QLineEdit*>(QStringLiteral("datorw"))->setText(QStringLiteral("07/03/2026"));
+        w->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        ASSERT_EQ(a.t.dialogs().messages.size(), 1);
+        const QString messaggio = a.t.dialogs().lastText();
+        EXPECT_TRUE(messaggio.startsWith(c.inizio + righe.first() + QLatin1Char('\n'))) << messaggio.toStdString();
+        expectEveryRefusedRowListed(a.t, messaggio, righe);
+        EXPECT_EQ(tt::righe(a.anno(), 1).size(), c.buoni);
+    }
 }

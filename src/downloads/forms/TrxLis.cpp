@@ -3,6 +3,7 @@
 #include "app/modulo1.h"
 #include "downloads/documenti.h"
 #include "downloads/scarico.h"
+#include "import/forms/scartate.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/drive.h"
@@ -236,7 +237,7 @@ void TrxLis::scrivo_fattura() {
         Command1->setEnabled(true);
         return;
     }
-    if (const QString avviso = documenti::scartate(w.conversione); !avviso.isEmpty())
+    if (const QString avviso = documenti::scartate(w.conversione, scartate::elenco(w.conversione.report)); !avviso.isEmpty())
         dialogs::exclamation(avviso);
     if (w.cancellazioneTentata && w.cancellazione.reaction.enableExit)
         Command1->setEnabled(true);
@@ -342,7 +343,7 @@ void TrxLis::importa(const QString& logico, listino::Variante variante) {
     ProgressBar1->setVisible(false);
     // The damaged lines are named, so the list can be asked for again or looked at.
     if (ultimo_.scartate > 0)
-        dialogs::exclamation(ultimo_.stato + QLatin1Char('\n') + ultimo_.report.text(20).section(QLatin1Char('\n'), 2));
+        dialogs::exclamation(ultimo_.stato + QLatin1Char('\n') + scartate::testo(ultimo_.report).section(QLatin1Char('\n'), 2));
     if (!ultimo_.report.failed())
         M().codart_lavoro = ultimo_.ultimoCodice;
 }

@@ -2,6 +2,7 @@
 
 #include "app/modulo1.h"
 #include "downloads/documenti.h"
+#include "import/forms/scartate.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/drive.h"
@@ -79,7 +80,7 @@ void Trxfat::scrivo_fattura() {
     const documenti::Conversione c = documenti::converti(db, drive::realPath(M().unita_disco + M().cartella_dati), M().unita_disco);
     if (c.report.failed())
         dialogs::critical(c.report.error);
-    else if (const QString avviso = documenti::scartate(c); !avviso.isEmpty())
+    else if (const QString avviso = documenti::scartate(c, scartate::elenco(c.report)); !avviso.isEmpty())
         dialogs::exclamation(avviso);
 }
 

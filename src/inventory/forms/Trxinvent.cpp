@@ -1,6 +1,7 @@
 #include "inventory/forms/Trxinvent.h"
 
 #include "app/modulo1.h"
+#include "import/forms/scartate.h"
 #include "inventory/datiazi.h"
 #include "inventory/stampa.h"
 #include "platform/convert.h"
@@ -150,7 +151,8 @@ void Trxinvent::Command1_Click() {
     }
     Annulla->setEnabled(true);
     if (!e.ok()) {
-        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'inventario non è stato acquisito.\n") + e.report.error);
+        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'inventario non è stato acquisito.\n") + e.report.error +
+                          scartate::oltreLaPrima(e.report));
         if (ProgressBar1)
             ProgressBar1->setVisible(false);
         Command1->setVisible(true);
@@ -162,7 +164,7 @@ void Trxinvent::Command1_Click() {
     // Lines refused for a figure past its field are named, since the file they came from may be gone.
     if (e.report.rejected > 0)
         dialogs::exclamation(QStringLiteral("ATTENZIONE !!!! L'inventario è stato acquisito senza le righe scartate:\n") +
-                             e.report.text(20));
+                             scartate::testo(e.report));
     if (!e.report.warnings.isEmpty())
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'inventario è stato acquisito, ma il file %1 non è stato cancellato: "
                                          "cancellarlo prima della prossima acquisizione.\n")

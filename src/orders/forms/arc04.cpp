@@ -1,6 +1,7 @@
 #include "orders/forms/arc04.h"
 
 #include "app/modulo1.h"
+#include "import/forms/scartate.h"
 #include "orders/forms/handover.h"
 #include "orders/outletfiles.h"
 #include "platform/convert.h"
@@ -150,7 +151,7 @@ void arc04::Command1_Click() {
     if (report.failed()) {
         ProgressBar1->hide();
         Command1->show();
-        dialogs::critical(report.text());
+        dialogs::critical(scartate::testo(report));
         numbers();
         return;
     }

@@ -1,6 +1,7 @@
 #include "promotions/forms/art16t.h"
 
 #include "app/modulo1.h"
+#include "import/forms/scartate.h"
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
@@ -178,7 +179,7 @@ bool art16t::importo(const Importazione& lavoro, const QString& query) {
     }
     mostro(query);
     if (!r.report.rejections.isEmpty())
-        dialogs::exclamation(r.report.text());
+        dialogs::exclamation(scartate::testo(r.report));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "spreadsheets/forms/for01.h"
 
 #include "app/modulo1.h"
+#include "import/forms/scartate.h"
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
@@ -299,11 +300,11 @@ void for01::for2() {
     if (e.report.failed()) {
         // The rows refused, when there are any, say why no row gave an article.
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! Il listino non è stato importato: l'archivio articoli non è cambiato.\n") +
-                          (e.report.rejections.isEmpty() ? e.report.error : e.report.text()));
+                          (e.report.rejections.isEmpty() ? e.report.error : scartate::testo(e.report)));
         return;
     }
     if (!e.report.rejections.isEmpty())
-        dialogs::exclamation(e.report.text());
+        dialogs::exclamation(scartate::testo(e.report));
 }
 
 void for01::Command5_Click() { chiudo(); }

@@ -1,6 +1,7 @@
 #include "spreadsheets/forms/lis06b.h"
 
 #include "app/modulo1.h"
+#include "import/forms/scartate.h"
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
@@ -228,7 +229,7 @@ void lis06b::for2() {
     if (e.report.failed()) {
         // The rows refused, when there are any, say why no row was ordered.
         dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato importato.\n") +
-                          (e.report.rejections.isEmpty() ? e.report.error : e.report.text()));
+                          (e.report.rejections.isEmpty() ? e.report.error : scartate::testo(e.report)));
         return;
     }
     // The EAN codes the article master does not know, one printed line each.
@@ -241,7 +242,7 @@ void lis06b::for2() {
     if (!fine.ok)
         dialogs::critical(fine.error);
     if (!e.report.rejections.isEmpty())
-        dialogs::exclamation(QStringLiteral("Ordine Nr. %1: ").arg(e.ordine.numero) + e.report.text());
+        dialogs::exclamation(QStringLiteral("Ordine Nr. %1: ").arg(e.ordine.numero) + scartate::testo(e.report));
     auto& m = M();
     m.anno_ord = e.ordine.anno;
     m.numero_ord = e.ordine.numero;
@@ -286,7 +287,7 @@ void lis06b::for3() {
     if (!e.fine.ok)
         dialogs::critical(e.fine.error);
     if (!e.report.rejections.isEmpty())
-        dialogs::exclamation(e.report.text());
+        dialogs::exclamation(scartate::testo(e.report));
 }
 
 lis06c::lis06c() : lis06b(fogli::Tracciato::ListinoL3, QStringLiteral("Importa file Excel")) {}

@@ -1,6 +1,7 @@
 #include "terminals/forms/trxpdtxxx.h"
 
 #include "app/modulo1.h"
+#include "import/forms/scartate.h"
 #include "orders/forms/handover.h"
 #include "orders/orderdocument.h"
 #include "platform/convert.h"
@@ -65,11 +66,8 @@ bool illeggibile(const QString& file) {
 void avvisoRifiutate(const imports::ImportReport& report) {
     if (report.rejected == 0)
         return;
-    QStringList righe = report.rejectionMessages().mid(0, 20);
-    if (report.rejected > righe.size())
-        righe << QStringLiteral("... e altre %1").arg(report.rejected - righe.size());
     dialogs::exclamation(QStringLiteral("ATTENZIONE !!!! %1 righe del file non sono state acquisite:\n").arg(report.rejected)
-                         + righe.join(QLatin1Char('\n')));
+                         + scartate::righe(report));
 }
 
 }  // namespace
@@ -263,7 +261,8 @@ void trxpdtxxx::Command1_Click() {
         // A file that gave no line still has its codes not found printed, for the user to look for them.
         if (e.nienteAcquisito)
             stampoNonTrovati(profilo_.nonTrovati, e.nonTrovati);
-        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\n") + e.report.error);
+        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\n") + e.report.error +
+                          scartate::oltreLaPrima(e.report));
         ProgressBar1->setVisible(false);
         Command1->setVisible(true);
         return;
@@ -341,7 +340,7 @@ void trxpdtxxx::Command2_Click() {
         // code not found to print.
         if (e.nienteAcquisito)
             dialogs::critical(QStringLiteral("ATTENZIONE !!!! Nessuna riga è stata aggiunta all'ordine Nr. %1.\n").arg(ordine.numero)
-                              + e.report.error);
+                              + e.report.error + scartate::oltreLaPrima(e.report));
         else
             dialogs::critical(e.report.error);
         ProgressBar1->setVisible(false);
