@@ -1,5 +1,8 @@
 #include "import/batchreader.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace imports {
 
 BatchReader::BatchReader(const Layout& layout, ImportReport* report) : layout_(layout), report_(report) {}
@@ -33,6 +36,8 @@ bool BatchReader::batch() {
     const int extent = layout_.extent();
     const qsizetype limit = extent > 0 ? qMax(extent, Layout::kLongLine) : 0;
     const qsizetype keep = qMin<qsizetype>(limit, qMax(extent, ImportReport::kKeptText));
+    RecordReader::Piece piece;
+    piece.head = seam_;
     int lines = 0;
     qsizetype scanned = 0;
     qsizetype lineStart = 0;  // where the line being scanned starts in data
@@ -64,8 +69,11 @@ bool BatchReader::batch() {
         // Only a CR at the very end is looked at again, once its next byte is known.
         scanned = !data.isEmpty() && data.endsWith('\r') ? data.size() - 1 : data.size();
         if (cutAt >= 0) {
+            if (data.at(cutAt - 1) == '\r')
+                piece.tail = seamAfter(data, cutAt - 1);
             carry_ = data.mid(cutAt);
             data.truncate(cutAt);
+            piece.fileEnd = carry_.isEmpty() && file_.atEnd();
             break;
         }
         if (limit > 0 && scanned - lineStart > limit) {
@@ -103,12 +111,47 @@ bool BatchReader::batch() {
         return false;
     batchStart_ = nextStart_;
     nextStart_ += data.size() + dropped;
+    piece.fileStart = batchStart_ == 0;
+    seam_ = piece.tail;
     own_ = ImportReport();
     reader_ = std::make_unique<RecordReader>(layout_, &own_);
     reader_->setVerdicts(&verdicts_);
-    reader_->setPiece(data, name_, batchStart_ == 0, std::move(cut));
+    reader_->setPiece(data, name_, piece, std::move(cut));
     batchLines_ = reader_->lineCount();
     return true;
+}
+
+RecordReader::Seam BatchReader::seamAfter(const QByteArray& data, qsizetype cr) {
+    // The whole file's reading goes by what follows the CRs: an LF makes them a line end; other text is
+    // more of a line that the CR split when an LF ends that line, else the next line of CR line ends.
+    qsizetype j = cr + 1;
+    while (j < data.size() && data.at(j) == '\r')
+        ++j;
+    const std::optional<char> next = j < data.size() ? std::optional(data.at(j)) : ahead(crs_, [](char c) { return c != '\r'; });
+    if (!next)
+        return RecordReader::Seam::None;
+    if (*next == '\n')
+        return RecordReader::Seam::LineEnd;
+    const bool lf = std::memchr(data.constData() + j, '\n', size_t(data.size() - j)) || ahead(lfs_, [](char c) { return c == '\n'; });
+    return lf ? RecordReader::Seam::Split : RecordReader::Seam::None;
+}
+
+std::optional<char> BatchReader::ahead(Ahead& known, bool (*stop)(char)) {
+    const qint64 from = file_.pos();
+    if (!(known.from >= 0 && known.from <= from && from <= known.to)) {
+        known = {from, from, {}};
+        for (;;) {
+            const QByteArray more = file_.read(1 << 18);
+            const auto at = std::find_if(more.cbegin(), more.cend(), stop);
+            known.to += at - more.cbegin();
+            if (at != more.cend())
+                known.byte = *at;
+            if (at != more.cend() || more.isEmpty())
+                break;
+        }
+        file_.seek(from);
+    }
+    return known.byte;
 }
 
 void BatchReader::mergeRejections(const ImportReport& from) {
@@ -166,6 +209,7 @@ bool BatchReader::rewind() {
     carry_.clear();
     offset_ = 0;
     batchLines_ = 0;
+    seam_ = RecordReader::Seam::None;
     reporting_ = false;
     batchStart_ = nextStart_ = 0;
     return file_.seek(0);

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <memory>
+#include <optional>
 
 namespace imports {
 
@@ -42,6 +43,18 @@ public:
     bool rewind();
 
 private:
+    // What the file goes on with past the CR at data[cr] where a batch ends, as its whole reading sees it.
+    RecordReader::Seam seamAfter(const QByteArray& data, qsizetype cr);
+    // A stretch of the file past where it has been read: from `from` up to `to` no byte stops the search;
+    // the byte at `to` is the first that does (none: the file ends there).
+    struct Ahead {
+        qint64 from = -1;
+        qint64 to = -1;
+        std::optional<char> byte;
+    };
+    // The first byte past what has been read that `stop` takes, none when the file ends first. A stretch
+    // is looked through once, whatever number of batches ask about it.
+    std::optional<char> ahead(Ahead& known, bool (*stop)(char));
     bool batch();
     bool take(Record& r, bool valid);
     void merge();
@@ -62,6 +75,9 @@ private:
     qint64 size_ = 0;
     qint64 batchStart_ = 0;  // where in the file the batch being read starts
     qint64 nextStart_ = 0;   // and where the next one will
+    RecordReader::Seam seam_ = RecordReader::Seam::None;  // what the last batch ended inside
+    Ahead crs_;              // the CRs past the end of a batch
+    Ahead lfs_;              // the text up to the next LF
 };
 
 }  // namespace imports

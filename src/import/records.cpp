@@ -708,19 +708,22 @@ bool RecordReader::open(const QString& logicalPath) {
     }
     data.truncate(got);
     data += f.readAll();  // whatever the file grew by meanwhile
+    piece_ = {};
+    cut_.clear();
     load(data);
     return true;
 }
 
-void RecordReader::setData(const QByteArray& bytes, const QString& name) { setPiece(bytes, name, true, {}); }
+void RecordReader::setData(const QByteArray& bytes, const QString& name) { setPiece(bytes, name, {}, {}); }
 
-void RecordReader::setPiece(const QByteArray& bytes, const QString& name, bool fileStart, std::vector<CutLine> cut) {
+void RecordReader::setPiece(const QByteArray& bytes, const QString& name, Piece piece, std::vector<CutLine> cut) {
     name_ = name;
     error_.clear();
     rewind();
     seen_ = 0;
+    piece_ = piece;
     cut_ = std::move(cut);
-    load(bytes, fileStart);
+    load(bytes);
 }
 
 namespace {
@@ -730,8 +733,8 @@ constexpr char kBom[] = "\xEF\xBB\xBF";
 
 }  // namespace
 
-void RecordReader::load(const QByteArray& bytes, bool fileStart) {
-    const qsizetype from = fileStart && bytes.startsWith(kBom) ? qsizetype(sizeof kBom - 1) : 0;
+void RecordReader::load(const QByteArray& bytes) {
+    const qsizetype from = piece_.fileStart && bytes.startsWith(kBom) ? qsizetype(sizeof kBom - 1) : 0;
     // Separated text is decoded whole: a quoted field may hold line ends. Fixed columns stay bytes.
     if (layout_.separated()) {
         bytes_.clear();
@@ -784,9 +787,27 @@ void RecordReader::findLines(QLatin1StringView d, qsizetype from) {
     qsizetype start = from;
     // Lines that start up to here are pieces of a line that a lone CR split.
     qsizetype splitTo = -1;
+    // A piece that begins after a CR of the line before goes on past the CRs that follow it: to the next
+    // line where they end it, to the rest of a split line where text follows them.
+    if (piece_.head != Seam::None) {
+        while (start < n && data[start] == '\r')
+            ++start;
+        if (piece_.head == Seam::LineEnd && start < n && data[start] == '\n')
+            ++start;
+        else if (piece_.head == Seam::Split)
+            splitTo = start < n ? qsizetype(std::find(data + start, data + n, '\n') - data) : n;
+    }
+    // The LF that ends the lines from start on (n: none), looked for once for all the lines a CR ends
+    // before it.
+    qsizetype segmentEnd = -1;
     while (start < n) {
-        const auto* lf = static_cast<const char*>(std::memchr(data + start, '\n', size_t(n - start)));
-        const qsizetype segmentEnd = lf ? lf - data : n;
+        if (segmentEnd < start) {
+            const auto* at = static_cast<const char*>(std::memchr(data + start, '\n', size_t(n - start)));
+            segmentEnd = at ? at - data : n;
+        }
+        const bool lf = segmentEnd < n;
+        // The last line of a piece that ends inside a line is read as ended by the LF the file has after it.
+        const bool lfEnded = lf || piece_.tail != Seam::None;
         const auto* cr = static_cast<const char*>(std::memchr(data + start, '\r', size_t(segmentEnd - start)));
         if (start <= splitTo)
             split_.push_back(starts_.size());
@@ -794,22 +815,26 @@ void RecordReader::findLines(QLatin1StringView d, qsizetype from) {
         if (cr) {
             const qsizetype at = cr - data;
             ends_.push_back(at);
-            if (at + 1 < n && data[at + 1] == '\n') {
-                start = at + 2;
+            // A lone CR ends a line in a file of CR line ends.
+            if (!lfEnded) {
+                start = at + 1;
                 continue;
             }
-            // A lone CR ends a line, as in a file of CR line ends; but inside a line that an LF ends, with
-            // text after it, it cut a record in two (CRs doubled before the line end cut nothing).
-            if (lf && splitTo < segmentEnd) {
-                qsizetype k = at + 1;
-                while (k < segmentEnd && data[k] == '\r')
-                    ++k;
-                if (k < segmentEnd) {
-                    splitTo = segmentEnd;
-                    split_.push_back(starts_.size() - 1);
-                }
+            // Inside a line that an LF ends, CRs up to the LF are its line end (CR LF, or CRs doubled before
+            // it: they end one line, and hold none between them); a CR with text after it cut a record in
+            // two, and the text goes on after the CRs.
+            qsizetype k = at + 1;
+            while (k < segmentEnd && data[k] == '\r')
+                ++k;
+            if (k == segmentEnd && (lf || piece_.tail == Seam::LineEnd)) {
+                start = segmentEnd + 1;
+                continue;
             }
-            start = at + 1;
+            if (splitTo < segmentEnd) {
+                splitTo = segmentEnd;
+                split_.push_back(starts_.size() - 1);
+            }
+            start = k;
         } else {
             ends_.push_back(segmentEnd);
             start = segmentEnd + 1;
@@ -834,7 +859,7 @@ void RecordReader::index() {
         lines_ = records.linesRead();
     } else {
         const QLatin1StringView all(bytes_.constData(), bytes_.size());
-        findLines(all.left(qMax(from_, textEnd(all))), from_);
+        findLines(all.left(qMax(from_, piece_.fileEnd ? textEnd(all) : all.size())), from_);
         lines_ = int(starts_.size());
     }
     if (report_)
@@ -937,6 +962,10 @@ bool RecordReader::next(Record& r) {
             continue;
         }
         if (layout_.repeats()) {
+            // A piece of a split line that holds no record of its own is given whole, so that what the CR
+            // cut off the records is refused rather than passed over.
+            if (r.isSplitPiece() && r.length() < layout_.repeatColumn())
+                return true;
             repeatLine_ = int(i);
             repeatAt_ = layout_.repeatColumn() - 1;
             continue;

@@ -190,6 +190,8 @@ public:
     qint64 lineLength() const { return cutFrom_ >= 0 ? cutFrom_ : length(); }
     bool isBlank() const;
     const Layout& layout() const { return *layout_; }
+    // A piece of a line that a lone CR split, under a layout that refuses them: check() refuses it.
+    bool isSplitPiece() const { return split_ && layout_->refusesSplitLines(); }
 
     // The first field that is not what the layout says, or none.
     std::optional<Problem> check() const;
@@ -271,9 +273,9 @@ private:
     std::vector<QVariant> cells_;      // a sheet's values by position (a date as a QDate)
 };
 
-// Reads a text file as records: Windows-1252, lines ended by CR LF, LF or CR, a UTF-8 byte-order mark
-// before the first line read past, a Ctrl-Z ending the file dropped, blank lines skipped (unless the
-// layout keeps them), every record with its line number. A file
+// Reads a text file as records: Windows-1252, lines ended by CR LF, LF or CR (CRs doubled before an LF
+// end one line), a UTF-8 byte-order mark before the first line read past, a Ctrl-Z ending the file
+// dropped, blank lines skipped (unless the layout keeps them), every record with its line number. A file
 // of fixed columns is kept as its bytes (see Record); a separated one is decoded whole, since a quoted
 // field may hold line ends.
 class RecordReader {
@@ -312,12 +314,24 @@ public:
 
 private:
     friend class BatchReader;
-    // A piece of a file: fileStart when it is the file's beginning (a byte-order mark may stand there),
-    // with the lines the caller cut, in order.
-    void setPiece(const QByteArray& bytes, const QString& name, bool fileStart, std::vector<CutLine> cut);
+    // What a piece of a file stands beside where the caller (BatchReader) gives a file in pieces, so that
+    // its lines are the whole file's.
+    enum class Seam {
+        None,     // a line starts or ends there: the file's start or end, an LF, or a CR among CR line ends
+        LineEnd,  // inside a line end: CRs that an LF follows
+        Split,    // inside a line that an LF ends, at a lone CR with more of the line after it
+    };
+    struct Piece {
+        bool fileStart = true;   // the file's beginning: a byte-order mark may stand there
+        bool fileEnd = true;     // the file's end: a Ctrl-Z may end its text
+        Seam head = Seam::None;  // what the bytes before its first one leave it in
+        Seam tail = Seam::None;  // what the bytes after its last one go on with
+    };
+    // A piece of a file, with the lines the caller cut, in order.
+    void setPiece(const QByteArray& bytes, const QString& name, Piece piece, std::vector<CutLine> cut);
     // Where the records' own rejections (Record::reject) go, when not to the reader's report.
     void setVerdicts(ImportReport* verdicts) { verdicts_ = verdicts; }
-    void load(const QByteArray& bytes, bool fileStart = true);
+    void load(const QByteArray& bytes);
     qint64 cutLength(size_t i) const;  // the file length of line i when it was cut, else -1
     void index();
     void findLines(QLatin1StringView data, qsizetype from);
@@ -340,6 +354,7 @@ private:
     std::vector<int> lineNo_;        // separated: the line each record starts on (a quoted field may
                                      // hold line ends); empty when entries are lines
     std::vector<CutLine> cut_;       // lines cut by the caller, by start
+    Piece piece_;                    // the file read whole, or the piece of it the caller gave
     std::vector<size_t> split_;      // the lines that are pieces of a line a lone CR split, in order
     int lines_ = 0;
     int next_ = 0;

@@ -47,10 +47,10 @@ struct Fonte {
     QString consultato;
     // Records left out for their quantity 0 do not move the bar: positions count the records taken.
     bool avanzaSoloPresi = false;
-    // Records that end before their quantity begins, and the pieces of a line a lone CR split (unless the
-    // rule reads them), are refused and named; without it they read as filled with blanks. A record that
-    // ends inside its quantity (RegolaRecord::quantita; one written with blanks after its digits may have
-    // lost them) is refused either way.
+    // Records that end before their quantity begins are refused and named; without it they read as
+    // filled with blanks. A record that ends inside its quantity (RegolaRecord::quantita; one written with
+    // blanks after its digits may have lost them), and each piece of a line that a lone CR split, are
+    // refused either way.
     bool campiInteri = false;
     // A file of more records than this is refused before any is looked up (0: no limit).
     qint64 massimoRecord = 0;

@@ -32,8 +32,8 @@ bool codiceFuoriMisura(const QString& codice) {
 void LetturaVoci::operator()(const imports::Record& r, QList<Voce>& voci) const {
     const qsizetype prima = voci.size();
     leggo_(r, voci);
-    // A line that gives no record (a header of another type, say) is not judged.
-    if (voci.size() == prima)
+    // A line that gives no record (a header of another type, say) is not judged, unless a CR split it.
+    if (voci.size() == prima && !r.isSplitPiece())
         return;
     std::optional<imports::Problem> problema = r.check();
     for (qsizetype i = prima; i < voci.size() && !problema; ++i) {
@@ -48,6 +48,15 @@ void LetturaVoci::operator()(const imports::Record& r, QList<Voce>& voci) const 
         voci.resize(prima);
         r.reject(problema->field, problema->reason);
     }
+}
+
+LetturaVoci LetturaVoci::poi(std::function<void(Voce& v)> f) const {
+    return [leggo = leggo_, f = std::move(f)](const imports::Record& r, QList<Voce>& voci) {
+        const qsizetype prima = voci.size();
+        leggo(r, voci);
+        for (qsizetype i = prima; i < voci.size(); ++i)
+            f(voci[i]);
+    };
 }
 
 bool quantitaTrovata(const imports::Record& rec, QStringView testo, double* quantita) {

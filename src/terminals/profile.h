@@ -38,7 +38,9 @@ struct Voce {
 // What one line gives (none, or several records), under the check every rule shares: a line whose
 // records carry a number no terminal writes (a quantity or code "1e9999", a field past what its columns
 // hold) gives none, and is rejected into the report of the reader that read it, with its line and field.
-// Any callable of the same signature is one (each model writes its own as a lambda).
+// So is a piece of a line that a lone CR split, whether or not the rule finds a record in it: the record
+// the CR cut may have lost what the rule looks for. Any callable of the same signature is one (each model
+// writes its own as a lambda).
 class LetturaVoci {
 public:
     LetturaVoci() = default;
@@ -46,6 +48,8 @@ public:
     LetturaVoci(F f) : leggo_(std::move(f)) {}  // NOLINT: a rule's lambda is one
     void operator()(const imports::Record& r, QList<Voce>& voci) const;
     explicit operator bool() const { return bool(leggo_); }
+    // The same reading with each record it gives then changed by f, before the one check.
+    LetturaVoci poi(std::function<void(Voce& v)> f) const;
 
 private:
     std::function<void(const imports::Record& r, QList<Voce>& voci)> leggo_;
@@ -84,9 +88,6 @@ struct RegolaRecord {
     // (inizio 0): records end where their data ends (read at their own length, or with fields found inside
     // the line), or a missing quantity counts as one package.
     CampoQuantita quantita;
-    // An order refuses each piece of a line that a lone CR split (a record cut in two), unless the rule
-    // reads whatever a line holds as a record (a missing quantity one package).
-    bool spezzateLette = false;
 };
 
 // Which records a rule reads from columns: code and quantity fields of a record of a fixed width.

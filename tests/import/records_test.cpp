@@ -1,4 +1,5 @@
 // Fixed-column and separated records: reading, checks, getters and the report of bad lines.
+#include "import/batchreader.h"
 #include "import/import.h"
 #include "platform/codec.h"
 #include "support/testenv.h"
@@ -519,5 +520,109 @@ TEST(Records, ANumberFieldHoldsItsDigitsItsBlanksAndASign) {
         if (!c.reason) {
             EXPECT_DOUBLE_EQ(inside.value, c.value);
         }
+    }
+}
+
+namespace {
+
+// Each record of a file read whole or a batch at a time, as "line text", a piece of a line that a CR split
+// marked " *", and the lines read.
+QStringList pezzi(const QString& file, bool aLotti) {
+    const Layout layout = Layout{{.name = "riga", .start = 1, .length = 200}}.keepBlankLines().refuseSplitLines();
+    ImportReport report;
+    QStringList out;
+    Record r;
+    const auto prendo = [&](int riga) {
+        out << QStringLiteral("%1 %2%3").arg(riga).arg(r.view()).arg(r.isSplitPiece() ? QStringLiteral(" *") : QString());
+    };
+    if (aLotti) {
+        BatchReader lettore(layout, &report);
+        EXPECT_TRUE(lettore.open(file));
+        while (lettore.next(r))
+            prendo(lettore.line(r));
+    } else {
+        RecordReader lettore(layout, &report);
+        EXPECT_TRUE(lettore.open(file));
+        while (lettore.next(r))
+            prendo(r.line());
+    }
+    out << QStringLiteral("righe lette %1").arg(report.linesRead);
+    return out;
+}
+
+}  // namespace
+
+// A CR alone ends a line of a file of CR line ends; inside a line that an LF ends, CRs up to the LF are its
+// line end however many, and a CR with text after it splits the line into pieces, each refused.
+TEST(Records, LinesAndThePiecesOfALineACrSplits) {
+    struct Caso {
+        const char* caso;
+        QByteArray dati;
+        QStringList righe;  // "line text", a split piece marked " *"
+    };
+    const Caso casi[] = {
+        {"CR LF", "ab\r\ncd\r\n", {"1 ab", "2 cd"}},
+        {"CRs doubled before the LF", "ab\r\r\ncd\r\r\r\nef", {"1 ab", "2 cd", "3 ef"}},
+        {"a CR inside", "ab\rcd\r\nef\r\n", {"1 ab *", "2 cd *", "3 ef"}},
+        {"CRs doubled inside", "ab\r\rcd\r\n", {"1 ab *", "2 cd *"}},
+        {"a CR inside and CRs doubled at the end", "ab\rcd\r\r\nef\n", {"1 ab *", "2 cd *", "3 ef"}},
+        {"a CR first", "\rab\r\n", {"1  *", "2 ab *"}},
+        {"CR line ends", "ab\rcd\r", {"1 ab", "2 cd"}},
+        {"CR line ends and a line of none", "ab\r\rcd\r", {"1 ab", "2 ", "3 cd"}},
+    };
+    TestRoot root;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.caso);
+        root.writeFile(QStringLiteral("c:\\dati\\f.txt"), c.dati);
+        QStringList attese = c.righe;
+        attese << QStringLiteral("righe lette %1").arg(c.righe.size());
+        EXPECT_EQ(pezzi(QStringLiteral("c:\\dati\\f.txt"), false), attese);
+        EXPECT_EQ(pezzi(QStringLiteral("c:\\dati\\f.txt"), true), attese);
+    }
+}
+
+// A batch ends at an LF, or at a CR in a file of CR line ends past twice its bytes: wherever it ends, the
+// lines and pieces of lines are those of the file read whole, the line ends around the CR it ends at (a CR
+// that text of a line an LF ends follows, CRs an LF follows, more of them than a batch holds) and a Ctrl-Z
+// that ends the file's text or stands in a line where a batch ends.
+TEST(Records, ABatchEndsWhereTheFileReadWholeEndsNoLine) {
+    // Lines of CR line ends up to twice a batch's bytes, the last CR the first a batch may end at.
+    const QByteArray riga = QByteArray(99, 'x') + "\r";
+    const qsizetype fino = 2 * BatchReader::kBytes;
+    QByteArray lungo = riga.repeated(fino / riga.size());
+    lungo += QByteArray(fino - lungo.size() - 1, 'y') + "\r";
+    // LF lines, the last of them the last of a batch.
+    QByteArray lf;
+    for (int i = 1; i < BatchReader::kLines; ++i)
+        lf += "riga\r\n";
+    struct Caso {
+        const char* caso;
+        QByteArray dati;
+    };
+    const Caso casi[] = {
+        {"CR line ends to the end", lungo + "ab\rcd\r"},
+        {"more of a line that an LF ends", lungo + "ab\rcd\r\n"},
+        {"CRs, then more of a line that an LF ends", lungo + "\r\rab\n"},
+        {"CRs, then the LF", lungo + "\r\r\nab\r\n"},
+        {"CRs, then more lines of CR line ends", lungo + "\r\rab\r"},
+        // More than a batch holds, whose reading ends inside them.
+        {"CRs past what a batch holds, then the LF", lungo + QByteArray(2 * BatchReader::kBytes + 5, '\r') + "\nab\n"},
+        // Past what the batch read beyond its end.
+        {"CRs past what was read, then more CR lines", lungo + QByteArray(300000, '\r') + "ab"},
+        {"a Ctrl-Z in the last line of a batch", lf + "ab\x1A\r\ncd\r\n"},
+        {"a Ctrl-Z ending the file where a batch ends", lf + "ab\x1A\r\n"},
+    };
+    TestRoot root;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.caso);
+        root.writeFile(QStringLiteral("c:\\dati\\f.txt"), c.dati);
+        const QStringList intero = pezzi(QStringLiteral("c:\\dati\\f.txt"), false);
+        const QStringList aLotti = pezzi(QStringLiteral("c:\\dati\\f.txt"), true);
+        // The first record they differ at, rather than lists of some hundred thousand lines.
+        qsizetype i = 0;
+        while (i < intero.size() && i < aLotti.size() && intero.at(i) == aLotti.at(i))
+            ++i;
+        EXPECT_EQ(aLotti.size(), intero.size());
+        EXPECT_EQ(aLotti.value(i).toStdString(), intero.value(i).toStdString()) << "record " << i + 1;
     }
 }

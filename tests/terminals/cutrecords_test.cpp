@@ -1,12 +1,18 @@
 // Records cut short (by a CR inside a record, or a line that ends early) and files past what an order
 // holds: what every model's order import makes of them.
 #include "import/batchreader.h"
+#include "inventory/calvenzio.h"
+#include "inventory/conteggio.h"
+#include "inventory/inventario_support.h"
 #include "orders/orderdocument.h"
+#include "platform/drive.h"
 #include "terminals/models/models.h"
 #include "terminals/pipeline.h"
+#include "terminals/registry.h"
 #include "terminals_support.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <functional>
 
 using tt::Ambiente;
@@ -258,4 +264,201 @@ TEST(TerminalRecordsCutShort, ARecordSplitWhereABatchEndsIsRefusedToo) {
         rifiutate << r.line;
     EXPECT_EQ(rifiutate, (QList<int>{prima + 1, prima + 2}));
     EXPECT_EQ(tt::conta(QStringLiteral("SELECT SUM(quantita) FROM movimenti")), prima + 1);
+}
+
+namespace {
+
+// Where a file's records go.
+enum class Destino {
+    Ordine,     // a new order, a line for each record
+    Aggiunta,   // the last order, the records of one article merged into its line
+    Conteggio,  // a count, a row for each record
+};
+
+// One way a terminal file is read: an order model of the registry under one of its record rules, an
+// append or a count, with one record of it that holds 12 packages (a record without a quantity holds one)
+// and where its quantity lies in it (the code, in a record that has no quantity).
+struct Lettura {
+    const char* caso;
+    std::function<const terminali::Profilo&()> profilo;  // an order model: a new order under rule regola
+    int regola;
+    QByteArray record;  // without its line end
+    int campo;          // 0-based
+    int lunghezza;
+    Destino destino = Destino::Ordine;
+    std::function<terminali::Esito(const QString& file)> importa = {};  // an append or a count
+    double quantita = 12;
+};
+
+const QByteArray kEan = "8001234567890";
+
+// The append into an order of its own.
+std::function<terminali::Esito(const QString& file)> aggiunta(std::function<const terminali::Profilo&()> profilo) {
+    return [profilo](const QString& file) {
+        const int anno = QDate::currentDate().year();
+        const int numero = tt::conta(QStringLiteral("SELECT COALESCE(MAX(Numero), 0) + 1 FROM testa WHERE Anno = ?"), {anno});
+        tt::testa(anno, numero);
+        return terminali::aggiungoOrdine(profilo(), {anno, numero}, richiesta(file));
+    };
+}
+
+std::function<terminali::Esito(const QString& file)> conteggio(const inventario::Variante& (*variante)()) {
+    return [variante](const QString& file) { return inventario::importa(variante(), file, 2026, 3); };
+}
+
+// The count priced from the other program's articles, which holds the EAN's article.
+terminali::Esito conteggioPrezzato(const QString& file) {
+    mdb::Table t = inv::articoli();
+    inv::riga(t, QString::fromLatin1(kEan), QStringLiteral("EAN INTERO"), 2.0, {}, 22, QStringLiteral("PZ"));
+    mdb::Tables fonte;
+    fonte.add(t);
+    QString errore;
+    const std::optional<inventario::ArticoliCalve> articoli =
+        inventario::ArticoliCalve::leggi(fonte, QStringLiteral("C:\\programmi\\calve\\dati.mdb"), &errore);
+    if (!articoli) {
+        ADD_FAILURE() << errore.toStdString();
+        return {};
+    }
+    return inventario::importa(inventario::calvenzio(*articoli), file, 2026, 3);
+}
+
+const inventario::Variante& conteggioMeteor() { return inventario::meteor(false); }
+const inventario::Variante& conteggioMeteor809() { return inventario::meteor(true); }
+
+const QList<Lettura>& letture() {
+    const auto fisso = [](const QByteArray& testo, int larghezza) { return testo.leftJustified(larghezza, ' '); };
+    static const QList<Lettura> righe = {
+        {"free text", terminali::pdtxxx, 0, "BISCOTTI " + kEan + "000012", 22, 6},
+        {"PDT 3100 Quem", terminali::pdt3100, 0, QByteArray(19, ' ') + kEan + "000012", 32, 6},
+        {"PDT 3100 Vosk", terminali::pdt3100, 1, QByteArray(17, ' ') + kEan + "000012", 30, 6},
+        {"PDT 3100 HY", terminali::pdt3100HY, 0, QByteArray(17, ' ') + kEan + "000012", 30, 6},
+        {"PDT 6100", terminali::pdt6100, 0, QByteArray(104, 'H') + kEan + "0000012" + "XX", 117, 7},
+        {"PDT 630", terminali::pdt630, 0, kEan + "12      " + "    ", 13, 8},
+        {"HONEY", terminali::honey, 0, fisso(kEan, 22) + "00012", 22, 5},
+        {"BHONEY", terminali::honey2, 0, fisso(kEan, 17) + "00012", 17, 5},
+        {"HONEY3", terminali::honey3, 0, fisso(kEan, 17) + "00012", 17, 5},
+        {"DOLPHIN", terminali::dolphin, 0, "2" + kEan, 1, 13, Destino::Ordine, {}, 1},
+        {"TERVA", terminali::tervallio, 0, "2" + kEan, 1, 13, Destino::Ordine, {}, 1},
+        {"ALLEGRO", terminali::allegro, 0, QByteArray(23, '#') + kEan + QByteArray(7, '#') + "000012", 43, 6},
+        {"FALCON", terminali::falcon, 0, kEan + "#" + "00000012" + "###", 14, 8},
+        {"METEOR EACQ", terminali::meteorEacq, 0, fisso(kEan, 35) + "12   ", 35, 5},
+        {"METEOR dati1", terminali::meteorDati1, 0, "000777" + QByteArray("00012") + kEan, 6, 5},
+        {"METEOR dati1, outlet 809", terminali::meteorDati1, 1, fisso(kEan, 46) + "00012" + "000777", 46, 5},
+        {"Cipherlab 8000", terminali::cipherlab8000, 0, kEan + "," + "00012", 14, 5},
+        {"Cipherlab 8001", terminali::cipherlab8001, 0, "R" + kEan + "  " + "0012", 16, 4},
+        {"velira", terminali::velira, 0, kEan + "00012", 13, 5},
+        {"Datalogic 764", terminali::datalogic764, 0, QByteArray(15, ' ') + kEan + QByteArray(22, ' ') + "|" + "00012", 51, 5},
+        {"Datalogic WCE", terminali::datalogicWce, 0, fisso("1234567", 20) + "12    ", 20, 6},
+        {"Telxon", terminali::telxon, 0, kEan + "  12", 13, 4},
+
+        {"the METEOR EACQ append", {}, 0, fisso(kEan, 35) + "12   ", 35, 5, Destino::Aggiunta, aggiunta(terminali::meteorEacq)},
+        {"the METEOR dati1 append", {}, 0, "000777" + QByteArray("00012") + kEan, 6, 5, Destino::Aggiunta, aggiunta(terminali::meteorDati1)},
+        {"the Cipherlab 8000 append", {}, 0, kEan + "," + "00012", 14, 5, Destino::Aggiunta, aggiunta(terminali::cipherlab8000)},
+
+        {"the Telxon count", {}, 0, kEan + "  12", 13, 4, Destino::Conteggio, conteggio(inventario::telxon)},
+        {"the METEOR count", {}, 0, fisso(kEan, 43) + "00012", 43, 5, Destino::Conteggio, conteggio(conteggioMeteor)},
+        {"the METEOR count of outlet 809", {}, 0, fisso(kEan, 46) + "00012" + "000777", 46, 5, Destino::Conteggio,
+         conteggio(conteggioMeteor809)},
+        {"the EACQ count", {}, 0, fisso(kEan, 35) + "12   ", 35, 5, Destino::Conteggio, conteggio(inventario::eacq)},
+        {"the priced count", {}, 0, fisso(kEan, 46) + "00012" + "000777", 46, 5, Destino::Conteggio, conteggioPrezzato},
+    };
+    return righe;
+}
+
+// The last row of order lines, or of counts, so far.
+qint64 ultima(Destino d) {
+    if (d != Destino::Conteggio)
+        return tt::conta(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM movimenti"));
+    if (!QFileInfo::exists(drive::realPath(M().percorso_datinv)))
+        return 0;
+    QSqlQuery q = database::select(database::open(M().percorso_datinv), QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM Inventario"));
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// What the file gave, the rows after `dopo`: the quantity of each line or row, in order, "non trovato"
+// before one whose article was not found.
+QStringList presi(Destino d, qint64 dopo) {
+    QStringList out;
+    QSqlQuery q = d == Destino::Conteggio
+                      ? database::select(database::open(M().percorso_datinv),
+                                         QStringLiteral("SELECT trim(descrizione) = 'EAN INTERO', quantita FROM Inventario WHERE rowid > ? "
+                                                        "ORDER BY rowid"),
+                                         {dopo})
+                      : database::select(tt::db(),
+                                         QStringLiteral("SELECT articoli = 777, quantita FROM movimenti WHERE rowid > ? ORDER BY bnumer, bns"),
+                                         {dopo});
+    while (q.next())
+        out << (q.value(0).toBool() ? QString() : QStringLiteral("non trovato ")) + QString::number(q.value(1).toDouble());
+    return out;
+}
+
+terminali::Esito leggo(const Lettura& l, const QString& file) {
+    return l.importa ? l.importa(file) : terminali::creaOrdine(l.profilo(), richiesta(file, l.regola));
+}
+
+}  // namespace
+
+// A record that a lone CR split is refused on every model, append and count, wherever in its quantity the
+// CR stands: both pieces are named, nothing of the record is ordered or counted, and the rest of the file
+// is taken. CRs doubled before the line end split nothing: the line is one record, and holds no other.
+TEST(TerminalRecordsSplit, EveryModelAppendAndCountRefusesARecordACrSplits) {
+    const QString file = QStringLiteral("c:\\sorvel\\terminale.txt");
+    for (const Lettura& l : letture()) {
+        Ambiente a;
+        articoli();
+        const QString uno = QString::number(l.quantita);
+        // The record split at each place of its field, then the record whole; the record with CRs doubled
+        // before its line end, then the record again.
+        struct File {
+            std::string caso;
+            QByteArray dati;
+            bool spezzato;
+        };
+        QList<File> files;
+        for (int posto = 0; posto < l.lunghezza; ++posto) {
+            QByteArray spezzato = l.record;
+            spezzato.insert(l.campo + posto, '\r');
+            files.append({"a CR before character " + std::to_string(posto + 1) + " of the field", spezzato + "\r\n" + l.record + "\r\n", true});
+        }
+        for (const QByteArray& fine : {QByteArray("\r\r\n"), QByteArray("\r\r\r\n")})
+            files.append({std::to_string(fine.size() - 1) + " CRs before the line end", l.record + fine + l.record + "\r\n", false});
+        for (const File& f : files) {
+            SCOPED_TRACE(std::string(l.caso) + ", " + f.caso);
+            const qint64 prima = ultima(l.destino);
+            a.t.writeFile(file, f.dati);
+            const terminali::Esito e = leggo(l, file);
+            ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+            if (f.spezzato) {
+                EXPECT_EQ(presi(l.destino, prima), QStringList{uno});
+                QList<int> rifiutate;
+                for (const imports::Rejection& r : e.report.rejections) {
+                    rifiutate << r.line;
+                    EXPECT_TRUE(r.reason.startsWith(QStringLiteral("riga spezzata"))) << r.message().toStdString();
+                    EXPECT_TRUE(r.message().startsWith(file)) << r.message().toStdString();
+                }
+                EXPECT_EQ(rifiutate, (QList<int>{1, 2}));
+                EXPECT_EQ(e.report.rejected, 2);
+            } else {
+                // An append merges the two records of one article into its line.
+                const QStringList due =
+                    l.destino == Destino::Aggiunta ? QStringList{QString::number(2 * l.quantita)} : QStringList{uno, uno};
+                EXPECT_EQ(presi(l.destino, prima), due);
+                EXPECT_EQ(e.report.rejected, 0) << e.report.rejectionMessages().join(QLatin1Char('\n')).toStdString();
+                EXPECT_EQ(e.report.skipped, 0);
+                EXPECT_EQ(e.report.linesRead, 2);
+            }
+        }
+    }
+}
+
+// Every order model of the registry is read above under each of its record rules.
+TEST(TerminalRecordsSplit, TheTableHoldsEveryModelOfTheRegistry) {
+    for (const terminali::Finestra& f : terminali::finestre()) {
+        const terminali::Profilo& p = f.profilo();
+        for (int regola = 0; regola < p.regole.size(); ++regola) {
+            const bool letto = std::any_of(letture().cbegin(), letture().cend(),
+                                           [&](const Lettura& l) { return l.profilo && &l.profilo() == &p && l.regola == regola; });
+            EXPECT_TRUE(letto) << f.nome.toStdString() << ", rule " << regola;
+        }
+    }
 }

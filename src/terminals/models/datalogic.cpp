@@ -18,16 +18,9 @@ double almenoUno(double quantita) { return quantita == 0 ? 1 : quantita; }
 RegolaRecord regolaVelira() {
     RegolaRecord r = regolaColonne(
         Colonne{.larghezza = 40, .codice = 1, .lunghezzaCodice = 13, .quantita = 14, .lunghezzaQuantita = 5, .righeVuote = true});
-    r.voci = [leggo = r.voci](const imports::Record& rec, QList<Voce>& voci) {
-        const qsizetype prima = voci.size();
-        leggo(rec, voci);
-        for (qsizetype i = prima; i < voci.size(); ++i)
-            voci[i].quantita = almenoUno(voci[i].quantita);
-    };
-    // A line that ends before its quantity is one package, not a record cut short; whatever a line holds
-    // is a record.
+    r.voci = r.voci.poi([](Voce& v) { v.quantita = almenoUno(v.quantita); });
+    // A line that ends before its quantity is one package, not a record cut short.
     r.quantita = {};
-    r.spezzateLette = true;
     return r;
 }
 
@@ -61,8 +54,6 @@ RegolaRecord regolaDatalogic764() {
     RegolaRecord r;
     r.layout = imports::Layout{{.name = QStringLiteral("riga"), .start = 1, .length = 1 << 20}}.keepBlankLines();
     r.voci = rigaDatalogic764;
-    // Whatever a line holds is a record: a line without its quantity is one package.
-    r.spezzateLette = true;
     return r;
 }
 
