@@ -464,12 +464,14 @@ bool ordineRaw(sqlite3* h) {
         sqlite3_bind_double(riga, 9, imballo);
         sqlite3_bind_double(riga, 10, sel);
         sqlite3_bind_double(riga, 11, sel * imballo);
-        // Cents on 15 significant digits first, as the order document rounds a price.
+        // Cents on 15 significant digits first, as the order document rounds a price; the line is priced
+        // at that price.
         char cents[32];
         std::snprintf(cents, sizeof cents, "%.15g", costo * 100.0);
-        sqlite3_bind_double(riga, 12, std::nearbyint(std::atof(cents)) / 100.0);
+        const double prezzo = std::nearbyint(std::atof(cents)) / 100.0;
+        sqlite3_bind_double(riga, 12, prezzo);
         sqlite3_bind_int(riga, 13, int(std::nearbyint(std::atof(reinterpret_cast<const char*>(sqlite3_column_text(righe, 3))))));
-        sqlite3_bind_double(riga, 14, sel * (imballo * costo));
+        sqlite3_bind_double(riga, 14, sel * (imballo * prezzo));
         sqlite3_bind_value(riga, 15, sqlite3_column_value(righe, 8));
         sqlite3_bind_value(riga, 16, sqlite3_column_value(righe, 9));
         sqlite3_step(riga);

@@ -54,19 +54,22 @@ OrdineCreato creaOrdine(QSqlDatabase db, const Chiave& k, const QDate& dal, cons
         }
         const double sel = righe.real(2);
         const double imballo = righe.real(1);
-        const double costo = righe.real(4);
+        // The line is priced at the price it stores, the cost in cents: a cost of more decimals (the grid's
+        // list can give four) would give a total that its pieces and price do not.
+        const double prezzo = orders::round2(righe.real(4));
+        const orders::PricedLine prezzata = orders::priceLine(sel, imballo, prezzo, orders::Pricing::PerPackage);
         orders::OrderLine l;
         l.bdator = oggi;
         l.articoli = codice;
         l.imballo = righe.value(1);
         l.quantita = sel;
         l.iva = righe.isNull(3) ? QVariant() : QVariant(qlonglong(conv::roundHalfEven(conv::val(righe.text(3)))));
-        l.prezzo = orders::round2(costo);
+        l.prezzo = prezzo;
         l.unitam = righe.value(5);
         l.eanrig = righe.value(6);
-        l.colli = sel * imballo;
+        l.colli = prezzata.colli;
         l.descrizione = righe.value(7);
-        l.totrig = orders::lineTotal(sel, imballo, costo);
+        l.totrig = prezzata.totrig;
         l.desgru = righe.value(8);
         l.bflag1 = righe.value(9);
         linee.append(l);

@@ -1,6 +1,7 @@
 #include "promotions/promozioni.h"
 
 #include "app/modulo1.h"
+#include "articles/articoli.h"
 #include "import/batchreader.h"
 #include "platform/codec.h"
 #include "platform/database.h"
@@ -53,8 +54,9 @@ struct Vista {
     double reparto = 0;
 };
 
-// The view of a readable record; a record whose article code, cost or public price is not a number, or
-// that fails its layout's check, gives nullopt and is named to rifiuta(field, reason).
+// The view of a readable record; a record whose article code, cost or public price is not a number, whose
+// article code is 0 or below, or that fails its layout's check, gives nullopt and is named to
+// rifiuta(field, reason).
 template <class Rifiuta>
 std::optional<Vista> vista(const imports::Record& r, const Rifiuta& rifiuta) {
     const Colonne& c = colonne();
@@ -65,7 +67,11 @@ std::optional<Vista> vista(const imports::Record& r, const Rifiuta& rifiuta) {
     const imports::Got<qint64> codice = r.whole(c.codice);
     if (!codice)
         return reject("codice", codice.problem);
-    if (codice.value > INT32_MAX || codice.value < INT32_MIN)
+    // A code of 0 or below names no article: its EAN would get a row that finds none, and keep it from the
+    // article a later line gives it, and the line would put the offer on such an article or add one.
+    if (codice.value <= 0)
+        return reject("codice", ::articoli::nonCodiceArticolo(r.text(c.codice)));
+    if (codice.value > INT32_MAX)
         return reject("codice", QStringLiteral("codice fuori dai limiti"));
     // A line cut short (before the public price) or holding a number past its field.
     if (const std::optional<imports::Problem> p = r.check()) {

@@ -53,8 +53,9 @@ inline constexpr int kLunghezzaMinima = 144;
 const imports::Layout& layoutPromozioni();
 const imports::Layout& layoutAssegnazioni();
 
-// The record of a line; a line whose article code, cost or public price is not a number gives nullopt
-// and, with a report, a rejected line naming the field.
+// The record of a line; a line whose article code, cost or public price is not a number, or whose article
+// code is 0 or below (no article has one), gives nullopt and, with a report, a rejected line naming the
+// field.
 std::optional<Record> record(const imports::Record& r, imports::ImportReport* report = nullptr);
 std::optional<Record> parse(const QString& line);
 

@@ -412,7 +412,7 @@ TEST(PromotionRoad, AnOrderFromThePromotion) {
     EXPECT_EQ(l.value(1).toInt(), 2);
     EXPECT_DOUBLE_EQ(l.value(2).toDouble(), 2.5);
     EXPECT_DOUBLE_EQ(l.value(4).toDouble(), 2.12);
-    EXPECT_DOUBLE_EQ(l.value(5).toDouble(), 2.125 * 25);
+    EXPECT_DOUBLE_EQ(l.value(5).toDouble(), 2.12 * 25);  // the stored price times the pieces
     ASSERT_TRUE(l.next());
     EXPECT_EQ(l.value(1).toInt(), 4);
     EXPECT_EQ(l.value(8).toString(), QStringLiteral("0000000000000"));

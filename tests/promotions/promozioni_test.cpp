@@ -298,3 +298,69 @@ TEST_F(PromotionImport, AByteOrderMarkIsPassedOverAndAFileOfCutLinesChangesNothi
 }
 
 }  // namespace
+
+namespace {
+
+// A line whose article code is 0 or below names no article: it is refused and named, and it touches
+// neither codean nor articolo, so that a later line of the same EAN gives it its article; the rest of the
+// file imports.
+TEST_F(PromotionImport, ALineWhoseCodeIsZeroOrBelowIsRefusedAndLeavesItsEanToTheNextLine) {
+    struct Case {
+        const char* what;
+        const char* codice;
+        const char* ean;
+        bool articoloZero;  // an old article of code 0 is in the master
+        int dopo;           // the code of the later line of the same EAN
+        const char* righeEan;  // the articles the EAN's codean rows name afterwards
+    } cases[] = {
+        {"code 0, a new EAN", "000000000", "8000000000009", false, 2, "2"},
+        {"a negative code, a new EAN", "-00000007", "8000000000009", false, 2, "2"},
+        {"code 0, a new EAN, an old article 0", "000000000", "8000000000009", true, 2, "2"},
+        {"code 0, a known EAN, an old article 0", "000000000", "8000000000001", true, 1, "1"},
+        {"a negative code, a known EAN", "-00000001", "8000000000001", false, 1, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(database::exec(db, QStringLiteral("DELETE FROM codean WHERE eanare <> '8000000000001'")));
+        ASSERT_TRUE(database::exec(db, QStringLiteral("DELETE FROM articolo WHERE codart <= 0 OR codart > 2")));
+        ASSERT_TRUE(database::exec(db, QStringLiteral("UPDATE articolo SET przoff = NULL, fl1art = NULL")));
+        if (c.articoloZero) {
+            ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO articolo (codart, desart) VALUES (0, 'VECCHIO')")));
+        }
+        Riga zero;
+        zero.codice = QString::fromLatin1(c.codice);
+        zero.ean = QString::fromLatin1(c.ean);
+        Riga dopo;
+        dopo.codice = QStringLiteral("%1").arg(c.dopo, 9, 10, QLatin1Char('0'));
+        dopo.ean = QString::fromLatin1(c.ean);
+        files({promofix::riga(zero), promofix::riga(dopo)},
+              {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("000123"))});
+
+        const promozioni::Result r = run();
+        ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+        EXPECT_EQ(r.report.rejections.size(), 1);
+        if (!r.report.rejections.isEmpty()) {
+            const imports::Rejection& j = r.report.rejections.at(0);
+            EXPECT_EQ(j.line, 1);
+            EXPECT_EQ(j.field, QStringLiteral("codice"));
+            EXPECT_EQ(j.reason, QStringLiteral("\"%1\" non è un codice articolo (un numero intero maggiore di 0)").arg(QString::fromLatin1(c.codice)));
+        }
+        EXPECT_EQ(r.accettate, 1);
+        EXPECT_EQ(value(QStringLiteral("SELECT group_concat(articoli) FROM locmo")).toString(), QString::number(c.dopo));
+
+        // No article of code 0 or below was added, nor given the offer.
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart <= 0")).toInt(), c.articoloZero ? 1 : 0);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart <= 0 AND (przoff IS NOT NULL OR fl1art IS NOT NULL)")).toInt(), 0);
+        // The EAN has one row, naming the later line's article, which finds it.
+        EXPECT_EQ(value(QStringLiteral("SELECT group_concat(codare) FROM codean WHERE eanare = '%1'").arg(QString::fromLatin1(c.ean))).toString(),
+                  QString::fromLatin1(c.righeEan));
+        if (c.dopo == 1) {
+            EXPECT_DOUBLE_EQ(value(QStringLiteral("SELECT przoff FROM articolo WHERE codart = 1")).toDouble(), 10);
+        } else {
+            EXPECT_EQ(value(QStringLiteral("SELECT dsccolore FROM locmo")).toString(), promozioni::kNuovoEan);
+            EXPECT_TRUE(value(QStringLiteral("SELECT przoff FROM articolo WHERE codart = 2")).isNull());
+        }
+    }
+}
+
+}  // namespace
