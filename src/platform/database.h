@@ -208,6 +208,9 @@ public:
     // the record set is positioned again, a selection until it is run again); see lastError(). A loop
     // that reads to eof() tells an end from a failure by it.
     bool isOpen() const;
+    // Why the last call that moves, searches, chooses, reads again or changes rows failed: every such call
+    // starts afresh, so it is empty after one that succeeded; while isOpen() is false and no later call
+    // failed, why the record set is not open.
     QString lastError() const;
 
     // Table type: choose the index by name ("primary", "keyean", ...). False when the table has none.
@@ -261,9 +264,10 @@ public:
     // nothing and fail with "il record non esiste più", and a table record set then stands on no row.
     // The connection's log of rowids given out again follows every way a transaction ends uncommitted
     // (ROLLBACK however written, ROLLBACK TO a savepoint begun through this layer, a Transaction left
-    // uncommitted, a failed commit rolled back), also with nothing in it. Where it cannot tell (another
-    // program may have written the file, a statement moved rows to other rowids, the log is too old), the
-    // row is changed only while it still holds the values read. When it holds others, only a unique key
+    // uncommitted, a failed commit rolled back), also with nothing in it; a ROLLBACK TO whose savepoint it
+    // cannot tell (see below) it takes as undoing an unknown part of the transaction. Where it cannot tell
+    // (another program may have written the file, a statement moved rows to other rowids, the log is too
+    // old), the row is changed only while it still holds the values read. When it holds others, only a unique key
     // among the columns read (the columns of one of the table's unique indexes, all read, none of them
     // Null when read) tells that it is still the row read: when it holds that key, it was changed since:
     // nothing is written, the error says "il record è stato modificato da un altro programma dopo essere
@@ -275,14 +279,27 @@ public:
     //   as this layer's own: the engine reports every row added, every commit and every rollback. A
     //   rollback to a savepoint it reports to no one: once another driver has prepared one, a row read or
     //   added inside a transaction on that connection is changed only while it holds the values read.
+    // - Savepoints are followed by what the engine does, not by their names: the engine rolls back to (or
+    //   releases) the innermost savepoint of the name given, whoever began it. Once another driver on the
+    //   connection has prepared a SAVEPOINT, RELEASE or ROLLBACK TO (under any name: a savepoint it begins
+    //   may bear the name of one begun here, and one it releases or rolls back to takes those begun inside
+    //   it along), this layer no longer knows which savepoint its own ROLLBACK TO reaches: a row read or
+    //   added in that transaction before it is then changed only while it holds the values read. The
+    //   names of a Transaction's savepoints ("sorvel_tx_" and a number) are for this layer alone.
     // - Rows a trigger changes are seen; a column generated from others is read again with them; a write
     //   a trigger ignores (RAISE(IGNORE)) is taken as made, as the engine takes it: the row is shown as the
-    //   table holds it, and an addition it ignored adds no row to a selection.
+    //   table holds it, an addition it ignored adds no row to a selection, and after a removal it ignored
+    //   the record set still stands on the row (a selection keeps it).
     // - The log is kept by table name: a table of the same name in an attached or temporary database
     //   shares it. A row added there may make a record set take its own row at that rowid for one gone
     //   (refused with "il record non esiste più"), never another row for its own.
     // - Statements prepared on a connection before this layer first used it (one opened elsewhere) are
     //   not known to it, nor are rollbacks to savepoints they run.
+    // - A large selection holds no values of its rows, only shows them as the table holds them when read
+    //   again: where the log cannot tell that the row at a rowid is the row read, the row is taken as gone.
+    //   A row another program deleted, whose rowid a row it added took, is told by the values the selection
+    //   holds for it then; once its rows were read again (after this connection changed the table) those are
+    //   the new row's, which it then takes for its own.
     void addNew();
     bool edit();  // false with no current row
     void setValue(const QString& field, const QVariant& v);

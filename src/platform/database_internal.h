@@ -253,6 +253,10 @@ struct Conn {
     int preparing = 0;  // this layer is preparing a statement (else the engine's authorizer hears another driver's)
     // Another driver prepared a rollback to a savepoint, which the engine reports to no hook (see fate()).
     bool foreignUndo = false;
+    // Another driver prepared a statement that begins, releases or rolls back to a savepoint: the engine's
+    // stack of savepoints may hold savepoints `savepoints` does not, or lack some it holds, so which one a
+    // rollback to a savepoint through this layer reaches is no longer known (see afterRun()).
+    bool foreignSavepoints = false;
 
     // Each reader reads the rest of its rows and leaves the list.
     void drainReaders() {

@@ -156,11 +156,14 @@ void Conn::afterRun(bool ok, quint64 from, const Steering& steering, bool mayHav
         size_t i = savepoints.size();
         while (i-- > 0 && qstricmp(savepoints[i].name.constData(), steering.name.constData()) != 0) {
         }
-        if (i < savepoints.size()) {
+        if (i < savepoints.size())
             savepoints.resize(i + 1);
+        if (i < savepoints.size() && !foreignSavepoints) {
             undo(savepoints[i].tick, tick, true);
         } else {
-            // A savepoint begun elsewhere: how far back the engine went is not known.
+            // A savepoint begun elsewhere, or one of this name that another driver may have begun since
+            // (or a savepoint around ours that it released, taking ours with it): the engine went back to
+            // the innermost savepoint of that name it holds, how far back is not known.
             undo(committed, tick, false);
         }
         break;
@@ -369,6 +372,8 @@ int onAuthorize(void* p, int action, const char* a, const char* b, const char* d
                         : qstrcmp(a, "RELEASE") == 0 ? Steering::Release
                                                      : Steering::RollbackTo;
         c->noted.name = QByteArray(b);
+        if (!c->preparing)
+            c->foreignSavepoints = true;
         if (c->noted.kind == Steering::RollbackTo && !c->preparing) {
             // When it runs is not told: what was read and added inside transactions is judged anew, by values
             // where the log cannot tell.

@@ -14,7 +14,7 @@ Recordset Recordset::table(QSqlDatabase db, const QString& tableName) {
     d.db = db;
     d.kind = Kind::Table;
     if (!db.isOpen()) {
-        d.error = QStringLiteral("database non aperto");
+        d.error = d.failure = QStringLiteral("database non aperto");
         return rs;
     }
     QString found;
@@ -25,7 +25,7 @@ Recordset Recordset::table(QSqlDatabase db, const QString& tableName) {
                 return false;
             });
     if (found.isEmpty()) {
-        d.error = QStringLiteral("tabella inesistente: %1").arg(tableName);
+        d.error = d.failure = QStringLiteral("tabella inesistente: %1").arg(tableName);
         return rs;
     }
     d.table = found;
@@ -56,20 +56,22 @@ Recordset Recordset::query(QSqlDatabase db, const QString& sql, const QVariantLi
     d.sql = sql;
     d.params = params;
     if (!db.isOpen()) {
-        d.error = QStringLiteral("database non aperto");
+        d.error = d.failure = QStringLiteral("database non aperto");
         return rs;
     }
-    d.loadQuery();
+    if (!d.loadQuery())
+        d.failure = d.error;
     return rs;
 }
 
 bool Recordset::isOpen() const { return d->open && !d->failed; }
-QString Recordset::lastError() const { return d->error; }
+QString Recordset::lastError() const { return d->error.isEmpty() && !isOpen() ? d->failure : d->error; }
 
 // Index names are global in an SQLite database while every table has its own "primary", so the
 // schema names an index "<table>_<name>"; a name is looked up in that form first, then as given.
 // A table whose key is a declared PRIMARY KEY answers to "primary" as well.
 bool Recordset::setIndex(const QString& indexName) {
+    d->fresh();
     if (d->kind != Kind::Table || !d->open) {
         d->error = QStringLiteral("indice non disponibile");
         return false;
@@ -133,7 +135,7 @@ bool Recordset::seek(const QVariantList& key) {
     Impl& m = *d;
     m.resetEdit();
     m.noMatch = true;
-    m.error.clear();
+    m.fresh();
     if (m.kind != Kind::Table || !m.open || m.keys.isEmpty()) {
         m.error = QStringLiteral("nessun indice scelto per la ricerca");
         return false;
@@ -176,10 +178,10 @@ bool Recordset::noMatch() const { return d->noMatch; }
 bool Recordset::findFirst(const QString& criterion, const QVariantList& params) {
     d->resetEdit();
     d->noMatch = true;
+    d->fresh();
     // A selection that failed part way keeps its reason: a search in part of it would not be one.
     if (!d->open || (d->kind == Kind::Query && d->failed))
         return false;
-    d->error.clear();
     if (d->kind == Kind::Table) {
         std::deque<TableRow> got;
         if (!d->fetch(QLatin1Char('(') + criterion + QLatin1Char(')'), params, false, 1, got))
@@ -266,9 +268,9 @@ bool Recordset::findFirst(const QString& criterion, const QVariantList& params) 
 bool Recordset::findFirst(const std::function<bool(const Recordset&)>& test) {
     d->resetEdit();
     d->noMatch = true;
+    d->fresh();
     if (!d->open || (d->kind == Kind::Query && d->failed))
         return false;
-    d->error.clear();
     if (d->kind == Kind::Query) {
         const int oldPos = d->pos;
         const bool oldDeleted = d->posDeleted;
@@ -324,6 +326,7 @@ bool Recordset::isEmpty() const {
 
 void Recordset::moveFirst() {
     d->resetEdit();
+    d->fresh();
     if (d->kind == Kind::Table) {
         if (d->open)
             d->tableFirst(false);
@@ -335,6 +338,7 @@ void Recordset::moveFirst() {
 
 void Recordset::moveLast() {
     d->resetEdit();
+    d->fresh();
     if (d->kind == Kind::Table) {
         if (d->open)
             d->tableFirst(true);
@@ -347,6 +351,7 @@ void Recordset::moveLast() {
 
 void Recordset::moveNext() {
     d->resetEdit();
+    d->fresh();
     if (d->kind == Kind::Table) {
         if (d->open)
             d->tableStep(true);
@@ -364,6 +369,7 @@ void Recordset::moveNext() {
 
 void Recordset::movePrevious() {
     d->resetEdit();
+    d->fresh();
     if (d->kind == Kind::Table) {
         if (d->open)
             d->tableStep(false);
@@ -411,6 +417,7 @@ QVariant Recordset::value(int column) const {
 
 bool Recordset::requery() {
     d->resetEdit();
+    d->fresh();
     d->noMatch = false;
     if (d->kind == Kind::Table) {
         if (!d->open)
@@ -418,8 +425,15 @@ bool Recordset::requery() {
         d->tableFirst(false);
         return true;
     }
-    if (d->kind == Kind::Query && d->db.isOpen())
-        return d->loadQuery();
+    if (d->kind != Kind::Query)
+        return false;
+    if (!d->db.isOpen()) {
+        d->error = QStringLiteral("database non aperto");
+        return false;
+    }
+    if (d->loadQuery())
+        return true;
+    d->failure = d->error;
     return false;
 }
 
@@ -431,8 +445,13 @@ QVariant Recordset::valueAt(int row, int column) const {
 
 bool Recordset::moveTo(int row) {
     d->resetEdit();
-    if (d->kind != Kind::Query || !d->reach(row))
+    d->fresh();
+    if (d->kind != Kind::Query || !d->reach(row)) {
+        // A selection that failed part way has said why it ends short.
+        if (d->error.isEmpty() && d->open && !d->failed)
+            d->error = QStringLiteral("riga inesistente: %1").arg(row);
         return false;
+    }
     d->pos = row;
     d->posDeleted = false;
     return true;

@@ -49,7 +49,14 @@ struct Recordset::Impl final : Reader {
     // A read failed part way (a step error while moving on): the record set is not open until it is
     // positioned again (table type) or run again (query type); error says why.
     bool failed = false;
+    // Why the last call failed (empty after a call that did not), and why the record set is not open while
+    // it is not (isOpen() false), which lastError() gives when no later call failed.
     QString error;
+    QString failure;
+    void fresh() {
+        if (!error.isEmpty())
+            error.clear();
+    }
     QStringList fields;
     QHash<QString, int> fieldIndex;  // lower-case name -> column
 
@@ -353,5 +360,6 @@ struct Recordset::Impl final : Reader {
     Held updateWrite;
     QString removeHead;
     Held removeWrite;
+    bool removeIgnored = false;  // the last removal was one a trigger ignored
     Written removeRead(Conn* c, const QString& target, const ReadRow& read);
 };

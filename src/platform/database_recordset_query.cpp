@@ -185,7 +185,7 @@ void Recordset::Impl::stepStream() {
     }
     if (rc != SQLITE_DONE) {
         // The rows read so far are not the whole selection: it failed, it did not end.
-        error = stream->st ? handleError(sqlite3_db_handle(stream->st), rc) : QStringLiteral("database non aperto");
+        error = failure = stream->st ? handleError(sqlite3_db_handle(stream->st), rc) : QStringLiteral("database non aperto");
         failed = true;
     }
     endStream();

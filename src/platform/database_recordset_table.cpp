@@ -189,6 +189,7 @@ void Recordset::Impl::readFailed() {
     cur.values.clear();
     cur.bof = cur.eof = true;
     failed = true;
+    failure = error;
 }
 
 void Recordset::Impl::tableFirst(bool last) {

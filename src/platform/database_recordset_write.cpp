@@ -12,7 +12,8 @@
 // still hold the values it was read with (`read.held()`, of the table's `read.columns`): a row another
 // program deleted, whose rowid a new row took, is told apart by its values. Nothing is written when
 // the row read is gone, or was changed since (see whyNot); Failed on an error (error set). Once the
-// row is written, `then` runs in the same transaction (the row read again).
+// row is written, `then(made)` runs in the same transaction (the row read again): made is false when
+// the engine took the write as made while a trigger kept the row as it was (RAISE(IGNORE)).
 template <typename Then>
 Recordset::Impl::Written Recordset::Impl::writeRead(Conn* c, const QString& target, const QString& head, bool look,
                                                     Held& write, QVariantList binds, const ReadRow& read, Then&& then) {
@@ -42,15 +43,16 @@ Recordset::Impl::Written Recordset::Impl::writeRead(Conn* c, const QString& targ
     bool ok = sure ? runHeld(c, write, binds, &err, onRow) : runKept(c, head + where, binds, &err, onRow);
     // A write that changed no row found none, unless a trigger kept the row as it was: the engine takes
     // the write as made then, and so does the record set.
+    bool made = look;
     if (ok && !look && sqlite3_changes(c->h) == 0)
         ok = runKept(c, QStringLiteral("SELECT 1 FROM ") + quoteIdent(target) + where, whereBinds, &err, onRow);
     else if (ok && !look)
-        found = true;
+        found = made = true;
     Written result = found ? Written::Done : Written::Gone;
     if (ok && !found && !sure)
         result = whyNot(c, target, read, elsewhere, &ok, &err);
     if (ok && found)
-        then();
+        then(made);
     if (ok && tx && !tx->commit(&err))
         ok = false;
     if (!ok) {
@@ -138,6 +140,10 @@ Recordset::Impl::ReadRow Recordset::Impl::currentRead(Conn* c) {
     catchUp(c);
     r.rowid = rowids[pos];
     r.known = identityOf(pos);
+    // A large selection holds no values of its rows, only shows them as the table now holds them: where the
+    // log cannot tell that the row at the rowid is the row read, nothing else can, and it is taken as gone.
+    if (lazy && r.known == Identity::Unsure)
+        r.known = Identity::Gone;
     r.when = seenOf(pos);
     const QVariantList values = lazy ? rowValues(pos) : rows[pos];
     for (int i = 0; i < originColumns.size(); ++i)
@@ -185,11 +191,21 @@ Recordset::Impl::Written Recordset::Impl::removeRead(Conn* c, const QString& tar
         removeHead = QStringLiteral("DELETE FROM ") + quoteIdent(target);
         removeWrite.set(removeHead + QStringLiteral(" WHERE rowid = ?"));
     }
-    return writeRead(c, target, removeHead, false, removeWrite, {}, read, [] {});
+    // A removal a trigger ignored leaves the row where it was: it is shown as the table now holds it.
+    return writeRead(c, target, removeHead, false, removeWrite, {}, read, [&](bool made) {
+        removeIgnored = !made;
+        if (made)
+            return;
+        if (kind == Kind::Table)
+            reloadCurrent();
+        else
+            refreshQueryRow(pos);
+    });
 }
 
 void Recordset::addNew() {
     d->resetEdit();
+    d->fresh();
     if (!d->open) {
         d->pendingError = QStringLiteral("record set non aperto");
         return;
@@ -199,6 +215,7 @@ void Recordset::addNew() {
 
 bool Recordset::edit() {
     d->resetEdit();
+    d->fresh();
     if (d->currentValues().isEmpty()) {
         d->error = QStringLiteral("nessun record corrente");
         return false;
@@ -230,6 +247,7 @@ void Recordset::setValue(const QString& field, const QVariant& v) {
 
 bool Recordset::update() {
     Impl& m = *d;
+    m.fresh();
     if (!m.pendingError.isEmpty()) {
         m.error = m.pendingError;
         m.resetEdit();
@@ -347,7 +365,7 @@ bool Recordset::update() {
     // others, the columns written are all that can differ from them: only those are read again.
     bool readAgain = true;
     Stamp afterWrite;
-    const Impl::Written written = m.writeRead(c, target, m.updateHead, cols.isEmpty(), m.updateWrite, binds, read, [&] {
+    const Impl::Written written = m.writeRead(c, target, m.updateHead, cols.isEmpty(), m.updateWrite, binds, read, [&](bool) {
         if (m.kind == Kind::Table) {
             afterWrite = m.stamp();
             const bool onlyThis =
@@ -379,11 +397,15 @@ bool Recordset::update() {
     return true;
 }
 
-void Recordset::cancelUpdate() { d->resetEdit(); }
+void Recordset::cancelUpdate() {
+    d->resetEdit();
+    d->fresh();
+}
 
 bool Recordset::remove() {
     Impl& m = *d;
     m.resetEdit();
+    m.fresh();
     if (m.kind == Kind::Table) {
         if (m.cur.state != Cursor::On) {
             m.error = QStringLiteral("nessun record corrente");
@@ -399,6 +421,12 @@ bool Recordset::remove() {
         const Impl::Written removed = m.removeRead(c, m.table, read);
         if (removed != Impl::Written::Done)
             return m.refused(removed);
+        if (m.removeIgnored) {
+            // Still on the row; what the trigger changed meanwhile may have moved the rows read ahead.
+            if (m.stamp() != before)
+                m.ahead.clear();
+            return true;
+        }
         // Keep the key and rowid: the next move continues from where the row was.
         m.cur.state = Cursor::Deleted;
         m.aheadSurvives(before);
@@ -421,6 +449,9 @@ bool Recordset::remove() {
     const Impl::Written removed = m.removeRead(c, m.originTable, read);
     if (removed != Impl::Written::Done)
         return m.refused(removed);
+    ++m.version;
+    if (m.removeIgnored)
+        return true;  // the row stays in the selection, as the table holds it
     m.rowids.removeAt(m.pos);
     if (!m.marks.empty())
         m.marks.erase(m.marks.begin() + m.pos);
@@ -435,6 +466,5 @@ bool Recordset::remove() {
     m.clearPages();
     m.rowIndexValid = false;
     m.posDeleted = true;
-    ++m.version;
     return true;
 }

@@ -1959,8 +1959,9 @@ TEST_F(DatabaseTest, TheRowidLogAgreesWithTheRowsThemselvesThroughRandomRuns) {
                 if (f.kind == Frame::Begin) {
                     ASSERT_NO_FATAL_FAILURE(run(commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), {}, true));
                 } else if (f.kind == Frame::Savepoint) {
-                    if (!commit)
+                    if (!commit) {
                         ASSERT_NO_FATAL_FAILURE(run("ROLLBACK TO " + f.name, {}, true));
+                    }
                     ASSERT_NO_FATAL_FAILURE(run("RELEASE " + f.name, {}, true));
                 } else {
                     note(commit ? "Transaction::commit" : "Transaction left uncommitted");
@@ -2093,12 +2094,14 @@ TEST_F(DatabaseTest, TheRowidLogAgreesWithTheRowsThemselvesThroughRandomRuns) {
                     break;
                 case 5:
                     // Another program writes while this one holds no transaction.
-                    if (frames.empty())
+                    if (frames.empty()) {
                         ASSERT_NO_FATAL_FAILURE(pick(2) ? add(true) : removeRow(true));
+                    }
                     break;
                 case 6: case 7:
-                    if (frames.size() < 4)
+                    if (frames.size() < 4) {
                         ASSERT_NO_FATAL_FAILURE(begin());
+                    }
                     break;
                 case 8:
                     ASSERT_NO_FATAL_FAILURE(end(true));
@@ -2107,8 +2110,9 @@ TEST_F(DatabaseTest, TheRowidLogAgreesWithTheRowsThemselvesThroughRandomRuns) {
                     ASSERT_NO_FATAL_FAILURE(end(false));
                     break;
                 case 10:
-                    if (!frames.empty() && frames.back().kind == Frame::Savepoint)
+                    if (!frames.empty() && frames.back().kind == Frame::Savepoint) {
                         ASSERT_NO_FATAL_FAILURE(run("ROLLBACK TO " + frames.back().name, {}, true));
+                    }
                     break;
                 case 11:
                     if (!frames.empty() && !tx) {
@@ -2138,7 +2142,8 @@ TEST_F(DatabaseTest, TheRowidLogAgreesWithTheRowsThemselvesThroughRandomRuns) {
 
 // A record set shows what the engine made of a write: a column generated from the one written shows its new
 // value, a trigger's change to the row shows, a write a trigger ignores is taken as made (the row shown as the
-// table holds it) rather than as a row gone, and an addition a trigger ignores adds no row to a selection.
+// table holds it) rather than as a row gone, an addition a trigger ignores adds no row to a selection, and a
+// removal a trigger ignores leaves the record set on the row, which a selection keeps.
 TEST_F(DatabaseTest, AChangeShowsWhatTheEngineMadeOfIt) {
     const auto make = [this] {
         sql("DROP TABLE IF EXISTS g");
@@ -2179,11 +2184,284 @@ TEST_F(DatabaseTest, AChangeShowsWhatTheEngineMadeOfIt) {
         ASSERT_EQ(rs.value("b").toString(), "due") << kind;
         EXPECT_TRUE(rs.remove()) << kind << ": " << rs.lastError().toStdString();
         EXPECT_EQ(rows(), "510ancoraoggi 24due-") << kind;
+        EXPECT_EQ(rs.value("b").toString(), "due") << kind;  // still on the row the trigger kept
         rs.addNew();
         rs.setValue("a", 7);
         rs.setValue("b", "no");
         EXPECT_TRUE(rs.update()) << kind << ": " << rs.lastError().toStdString();
-        EXPECT_EQ(rs.recordCount(), kind == std::string("table") ? 2 : 1) << kind;  // the selection lost the row it removed
+        EXPECT_EQ(rs.recordCount(), 2) << kind;
         EXPECT_EQ(rows(), "510ancoraoggi 24due-") << kind;
+        // A trigger that changes the row it keeps: the record set shows the row as it now is, where it was.
+        sql("CREATE TRIGGER g_segna BEFORE DELETE ON g WHEN old.a = 5 BEGIN "
+            "UPDATE g SET quando = 'tenuto' WHERE rowid = old.rowid; SELECT RAISE(IGNORE); END");
+        rs.moveFirst();
+        ASSERT_EQ(rs.value("a").toInt(), 5) << kind;
+        EXPECT_TRUE(rs.remove()) << kind << ": " << rs.lastError().toStdString();
+        EXPECT_EQ(rs.value("quando").toString(), "tenuto") << kind;
+        EXPECT_EQ(rows(), "510ancoratenuto 24due-") << kind;
+        EXPECT_EQ(rs.recordCount(), 2) << kind;
+        rs.moveNext();
+        EXPECT_EQ(rs.value("a").toInt(), 2) << kind;
+        rs.moveNext();
+        EXPECT_TRUE(rs.eof()) << kind;
+        // A removal the engine made takes the row away, in the table and in the record set.
+        rs.moveFirst();
+        sql("DROP TRIGGER g_segna");
+        EXPECT_TRUE(rs.remove()) << kind << ": " << rs.lastError().toStdString();
+        EXPECT_FALSE(rs.value("a").isValid()) << kind;
+        EXPECT_EQ(rows(), "24due-") << kind;
+        EXPECT_EQ(rs.recordCount(), 1) << kind;
     }
+}
+
+// A savepoint's name says nothing of who began it: the engine rolls back to (or releases) the innermost
+// savepoint of that name, also one another driver on the connection began, and releasing or rolling back to
+// a savepoint takes those begun inside it along. Inside a transaction the last row is replaced (deleted, and
+// a new row takes its rowid) and record sets read it (before or after); a ROLLBACK TO through this layer then
+// reaches a savepoint other than the one this layer began under that name. The record sets on the last row
+// change nothing, whatever stands at its rowid now; a record set on a row nobody touched still changes it.
+// Each sequence runs on a connection of its own, since what another driver did stays in its log.
+TEST_F(DatabaseTest, ARollbackToASavepointOfANameAnotherDriverUsedReachesNoRowNeverRead) {
+    fillStreamTable();
+    struct Driver {
+        const char* who;
+        std::function<void(const QString&)> run;
+    };
+    const QList<Driver> drivers{
+        {"a QSqlQuery", [this](const QString& text) { ASSERT_TRUE(QSqlQuery(db).exec(text)) << text.toStdString(); }},
+        {"the engine's handle",
+         [this](const QString& text) {
+             ASSERT_EQ(sqlite3_exec(database::handle(db), text.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                 << text.toStdString();
+         }},
+    };
+    // Steps: "= text" runs through this layer, "! text" through the other driver, "replace" replaces the last
+    // row through this layer, "read" opens the record sets.
+    struct Sequence {
+        const char* what;
+        QStringList steps;
+        const char* lastRow;  // what the last rowid holds afterwards
+    };
+    const QList<Sequence> sequences{
+        {"another driver begins a savepoint of our name after the row was replaced",
+         {"= SAVEPOINT s", "read", "replace", "! SAVEPOINT s", "= ROLLBACK TO s"}, "9000nuova"},
+        {"another driver releases the inner of two savepoints of one name",
+         {"= SAVEPOINT s", "replace", "read", "= SAVEPOINT s", "! RELEASE s", "= ROLLBACK TO s"}, "8000riga 8000"},
+        {"another driver releases a savepoint of its own around ours",
+         {"= SAVEPOINT s", "replace", "read", "! SAVEPOINT x", "= SAVEPOINT s", "! RELEASE x", "= ROLLBACK TO s"},
+         "8000riga 8000"},
+        {"another driver rolls back to the savepoint around ours",
+         {"= BEGIN", "= SAVEPOINT s", "replace", "read", "= SAVEPOINT t", "! ROLLBACK TO s"}, "8000riga 8000"},
+        {"this layer alone, the inner of two savepoints of one name released",
+         {"= SAVEPOINT s", "replace", "read", "= SAVEPOINT S", "= RELEASE s", "= ROLLBACK TO s"}, "8000riga 8000"},
+    };
+    const QString lastRow = QStringLiteral("SELECT k || s FROM t WHERE rowid = ?");
+    for (const Sequence& seq : sequences)
+        for (const Driver& driver : drivers)
+            for (const Kind& kind : recordSetsOnTheLastRow())
+                for (const bool removing : {false, true}) {
+                    if (&driver != &drivers.front() && !seq.steps.join('\n').contains("\n!"))
+                        continue;  // nothing runs through the other driver
+                    const std::string what = std::string(seq.what) + ", " + driver.who + ", " + kind.what +
+                                             (removing ? ", remove" : ", update");
+                    database::close(kDb);
+                    QString err;
+                    db = database::open(kDb, &err, false);
+                    ASSERT_TRUE(db.isOpen()) << err.toStdString();
+                    Recordset rs, untouched;
+                    for (const QString& step : seq.steps) {
+                        if (step == "read") {
+                            rs = kind.open(db);
+                            untouched = Recordset::table(db, "t");
+                            ASSERT_EQ(untouched.value("k").toInt(), 1) << what;
+                        } else if (step == "replace") {
+                            ASSERT_NO_FATAL_FAILURE(replaceTheLastRow()) << what;
+                        } else if (step.startsWith('=')) {
+                            ASSERT_NO_FATAL_FAILURE(sql(step.mid(2))) << what;
+                        } else {
+                            ASSERT_NO_FATAL_FAILURE(driver.run(step.mid(2))) << what;
+                        }
+                    }
+                    const QString before = scalar(lastRow, {kStreamRows}).toString();
+                    ASSERT_EQ(before, QString::fromUtf8(seq.lastRow)) << what;
+                    EXPECT_FALSE(changeCurrent(rs, removing, "s", "cambiata")) << what;
+                    EXPECT_EQ(rs.lastError(), QStringLiteral("il record non esiste più")) << what;
+                    EXPECT_EQ(scalar(lastRow, {kStreamRows}).toString(), before) << what;
+                    ASSERT_TRUE(changeCurrent(untouched, removing, "s", "cambiata")) << what << ": " << untouched.lastError().toStdString();
+                    EXPECT_EQ(scalar("SELECT group_concat(s) FROM t WHERE k = 1").toString(), removing ? QString() : "cambiata") << what;
+                    sql("ROLLBACK");
+                    ASSERT_EQ(scalar(lastRow, {kStreamRows}).toString(), "8000riga 8000") << what;
+                }
+}
+
+// Another program deletes the row a record set stands on and adds one that takes its rowid, with the same
+// Null where the table has a unique key (which holds any number of Nulls): nothing tells that it is the row
+// read, so the row read is gone, now and at the next try; a large selection shows it as deleted.
+TEST_F(DatabaseTest, ARowAnotherProgramReplacedIsGoneThoughItsUniqueKeyWasNull) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(root.real(kDb).toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    constexpr int kRows = 6000;  // more than a selection holds as read
+    const QList<std::pair<const char*, const char*>> keys{
+        {"a unique key", "CREATE UNIQUE INDEX art_primary ON art (codart)"},
+        {"no index", nullptr},
+    };
+    const auto last = [](Recordset rs) {
+        rs.moveLast();
+        return rs;
+    };
+    const QList<Kind> kinds{
+        {"table", [last](QSqlDatabase d) { return last(Recordset::table(d, "art")); }, false},
+        {"held selection", [](QSqlDatabase d) { return Recordset::query(d, "SELECT codart, desart FROM art WHERE desart = 'ultimo'"); },
+         false},
+        {"large selection", [last](QSqlDatabase d) { return last(Recordset::query(d, "SELECT codart, desart FROM art ORDER BY rowid")); },
+         true},
+    };
+    const QString rows = QStringLiteral("SELECT count(*) || ' ' || group_concat(ifnull(codart, '-') || desart) FROM art WHERE rowid >= ?");
+    for (const auto& [key, index] : keys)
+        for (const Kind& kind : kinds)
+            for (const bool removing : {false, true}) {
+                const std::string what = std::string(key) + ", " + kind.what + (removing ? ", remove" : ", update");
+                sql("DROP TABLE IF EXISTS art");
+                sql("CREATE TABLE art (codart INTEGER, desart TEXT)");
+                if (index)
+                    sql(index);
+                {
+                    database::Statement ins(db, "INSERT INTO art VALUES (?, ?)");
+                    database::Transaction tx(db);
+                    for (int i = 1; i < kRows; ++i)
+                        ASSERT_TRUE(ins.exec({i, QStringLiteral("art %1").arg(i)}));
+                    ASSERT_TRUE(ins.exec({QVariant(), "ultimo"}));
+                    ASSERT_TRUE(tx.commit());
+                }
+                Recordset rs = kind.open(db);
+                ASSERT_EQ(rs.value("desart").toString(), "ultimo") << what;
+                ASSERT_TRUE(rs.value("codart").isNull()) << what;
+                ASSERT_EQ(sqlite3_exec(other, "DELETE FROM art WHERE desart = 'ultimo'; INSERT INTO art VALUES (NULL, 'altro')",
+                                       nullptr, nullptr, nullptr),
+                          SQLITE_OK)
+                    << what;
+                ASSERT_EQ(scalar(rows, {kRows - 1}).toString(), QStringLiteral("2 5999art 5999,-altro")) << what;
+                // The second try finds the row gone again (a table record set stands on no row any more).
+                for (const char* attempt : {"first", "second"}) {
+                    EXPECT_FALSE(changeCurrent(rs, removing, "desart", "cambiata")) << what << ", " << attempt;
+                    if (attempt == std::string("first")) {
+                        EXPECT_EQ(rs.lastError(), QStringLiteral("il record non esiste più")) << what;
+                    }
+                    EXPECT_EQ(scalar(rows, {kRows - 1}).toString(), QStringLiteral("2 5999art 5999,-altro")) << what << ", " << attempt;
+                    if (kind.large) {
+                        EXPECT_FALSE(rs.value("desart").isValid()) << what << ", " << attempt;
+                        EXPECT_FALSE(rs.valueAt(kRows - 1, 1).isValid()) << what << ", " << attempt;
+                        EXPECT_EQ(rs.valueAt(kRows - 2, 1).toString(), "art 5999") << what << ", " << attempt;
+                        EXPECT_FALSE(rs.findFirst("desart = ?", {"altro"})) << what << ", " << attempt;
+                        ASSERT_TRUE(rs.moveTo(kRows - 1)) << what;
+                    }
+                }
+            }
+    sqlite3_close(other);
+}
+
+// lastError() says why the last call failed: a call that succeeds after a refusal leaves it empty, whatever
+// the call. A record set that is not open keeps saying why while it is not.
+TEST_F(DatabaseTest, LastErrorSaysWhyTheLastCallFailedAndNothingAfterOneThatSucceeded) {
+    sql("CREATE TABLE art (codart INTEGER, desart TEXT)");
+    sql("CREATE UNIQUE INDEX art_primary ON art (codart)");
+    const auto fill = [this] {
+        sql("DELETE FROM art");
+        sql("INSERT INTO art VALUES (1, 'uno'), (2, 'due'), (3, 'tre')");
+    };
+    fill();
+    const QList<std::pair<const char*, std::function<Recordset()>>> kinds{
+        {"table",
+         [this] {
+             Recordset rs = Recordset::table(db, "art");
+             EXPECT_TRUE(rs.setIndex("primary"));
+             return rs;
+         }},
+        {"selection", [this] { return Recordset::query(db, "SELECT codart, desart FROM art ORDER BY codart"); }},
+    };
+    const QString taken = QStringLiteral("il dato è già presente nell'archivio");
+    for (const auto& [kind, open] : kinds) {
+        // The engine refuses a key the table holds already; the same change with another key is saved.
+        for (const bool adding : {false, true}) {
+            const std::string what = std::string(kind) + (adding ? ", adding" : ", editing");
+            Recordset rs = open();
+            if (adding)
+                rs.addNew();
+            else
+                ASSERT_TRUE(rs.edit()) << what;
+            rs.setValue("codart", 2);
+            rs.setValue("desart", "nuovo");
+            EXPECT_FALSE(rs.update()) << what;
+            EXPECT_TRUE(rs.lastError().startsWith(taken)) << what << ": " << rs.lastError().toStdString();
+            rs.setValue("codart", 7);
+            ASSERT_TRUE(rs.update()) << what << ": " << rs.lastError().toStdString();
+            EXPECT_EQ(rs.lastError(), QString()) << what;
+            EXPECT_EQ(scalar("SELECT desart FROM art WHERE codart = 7").toString(), "nuovo") << what;
+            fill();
+        }
+    }
+    // Every other call that succeeds, right after a refusal (an update with nothing to save).
+    struct Call {
+        const char* what;
+        std::function<void(Recordset&)> before;  // where the call starts from
+        std::function<bool(Recordset&)> call;
+    };
+    const auto none = [](Recordset&) {};
+    const auto onSecond = [](Recordset& rs) {
+        rs.moveFirst();
+        rs.moveNext();
+    };
+    const QList<Call> calls{
+        {"edit", onSecond, [](Recordset& rs) { return rs.edit(); }},
+        {"addNew", none, [](Recordset& rs) { return (rs.addNew(), true); }},
+        {"cancelUpdate", none, [](Recordset& rs) { return (rs.cancelUpdate(), true); }},
+        {"remove", onSecond, [](Recordset& rs) { return rs.remove(); }},
+        {"moveFirst", onSecond, [](Recordset& rs) { return (rs.moveFirst(), rs.value("codart").toInt() == 1); }},
+        {"moveLast", none, [](Recordset& rs) { return (rs.moveLast(), rs.value("codart").toInt() == 3); }},
+        {"moveNext", none, [](Recordset& rs) { return (rs.moveNext(), rs.value("codart").toInt() == 2); }},
+        {"movePrevious", onSecond, [](Recordset& rs) { return (rs.movePrevious(), rs.value("codart").toInt() == 1); }},
+        {"findFirst", none, [](Recordset& rs) { return rs.findFirst("codart = ?", {2}); }},
+        {"findFirst by a test", none,
+         [](Recordset& rs) { return rs.findFirst([](const Recordset& r) { return r.value("codart").toInt() == 3; }); }},
+        {"requery", onSecond, [](Recordset& rs) { return rs.requery(); }},
+    };
+    for (const auto& [kind, open] : kinds)
+        for (const Call& c : calls) {
+            const std::string what = std::string(kind) + ", " + c.what;
+            Recordset rs = open();
+            c.before(rs);
+            EXPECT_FALSE(rs.update()) << what;
+            EXPECT_EQ(rs.lastError(), QStringLiteral("nessun record nuovo o in modifica da salvare")) << what;
+            EXPECT_TRUE(c.call(rs)) << what << ": " << rs.lastError().toStdString();
+            EXPECT_EQ(rs.lastError(), QString()) << what;
+            fill();
+        }
+    // The same for the calls only one kind has.
+    Recordset table = Recordset::table(db, "art");
+    EXPECT_FALSE(table.seek(1));
+    EXPECT_EQ(table.lastError(), QStringLiteral("nessun indice scelto per la ricerca"));
+    ASSERT_TRUE(table.setIndex("primary"));
+    EXPECT_EQ(table.lastError(), QString());
+    EXPECT_FALSE(table.setIndex("nessuno"));
+    EXPECT_FALSE(table.lastError().isEmpty());
+    EXPECT_TRUE(table.seek(2));
+    EXPECT_EQ(table.lastError(), QString());
+    Recordset selection = Recordset::query(db, "SELECT codart, desart FROM art ORDER BY codart");
+    EXPECT_FALSE(selection.moveTo(7));
+    EXPECT_EQ(selection.lastError(), QStringLiteral("riga inesistente: 7"));
+    EXPECT_TRUE(selection.moveTo(2));
+    EXPECT_EQ(selection.lastError(), QString());
+
+    // Not open: the reason stays while nothing else failed since.
+    Recordset missing = Recordset::table(db, "nessuna");
+    missing.moveNext();
+    EXPECT_EQ(missing.lastError(), QStringLiteral("tabella inesistente: nessuna"));
+    Recordset wrong = Recordset::query(db, "SELECT nessuno FROM art");
+    EXPECT_FALSE(wrong.isOpen());
+    const QString why = wrong.lastError();
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(wrong.update());
+    EXPECT_EQ(wrong.lastError(), QStringLiteral("nessun record nuovo o in modifica da salvare"));
+    wrong.moveFirst();
+    EXPECT_EQ(wrong.lastError(), why);
 }
