@@ -90,9 +90,16 @@ public:
             // holds one is: a reader refuses it as the same text, rather than finding an error text it
             // reads as nought.
             cell_.value = std::isfinite(v) ? QVariant(v) : QVariant(QString::fromLatin1(std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf"));
+        } else if (kind == xlsframes::kBool) {
+            // A truth is a truth, as an .xlsx cell of t="b" is: never the figure 1 or 0.
+            char truth = 0;
+            if (!get(&truth))
+                return failed();
+            cell_.value = truth != 0;
         } else if (!this->text(&text)) {
             return failed();
-        } else if (kind == xlsframes::kText) {
+        } else if (kind == xlsframes::kText || kind == xlsframes::kError) {
+            // An error is its text ("#DIV/0!"), as an .xlsx cell of t="e" is.
             cell_.value = text;
         } else if (kind == xlsframes::kDate || kind == xlsframes::kDateTime) {
             const QDate date = QDate::fromString(text.left(10), Qt::ISODate);

@@ -217,25 +217,27 @@ EsitoStampa stampoFoglioPromozioni(printer::Printer& p, const QString& file, int
             continue;
         }
         e.c1w = tipo;
-        const qint64 codice = conv::roundHalfEven(numero(r, layout.col(kCodice)));
+        // Read leniently, as the sheet is only printed: a code, pieces, VAT or weight that holds no figure is
+        // 0 (a code of 0 prints no row). Each cell is read once, as the imports read it.
+        const auto libera = [&](const QString& campo) { return cifraLibera(cella(r, layout.col(campo))); };
+        const qint64 codice = conv::roundHalfEven(libera(kCodice));
         const QString descrizione = r.text(kDescrizione);
-        // Prices and discount must be numbers: a row whose are not is refused, not printed as nought.
+        // Prices and discount must be figures: a row whose are not is refused, not printed as nought.
         double valori[3] = {0, 0, 0};
         const QString* campi[3] = {&kCessioneN, &kCessioneP, &kSconto};
         bool buona = true;
         for (int i = 0; i < 3 && buona; ++i) {
-            const imports::Col c = layout.col(*campi[i]);
-            bool ok = true;
-            valori[i] = vuota(r, c) ? 0 : numeroCompleto(r, c, &ok);
-            if (!ok) {
-                report.reject(r, *campi[i], QStringLiteral("\"%1\" non è un numero").arg(r.text(c)));
+            const imports::Got<double> letto = cifraDi(cella(r, layout.col(*campi[i])), kQualsiasi);
+            valori[i] = letto.value;
+            if (!letto) {
+                report.reject(r, *campi[i], letto.problem);
                 buona = false;
             }
         }
         if (!buona)
             continue;
         m.codart_lavoro = int32_t(codice);
-        m.iva_lavoro = conv::format(numero(r, layout.col(kIva)), QStringLiteral("00")).left(2);
+        m.iva_lavoro = conv::format(libera(kIva), QStringLiteral("00")).left(2);
         const QString sei = conv::format(double(codice), QStringLiteral("000000"));
         m.ean_lavoro = QStringLiteral("2") + sei + QStringLiteral("000000");
         e.c1w = QString::number(codice);
@@ -244,8 +246,8 @@ EsitoStampa stampoFoglioPromozioni(printer::Printer& p, const QString& file, int
         ean8(base);
         if (codice == 0)
             continue;
-        s.articolo({printer::numberText(double(codice)), descrizione.left(30), printer::numberText(numero(r, layout.col(kPezzi))),
-                    m.iva_lavoro.str(), printer::numberText(numero(r, layout.col(kPeso))),
+        s.articolo({printer::numberText(double(codice)), descrizione.left(30), printer::numberText(libera(kPezzi)),
+                    m.iva_lavoro.str(), printer::numberText(libera(kPeso)),
                     conv::format(valori[0], QStringLiteral("##0.000")), conv::format(valori[1], QStringLiteral("##0.000")),
                     conv::format(100 * valori[2], QStringLiteral("##0")) + QStringLiteral("%"),
                     r.text(kEan).leftJustified(13, QLatin1Char(' '), true), m.barre_ean});

@@ -60,17 +60,17 @@ QString eanDaTesto(QStringView testo, bool* apostrofo) {
     return ean;
 }
 
-// The VAT rate of a cell: its number rounded, halves away from zero, as the two-digit text takes it. A rate
+// The VAT rate of a cell: its figure rounded, halves away from zero, as the two-digit text takes it. A rate
 // is 0 to 99: any other would be stored cut to its first two characters ("-22" as -2, 220 as 22), so its row
 // is refused and named.
-imports::Got<int> ivaDi(const imports::Record& r, imports::Col c) {
+imports::Got<int> ivaDi(const Cella& k) {
     imports::Got<int> g;
-    const imports::Got<double> letta = numeroEntro(r, c, kQualsiasi, Lettura::NumeroIniziale);
+    const imports::Got<double> letta = cifraDi(k, kQualsiasi);
     const double n = std::round(letta.value);
     if (!letta)
         g.problem = letta.problem;
     else if (!(n >= 0 && n <= 99))
-        g.problem = QStringLiteral("\"%1\" non è un'aliquota IVA (da 0 a 99)").arg(testoValore(r, c).trimmed());
+        g.problem = QStringLiteral("\"%1\" non è un'aliquota IVA (da 0 a 99)").arg(k.testo());
     else
         g.value = int(n);
     return g;
@@ -141,8 +141,8 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
     // over from the last row that gave them; the VAT too, starting from none.
     QList<Riga> righe;
     righe.reserve(e.righe);
-    // A blank unit is "CT"; the unit and VAT are also kept as the tables take them, worked out when they
-    // change rather than for every row.
+    // The unit is "CT" until a row gives one (a cell of blanks alone gives none, as an empty one); the unit
+    // and VAT are also kept as the tables take them, worked out when they change rather than for every row.
     QString descrizione, unita = QStringLiteral("CT"), unitaRiga = unita, iva;
     int ivaRiga = 0;
     QVariant imballo;
@@ -172,30 +172,34 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
             }
         }
         // The row's numbers, each within its field, before anything of the row is taken: a refused row
-        // leaves nothing behind, not even a description or a pack for the rows after it.
+        // leaves nothing behind, not even a description or a pack for the rows after it. Each cell is read
+        // once into what it holds; an empty one (blanks alone among them) leaves its field as it was.
+        const auto leggo = [&](int f) { return acceso(f) ? cella(r, col[size_t(f)]) : Cella(); };
+        const Cella cIva = leggo(Iva), cImballo = leggo(Imballo), cPrezzo = leggo(Prezzo), cCodice = leggo(Codice);
         imports::Got<double> imballoLetto, prezzoLetto;
         imports::Got<int> ivaLetta;
         imports::Got<qint64> codiceLetto;
         // A VAT that is no number ("ventidue") would be 0, and so the 10 of a row without one.
-        if (letto(Iva) && !(ivaLetta = ivaDi(r, col[Iva]))) {
+        if (!cIva.vuota() && !(ivaLetta = ivaDi(cIva))) {
             rifiuto(Iva, ivaLetta.problem);
             ++scarti.valori;
             continue;
         }
-        if (letto(Imballo) && !(imballoLetto = numeroEntro(r, col[Imballo], orders::kQuantitaMassima))) {
+        // A pack that is a word ("sei") would store its article with no pack.
+        if (!cImballo.vuota() && !(imballoLetto = cifraDi(cImballo, orders::kQuantitaMassima))) {
             rifiuto(Imballo, imballoLetto.problem);
             ++scarti.valori;
             continue;
         }
-        if (letto(Prezzo) && !(prezzoLetto = numeroEntro(r, col[Prezzo], Currency::kMostUnits, Lettura::Intera))) {
+        if (!cPrezzo.vuota() && !(prezzoLetto = cifraDi(cPrezzo, Currency::kMostUnits))) {
             rifiuto(Prezzo, prezzoLetto.problem);
             ++scarti.valori;
             continue;
         }
         // Every article has a code of its own: a code of 0 would be no article at all.
-        if (letto(Codice) && (codiceLetto = codiceDi(r, col[Codice])) && codiceLetto.value == 0)
-            codiceLetto.problem = nonCodice(r, col[Codice]);
-        if (letto(Codice) && !codiceLetto) {
+        if (!cCodice.vuota() && (codiceLetto = codiceDi(cCodice)) && codiceLetto.value == 0)
+            codiceLetto.problem = nonCodice(cCodice);
+        if (!cCodice.vuota() && !codiceLetto) {
             rifiuto(Codice, codiceLetto.problem);
             ++scarti.valori;
             continue;
@@ -207,25 +211,23 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
         if (letto(Unita)) {
             mostro(Unita, unita = r.text(col[Unita]));
             unitaRiga = unita.trimmed().left(2);
-            if (unitaRiga.isEmpty())
-                unita = unitaRiga = QStringLiteral("CT");
         }
-        if (letto(Iva)) {
+        if (!cIva.vuota()) {
             mostro(Iva, iva = ivaDa(ivaLetta.value));
             ivaRiga = ivaLetta.value;
         }
-        if (letto(Imballo)) {
+        if (!cImballo.vuota()) {
             imballo = imballoLetto.value;
             mostro(Imballo, imballo);
         }
-        if (letto(Prezzo)) {
+        if (!cPrezzo.vuota()) {
             riga.prezzo = prezzoLetto.value;
             // One division, so 199 with two decimals is 1.99, not the 1.98999... of two.
             if (imp.decimali >= 1 && imp.decimali <= 5)
                 riga.prezzo /= std::pow(10.0, imp.decimali);
             mostro(Prezzo, riga.prezzo);
         }
-        riga.codice = letto(Codice) ? codiceLetto.value : contatore;
+        riga.codice = cCodice.vuota() ? contatore : codiceLetto.value;
         mostro(Codice, riga.codice);
         if (letto(Gruppo)) {
             const QString testo = r.text(col[Gruppo]).left(20);

@@ -44,10 +44,12 @@ struct EsitoListino {
     std::array<std::optional<QString>, kCampiLetti> caselle;
 };
 
-// Reads the workbook and replaces articolo, codean and gruppi with what its rows give. A row whose number
-// cells do not fit their fields is refused and named: a pack or code "1e9999", a price, pack or VAT that is
-// no number or is a date, a code that is no whole number above 0 ("abc", 0, 1.5), a VAT that is not 0 to 99
-// once rounded.
+// Reads the workbook and replaces articolo, codean and gruppi with what its rows give, each cell read as
+// spreadsheets/celle.h says: a price, pack or VAT is a figure or the figure a word begins with ("7,5 EUR"
+// is 7.5), a cell of blanks alone is empty. A row whose number cells do not fit their fields is refused and
+// named: a pack or code "1e9999", a price, pack or VAT that is a word ("sei", "x6", TRUE, "#DIV/0!") or a
+// date, a code that is no whole number above 0 ("abc", "12 pz", 0, 1.5), a VAT that is not 0 to 99 once
+// rounded.
 // When no row gives an article, nothing is replaced: the report fails with the reason (an input error).
 // progress hears the rows read (of the range) and, before the tables are written, a status text.
 EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, const progress::Callback& progresso = {});

@@ -129,25 +129,31 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
     while (reader.nextValid(r)) {
         if (!run.moveTo(r.line() - prima + 1))
             return nessuno();
-        const imports::Got<double> quantita = numeroEntro(r, cQuantita, orders::kQuantitaMassima);
+        // Each cell read once into what it holds. An empty quantity orders nothing; one that is no figure
+        // ("dodici", "x12", TRUE, "#DIV/0!", a date) is refused, never read as a quantity of 0.
+        const Cella cq = cella(r, cQuantita);
+        if (cq.vuota())
+            continue;
+        const imports::Got<double> quantita = cifraDi(cq, orders::kQuantitaMassima);
         if (!quantita) {
             report.reject(r, kQuantita, quantita.problem);
             continue;
         }
         if (quantita.value == 0)
             continue;
+        const Cella cc = cella(r, cCodice);
         // The code cell, when it holds an article code: within codart's field, or the row is refused.
         qint64 codiceRiga = 0;
         const auto codice = [&]() {
-            const imports::Got<qint64> c = codiceDi(r, cCodice);
+            const imports::Got<qint64> c = codiceDi(cc);
             if (!c)
                 report.reject(r, kCodice, c.problem);
             codiceRiga = c.value;
             return c.ok();
         };
         // The EAN cell: a whole number of at most 18 digits, or the row is refused.
-        const auto leggoEan = [&](imports::Col c, const QString& campo) {
-            imports::Got<QString> letto = eanDi(r, c);
+        const auto leggoEan = [&](const Cella& k, const QString& campo) {
+            imports::Got<QString> letto = eanDi(k);
             if (!letto)
                 report.reject(r, campo, letto.problem);
             ean = std::move(letto.value);
@@ -158,18 +164,18 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
         if (ric.tracciato == Tracciato::Ordine) {
             // A code of ten characters or more is no article code: the EAN finds the article. A date, whose
             // text is ten characters long, is no code either: refused, not passed over.
-            if ((testoValore(r, cCodice).size() < 10 || dataOra(r, cCodice)) && !codice())
+            if ((cc.valore().size() < 10 || cc.data()) && !codice())
                 continue;
-            if (!leggoEan(cEan, kEan))
+            if (!leggoEan(cella(r, cEan), kEan))
                 continue;
         } else {
             // Nine characters are an article code, anything else an EAN code. "pz" in the unit text, among
             // its first sixteen characters, orders pieces.
             pezzi = r.text(cUnita).left(16).contains(QLatin1String("pz"));
-            if (testoValore(r, cCodice).size() == 9) {
+            if (cc.valore().size() == 9) {
                 if (!codice())
                     continue;
-            } else if (!leggoEan(cCodice, kCodice)) {
+            } else if (!leggoEan(cc, kCodice)) {
                 continue;
             }
         }

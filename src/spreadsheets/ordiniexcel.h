@@ -68,10 +68,12 @@ struct EsitoOrdine {
 // The sheet each layout reads.
 QString foglioDi(Tracciato t);
 
-// Reads the rows and writes the order. With "aggiunge" the lines go to the open order ("I") of the year
-// with the highest number; when the year has none, a new order is made. A row without a quantity is passed
-// over; a row whose quantity or code does not fit its field ("1e9999"), whose EAN is not in codean, or
-// whose article is not in articolo, is left out and reported (the missing EANs also in eanMancanti);
+// Reads the rows and writes the order, each cell read as spreadsheets/celle.h says. With "aggiunge" the
+// lines go to the open order ("I") of the year with the highest number; when the year has none, a new order
+// is made. A row whose quantity cell is empty (or blanks alone), or 0, is passed over; a quantity is a figure
+// or the figure a word begins with ("12 pz"). A row whose quantity is no figure ("dodici", "x12", "-", TRUE,
+// "#DIV/0!", a date), whose quantity or code does not fit its field ("1e9999"), whose EAN is not in codean,
+// or whose article is not in articolo, is left out and reported (the missing EANs also in eanMancanti);
 // nothing is ever ordered as article 0. When no row orders an article, no order is made or changed: the
 // report fails with the reason (an input error).
 EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& richiesta, const progress::Callback& progresso = {});

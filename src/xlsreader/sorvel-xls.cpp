@@ -2,6 +2,7 @@
 // describes, and exits with 0; with 1 when the file cannot be read whole. The program reads .xls
 // files through it rather than in its own memory.
 #include "xlsreader/xlsframes.h"
+#include "xlsreader/xlsrecords.h"
 
 #include <freexl.h>
 
@@ -46,12 +47,25 @@ char kindOf(const FreeXL_CellValue& v)
     }
 }
 
-int readBook(const void* handle)
+// A TRUE, FALSE or error cell as its frame: its truth, or its error's text.
+void putLogical(const xlsrecords::Logical& l)
+{
+    if (l.error) {
+        putByte(xlsframes::kError);
+        putText(xlsrecords::errorText(l.code));
+    } else {
+        putByte(xlsframes::kBool);
+        putByte(l.code ? 1 : 0);
+    }
+}
+
+int readBook(const void* handle, const xlsrecords::Sheets& logicals)
 {
     unsigned int count = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0)
         return 1;
     put(xlsframes::kMagic, sizeof xlsframes::kMagic);
+    const std::map<uint64_t, xlsrecords::Logical> none;
     for (unsigned short i = 0; i < count; ++i) {
         const char* name = nullptr;
         if (freexl_get_worksheet_name(handle, i, &name) != FREEXL_OK || freexl_select_active_worksheet(handle, i) != FREEXL_OK)
@@ -60,13 +74,22 @@ int readBook(const void* handle)
         unsigned short cols = 0;
         if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK)
             return 1;
+        // The library's own reading of a TRUE, FALSE or error cell (a number), or of a formula that gives
+        // one (nothing), gives way to the records'.
+        const std::map<uint64_t, xlsrecords::Logical>& sheetLogicals = i < logicals.size() ? logicals[i] : none;
+        const auto logicalAt = [&](unsigned int r, unsigned short c) -> const xlsrecords::Logical* {
+            if (sheetLogicals.empty())
+                return nullptr;
+            const auto at = sheetLogicals.find(xlsrecords::key(r, c));
+            return at == sheetLogicals.end() ? nullptr : &at->second;
+        };
         // The sheet's bounds go first, so that a reader that takes the cells as they come knows how far
         // the rows reach before it has them all: a look at every cell, which the library holds already.
         uint32_t lastRow = 0, lastCol = 0;
         for (unsigned int r = 0; r < rows; ++r) {
             for (unsigned short c = 0; c < cols; ++c) {
                 FreeXL_CellValue v;
-                if (freexl_get_cell_value(handle, r, c, &v) == FREEXL_OK && kindOf(v)) {
+                if ((freexl_get_cell_value(handle, r, c, &v) == FREEXL_OK && kindOf(v)) || logicalAt(r, c)) {
                     lastRow = r + 1;
                     if (uint32_t(c) + 1 > lastCol)
                         lastCol = uint32_t(c) + 1;
@@ -79,17 +102,25 @@ int readBook(const void* handle)
         put(&lastCol, sizeof lastCol);
         for (unsigned int r = 0; r < lastRow; ++r) {
             for (unsigned short c = 0; c < lastCol; ++c) {
+                const xlsrecords::Logical* logical = logicalAt(r, c);
                 FreeXL_CellValue v;
-                if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
-                    continue;
-                const char kind = kindOf(v);
-                if (!kind)
-                    continue;
+                char kind = 0;
+                if (!logical) {
+                    if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
+                        continue;
+                    kind = kindOf(v);
+                    if (!kind)
+                        continue;
+                }
                 putByte(xlsframes::kCell);
                 const uint32_t row = r;
                 const uint16_t col = c;
                 put(&row, sizeof row);
                 put(&col, sizeof col);
+                if (logical) {
+                    putLogical(*logical);
+                    continue;
+                }
                 putByte(kind);
                 if (kind == xlsframes::kNumber) {
                     const double d = v.type == FREEXL_CELL_INT ? double(v.value.int_value) : v.value.double_value;
@@ -120,7 +151,10 @@ int main(int argc, char** argv)
             freexl_close(handle);
         return 1;
     }
-    const int result = readBook(handle);
+    // A workbook whose records cannot be followed cannot say which of its cells are TRUE, FALSE or an
+    // error rather than the figures the library makes of them: it is not read.
+    xlsrecords::Sheets logicals;
+    const int result = xlsrecords::read(argv[1], &logicals) ? readBook(handle, logicals) : 1;
     freexl_close(handle);
     return result;
 }

@@ -12,6 +12,8 @@
 //        't' u32 length, text (UTF-8)             a text
 //        'd' / 'D' / 'h' u32 length, text         a date ("YYYY-MM-DD"), a date and time
 //                                                 ("YYYY-MM-DD HH:MM:SS"), a time ("HH:MM:SS")
+//        'b' u8                                   TRUE (1) or FALSE (0)
+//        'e' u32 length, text                     an error, as its text shows ("#DIV/0!")
 //   'E'                                           the end: every sheet was read
 // A stream without its end, or a reader that does not exit with 0, read nothing.
 #include <cstdint>
@@ -29,5 +31,7 @@ constexpr char kText = 't';
 constexpr char kDate = 'd';
 constexpr char kDateTime = 'D';
 constexpr char kTime = 'h';
+constexpr char kBool = 'b';
+constexpr char kError = 'e';
 
 }  // namespace xlsframes

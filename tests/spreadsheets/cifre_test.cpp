@@ -165,6 +165,29 @@ TEST_F(Cifre, ACellThatIsNoFigureOfItsFieldRefusesItsRowAndNamesIt) {
         {"wholesaler EAN a fraction", Import::ListinoL3, rigaL3(8000000000001.5, 1), "B (codice)", "8000000000001,5", noEan},
         {"wholesaler EAN a date cell", Import::ListinoL3, rigaL3(natale, 1), "B (codice)", "25/12/2026", noEan},
         {"wholesaler quantity a date cell", Import::ListinoL3, rigaL3(123456789, natale), "N (quantita)", "25/12/2026", noNumero},
+
+        // A quantity, pack, price or VAT that holds no figure: a word, a sign alone, TRUE or FALSE, an error,
+        // figures a blank parts. None is a quantity of 0, an article of no pack, a price of 0.
+        {"order quantity a word", Import::Ordine, rigaOrdine(1001, v, QStringLiteral("dodici")), "G (quantita)", "dodici", noNumero},
+        {"order quantity a letter before the figure", Import::Ordine, rigaOrdine(1001, v, QStringLiteral("x12")), "G (quantita)",
+         "x12", noNumero},
+        {"order quantity a dash", Import::Ordine, rigaOrdine(1001, v, QStringLiteral("-")), "G (quantita)", "-", noNumero},
+        {"order quantity two signs", Import::Ordine, rigaOrdine(1001, v, QStringLiteral("+-3")), "G (quantita)", "+-3", noNumero},
+        {"order quantity TRUE", Import::Ordine, rigaOrdine(1001, v, true), "G (quantita)", "VERO", noNumero},
+        {"order quantity FALSE", Import::Ordine, rigaOrdine(1001, v, false), "G (quantita)", "FALSO", noNumero},
+        {"order quantity an error", Import::Ordine, rigaOrdine(1001, v, QStringLiteral("#DIV/0!")), "G (quantita)", "#DIV/0!",
+         noNumero},
+        {"order quantity figures a blank parts", Import::Ordine, rigaOrdine(1001, v, QStringLiteral("12 345")), "G (quantita)",
+         "12 345", noNumero},
+        {"wholesaler quantity a word", Import::ListinoL3, rigaL3(123456789, QStringLiteral("dodici")), "N (quantita)", "dodici",
+         noNumero},
+        {"wholesaler quantity TRUE", Import::ListinoL3, rigaL3(123456789, true), "N (quantita)", "VERO", noNumero},
+        {"supplier pack a word", Import::Fornitore, rigaFornitore(10, QStringLiteral("sei"), 45, 2001), "E (imballo)", "sei", noNumero},
+        {"supplier pack a letter before the figure", Import::Fornitore, rigaFornitore(10, QStringLiteral("x6"), 45, 2001),
+         "E (imballo)", "x6", noNumero},
+        {"supplier pack TRUE", Import::Fornitore, rigaFornitore(10, true, 45, 2001), "E (imballo)", "VERO", noNumero},
+        {"supplier price a word before the figure", Import::Fornitore, rigaFornitore(10, 6, QStringLiteral("EUR 7,5"), 2001),
+         "F (prezzo)", "EUR 7,5", noNumero},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -229,4 +252,121 @@ TEST_F(Cifre, HonestFiguresKeepTheirReading) {
     EXPECT_EQ(linee(QDate::currentDate().year(), o.ordine.numero),
               (QStringList{QStringLiteral("1|1001|0000000000000|CT|6|2500|15000|1.255|18825"),
                            QStringLiteral("2|123456789|8000000000002|CT|12|15.5|186|1.5|279")}));
+}
+
+// A quantity, pack, price or VAT followed by words is read by its figure, and the figure as a whole figure
+// is read ("2.500 pz" is 2500, "7,5 EUR" 7.5). A cell of blanks alone is an empty cell whatever its field:
+// a VAT, pack, description or unit carries the last row's, a code is the row counter, a price is 0, a group
+// is none, an order quantity orders nothing.
+TEST_F(Cifre, AFigureBeforeWordsIsThatFigureAndBlanksAreEmpty) {
+    const QVariant v;
+    const QString b = QStringLiteral(" ");
+    const QString tab = QStringLiteral(" \t ");
+    // A supplier row of EAN '8009876543210 after the good first row (CAFFE, PZ, VAT 22, pack 6, group
+    // DROGHERIA); prices as they stand (no implied decimals).
+    const auto fornitore = [](const QVariant& descrizione, const QVariant& unita, const QVariant& iva, const QVariant& imballo,
+                              const QVariant& prezzo, const QVariant& codice, const QVariant& gruppo) {
+        return QVariantList{QStringLiteral("'8009876543210"), descrizione, unita, iva, imballo, prezzo, codice, gruppo};
+    };
+    const QString acqua = QStringLiteral("ACQUA"), ct = QStringLiteral("CT"), bevande = QStringLiteral("BEVANDE");
+    struct Caso {
+        const char* nome;
+        Import import;
+        QVariantList riga;
+        QString scritto;  // the row's article (codart|desart|umart|ivart|imbart|przart|desgru), or its order line
+    };
+    const Caso casi[] = {
+        {"price with a currency after it", Import::Fornitore, fornitore(acqua, ct, 10, 12, QStringLiteral("7,5 EUR"), 2001, bevande),
+         QStringLiteral("2001|ACQUA|CT|10|12|7.5|BEVANDE")},
+        {"price with a word after it", Import::Fornitore, fornitore(acqua, ct, 10, 12, QStringLiteral("3 euro"), 2001, bevande),
+         QStringLiteral("2001|ACQUA|CT|10|12|3|BEVANDE")},
+        {"price with pieces after it", Import::Fornitore, fornitore(acqua, ct, 10, 12, QStringLiteral("12 pz"), 2001, bevande),
+         QStringLiteral("2001|ACQUA|CT|10|12|12|BEVANDE")},
+        {"price in thousands with a word after it", Import::Fornitore,
+         fornitore(acqua, ct, 10, 12, QStringLiteral("1.234,50 euro"), 2001, bevande), QStringLiteral("2001|ACQUA|CT|10|12|1234.5|BEVANDE")},
+        {"price with the word at once", Import::Fornitore, fornitore(acqua, ct, 10, 12, QStringLiteral("3euro"), 2001, bevande),
+         QStringLiteral("2001|ACQUA|CT|10|12|3|BEVANDE")},
+        {"pack in thousands with pieces after it", Import::Fornitore,
+         fornitore(acqua, ct, 10, QStringLiteral("2.500 pz"), 45, 2001, bevande), QStringLiteral("2001|ACQUA|CT|10|2500|45|BEVANDE")},
+        {"pack with a decimal comma and pieces after it", Import::Fornitore,
+         fornitore(acqua, ct, 10, QStringLiteral("2,5 pz"), 45, 2001, bevande), QStringLiteral("2001|ACQUA|CT|10|2.5|45|BEVANDE")},
+        {"every cell but the EAN blanks alone", Import::Fornitore, fornitore(b, b, b, b, b, b, b),
+         QStringLiteral("2|CAFFE|PZ|22|6|0|.")},
+        {"every cell but the EAN blanks and tabs", Import::Fornitore, fornitore(tab, tab, tab, tab, tab, tab, tab),
+         QStringLiteral("2|CAFFE|PZ|22|6|0|.")},
+
+        {"order quantity in thousands with a word after it", Import::Ordine, rigaOrdine(1002, v, QStringLiteral("2.500 colli")),
+         QStringLiteral("2|1002|0000000000000|CT|6|2500|15000|0.5|7500")},
+        {"order quantity with a decimal comma and a word after it", Import::Ordine,
+         rigaOrdine(1002, v, QStringLiteral("1,5 ct")), QStringLiteral("2|1002|0000000000000|CT|6|1.5|9|0.5|4.5")},
+        {"order quantity of blanks alone", Import::Ordine, rigaOrdine(1002, v, b), QString()},
+        {"wholesaler quantity with a word after it", Import::ListinoL3, rigaL3(8001234567890.0, QStringLiteral("3 confezioni")),
+         QStringLiteral("2|1001|8001234567890|PZ|6|3|3|1.255|3.76")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        imports::ImportReport report;
+        QStringList scritto;
+        if (c.import == Import::Fornitore) {
+            ft::cartella(t, kFornitore, QStringLiteral("foglio1"),
+                         {{QStringLiteral("'8001234567890"), QStringLiteral("CAFFE"), QStringLiteral("PZ"), 22, 6, 12550, 1001,
+                           QStringLiteral("DROGHERIA")},
+                          c.riga});
+            fogli::ImpostazioniListino imp = ft::impostazioniFornitore(kFornitore);
+            imp.decimali = 0;
+            report = fogli::importoListino(ft::db(), imp).report;
+            scritto = righe(QStringLiteral("SELECT codart, desart, umart, ivart, imbart, przart, desgru FROM articolo "
+                                           "WHERE codart <> 1001"));
+        } else {
+            anagrafica();
+            fogli::RichiestaOrdine ric;
+            ric.tracciato = c.import == Import::Ordine ? fogli::Tracciato::Ordine : fogli::Tracciato::ListinoL3;
+            ric.file = kOrdine;
+            const QVariantList buona = c.import == Import::ListinoL3 ? rigaL3(123456789, 6) : rigaOrdine(1001, 8001234567890.0, 2);
+            ft::cartella(t, ric.file, fogli::foglioDi(ric.tracciato), {buona, c.riga});
+            const fogli::EsitoOrdine e = fogli::importoOrdine(ft::db(), ric);
+            report = e.report;
+            scritto = linee(QDate::currentDate().year(), e.ordine.numero).mid(1);
+        }
+        EXPECT_FALSE(report.failed()) << report.error.toStdString();
+        EXPECT_EQ(report.rejected, 0) << report.rejectionMessages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(scritto, c.scritto.isEmpty() ? QStringList() : QStringList{c.scritto});
+    }
+}
+
+// TRUE, FALSE and errors are no figures, whatever the workbook: an .xls (its cells and its formulas'
+// results, its workbook stream in sectors of its own or in the mini stream), an .xlsx (cells of t="b" and
+// t="e", formulas among them) and a .csv refuse the same rows in the same words, and the rows of numbers
+// beside them order what they always did.
+TEST_F(Cifre, TruthsAndErrorsAreNoFigureInAnXlsAnXlsxOrACsv) {
+    const QString csv = QStringLiteral("C:\\sorvel\\logiche.csv");
+    t.writeFile(csv, "1001;;;;;;2\r\n1001;;;;;;VERO\r\n1001;;;;;;FALSO\r\n1001;;;;;;#DIV/0!\r\n1001;;;;;;#N/A\r\n"
+                     "1001;;;;;;VERO\r\n1001;;;;;;#DIV/0!\r\n1001;;;;;;1\r\n");
+    // The workbooks of tests/fixtures/make-logiche.py: the same cells in an .xls of each kind and an .xlsx.
+    ft::copia(t, QStringLiteral("logiche.xls"), QStringLiteral("C:\\sorvel\\logiche.xls"));
+    ft::copia(t, QStringLiteral("logiche-mini.xls"), QStringLiteral("C:\\sorvel\\mini.xls"));
+    const QString xlsx = QStringLiteral("C:\\sorvel\\logiche.xlsx");
+    ft::copia(t, QStringLiteral("logiche.xlsx"), xlsx);
+
+    const QStringList testi{QStringLiteral("VERO"), QStringLiteral("FALSO"), QStringLiteral("#DIV/0!"), QStringLiteral("#N/A"),
+                            QStringLiteral("VERO"), QStringLiteral("#DIV/0!")};
+    for (const QString& file : {QStringLiteral("C:\\sorvel\\logiche.xls"), QStringLiteral("C:\\sorvel\\mini.xls"), xlsx, csv}) {
+        SCOPED_TRACE(file.toStdString());
+        anagrafica();
+        fogli::RichiestaOrdine ric;
+        ric.file = file;
+        const fogli::EsitoOrdine e = fogli::importoOrdine(ft::db(), ric);
+        ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+        // Each names its file and sheet (a .csv's sheet is "Foglio1"), then the row, the column and the text.
+        QStringList attese, rifiutate;
+        for (int i = 0; i < testi.size(); ++i)
+            attese << QStringLiteral("riga %1, colonna G (quantita): \"%2\" non è un numero").arg(i + 2).arg(testi.at(i));
+        for (const QString& m : e.report.rejectionMessages()) {
+            EXPECT_TRUE(m.startsWith(file + QStringLiteral(", foglio "))) << m.toStdString();
+            const qsizetype da = m.indexOf(QStringLiteral("riga "));
+            rifiutate << m.mid(da, m.indexOf(QStringLiteral(" non è un numero")) + 16 - da);
+        }
+        EXPECT_EQ(rifiutate, attese);
+        EXPECT_EQ(linee(QDate::currentDate().year(), e.ordine.numero), QStringList{QStringLiteral("1|1001|0000000000000|CT|6|3|18|1.255|22.59")});
+    }
 }

@@ -103,13 +103,16 @@ TEST_F(Ordini, OrderWorkbookBecomesANewOrderFromXlsxAndXls) {
         EXPECT_EQ(e.ultimaRiga, 2);
         EXPECT_EQ(e.righe, 9);
         EXPECT_EQ(e.ultimaDescrizione, QStringLiteral("ACQUA"));
-        // The EAN not in codean and the code not in articolo are told, never ordered (as article 0 or any).
+        // The EAN not in codean and the code not in articolo are told, never ordered (as article 0 or any);
+        // so is the heading, whose quantity is a word.
         EXPECT_EQ(e.eanMancanti, QStringList{QStringLiteral("0000000012345")});
         const QStringList scarti = e.report.rejectionMessages();
-        ASSERT_EQ(scarti.size(), 2);
-        EXPECT_TRUE(scarti.at(0).contains(QStringLiteral("riga 5, colonna B (ean): codice EAN 0000000012345 non presente")))
+        ASSERT_EQ(scarti.size(), 3);
+        EXPECT_TRUE(scarti.at(0).contains(QStringLiteral("riga 1, colonna G (quantita): \"Colli\" non è un numero")))
             << scarti.at(0).toStdString();
-        EXPECT_TRUE(scarti.at(1).contains(QStringLiteral("riga 6, colonna A (codice): articolo 9999 non presente")));
+        EXPECT_TRUE(scarti.at(1).contains(QStringLiteral("riga 5, colonna B (ean): codice EAN 0000000012345 non presente")))
+            << scarti.at(1).toStdString();
+        EXPECT_TRUE(scarti.at(2).contains(QStringLiteral("riga 6, colonna A (codice): articolo 9999 non presente")));
         ++numero;
     }
     EXPECT_EQ(conta(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE articoli = 0")), 0);
@@ -336,7 +339,7 @@ TEST_F(Ordini, TheWindowImportsPrintsTheMissingCodesAndHandsOverToTheOrderList) 
     EXPECT_EQ(linee(kAnno, 1), kLineeOrdine);
     // The rows left out are told; the window closes and the order list shows the order.
     ASSERT_EQ(t.dialogs().messages.size(), 1);
-    EXPECT_TRUE(t.dialogs().lastText().startsWith(QStringLiteral("Ordine Nr. 1: Importazione terminata con 2 righe scartate")));
+    EXPECT_TRUE(t.dialogs().lastText().startsWith(QStringLiteral("Ordine Nr. 1: Importazione terminata con 3 righe scartate")));
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("lis06b")));
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("Ord03")));
     EXPECT_EQ(M().percorso_dati, QStringLiteral("c:\\sorvel\\dati.db"));

@@ -135,6 +135,39 @@ TEST_F(Promozioni, SheetPrintsAsABoxedTableWithBarcodes) {
     EXPECT_EQ(p.lastDocument().texts(), testi);
 }
 
+// The cells of an article row are read as the imports read them: a figure followed by words is that figure,
+// a cell of blanks alone is empty (0), a code that holds no figure (a date among them) prints no row, and a
+// price or discount that is TRUE, FALSE or an error refuses its row.
+TEST_F(Promozioni, TheCellsOfAnArticleRowAreReadAsTheImportsRead) {
+    const QVariant v;
+    const QString b = QStringLiteral(" ");
+    ft::cartella(t, kFile, QStringLiteral("promozione"),
+                 {{v, QStringLiteral("321 cod"), QStringLiteral("PREZZI CON PAROLE"), QStringLiteral("12 pz"), b, b,
+                   QStringLiteral("0,85 EUR"), b, QStringLiteral("0,1 sconto"), QStringLiteral("8001234567890")},
+                  {v, QStringLiteral("25/12/2026"), QStringLiteral("CODICE DATA"), 12, 4, 500, 0.85, 0.79, 0.15, v},
+                  {v, 654, QStringLiteral("CESSIONE VERO"), 12, 4, 500, true, 0.79, 0.15, v},
+                  {v, 655, QStringLiteral("SCONTO ERRATO"), 12, 4, 500, 0.85, 0.79, QStringLiteral("#VALUE!"), v}});
+    printer::Printer& p = printer::current();
+    p.setMode(printer::Printer::Mode::Recording);
+    const fogli::EsitoStampa e = fogli::stampoFoglioPromozioni(p, kFile, 1, 4000);
+    ASSERT_TRUE(e.report.error.isEmpty()) << e.report.error.toStdString();
+    const QStringList testi = p.lastDocument().texts();
+    const qsizetype riga = testi.indexOf(printer::numberText(321));
+    ASSERT_GE(riga, 0) << testi.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(testi.mid(riga, 9), (QStringList{printer::numberText(321), QStringLiteral("PREZZI CON PAROLE"), printer::numberText(12),
+                                               QStringLiteral("00"), printer::numberText(0), QStringLiteral("0,850"),
+                                               QStringLiteral("0,000"), QStringLiteral("10%"), QStringLiteral("8001234567890")}));
+    EXPECT_EQ(e.report.rowsWritten, 1);
+    EXPECT_FALSE(testi.contains(QStringLiteral("CODICE DATA")));
+    EXPECT_FALSE(testi.contains(printer::numberText(25)));
+    const QStringList rifiutate = e.report.rejectionMessages();
+    ASSERT_EQ(rifiutate.size(), 2) << rifiutate.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(rifiutate.at(0).contains(QStringLiteral("riga 3, colonna G (cessione N): \"VERO\" non è un numero")))
+        << rifiutate.at(0).toStdString();
+    EXPECT_TRUE(rifiutate.at(1).contains(QStringLiteral("riga 4, colonna I (sconto): \"#VALUE!\" non è un numero")))
+        << rifiutate.at(1).toStdString();
+}
+
 TEST_F(Promozioni, TheWindowsPrintAListedPromotionWorkbookAsPdf) {
     forms::Form* w = forms::show(QStringLiteral("lis06c"));
     ASSERT_NE(w, nullptr);
