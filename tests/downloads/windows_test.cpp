@@ -23,11 +23,13 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -714,6 +716,303 @@ TEST_F(Windows, LinesRefusedPastWhatTheMessageShowsAreListed) {
                                                      attese.first()))
         << root.dialogs().lastText().toStdString();
     expectEveryRefusedRowListed(root, root.dialogs().lastText(), attese);
+}
+
+}  // namespace
+
+namespace {
+
+// The article receivers name the lines they refuse, whatever became of the others: after the articles
+// kept, in a message of their own (the first ones and the data folder's list of them all when there are
+// more than it shows); after the window's own message when the articles were not changed or the terminal
+// file was not written.
+TEST_F(Windows, ArticleReceiversNameTheLinesTheyRefuse) {
+    const auto variazione = [](const QString& codice) {
+        return codice.leftJustified(6) + QStringLiteral("DESCRIZIONE").leftJustified(30) + QStringLiteral("PZ00622") +
+               QStringLiteral("0012500") + QStringLiteral("8000000000121");
+    };
+    const auto articolo = [](const QString& codice) {
+        return (codice.leftJustified(7) + QStringLiteral("GRUPPO").leftJustified(30) + QStringLiteral("CTxx01210xxx0012500")).leftJustified(70);
+    };
+    const QString zero = QStringLiteral("campo codice: \"%1\" non è un codice articolo (un numero intero maggiore di 0)");
+    const QString parola = QStringLiteral("campo codice: \"XX\" non è un numero intero");
+    const QString var = QStringLiteral("c:\\sorvel\\artvar.txt, riga %1, ");
+    const QString art = QStringLiteral("c:\\app\\art_bext.txt, riga %1, ");
+    // A good line (code 13), then the refused ones.
+    const auto molte = [&](const std::function<QString(const QString&)>& linea, const QString& nome, QStringList* righe) {
+        QStringList linee{linea(QStringLiteral("13"))};
+        for (int n = 2; n <= 26; ++n) {
+            linee << linea(QStringLiteral("000000"));
+            *righe << nome.arg(n) + zero.arg(QStringLiteral("000000"));
+        }
+        return linee;
+    };
+    QStringList tanteVar, tanteArt;
+    const QStringList lineeVar = molte(variazione, var, &tanteVar), lineeArt = molte(articolo, art, &tanteArt);
+    const QString terminata = QStringLiteral("Importazione terminata con %1 righe scartate\nRighe lette: 3; righe scritte: 1; righe scartate: %1\n");
+    const QString nonRiuscita = QStringLiteral("Ricezione non riuscita: ");
+    const QString nonModificati = QStringLiteral("\nGli articoli non sono stati modificati.\nRighe lette: ");
+    const QString rifiuto = QStringLiteral("CREATE TRIGGER rifiuto BEFORE INSERT ON articolo WHEN NEW.codart = 13 "
+                                           "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END");
+    const struct {
+        const char* caso;
+        const char* finestra;
+        QString file;
+        QStringList linee;
+        QString trigger;      // run before the window
+        bool telxonBloccato;  // a folder where the terminal file goes
+        dialogs::Icon icona;
+        QString inizio;       // how the message begins
+        QString dentro;       // what it holds before the rows
+        QStringList righe;
+        bool fatto;           // the end label shown
+    } casi[] = {
+        {"variazioni", "TrxArt", TrxArt::fileVariazioni(), {variazione(QStringLiteral("13")), variazione(QStringLiteral("000000")), variazione(QStringLiteral("XX"))},
+         QString(), false, dialogs::Icon::Exclamation, terminata.arg(2), QString(),
+         {var.arg(2) + zero.arg(QStringLiteral("000000")), var.arg(3) + parola}, true},
+        {"articoli", "TrxArt2", QStringLiteral("c:\\app\\art_bext.txt"), {articolo(QStringLiteral("-12")), articolo(QStringLiteral("13")), articolo(QStringLiteral("XX"))},
+         QString(), false, dialogs::Icon::Exclamation, terminata.arg(2), QString(), {art.arg(1) + zero.arg(QStringLiteral("-12")), art.arg(3) + parola}, true},
+        {"variazioni, more than a message shows", "TrxArt", TrxArt::fileVariazioni(), lineeVar, QString(), false, dialogs::Icon::Exclamation,
+         QStringLiteral("Importazione terminata con 25 righe scartate\n"), QString(), tanteVar, true},
+        {"articoli, more than a message shows", "TrxArt2", QStringLiteral("c:\\app\\art_bext.txt"), lineeArt, QString(), false,
+         dialogs::Icon::Exclamation, QStringLiteral("Importazione terminata con 25 righe scartate\n"), QString(), tanteArt, true},
+        {"variazioni, the database fails", "TrxArt", TrxArt::fileVariazioni(), {variazione(QStringLiteral("XX")), variazione(QStringLiteral("13"))},
+         rifiuto, false, dialogs::Icon::Critical, nonRiuscita, nonModificati, {var.arg(1) + parola}, false},
+        {"articoli, the database fails", "TrxArt2", QStringLiteral("c:\\app\\art_bext.txt"), {articolo(QStringLiteral("XX")), articolo(QStringLiteral("13"))},
+         rifiuto, false, dialogs::Icon::Critical, nonRiuscita, nonModificati, {art.arg(1) + parola}, false},
+        {"variazioni, the terminal file not written", "TrxArt", TrxArt::fileVariazioni(),
+         {variazione(QStringLiteral("000000")), variazione(QStringLiteral("13"))}, QString(), true, dialogs::Icon::Critical,
+         QStringLiteral("Gli articoli sono stati aggiornati, ma il file per il terminale Telxon non è stato scritto: "),
+         QStringLiteral("\nRighe lette: 2; righe scritte: 1; righe scartate: 1\n"), {var.arg(1) + zero.arg(QStringLiteral("000000"))}, false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        ASSERT_TRUE(database::exec(db, QStringLiteral("DROP TRIGGER IF EXISTS rifiuto")));
+        ASSERT_TRUE(database::exec(db, QStringLiteral("DELETE FROM articolo")));
+        if (!c.trigger.isEmpty()) {
+            ASSERT_TRUE(database::exec(db, c.trigger));
+        }
+        M().file_varart = c.telxonBloccato ? QStringLiteral("c:\\Telxon\\bloccato\\varart.txt") : QStringLiteral("c:\\Telxon\\dati\\varart.txt");
+        if (c.telxonBloccato) {
+            ASSERT_TRUE(QDir().mkpath(root.real(M().file_varart)));
+        }
+        root.writeFile(c.file, fixture::file(c.linee));
+        root.dialogs().messages.clear();
+        forms::Form* f = forms::show(QString::fromLatin1(c.finestra));
+        ASSERT_NE(f, nullptr);
+        click(f, "Cmd_ric");
+        ASSERT_EQ(root.dialogs().messages.size(), 1);
+        EXPECT_EQ(root.dialogs().messages[0].icon, c.icona);
+        const QString testo = root.dialogs().lastText();
+        EXPECT_TRUE(testo.startsWith(c.inizio)) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(c.dentro)) << testo.toStdString();
+        if (c.righe.size() > imports::ImportReport::kShown)
+            expectEveryRefusedRowListed(root, testo, c.righe);
+        else
+            EXPECT_TRUE(testo.endsWith(QLatin1Char('\n') + c.righe.join(QLatin1Char('\n')))) << testo.toStdString();
+        EXPECT_EQ(child<QLabel>(f, "Label3")->isVisibleTo(f), c.fatto);
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 13")).toInt(), c.trigger.isEmpty() ? 1 : 0);
+        forms::unload(QString::fromLatin1(c.finestra));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of the data folder's list, under the heading of each import's files ("" for a list of one).
+QMap<QString, QStringList> elencateIn(const TestRoot& t) {
+    QMap<QString, QStringList> out;
+    const QStringList scritte = QString::fromUtf8(t.readFile(QStringLiteral("c:\\sorvel\\scartate.txt"))).split(QLatin1Char('\n'));
+    QString sezione;
+    for (qsizetype i = 0; i < scritte.size(); ++i) {
+        const QString& l = scritte.at(i);
+        if (l.startsWith(QStringLiteral("=== ")) && l.endsWith(QStringLiteral(" ===")))
+            sezione = l.mid(4, l.size() - 8);
+        else if (i > 0 && scritte.at(i - 1).isEmpty() && !l.isEmpty())
+            out[sezione] << l;
+    }
+    return out;
+}
+
+// Every way the update window imports promotions names the promotion lines it refused, in a message of its
+// own before the price list's, which closes the update; when either refused more lines than its message shows, the data folder's
+// list holds the lines of both, each under its file's name.
+TEST_F(Windows, RefusedPromotionLinesAreNamedBesideThePriceLists) {
+    M().modo_ftp = 1;
+    const auto listinoCon = [&](int rotte, QStringList* righe) {
+        QStringList linee{riga(art("000000001", "0100000")), riga(art("000000002", "0200000"))};
+        for (int n = 3; n < 3 + rotte; ++n) {
+            linee << riga(art(QStringLiteral("%1").arg(n, 9, 10, QLatin1Char('0')).toLatin1().constData(), "0200000")).left(50);
+            *righe << QStringLiteral("c:\\sorvel\\lisrusel.txt, riga %1, campo prezzo: riga troppo corta (50 caratteri, ne servono almeno 66)").arg(n);
+        }
+        return fixture::file(linee);
+    };
+    // A good promotion line first when buona, then the refused ones.
+    const auto promoCon = [&](bool buona, int rotte, QStringList* righe) {
+        QStringList linee;
+        if (buona)
+            linee << promofix::riga(promofix::Riga{});
+        promofix::Riga rotta;
+        rotta.costo = QStringLiteral("0000A0000");
+        for (int n = int(linee.size()) + 1; rotte > 0; ++n, --rotte) {
+            linee << promofix::riga(rotta);
+            *righe << QStringLiteral("c:\\sorvel\\promorusel.txt, riga %1, campo costo: \"0000A0000\" non è un numero").arg(n);
+        }
+        return fixture::file(linee);
+    };
+    const auto aggiorna = [&](TrxLis* f) { click(f, "Cmd_ric"); };
+    const QString lis = QStringLiteral("c:\\sorvel\\lisrusel.txt"), promo = QStringLiteral("c:\\sorvel\\promorusel.txt");
+    struct Atteso {
+        dialogs::Icon icona;
+        QString inizio;
+        bool promozioni;  // the promotion lines after it, else the price list's
+    };
+    const struct {
+        const char* caso;
+        int listinoRotte;
+        bool promoBuona;
+        int promoRotte;
+        QString trigger;
+        std::function<void(TrxLis*)> esegui;
+        QList<Atteso> messaggi;
+        QStringList sezioni;  // of the list, "" when none is written
+    } casi[] = {
+        {"promotion lines refused, fewer than a message shows", 0, true, 2, QString(), aggiorna,
+         {{dialogs::Icon::Exclamation, QStringLiteral("Promozioni: Importazione terminata con 2 righe scartate\nRighe lette: "), true}}, {}},
+        {"both refuse more than a message shows", 25, true, 22, QString(), aggiorna,
+         {{dialogs::Icon::Exclamation, QStringLiteral("Promozioni: Importazione terminata con 22 righe scartate\n"), true},
+          {dialogs::Icon::Exclamation, listino::scartate(25) + QLatin1Char('\n'), false}},
+         {lis, promo}},
+        {"the price list shows its lines, the promotions' go to the list", 2, true, 22, QString(), aggiorna,
+         {{dialogs::Icon::Exclamation, QStringLiteral("Promozioni: Importazione terminata con 22 righe scartate\n"), true},
+          {dialogs::Icon::Exclamation, listino::scartate(2) + QLatin1Char('\n'), false}},
+         {lis, promo}},
+        // The lines read are the promotion file's three and the assignment.
+        {"no readable promotion", 0, false, 3, QString(), aggiorna,
+         {{dialogs::Icon::Critical,
+           QStringLiteral("Il file delle promozioni promorusel.txt non contiene promozioni leggibili: le promozioni non sono state modificate\n"
+                          "Righe lette: 4; righe scritte: 0; righe scartate: 3\n"),
+           true}},
+         {}},
+        // The sweep after the promotions fails: nothing of them is kept either.
+        {"the update fails after the promotions", 0, true, 2,
+         QStringLiteral("CREATE TRIGGER rifiuto BEFORE DELETE ON articolo BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"), aggiorna,
+         {{dialogs::Icon::Exclamation, QStringLiteral("Promozioni: Importazione non riuscita: "), true}}, {}},
+        {"the promotions on their own", 0, true, 1, QString(), [](TrxLis* f) { f->elabora(); },
+         {{dialogs::Icon::Exclamation, QStringLiteral("Promozioni: Importazione terminata con 1 riga scartata\n"), true}}, {}},
+        {"the promotions on their own, no readable one", 0, false, 1, QString(), [](TrxLis* f) { f->elabora(); },
+         {{dialogs::Icon::Critical, QStringLiteral("Il file delle promozioni promorusel.txt non contiene promozioni leggibili"), true}}, {}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        forms::unload(QStringLiteral("TrxLis"));
+        QFile::remove(root.real(QStringLiteral("c:\\sorvel\\scartate.txt")));
+        ASSERT_TRUE(database::exec(db, QStringLiteral("DROP TRIGGER IF EXISTS rifiuto")));
+        // An article the price list does not hold, for the sweep to withdraw.
+        ASSERT_TRUE(database::exec(db, QStringLiteral("DELETE FROM articolo WHERE codart = 5")));
+        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO articolo (codart, przart, fl3art) VALUES (5, 7, 'Si')")));
+        if (!c.trigger.isEmpty()) {
+            ASSERT_TRUE(database::exec(db, c.trigger));
+        }
+        QStringList righeListino, righePromo;
+        root.writeFile(lis, listinoCon(c.listinoRotte, &righeListino));
+        root.writeFile(promo, promoCon(c.promoBuona, c.promoRotte, &righePromo));
+        root.writeFile(QStringLiteral("c:\\sorvel\\abiprorusel.txt"), ass());
+        root.dialogs().messages.clear();
+        auto* f = forms::show<TrxLis>();
+        c.esegui(f);
+        ASSERT_EQ(root.dialogs().messages.size(), c.messaggi.size()) << root.dialogs().texts().join(QStringLiteral("\n\n")).toStdString();
+        for (qsizetype i = 0; i < c.messaggi.size(); ++i) {
+            const QString& testo = root.dialogs().messages[i].text;
+            const QStringList& righe = c.messaggi[i].promozioni ? righePromo : righeListino;
+            EXPECT_EQ(root.dialogs().messages[i].icon, c.messaggi[i].icona);
+            EXPECT_TRUE(testo.startsWith(c.messaggi[i].inizio)) << testo.toStdString();
+            if (righe.size() > imports::ImportReport::kShown)
+                expectRefusedRowsShown(testo, righe);
+            else
+                EXPECT_TRUE(testo.endsWith(QLatin1Char('\n') + righe.join(QLatin1Char('\n')))) << testo.toStdString();
+        }
+        if (c.sezioni.isEmpty()) {
+            EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\scartate.txt"))));
+            continue;
+        }
+        const QMap<QString, QStringList> elencate = elencateIn(root);
+        EXPECT_EQ(elencate.keys(), (QStringList{lis, promo}));
+        EXPECT_EQ(elencate.value(lis), righeListino);
+        EXPECT_EQ(elencate.value(promo), righePromo);
+        // Each under its heading, the price list's first, as the update read them.
+        const QString scritto = QString::fromUtf8(root.readFile(QStringLiteral("c:\\sorvel\\scartate.txt")));
+        EXPECT_TRUE(scritto.startsWith(QStringLiteral("=== ") + lis + QStringLiteral(" ===\nRighe scartate dall'importazione del ")))
+            << scritto.toStdString();
+        EXPECT_LT(scritto.indexOf(righeListino.last()), scritto.indexOf(QStringLiteral("=== ") + promo + QStringLiteral(" ===\n")));
+    }
+}
+
+// The promotion articles import names the lines it refused.
+TEST_F(Windows, ThePromotionArticlesNameTheLinesTheyRefuse) {
+    promofix::Breve zero;
+    zero.codice = QStringLiteral("000000");
+    zero.ean = QStringLiteral("8000000000778");
+    root.writeFile(QStringLiteral("c:\\sorvel\\promorusel.txt"), fixture::file({promofix::breve({}), promofix::breve(zero)}));
+    root.writeFile(QStringLiteral("c:\\sorvel\\abiprorusel.txt"), ass());
+    auto* f = forms::load<TrxLis>();
+    f->aggiorna_loc();
+    ASSERT_EQ(root.dialogs().messages.size(), 1);
+    EXPECT_EQ(root.dialogs().messages[0].icon, dialogs::Icon::Exclamation);
+    EXPECT_TRUE(root.dialogs().lastText().startsWith(QStringLiteral("Importazione terminata con 1 riga scartata\n"))) << root.dialogs().lastText().toStdString();
+    EXPECT_TRUE(root.dialogs().lastText().endsWith(
+        QStringLiteral("\nc:\\sorvel\\promorusel.txt, riga 2, campo codice: \"000000\" non è un codice articolo (un numero intero maggiore di 0)")))
+        << root.dialogs().lastText().toStdString();
+    EXPECT_EQ(value(QStringLiteral("SELECT stato FROM articolo WHERE codart = 777")).toString(), QStringLiteral("PROM"));
+}
+
+}  // namespace
+
+namespace {
+
+// Delivery documents whose invoice file cannot be written: the message says so, and names the records the
+// conversion had refused, in the re-creation window and in the update alike.
+TEST_F(Windows, DocumentsNotConvertedStillNameTheRecordsRefused) {
+    const QByteArray documento =
+        "T0000000000 TESTATA DOCUMENTO\r\n"
+        "C0004220261210 00017     004321      ACQUA MINERALE                PZ4       012600  000000005"
+        "                                       000010\r\n"
+        "C0004220261210 00017     00A099      CODICE ERRATO                 CT22      001000  000000001"
+        "                                       000001\r\n";
+    // A folder where the invoice file goes: it cannot be written.
+    ASSERT_TRUE(QDir().mkpath(root.real(QStringLiteral("c:\\programmi\\calve\\F00017.txt"))));
+    const struct {
+        const char* caso;
+        std::function<void()> esegui;
+    } casi[] = {
+        {"re-creation",
+         [&] {
+             root.writeFile(QStringLiteral("c:\\sorvel\\ibbe0001.000123"), documento);
+             click(forms::show<Trxfat>(), "Cmd_ric");
+         }},
+        {"update",
+         [&] {
+             M().modo_ftp = 1;
+             server.put(QStringLiteral("000123doc1.zip"), zipOf({{"ibbe0001.000123", documento}}));
+             auto* f = forms::show<TrxLis>();
+             child<QCheckBox>(f, "doc")->setChecked(true);
+             click(f, "Cmd_ric");
+             EXPECT_TRUE(server.exists(QStringLiteral("000123doc1.zip")));
+         }},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        root.dialogs().messages.clear();
+        c.esegui();
+        ASSERT_EQ(root.dialogs().messages.size(), 1) << root.dialogs().texts().join(QStringLiteral("\n\n")).toStdString();
+        EXPECT_EQ(root.dialogs().messages[0].icon, dialogs::Icon::Critical);
+        const QString testo = root.dialogs().lastText();
+        EXPECT_TRUE(testo.contains(QStringLiteral("F00017.txt"))) << testo.toStdString();
+        EXPECT_TRUE(testo.endsWith(QStringLiteral("\nRighe lette: 3; righe scritte: 1; righe scartate: 1\n"
+                                                  "totfatture.txt, riga 3, campo articolo: \"00A099\" non è un numero intero")))
+            << testo.toStdString();
+    }
 }
 
 }  // namespace

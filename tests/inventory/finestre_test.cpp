@@ -375,3 +375,25 @@ TEST(TrxinventWindow, RecordsRefusedPastWhatTheMessageShowsAreListed) {
         EXPECT_EQ(conta(), c.buoni);
     }
 }
+
+// A database that fails keeps no count; the window says why and names the line the count had refused, the
+// only one, which the words of the failure do not name.
+TEST(TrxinventWindow, ACountTheDatabaseFailsStillNamesTheLineRefused) {
+    Finestre a;
+    articolo(11, QStringLiteral("PREZZO FUORI MISURA"), 1e12, 10);
+    ean(QStringLiteral("8000000000011"), 11);
+    ASSERT_TRUE(database::exec(datinv(), QStringLiteral("CREATE TRIGGER rifiuto BEFORE INSERT ON Inventario "
+                                                        "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END")));
+    a.t.writeFile(QStringLiteral("c:\\00809.DAT"), telxon("8000000000011", "1000") + telxon("8001234567890", "4"));
+    Trxinvent* w = forms::show<Trxinvent>();
+    ASSERT_NE(w, nullptr);
+    bottone(w, "Command1")->click();
+    ASSERT_EQ(a.t.dialogs().messages.size(), 1) << a.t.dialogs().texts().join(QStringLiteral("\n\n")).toStdString();
+    const QString messaggio = a.t.dialogs().lastText();
+    EXPECT_TRUE(messaggio.startsWith(QStringLiteral("ATTENZIONE !!!! L'inventario non è stato acquisito.\n"))) << messaggio.toStdString();
+    EXPECT_TRUE(messaggio.contains(QStringLiteral("disco pieno"))) << messaggio.toStdString();
+    EXPECT_TRUE(messaggio.endsWith(QStringLiteral("\n00809.DAT, riga 1, campo quantita: l'importo della riga (quantità per prezzo) è fuori "
+                                                  "dai limiti del campo")))
+        << messaggio.toStdString();
+    EXPECT_EQ(conta(), 0);
+}

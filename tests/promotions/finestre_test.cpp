@@ -541,3 +541,54 @@ TEST(PromotionRoad, LinesRefusedPastWhatTheMessageShowsAreListed) {
         << p.t.dialogs().lastText().toStdString();
     expectEveryRefusedRowListed(p.t, p.t.dialogs().lastText(), attese);
 }
+
+// A promotion import that changed nothing names the lines it refused after its message: a file of none it
+// could read says why through them; a database that fails leaves them still to mend.
+TEST(PromotionRoad, AnImportThatChangedNothingNamesTheLinesItRefused) {
+    Riga rotta;
+    rotta.costo = QStringLiteral("0000A0000");
+    promofix::Griglia grigliaRotta;
+    grigliaRotta.costo = QStringLiteral("0000A0000");
+    const QString promo = QStringLiteral("c:\\sorvel\\promorusel.txt, riga %1, campo costo: \"0000A0000\" non è un numero");
+    const struct {
+        const char* caso;
+        QString file;
+        QStringList linee;
+        QString trigger;
+        bool griglia;  // the grid import, else the one the list runs as it opens
+        QString inizio;
+        QStringList righe;
+    } casi[] = {
+        {"no readable promotion", QStringLiteral("c:\\sorvel\\promorusel.txt"), {promofix::riga(rotta), promofix::riga(rotta)}, QString(), false,
+         QStringLiteral("Il file delle promozioni promorusel.txt non contiene promozioni leggibili: le promozioni non sono state modificate\n"
+                        "Righe lette: "),
+         {promo.arg(1), promo.arg(2)}},
+        {"no readable grid promotion", QStringLiteral("c:\\sorvel\\promogriglia.txt"), {promofix::griglia(grigliaRotta)}, QString(), true,
+         QStringLiteral("Il file delle promozioni promogriglia.txt non contiene promozioni leggibili"),
+         {QStringLiteral("c:\\sorvel\\promogriglia.txt, riga 1, campo costo: \"0000A0000\" non è un numero intero")}},
+        {"the database fails", QStringLiteral("c:\\sorvel\\promorusel.txt"), {promofix::riga(Riga{}), promofix::riga(rotta)},
+         QStringLiteral("CREATE TRIGGER rifiuto BEFORE INSERT ON locmo BEGIN SELECT RAISE(ABORT, 'disco pieno'); END"), false,
+         QStringLiteral("Importazione delle promozioni non riuscita: "), {promo.arg(2)}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        Promozioni p;
+        art16t* l = apriLista();
+        p.t.writeFile(c.file, fixture::file(c.linee));
+        if (!c.trigger.isEmpty())
+            exec(c.trigger);
+        p.t.dialogs().messages.clear();
+        if (c.griglia)
+            l->findChild<QRadioButton*>(QStringLiteral("griglia"))->click();
+        else
+            apriLista();
+        ASSERT_EQ(p.t.dialogs().messages.size(), 1) << p.t.dialogs().texts().join(QStringLiteral("\n\n")).toStdString();
+        EXPECT_EQ(p.t.dialogs().messages[0].icon, dialogs::Icon::Critical);
+        const QString testo = p.t.dialogs().lastText();
+        EXPECT_TRUE(testo.startsWith(c.inizio)) << testo.toStdString();
+        EXPECT_TRUE(testo.endsWith(QLatin1Char('\n') + c.righe.join(QLatin1Char('\n')))) << testo.toStdString();
+        // The promotions imported before stay.
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locte")).toInt(), 2);
+        forms::unload(QStringLiteral("art16t"));
+    }
+}

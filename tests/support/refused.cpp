@@ -2,7 +2,7 @@
 
 #include "import/report.h"
 
-void expectEveryRefusedRowListed(const TestRoot& t, const QString& messaggio, const QStringList& righe, int oltre) {
+void expectRefusedRowsShown(const QString& messaggio, const QStringList& righe, int oltre) {
     const int mostrate = imports::ImportReport::kShown;
     ASSERT_GT(righe.size(), mostrate + 1);
     const qsizetype tutte = righe.size() + oltre;
@@ -15,6 +15,10 @@ void expectEveryRefusedRowListed(const TestRoot& t, const QString& messaggio, co
     EXPECT_TRUE(messaggio.contains(righe.mid(0, mostrate).join(QLatin1Char('\n')) +
                                    QStringLiteral("\n... e altre %1 righe scartate\n").arg(tutte - mostrate) + nota))
         << messaggio.toStdString();
+}
+
+void expectEveryRefusedRowListed(const TestRoot& t, const QString& messaggio, const QStringList& righe, int oltre) {
+    expectRefusedRowsShown(messaggio, righe, oltre);
     // In the list each row follows a blank line; the line as read, when there is one, comes under it.
     const QStringList scritte = QString::fromUtf8(t.readFile(QStringLiteral("c:\\sorvel\\scartate.txt"))).split(QLatin1Char('\n'));
     QStringList elencate;

@@ -18,3 +18,5 @@ struct RefusedRecords {
 };
 
 void expectEveryRefusedRowListed(const TestRoot& t, const QString& messaggio, const QStringList& righe, int oltre = 0);
+// The message's part alone: the first rows, how many more, and the note that names the list.
+void expectRefusedRowsShown(const QString& messaggio, const QStringList& righe, int oltre = 0);

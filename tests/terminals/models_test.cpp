@@ -746,3 +746,56 @@ TEST(TerminalModels, RecordsRefusedPastWhatTheMessageShowsAreListed) {
         EXPECT_EQ(tt::righe(a.anno(), 1).size(), c.buoni);
     }
 }
+
+// A database that fails makes no order and adds nothing to one; the window says why and names the records
+// the file refused after it: the only one, which its words do not name, or every one.
+TEST(TerminalModels, AnOrderTheDatabaseFailsStillNamesTheRecordsRefused) {
+    const auto eacq = [](const char* quantita) {
+        return QByteArray(kEan).leftJustified(13, ' ') + QByteArray(22, '-') + QByteArray(quantita).rightJustified(5, ' ') + "\r\n";
+    };
+    const struct {
+        const char* caso;
+        const char* finestra;
+        const char* bottone;
+        QString file;
+        QByteArray dati;
+        QString inizio;
+        QString riga;
+    } casi[] = {
+        {"a new order", "trxdolphin", "Command1", QStringLiteral("c:\\sorvel\\coe0001.dat"),
+         QByteArray("21E99\r\n2") + kEan + "\r\n", QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\n"),
+         QStringLiteral("c:\\sorvel\\coe0001.dat, riga 1, campo codice: \"1E99\" non è un codice valido")},
+        {"an append", "trxpdt6100", "Command2", QStringLiteral("c:\\sorvel\\filedati.001"), eacq("x2") + eacq("3"), QString(),
+         QStringLiteral("c:\\sorvel\\filedati.001, riga 1, campo quantita: \"x2\" non è un numero")},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        Ambiente a;
+        tt::articolo(777, QStringLiteral("EAN INTERO"), 6, 2.0, 22);
+        tt::ean(QString::fromLatin1(kEan), 777);
+        // The order added to, with a line of another article.
+        tt::testa(a.anno(), 5);
+        ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("INSERT INTO movimenti (bannoc, bnumer, bns, articoli, eanrig, quantita) "
+                                                             "VALUES (?, 5, 1, 456, '8000000004562', 1)"),
+                                   {a.anno()}));
+        ASSERT_TRUE(database::exec(tt::db(), QStringLiteral("CREATE TRIGGER rifiuto BEFORE INSERT ON movimenti "
+                                                             "BEGIN SELECT RAISE(ABORT, 'disco pieno'); END")));
+        a.t.writeFile(c.file, c.dati);
+        QWidget* w = forms::show(QString::fromLatin1(c.finestra));
+        ASSERT_NE(w, nullptr);
+        w->findChild<QLineEdit*>(QStringLiteral("datorw"))->setText(QStringLiteral("07/03/2026"));
+        M().anno_ord = a.anno();
+        M().numero_ord = 5;
+        w->findChild<QPushButton*>(QString::fromLatin1(c.bottone))->click();
+        ASSERT_EQ(a.t.dialogs().messages.size(), 1) << a.t.dialogs().texts().join(QStringLiteral("\n\n")).toStdString();
+        const QString messaggio = a.t.dialogs().lastText();
+        EXPECT_TRUE(messaggio.startsWith(c.inizio)) << messaggio.toStdString();
+        EXPECT_TRUE(messaggio.contains(QStringLiteral("disco pieno"))) << messaggio.toStdString();
+        const QStringList righe = messaggio.split(QLatin1Char('\n'));
+        EXPECT_EQ(righe.last(), c.riga) << messaggio.toStdString();
+        EXPECT_TRUE(righe.at(righe.size() - 2).startsWith(QStringLiteral("Righe lette: "))) << messaggio.toStdString();
+        EXPECT_EQ(tt::righe(a.anno(), 5).size(), 1);
+        EXPECT_EQ(tt::righe(a.anno(), 6).size(), 0);
+        forms::unload(QString::fromLatin1(c.finestra));
+    }
+}

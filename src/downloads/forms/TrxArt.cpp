@@ -2,6 +2,7 @@
 
 #include "app/modulo1.h"
 #include "downloads/ricevitori.h"
+#include "import/forms/scartate.h"
 #include "platform/database.h"
 #include "platform/dialogs.h"
 #include "platform/drive.h"
@@ -51,14 +52,15 @@ QSqlDatabase databaseRicevitori(QString* errore) {
     return database::open(M().percorso_dao.isEmpty() ? M().percorso_dati : M().percorso_dao, errore);
 }
 
-// Runs one receiver over the window's file; false with the reason in errore.
-bool ricevo(ricevitori::Result (*ricevitore)(QSqlDatabase, const QString&), const QString& file, QString* errore) {
-    QSqlDatabase db = databaseRicevitori(errore);
-    if (!db.isOpen())
-        return false;
-    const ricevitori::Result r = ricevitore(db, drive::realPath(file));
-    *errore = motivo(r.report);
-    return !r.report.failed();
+// What a receiver that changed nothing says: why, then the rows it had refused.
+void nonRiuscita(const imports::ImportReport& report) {
+    dialogs::critical(scartate::messaggio(messaggioErrore(motivo(report)), report));
+}
+
+// The rows a receiver refused while it kept the others.
+void righeScartate(const imports::ImportReport& report) {
+    if (report.rejected > 0)
+        dialogs::exclamation(scartate::testo(report));
 }
 
 }  // namespace
@@ -128,8 +130,9 @@ void TrxArt::Cmd_ric_Click() {
         l->setVisible(true);
     // No other window writes while the import holds its transaction.
     forms::ImportGuard guard(this);
+    // The file by the name the user knows it by, which its refused lines are named with.
     const ricevitori::Result r = ricevitori::variazioni(
-        db, drive::realPath(fileVariazioni()), drive::realPath(M().file_varart),
+        db, fileVariazioni(), drive::realPath(M().file_varart),
         [this](qint64 valore, qint64, const QString& stato) {
             const ricevitori::Riga riga = ricevitori::riga(stato);
             ProgressBar1->setValue(int(valore));
@@ -142,16 +145,19 @@ void TrxArt::Cmd_ric_Click() {
     ProgressBar1->setVisible(false);
     mostra(Label5, false);
     if (r.report.failed()) {
-        dialogs::critical(messaggioErrore(motivo(r.report)));
+        nonRiuscita(r.report);
         return;
     }
     if (!r.report.warnings.isEmpty()) {
-        dialogs::critical(QStringLiteral("Gli articoli sono stati aggiornati, ma il file per il terminale Telxon non è stato scritto: ") +
-                          r.report.warnings.join(QStringLiteral("; ")));
+        dialogs::critical(scartate::messaggio(
+            QStringLiteral("Gli articoli sono stati aggiornati, ma il file per il terminale Telxon non è stato scritto: ") +
+                r.report.warnings.join(QStringLiteral("; ")),
+            r.report));
         return;
     }
     mostra(Label3, true);
     mostra(Label2, true);
+    righeScartate(r.report);
 }
 
 RicezioneGruppo::RicezioneGruppo(const QString& titolo, QWidget* parent) : forms::Form(parent) {
@@ -189,17 +195,25 @@ void RicezioneGruppo::Cmd_ric_Click() {
     mostra(Label5, true);
     Cmd_ric->setEnabled(false);
     QString err;
-    bool ok = false;
-    {
-        forms::ImportGuard guard(this);
-        ok = importa(&err);
-    }
-    mostra(Label5, false);
-    if (!ok) {
+    QSqlDatabase db = databaseRicevitori(&err);
+    if (!db.isOpen()) {
+        mostra(Label5, false);
         dialogs::critical(messaggioErrore(err));
         return;
     }
+    ricevitori::Result r;
+    {
+        forms::ImportGuard guard(this);
+        // The file by the name the user knows it by, which its refused lines are named with.
+        r = importa(db, file());
+    }
+    mostra(Label5, false);
+    if (r.report.failed()) {
+        nonRiuscita(r.report);
+        return;
+    }
     mostra(Label3, true);
+    righeScartate(r.report);
 }
 
 TrxArt2::TrxArt2(QWidget* parent)
@@ -207,15 +221,11 @@ TrxArt2::TrxArt2(QWidget* parent)
 
 QString TrxArt2::file() const { return M().unita_disco + QStringLiteral("\\app\\art_bext.txt"); }
 
-bool TrxArt2::importa(QString* errore) {
-    return ricevo(&ricevitori::articoli, file(), errore);
-}
+ricevitori::Result TrxArt2::importa(QSqlDatabase db, const QString& file) { return ricevitori::articoli(db, file); }
 
 TrxArt3::TrxArt3(QWidget* parent)
     : RicezioneGruppo(QStringLiteral("Programma per acquisizione variazioni articoli dal Gruppo Vadu Bext"), parent) {}
 
 QString TrxArt3::file() const { return M().unita_disco + QStringLiteral("\\app\\codean.txt"); }
 
-bool TrxArt3::importa(QString* errore) {
-    return ricevo(&ricevitori::ean, file(), errore);
-}
+ricevitori::Result TrxArt3::importa(QSqlDatabase db, const QString& file) { return ricevitori::ean(db, file); }

@@ -2,6 +2,7 @@
 // The article receivers of the co-operative group: "Aggiornamento Articoli" (variation file and
 // Telxon terminal file), and the two "Ricezione Articoli dal Gruppo Bext" windows (group article
 // file, group EAN file).
+#include "downloads/ricevitori.h"
 #include "platform/forms/forms.h"
 
 class QLabel;
@@ -36,7 +37,8 @@ public:
 protected:
     RicezioneGruppo(const QString& titolo, QWidget* parent);
     virtual QString file() const = 0;
-    virtual bool importa(QString* errore) = 0;
+    // The window's receiver over the file (a logical path).
+    virtual ricevitori::Result importa(QSqlDatabase db, const QString& file) = 0;
 
     QLabel *Label1, *Label3, *Label4, *Label5;
     QPushButton* Cmd_ric;
@@ -50,7 +52,7 @@ public:
     QString file() const override;
 
 protected:
-    bool importa(QString* errore) override;
+    ricevitori::Result importa(QSqlDatabase db, const QString& file) override;
 };
 
 class TrxArt3 : public RicezioneGruppo {
@@ -60,5 +62,5 @@ public:
     QString file() const override;
 
 protected:
-    bool importa(QString* errore) override;
+    ricevitori::Result importa(QSqlDatabase db, const QString& file) override;
 };

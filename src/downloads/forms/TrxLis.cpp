@@ -233,7 +233,7 @@ void TrxLis::scrivo_fattura() {
         return;
     }
     if (!w.conversione.report.error.isEmpty()) {
-        dialogs::critical(w.conversione.report.error);
+        dialogs::critical(scartate::messaggio(w.conversione.report.error, w.conversione.report));
         Command1->setEnabled(true);
         return;
     }
@@ -268,18 +268,25 @@ progress::Callback TrxLis::avanzamento() {
 
 bool TrxLis::promozioni(QSqlDatabase db, const progress::Callback& progress, QString* error) {
     ProgressBar1->setVisible(true);
-    const promozioni::Result r = promozioni::importa(db, cartellaDati(), M().ricarico, M().desc_fornitore.str(), progress,
-                                                     ProgressBar1->maximum());
+    promozioni_ = ::promozioni::importa(db, cartellaDati(), M().ricarico, M().desc_fornitore.str(), progress,
+                                        ProgressBar1->maximum())
+                      .report;
     ProgressBar1->setVisible(false);
+    const imports::ImportReport& r = *promozioni_;
     // Files missing or without one readable promotion: the price list goes on, the promotions stay as
     // they were.
-    if (!r.report.error.isEmpty() && r.report.errorKind == imports::ErrorKind::Input) {
-        dialogs::critical(r.report.error);
+    if (!r.error.isEmpty() && r.errorKind == imports::ErrorKind::Input)
         return true;
-    }
-    if (r.report.failed() && error)
-        *error = r.report.cancelled ? QString() : r.report.error;
-    return !r.report.failed();
+    if (r.failed() && error)
+        *error = r.cancelled ? QString() : r.error;
+    return !r.failed();
+}
+
+void TrxLis::avvisoPromozioni(const imports::ImportReport& r, const QString& nota) {
+    if (!r.error.isEmpty() && r.errorKind == imports::ErrorKind::Input)
+        dialogs::critical(scartate::messaggio(r.error, r, nota));
+    else if (r.rejected > 0)
+        dialogs::exclamation(QStringLiteral("Promozioni: ") + scartate::testo(r, nota));
 }
 
 void TrxLis::inDisparte(const std::function<void(QSqlDatabase)>& lavoro) {
@@ -301,8 +308,13 @@ void TrxLis::inDisparte(const std::function<void(QSqlDatabase)>& lavoro) {
 void TrxLis::elabora() {
     inDisparte([this](QSqlDatabase db) {
         QString err;
-        if (!promozioni(db, avanzamento(), &err) && !err.isEmpty())
-            dialogs::critical(QStringLiteral("Importazione delle promozioni non riuscita: ") + err);
+        const bool fatto = promozioni(db, avanzamento(), &err);
+        const imports::ImportReport& r = *promozioni_;
+        const QString nota = scartate::elenco(r);
+        if (!fatto && !err.isEmpty())
+            dialogs::critical(scartate::messaggio(QStringLiteral("Importazione delle promozioni non riuscita: ") + err, r, nota));
+        else
+            avvisoPromozioni(r, nota);
     });
 }
 
@@ -313,7 +325,10 @@ void TrxLis::aggiorna_loc() {
         ProgressBar1->setVisible(false);
         // Files that are not there are no fault here: the import then has nothing to bring.
         if (r.report.failed() && !r.report.cancelled && r.report.error != ::promozioni::kMancanti)
-            dialogs::critical(QStringLiteral("Importazione degli articoli in promozione non riuscita: ") + r.report.error);
+            dialogs::critical(scartate::messaggio(QStringLiteral("Importazione degli articoli in promozione non riuscita: ") + r.report.error,
+                                                  r.report));
+        else if (r.report.rejected > 0)
+            dialogs::exclamation(scartate::testo(r.report));
     });
 }
 
@@ -338,12 +353,22 @@ void TrxLis::importa(const QString& logico, listino::Variante variante) {
             return ok;
         };
     forms::ImportGuard guard(this);
+    promozioni_.reset();
     ultimo_ = listino::aggiorna(db, o, avanzamento());
     stato(ultimo_.stato);
     ProgressBar1->setVisible(false);
-    // The damaged lines are named, so the list can be asked for again or looked at.
+    // The promotions are part of the update: nothing of them is kept when the update is not.
+    imports::ImportReport promo = promozioni_.value_or(imports::ImportReport{});
+    if (ultimo_.report.failed() && !promo.failed()) {
+        promo.cancelled = ultimo_.report.cancelled;
+        promo.fail(ultimo_.report.error);
+    }
+    // Each import names its damaged lines in its own message, the promotions' first, as they ran within
+    // the update that the price list's message closes; the one list holds the lines of both.
+    const QStringList note = scartate::elenco({ultimo_.scartate > 0 ? &ultimo_.report : nullptr, &promo});
+    avvisoPromozioni(promo, note.at(1));
     if (ultimo_.scartate > 0)
-        dialogs::exclamation(ultimo_.stato + QLatin1Char('\n') + scartate::testo(ultimo_.report).section(QLatin1Char('\n'), 2));
+        dialogs::exclamation(ultimo_.stato + QLatin1Char('\n') + scartate::testo(ultimo_.report, note.at(0)).section(QLatin1Char('\n'), 2));
     if (!ultimo_.report.failed())
         M().codart_lavoro = ultimo_.ultimoCodice;
 }

@@ -8,6 +8,7 @@
 
 #include <QSqlDatabase>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QGroupBox;
@@ -52,7 +53,12 @@ private:
     void altezzaPerLoStato();
     bool attendiFile(const QString& logico);
     void importa(const QString& logico, listino::Variante variante);
+    // The promotion import, inside the update or on its own: its report is kept for the message the
+    // command shows at its end.
     bool promozioni(QSqlDatabase db, const progress::Callback& progress, QString* error);
+    // The promotion import's message: why it took nothing (files missing or unreadable) with the lines it
+    // refused after it, or the lines it refused; nota is the line scartate::elenco gave it.
+    void avvisoPromozioni(const imports::ImportReport& r, const QString& nota);
     // Runs work of its own (not the update) on the database, with the other windows held.
     void inDisparte(const std::function<void(QSqlDatabase)>& lavoro);
     progress::Callback avanzamento();
@@ -74,6 +80,7 @@ private:
 
     QStringList scaricati_;  // documents fetched in this run
     listino::Result ultimo_;
+    std::optional<imports::ImportReport> promozioni_;  // of the last promotion import run
     bool inCorso_ = false;
     std::shared_ptr<forms::StopFlag> fermare_ = std::make_shared<forms::StopFlag>();
 };

@@ -79,7 +79,7 @@ void Trxfat::scrivo_fattura() {
     }
     const documenti::Conversione c = documenti::converti(db, drive::realPath(M().unita_disco + M().cartella_dati), M().unita_disco);
     if (c.report.failed())
-        dialogs::critical(c.report.error);
+        dialogs::critical(scartate::messaggio(c.report.error, c.report));
     else if (const QString avviso = documenti::scartate(c, scartate::elenco(c.report)); !avviso.isEmpty())
         dialogs::exclamation(avviso);
 }

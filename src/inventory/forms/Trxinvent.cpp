@@ -151,8 +151,8 @@ void Trxinvent::Command1_Click() {
     }
     Annulla->setEnabled(true);
     if (!e.ok()) {
-        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'inventario non è stato acquisito.\n") + e.report.error +
-                          scartate::oltreLaPrima(e.report));
+        dialogs::critical(scartate::nonRiuscita(QStringLiteral("ATTENZIONE !!!! L'inventario non è stato acquisito.\n") + e.report.error,
+                                                e.report, e.nienteAcquisito));
         if (ProgressBar1)
             ProgressBar1->setVisible(false);
         Command1->setVisible(true);

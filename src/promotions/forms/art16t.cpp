@@ -171,10 +171,11 @@ bool art16t::importo(const Importazione& lavoro, const QString& query) {
     }
     // A file missing or unreadable, or the database failing: the promotions stay as they were.
     if (r.report.failed()) {
+        // A file that holds no readable promotion says why through the lines it refused.
         if (r.report.errorKind == imports::ErrorKind::Input)
-            dialogs::critical(r.report.error);
+            dialogs::critical(scartate::messaggio(r.report.error, r.report));
         else if (!r.report.cancelled)
-            dialogs::critical(QStringLiteral("Importazione delle promozioni non riuscita: ") + r.report.error);
+            dialogs::critical(scartate::messaggio(QStringLiteral("Importazione delle promozioni non riuscita: ") + r.report.error, r.report));
         return false;
     }
     mostro(query);

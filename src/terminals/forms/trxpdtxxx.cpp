@@ -261,8 +261,8 @@ void trxpdtxxx::Command1_Click() {
         // A file that gave no line still has its codes not found printed, for the user to look for them.
         if (e.nienteAcquisito)
             stampoNonTrovati(profilo_.nonTrovati, e.nonTrovati);
-        dialogs::critical(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\n") + e.report.error +
-                          scartate::oltreLaPrima(e.report));
+        dialogs::critical(scartate::nonRiuscita(QStringLiteral("ATTENZIONE !!!! L'ordine non è stato creato.\n") + e.report.error,
+                                                e.report, e.nienteAcquisito));
         ProgressBar1->setVisible(false);
         Command1->setVisible(true);
         return;
@@ -338,11 +338,10 @@ void trxpdtxxx::Command2_Click() {
     if (!e.ok()) {
         // An append writes a line for every record it looks up, found or not: one that adds nothing has no
         // code not found to print.
-        if (e.nienteAcquisito)
-            dialogs::critical(QStringLiteral("ATTENZIONE !!!! Nessuna riga è stata aggiunta all'ordine Nr. %1.\n").arg(ordine.numero)
-                              + e.report.error + scartate::oltreLaPrima(e.report));
-        else
-            dialogs::critical(e.report.error);
+        const QString titolo = e.nienteAcquisito
+                                   ? QStringLiteral("ATTENZIONE !!!! Nessuna riga è stata aggiunta all'ordine Nr. %1.\n").arg(ordine.numero)
+                                   : QString();
+        dialogs::critical(scartate::nonRiuscita(titolo + e.report.error, e.report, e.nienteAcquisito));
         ProgressBar1->setVisible(false);
         return;
     }
