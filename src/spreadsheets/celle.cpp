@@ -1,5 +1,6 @@
 #include "spreadsheets/celle.h"
 
+#include "articles/articoli.h"
 #include "platform/convert.h"
 
 #include <cmath>
@@ -196,7 +197,7 @@ imports::Got<qint64> codiceDi(const Cella& k) {
 }
 
 QString nonCodice(const Cella& k) {
-    return QStringLiteral("\"%1\" non è un codice articolo (un numero intero maggiore di 0)").arg(k.testo());
+    return ::articoli::nonCodiceArticolo(k.testo());
 }
 
 imports::Got<QString> eanDi(const Cella& k) {
