@@ -69,7 +69,7 @@ bool quantitaTrovata(const imports::Record& rec, QStringView testo, double* quan
     return true;
 }
 
-void testoLibero(QStringView riga, int numero, QList<Voce>& voci) {
+QString testoLibero(QStringView riga, int numero, QList<Voce>& voci) {
     const qsizetype n = riga.size();
     // p: 1-based position of the eighth digit of the first run of eight, or n + 1 when there is none.
     qsizetype p = n + 1;
@@ -85,13 +85,21 @@ void testoLibero(QStringView riga, int numero, QList<Voce>& voci) {
     const qsizetype inizio = p - 8;  // 0-based start of the code
     // A short line without such a run has no place for a code: it holds no record.
     if (inizio < 0)
-        return;
+        return {};
     Voce v;
     v.riga = numero;
     v.codice = riga.mid(inizio, 13).toString();
-    v.quantita = inizio + 13 < n ? imports::numericValue(riga.mid(inizio + 13, 6)) : 0.0;
+    // The quantity's six characters hold a number between blanks, or blanks alone (0); a word there ("dodici",
+    // "x12") is no quantity of 0, nor the digits it begins with.
+    if (inizio + 13 < n) {
+        const imports::Got<double> q = imports::numberText(riga.mid(inizio + 13, 6));
+        if (!q)
+            return q.problem;
+        v.quantita = q.value;
+    }
     v.testo = riga.left(inizio).toString();
     voci.append(v);
+    return {};
 }
 
 namespace {
@@ -147,22 +155,16 @@ RegolaRecord regolaPdt6100() {
     return codiceQuantita(campi(Colonne{.codice = 1, .lunghezzaCodice = 13, .quantita = 14, .lunghezzaQuantita = 7}).repeatFrom(105, 22));
 }
 
-namespace {
-
-// A layout that gives the whole line, for the rules that find their records inside it.
-RegolaRecord regolaRiga(void (*leggo)(QStringView, int, QList<Voce>&)) {
-    RegolaRecord r;
-    r.layout = imports::Layout{{.name = QStringLiteral("riga"), .start = 1, .length = 1 << 20}};
-    r.voci = [leggo](const imports::Record& rec, QList<Voce>& voci) { leggo(rec.view(), rec.line(), voci); };
-    return r;
-}
-
-}  // namespace
-
 RegolaRecord regolaTestoLibero() {
-    RegolaRecord r = regolaRiga(testoLibero);
+    RegolaRecord r;
+    // The whole line: the rule finds its record inside it.
+    r.layout = imports::Layout{{.name = QStringLiteral("riga"), .start = 1, .length = 1 << 20}};
     // A line of blanks long enough to hold a code is read like any other line without digits.
     r.layout.keepBlankLines();
+    r.voci = [](const imports::Record& rec, QList<Voce>& voci) {
+        if (const QString perche = testoLibero(rec.view(), rec.line(), voci); !perche.isEmpty())
+            rec.reject(QStringLiteral("quantita"), perche);
+    };
     return r;
 }
 

@@ -285,8 +285,10 @@ struct Profilo {
 bool quantitaTrovata(const imports::Record& rec, QStringView testo, double* quantita);
 
 // The rule of free-text files: the code is the 13 characters from the start of the first run of eight
-// digits, the quantity the 6 characters after it, the text what stands in front of the code.
-void testoLibero(QStringView riga, int numero, QList<Voce>& voci);
+// digits, the quantity the 6 characters after it (a number between blanks, blanks alone or no characters
+// at all being 0), the text what stands in front of the code. A quantity that is no number gives no record:
+// why is returned ("" otherwise), for the record to be refused.
+QString testoLibero(QStringView riga, int numero, QList<Voce>& voci);
 RegolaRecord regolaTestoLibero();
 // Fixed columns: one record per line.
 RegolaRecord regolaColonne(const Colonne& c);

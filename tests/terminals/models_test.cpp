@@ -608,7 +608,8 @@ const QList<CampoQuantita>& campiQuantita() {
         {"velira", terminali::velira, 0, [](const QByteArray& q) { return fine(kEan + q); }, 5},
         {"Datalogic WCE", terminali::datalogicWce, 0, [](const QByteArray& q) { return fine(QByteArray("1234567").leftJustified(20) + q); }, 6, true},
         {"Telxon", terminali::telxon, 0, [](const QByteArray& q) { return fine(kEan + q); }, 4},
-        // The two whose quantity is found inside the line, after its comma or its separator.
+        // The three whose quantity is found inside the line: after the code, its comma or its separator.
+        {"PDT free text", terminali::pdtxxx, 0, [](const QByteArray& q) { return fine("ACQUA " + kEan + q); }, 6},
         {"Cipherlab 8000", terminali::cipherlab8000, 0, [](const QByteArray& q) { return fine(kEan + "," + q); }, 5},
         {"Datalogic 764", terminali::datalogic764, 0,
          [](const QByteArray& q) { return fine(QByteArray(15, ' ') + kEan + QByteArray(22, ' ') + "|" + q); }, 5},
@@ -637,6 +638,7 @@ TEST(TerminalModels, EachModelRefusesAQuantityThatIsNoNumber) {
         {"a letter inside", "1O2", true, std::nullopt},
         {"a stray byte inside", "1\xA0" "2", true, std::nullopt},  // a no-break space: no blank
         {"a sign inside", "1-2", true, std::nullopt},
+        {"a word", "x12", false, std::nullopt},
         {"a sign in front", "-12", false, -12},
         {"blanks around", "12", false, 12},
     };
