@@ -10,6 +10,8 @@
 //   'C' u32 row, u16 column (both from 0), kind:  a cell
 //        'n' double                               a number
 //        't' u32 length, text (UTF-8)             a text
+//        'q' u32 length, text (UTF-8)             a text typed after an apostrophe (the cell's format
+//                                                 marks it so; the apostrophe is not in the text)
 //        'd' / 'D' / 'h' u32 length, text         a date ("YYYY-MM-DD"), a date and time
 //                                                 ("YYYY-MM-DD HH:MM:SS"), a time ("HH:MM:SS")
 //        'b' u8                                   TRUE (1) or FALSE (0)
@@ -20,7 +22,7 @@
 
 namespace xlsframes {
 
-constexpr char kMagic[8] = {'S', 'V', 'X', 'L', 'S', '0', '0', '2'};
+constexpr char kMagic[8] = {'S', 'V', 'X', 'L', 'S', '0', '0', '3'};
 
 constexpr char kSheet = 'S';
 constexpr char kCell = 'C';
@@ -28,6 +30,7 @@ constexpr char kEnd = 'E';
 
 constexpr char kNumber = 'n';
 constexpr char kText = 't';
+constexpr char kQuotedText = 'q';
 constexpr char kDate = 'd';
 constexpr char kDateTime = 'D';
 constexpr char kTime = 'h';
