@@ -17,9 +17,11 @@
 // code taken (or its EAN looked up in codean) and its article read, and the same order line inserted as
 // the order document writes it, all through statements prepared once, committed. The lines of both
 // orders are checked to be the same rows (a count and a checksum of every value but the order number).
-// Rows of one article become one line, as the program must make them of any workbook: the floor keeps
-// the lines it wrote in a hash map by article, and a row whose article has one adds its quantity to that
-// line (the rows here are of different articles, so it only looks).
+// Each row orders in the unit its column D names when that is one of the program's units ("PZ" here: the
+// quantity in pieces, priced per piece), else in packages. Rows of one article and unit become one line, as
+// the program must make them of any workbook: the floor keeps the lines it wrote in a hash map by article
+// and unit, and a row whose article has a line of its unit adds its quantity to that line (the rows here
+// are of different articles, so it only looks).
 //
 // Each size and each of the largest files is measured on a database of its own, made afresh with the
 // articles alone, and every run of the program or of its floor starts from that same state: the order a
@@ -37,9 +39,12 @@
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <malloc.h>
 #include <memory>
 #include <sqlite3.h>
@@ -153,6 +158,27 @@ double centesimi(double v) {
     return std::nearbyint(std::strtod(testo, nullptr)) / 100.0;
 }
 
+// The program's units; the first is that of a row whose column D names none.
+const char* const kUnita[] = {"CT", "PZ", "BS", "FR", "PD"};
+constexpr int kPezzi = 1;
+
+// The unit of a row, as its place in kUnita: the text of its column D without the blanks around it, in
+// any letter case, when it names one of them, else "CT".
+int unitaDi(const char* d) {
+    if (!d)
+        return 0;
+    while (std::isspace(static_cast<unsigned char>(*d)))
+        ++d;
+    size_t n = std::strlen(d);
+    while (n > 0 && std::isspace(static_cast<unsigned char>(d[n - 1])))
+        --n;
+    for (int u = 0; u < int(std::size(kUnita)); ++u)
+        if (n == 2 && std::toupper(static_cast<unsigned char>(d[0])) == kUnita[u][0] &&
+            std::toupper(static_cast<unsigned char>(d[1])) == kUnita[u][1])
+            return u;
+    return 0;
+}
+
 // Reads the workbook and writes the order; its number, or 0 when something failed.
 int pavimento(const QString& cartella, sqlite3* h) {
     bench::RawSheet foglio;
@@ -171,25 +197,32 @@ int pavimento(const QString& cartella, sqlite3* h) {
     bench::Stmt articolo(h, "SELECT desart, imbart, przart, ivart, desgru FROM articolo WHERE codart = ?");
     bench::Stmt riga(h, "INSERT INTO movimenti (bannoc, bnumer, bns, bdator, articoli, eanrig, descrizione, unitam, imballo, "
                         "quantita, colli, prezzo, iva, totrig, desgru, desfor, note, des50, bflag1, bflag2, bflag3) "
-                        "VALUES (?, ?, ?, ?, ?, ?, ?, 'CT', ?, ?, ?, ?, ?, ?, ?, ' ', NULL, NULL, 0, 0, 0)");
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ' ', NULL, NULL, 0, 0, 0)");
     riga.bind(1, kAnno).bind(2, numero).bind(4, oggi);
     bench::Stmt somma(h, "UPDATE movimenti SET quantita = ?, colli = ?, totrig = ? WHERE bannoc = ? AND bnumer = ? AND bns = ?");
     somma.bind(4, kAnno).bind(5, numero);
-    // The lines written, by article: their number, quantity, pack and price.
+    // The lines written, by article and unit: their number, quantity, pack and price, and whether they are
+    // priced per piece.
     struct Linea {
         int bns;
         double quantita, imballo, prezzo;
+        bool pezzi;
+        // Pieces and total: per piece the quantity, per package the quantity x pack.
+        double colli() const { return pezzi ? quantita : quantita * imballo; }
+        double totale() const { return centesimi(pezzi ? quantita * prezzo : quantita * (imballo * prezzo)); }
     };
-    std::unordered_map<sqlite3_int64, Linea> scritte;
+    std::unordered_map<sqlite3_int64, Linea> scritte;  // by article x 8 + unit
     int bns = 0;
     for (pugi::xml_node row : foglio.rows()) {
-        const char *a = nullptr, *b = nullptr, *g = nullptr;
+        const char *a = nullptr, *b = nullptr, *d = nullptr, *g = nullptr;
         for (pugi::xml_node c : row.children("c")) {
             const int col = bench::RawSheet::column(c);
             if (col == 1)
                 a = foglio.text(c);
             else if (col == 2)
                 b = foglio.text(c);
+            else if (col == 4)
+                d = foglio.text(c);
             else if (col == 7)
                 g = foglio.text(c);
         }
@@ -206,23 +239,25 @@ int pavimento(const QString& cartella, sqlite3* h) {
             codice = ean.int64(0);
             ean.reset();
         }
-        if (const auto l = scritte.find(codice); l != scritte.end()) {
+        const int unita = unitaDi(d);
+        const sqlite3_int64 chiave = codice * 8 + unita;
+        if (const auto l = scritte.find(chiave); l != scritte.end()) {
             Linea& linea = l->second;
             linea.quantita += quantita;
-            const double colli = linea.quantita * linea.imballo;
-            somma.bind(1, linea.quantita).bind(2, colli).bind(3, centesimi(colli * linea.prezzo)).bind(6, linea.bns).run();
+            somma.bind(1, linea.quantita).bind(2, linea.colli()).bind(3, linea.totale()).bind(6, linea.bns).run();
             continue;
         }
         articolo.bind(1, codice);
         if (!articolo.row())
             continue;
-        const double imballo = articolo.real(1), prezzo = articolo.real(2), colli = imballo * quantita;
-        scritte.emplace(codice, Linea{++bns, quantita, imballo, prezzo});
+        const Linea linea{++bns, quantita, articolo.real(1), articolo.real(2), unita == kPezzi};
+        scritte.emplace(chiave, linea);
         riga.bind(3, bns).bind(5, codice).bind(6, codiceEan, 13);
         sqlite3_bind_text(riga.get(), 7, articolo.text(0), std::min(articolo.bytes(0), 35), SQLITE_TRANSIENT);
-        riga.bind(8, imballo).bind(9, quantita).bind(10, colli).bind(11, prezzo).bind(12, articolo.int64(3));
-        riga.bind(13, centesimi(colli * prezzo));
-        sqlite3_bind_text(riga.get(), 14, articolo.text(4), std::min(articolo.bytes(4), 20), SQLITE_TRANSIENT);
+        riga.bind(8, kUnita[unita], 2);
+        riga.bind(9, linea.imballo).bind(10, quantita).bind(11, linea.colli()).bind(12, linea.prezzo).bind(13, articolo.int64(3));
+        riga.bind(14, linea.totale());
+        sqlite3_bind_text(riga.get(), 15, articolo.text(4), std::min(articolo.bytes(4), 20), SQLITE_TRANSIENT);
         articolo.reset();
         riga.run();
     }

@@ -542,6 +542,8 @@ OrderMerge::LineKey OrderMerge::keyOf(const OrderLine& line) const {
         k.ean = line.eanrig.toString();
     else
         k.article = line.articoli.toLongLong();
+    if (rules_.byUnit && rules_.eachUnit)
+        k.unit = line.unitam.toString().trimmed().toUpper();
     return k;
 }
 
@@ -575,7 +577,7 @@ void OrderMerge::keepBlankKeysApart() {
 
 bool OrderMerge::holds(const OrderLine& line) const {
     const LineKey k = keyOf(line);
-    return entryOf(k, isPieces(line)) >= 0 || (rules_.byUnit && entryOf(k, !isPieces(line)) >= 0);
+    return entryOf(k, isPieces(line)) >= 0 || (rules_.byUnit && !rules_.eachUnit && entryOf(k, !isPieces(line)) >= 0);
 }
 
 bool OrderMerge::withinBound(double quantita, const OrderLine& line, const OrderLine* met) {
@@ -622,7 +624,7 @@ bool OrderMerge::add(const OrderLine& line) {
         pieces = isPieces(line);
         int at = entryOf(k, pieces);
         double quantity = added;
-        if (at < 0) {
+        if (at < 0 && !rules_.eachUnit) {
             // A line of the other kind takes the quantity converted by its own pack, when it converts whole.
             const int other = entryOf(k, !pieces);
             const double pack = other >= 0 ? entries_[other].line.imballo.toDouble() : 0;
@@ -639,10 +641,11 @@ bool OrderMerge::add(const OrderLine& line) {
             const double quantita = e.line.quantita.toDouble() + quantity;
             if (!withinBound(quantita, line, &e.line))
                 return false;
-            const double colli = isPieces(e.line) ? quantita : quantita * e.line.imballo.toDouble();
+            const PricedLine priced = priceLine(quantita, e.line.imballo.toDouble(), e.line.prezzo.toDouble(),
+                                                isPieces(e.line) ? Pricing::PerPiece : Pricing::PerPackage, rules_.rounding);
             e.line.quantita = quantita;
-            e.line.colli = colli;
-            e.line.totrig = lineTotal(colli, 0, e.line.prezzo.toDouble(), Pricing::PerPiece, rules_.rounding);
+            e.line.colli = priced.colli;
+            e.line.totrig = priced.totrig;
             e.changed = true;
             return true;
         }

@@ -242,9 +242,14 @@ public:
         // told apart. A line merges into a line of its own kind; into one of the other kind it is converted
         // by that line's pack when the result is whole (packages into pieces whenever the pack is known,
         // pieces into packages when they fill whole packages), else it stays a line of its own. A line that
-        // takes a quantity gets its pieces and total anew from its quantity: pieces = quantity (a piece
-        // line) or quantity x pack (a package line), total = pieces x price.
+        // takes a quantity is priced anew from its quantity (priceLine()): a piece line per piece, a package
+        // line per package, so that its pieces are the quantity or the quantity x pack and its total those
+        // pieces x price.
         bool byUnit = false;
+        // With byUnit: every unit is a kind of its own, not only pieces apart from packages. A line merges
+        // only into a line of its own unit (its text without the blanks around it, whatever its letter
+        // case), and no quantity is converted into another unit's line.
+        bool eachUnit = false;
         QString pieceUnit = QStringLiteral("PZ");
         Rounding rounding = Rounding::None;  // of the totals computed under byUnit
     };
@@ -280,14 +285,15 @@ public:
 
 private:
     // What lines are merged by: the article's code or the EAN's text, and under the unit rules the kind
-    // (pieces or packages). An import of tens of thousands of rows looks a key up twice a row, so the
-    // article's code is compared as a number, not as its text.
+    // (pieces or packages), or the unit itself when each unit stands apart. An import of tens of thousands
+    // of rows looks a key up twice a row, so the article's code is compared as a number, not as its text.
     struct LineKey {
         qint64 article = 0;
         QString ean;
         bool pieces = false;
+        QString unit;
         bool operator==(const LineKey&) const = default;
-        friend size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.article, k.ean, k.pieces); }
+        friend size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.article, k.ean, k.pieces, k.unit); }
     };
     LineKey keyOf(const OrderLine& line) const;
     bool isPieces(const OrderLine& line) const;

@@ -40,10 +40,23 @@ imports::Layout tracciato(Tracciato t) {
     if (t == Tracciato::Ordine)
         return imports::Layout{{.name = kCodice, .start = imports::sheetColumn(u"A")},
                                {.name = kEan, .start = imports::sheetColumn(u"B")},
+                               {.name = kUnita, .start = imports::sheetColumn(u"D")},
                                {.name = kQuantita, .start = imports::sheetColumn(u"G")}};
     return imports::Layout{{.name = kCodice, .start = imports::sheetColumn(u"B")},
                            {.name = kUnita, .start = imports::sheetColumn(u"G")},
                            {.name = kQuantita, .start = imports::sheetColumn(u"N")}};
+}
+
+const QString kCartoni = QStringLiteral("CT");
+const QString kPezzi = QStringLiteral("PZ");
+
+// The unit of an order workbook's row: the unit of the line it was exported from when its unit cell names
+// one of the program's units (written as the program writes them, or in small letters, blanks around it
+// or not), so that an exported order comes back line by line; any other text, or none, orders packages.
+QString unitaDellaRiga(const Cella& k) {
+    static const QStringList unita{kCartoni, kPezzi, QStringLiteral("BS"), QStringLiteral("FR"), QStringLiteral("PD")};
+    const QString testo = k.testo().toUpper();
+    return unita.contains(testo) ? testo : kCartoni;
 }
 
 // The order the lines go to: the open order of the year with the highest number, for "aggiunge"; else
@@ -103,6 +116,9 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
         return nessuno();
     orders::OrderMerge::Rules regole;
     regole.byUnit = true;
+    // An order workbook's line comes back in its own unit: a row adds only to a line of that unit. The
+    // wholesaler's pieces and packages meet by the pack.
+    regole.eachUnit = ric.tracciato == Tracciato::Ordine;
     regole.rounding = orders::Rounding::Cents;
     orders::OrderMerge unione(db, e.ordine, orders::OrderMerge::Key::Article, regole);
     if (!unione.isValid()) {
@@ -159,7 +175,7 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
             ean = std::move(letto.value);
             return letto.ok();
         };
-        bool pezzi = false;  // ordered in pieces ("PZ"), else in packages ("CT")
+        QString unita = kCartoni;
         ean.clear();
         if (ric.tracciato == Tracciato::Ordine) {
             // A code of ten characters or more is no article code: the EAN finds the article. A date, whose
@@ -168,10 +184,12 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
                 continue;
             if (!leggoEan(cella(r, cEan), kEan))
                 continue;
+            unita = unitaDellaRiga(cella(r, cUnita));
         } else {
             // Nine characters are an article code, anything else an EAN code. "pz" in the unit text, among
             // its first sixteen characters, orders pieces.
-            pezzi = r.text(cUnita).left(16).contains(QLatin1String("pz"));
+            if (r.text(cUnita).left(16).contains(QLatin1String("pz")))
+                unita = kPezzi;
             if (cc.valore().size() == 9) {
                 if (!codice())
                     continue;
@@ -205,7 +223,10 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
         }
         e.ultimaDescrizione = a->desart;
         const double prezzo = a->przart.toDouble();
-        const double colli = pezzi ? quantita.value : a->imbart * quantita.value;
+        // Pieces per piece, every other unit per package, as the order document prices a line of each.
+        const orders::PricedLine prezzata =
+            orders::priceLine(quantita.value, a->imbart, prezzo, unita == kPezzi ? orders::Pricing::PerPiece : orders::Pricing::PerPackage,
+                              orders::Rounding::Cents);
         l.articoli = articolo;
         l.eanrig = ric.tracciato == Tracciato::Ordine ? ean : a->ea1art;
         l.iva = a->ivart;
@@ -213,10 +234,10 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
         l.descrizione = a->desart;
         l.prezzo = prezzo;
         l.desgru = a->desgru;
-        l.colli = colli;
+        l.colli = prezzata.colli;
         l.quantita = quantita.value;
-        l.totrig = orders::lineTotal(colli, 0, prezzo, orders::Pricing::PerPiece, orders::Rounding::Cents);
-        l.unitam = pezzi ? QStringLiteral("PZ") : QStringLiteral("CT");
+        l.totrig = prezzata.totrig;
+        l.unitam = unita;
         if (!unione.add(l)) {
             if (!unione.refused()) {
                 run.fail(unione.error());

@@ -3,13 +3,17 @@
 // and two imports that turn a workbook into a purchase order of the year, a new one or more lines on the
 // last open one:
 //  - the order workbook (the export workbook's layout): sheet "foglio1", article code in column A, EAN
-//    code in column B, quantity in packages in column G;
+//    code in column B, unit in column D, quantity in that unit in column G. A unit cell that names one of
+//    the program's units ("CT", "PZ", "BS", "FR", "PD", in small letters too) orders in it, any other
+//    text or none in packages ("CT"), so that the program's own export comes back as the lines it went;
 //  - the wholesaler's list with quantities ("Listino L3"): sheet "RUSL", article code (9 characters) or
 //    EAN code in column B, a unit text in column G ("pz" in it orders pieces), quantity in column N.
 // The rows are read once, in order, and merged into the order's lines as they come (rows of one article
-// in one line, by the line's unit), so that what an import holds is the order's lines, not the file's rows;
-// the order is written through the order document in one transaction, kept only when the whole file was
-// read: a file that fails, or gives no article, leaves every order as it was.
+// in one line of each unit; the wholesaler's pieces and packages meet by the pack), so that what an
+// import holds is the order's lines, not the file's rows; a line is priced as the order document prices
+// its unit ("PZ" per piece, any other per package). The order is written through the order document in
+// one transaction, kept only when the whole file was read: a file that fails, or gives no article, leaves
+// every order as it was.
 #include "common/ftp_exchange.h"
 #include "import/report.h"
 #include "orders/orderdocument.h"

@@ -421,6 +421,45 @@ TEST(OrderDocument, MergeByUnitConvertsByThePackOrKeepsALineApart) {
                                   QStringLiteral("3 8 PZ 9 9 3.02")}));
 }
 
+// Every unit apart: a line takes the quantities of its own unit only (its text without the blanks around
+// it, whatever its case), none converted by the pack, and is priced again its own way.
+TEST(OrderDocument, MergeByEachUnitKeepsEveryUnitApart) {
+    TestRoot t;
+    t.makeDataFolder();
+    const OrderKey k{2026, 1};
+    addHeader(2026, 1);
+    const auto riga = [](const char* unita, double quantita) { return unitLine(7, unita, quantita, 6, 0.335, 0); };
+    {
+        orders::LineWriter w(db(), k);
+        w.add(riga("CT", 2));
+    }
+    orders::OrderMerge::Rules regole;
+    regole.byUnit = true;
+    regole.eachUnit = true;
+    regole.rounding = orders::Rounding::Cents;
+    orders::OrderMerge m(db(), k, orders::OrderMerge::Key::Article, regole);
+    ASSERT_TRUE(m.isValid());
+    EXPECT_TRUE(m.holds(riga("ct", 1)));
+    EXPECT_FALSE(m.holds(riga("PZ", 12)));
+    EXPECT_FALSE(m.holds(riga("BS", 1)));
+    ASSERT_TRUE(m.add(riga("PZ", 12)));  // two whole packages, a piece line all the same
+    ASSERT_TRUE(m.add(riga("BS", 1)));   // packages too, but another unit
+    ASSERT_TRUE(m.add(riga(" ct", 1)));  // into the CT line
+    ASSERT_TRUE(m.add(riga("bs", 2)));   // into the BS line
+    ASSERT_TRUE(m.add(riga("CT", 1)));
+    ASSERT_TRUE(m.write());
+    EXPECT_EQ(m.linesUpdated(), 1);
+    EXPECT_EQ(m.linesAdded(), 2);
+    QStringList lines;
+    QSqlQuery q = database::select(
+        db(), QStringLiteral("SELECT bns || ' ' || unitam || ' ' || quantita || ' ' || colli || ' ' || totrig FROM movimenti ORDER BY bns"));
+    while (q.next())
+        lines << q.value(0).toString();
+    // 24 x 0.335 = 8.04 and 18 x 0.335 = 6.03; the piece line took nothing and stays as it was given.
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("1 CT 4.0 24.0 8.04"), QStringLiteral("2 PZ 12.0 12.0 0.0"),
+                                  QStringLiteral("3 BS 3.0 18.0 6.03")}));
+}
+
 // An order of hundreds of lines, some held and most added, takes each row's quantity into the line of its
 // article wherever that line lies among them, the first and the last, and a piece row converted into a
 // package line; a line added late takes quantities as one read from the order does.
