@@ -132,26 +132,37 @@ QByteArray excel3(const QByteArray& cells)
     return bb::rec(0x0209, bb::le<uint16_t>(0x0300) + bb::le<uint16_t>(0x0010) + bb::le<uint16_t>(0)) + bb::rec(0x0200, size) + cells + bb::eof();
 }
 
-// sorvel-xls's peak memory (KiB) and exit code, its output thrown away, as the kernel counts it for the
-// child of a small process of its own (a child counts from the memory its parent had when it was made).
-std::pair<long, int> peakOf(const QString& file, const QStringList& more = {})
+// sorvel-xls's peak memory (KiB) and exit code for each set of arguments, its output thrown away, as the
+// kernel counts it for the child of a small process of its own (a child counts from the memory its
+// parent had when it was made).
+std::vector<std::pair<long, int>> peaksOf(const QList<QStringList>& runs)
 {
     static const char* kMeasure = "import os, sys\n"
-                                  "pid = os.fork()\n"
-                                  "if pid == 0:\n"
-                                  "    os.dup2(os.open('/dev/null', os.O_WRONLY), 1)\n"
-                                  "    try:\n"
-                                  "        os.execv(sys.argv[1], sys.argv[1:])\n"
-                                  "    finally:\n"
-                                  "        os._exit(127)\n"
-                                  "_, status, usage = os.wait4(pid, 0)\n"
-                                  "print(usage.ru_maxrss, os.waitstatus_to_exitcode(status))\n";
+                                  "for run in sys.argv[1:]:\n"
+                                  "    args = run.split('\\n')\n"
+                                  "    pid = os.fork()\n"
+                                  "    if pid == 0:\n"
+                                  "        os.dup2(os.open('/dev/null', os.O_WRONLY), 1)\n"
+                                  "        try:\n"
+                                  "            os.execv(args[0], args)\n"
+                                  "        finally:\n"
+                                  "            os._exit(127)\n"
+                                  "    _, status, usage = os.wait4(pid, 0)\n"
+                                  "    print(usage.ru_maxrss, os.waitstatus_to_exitcode(status))\n";
+    QStringList arguments{QStringLiteral("-I"), QStringLiteral("-S"), QStringLiteral("-c"), QString::fromLatin1(kMeasure)};
+    for (const QStringList& run : runs)
+        arguments << (QStringList{reader()} + run).join(QLatin1Char('\n'));
     QProcess p;
-    p.start(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), QString::fromLatin1(kMeasure), reader(), file} + more);
+    p.start(QStringLiteral("python3"), arguments);
+    std::vector<std::pair<long, int>> out;
     if (!p.waitForFinished(120000))
-        return {-1, -1};
-    const QList<QByteArray> figures = p.readAllStandardOutput().trimmed().split(' ');
-    return figures.size() == 2 ? std::pair<long, int>{figures[0].toLong(), figures[1].toInt()} : std::pair<long, int>{-1, -1};
+        return out;
+    for (const QByteArray& line : p.readAllStandardOutput().trimmed().split('\n')) {
+        const QList<QByteArray> figures = line.split(' ');
+        if (figures.size() == 2)
+            out.emplace_back(figures[0].toLong(), figures[1].toInt());
+    }
+    return out;
 }
 
 }  // namespace
@@ -305,16 +316,22 @@ TEST(XlsRecords, AnOlderWorkbookIsReadToItsEnd)
     EXPECT_EQ(readWith(writeFile(dir, QStringLiteral("senza-fine.xls"), excel3(truthAt).chopped(4))).exit, 1);
 }
 
-// The library names a sheet by a 16-bit number: a workbook of more sheets than it can name is refused, and
-// the reading ends.
-TEST(XlsRecords, MoreSheetsThanTheLibraryCanNameAreRefused)
+// The library names a sheet by a 16-bit number: a workbook of as many sheets as it can name is read to
+// its last sheet, and one of a sheet more is refused; both readings end.
+TEST(XlsRecords, AsManySheetsAsTheLibraryCanNameAndNoMore)
 {
     QTemporaryDir dir;
     QList<bb::Sheet> sheets;
-    for (int i = 0; i < 65537; ++i)
-        sheets.append(bb::Sheet{"s", {}, 0, 0});
-    const Reading r = readWith(writeFile(dir, QStringLiteral("fogli.xls"), bb::compound(bb::workbookStream(sheets))));
-    EXPECT_EQ(r.exit, 1);
+    for (int i = 0; i < 65536; ++i)
+        sheets.append(bb::Sheet{"s", bb::truth(0, 0, i % 2) + bb::number(0, 1, i), 1, 2});
+    const Reading all = readWith(writeFile(dir, QStringLiteral("fogli.xls"), bb::compound(bb::workbookStream(sheets))));
+    ASSERT_EQ(all.exit, 0);
+    EXPECT_TRUE(all.ended);
+    EXPECT_EQ(all.sheets.size(), 65536);
+    EXPECT_EQ(all.at(65536, 1, 1), (std::pair<char, QByteArray>{'b', "1"}));
+    EXPECT_EQ(all.at(65536, 1, 2), (std::pair<char, QByteArray>{'n', "65535"}));
+    sheets.append(bb::Sheet{"s", {}, 0, 0});
+    EXPECT_EQ(readWith(writeFile(dir, QStringLiteral("troppi.xls"), bb::compound(bb::workbookStream(sheets)))).exit, 1);
 }
 
 // What the records hold for a million TRUE and FALSE cells, measured as the reader's peak memory beside
@@ -336,20 +353,24 @@ TEST(XlsRecords, TheTruthsHeldStayWithinTheirRoom)
     const QString numberFile = writeFile(dir, QStringLiteral("numeri.xls"), book(numbers, kRows, kCols));
     truths.clear();
     numbers.clear();
-    const auto [numberPeak, numberExit] = peakOf(numberFile);
-    const auto [truthPeak, truthExit] = peakOf(truthFile);
+    const qint64 room = qint64(kCells) * 8 / 2;
+    const std::vector<std::pair<long, int>> runs =
+        peaksOf({{numberFile}, {truthFile}, {fixturePath(QStringLiteral("logiche.xls"))}, {truthFile, QString::number(room)},
+                 {truthFile, QString::number(room * 6)}});
+    ASSERT_EQ(runs.size(), 5u);
+    const auto [numberPeak, numberExit] = runs[0];
+    const auto [truthPeak, truthExit] = runs[1];
     ASSERT_EQ(numberExit, 0);
     ASSERT_EQ(truthExit, 0);
     // A map's node a cell held some 64 bytes; 8 a cell, and the room its vector grows into, are held now.
     EXPECT_LT((truthPeak - numberPeak) * 1024.0 / kCells, 24.0) << truthPeak << " KiB against " << numberPeak << " KiB";
 
     // Half the room the marks need: refused, having held no more than that room beside what a small
-    // workbook takes.
-    const qint64 room = qint64(kCells) * 8 / 2;
-    const auto [smallPeak, smallExit] = peakOf(fixturePath(QStringLiteral("logiche.xls")));
-    const auto [refusedPeak, refusedExit] = peakOf(truthFile, {QString::number(room)});
+    // workbook takes; three times the room they need: read.
+    const auto [smallPeak, smallExit] = runs[2];
+    const auto [refusedPeak, refusedExit] = runs[3];
     ASSERT_EQ(smallExit, 0);
     EXPECT_EQ(refusedExit, 1);
     EXPECT_LT((refusedPeak - smallPeak) * 1024, room + (2 << 20)) << refusedPeak << " KiB against " << smallPeak << " KiB";
-    EXPECT_EQ(peakOf(truthFile, {QString::number(room * 6)}).second, 0);
+    EXPECT_EQ(runs[4].second, 0);
 }
