@@ -78,11 +78,12 @@ int frameOf(const FreeXL_CellValue& v, bool read, const uint64_t* mark)
 
 // One sheet's cells, row by row, its marks taken in the same order. False where the two readings part.
 template <class Each>
-bool eachCell(const void* handle, unsigned int rows, unsigned short cols, const xlsrecords::Sheet& sheet, Each&& each)
+bool eachCell(const void* handle, uint32_t rows, uint32_t cols, const xlsrecords::Sheet& sheet, Each&& each)
 {
     size_t next = 0;
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < cols; ++c) {
+    for (uint32_t r = 0; r < rows; ++r) {
+        for (uint32_t col = 0; col < cols; ++col) {
+            const unsigned short c = static_cast<unsigned short>(col);
             const uint32_t key = r <= 0xFFFF ? uint32_t(r) << 16 | c : UINT32_MAX;
             while (next < sheet.marks.size() && xlsrecords::keyOf(sheet.marks[next]) < key)
                 ++next;
@@ -116,15 +117,23 @@ int readBook(const void* handle, const xlsrecords::Book& book)
         if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK || rows != sheet.rows || cols != sheet.columns ||
             (sheet.nameKnown && sheet.name != (name ? name : "")))
             return 1;
-        // A cell the records say more of than the library must lie within the sheet.
+        // A cell the records say more of than the library lies within the sheet; but for a formula's, in a
+        // sheet that does not give its size (the library sizes it by the cells it reads, and reads no
+        // formula), which widens it.
+        uint32_t spanRows = rows, spanCols = cols;
         for (const uint64_t m : sheet.marks) {
-            if (xlsrecords::markOf(m) != xlsrecords::Mark::Unread && (xlsrecords::rowOf(m) >= rows || xlsrecords::columnOf(m) >= cols))
+            const xlsrecords::Mark mark = xlsrecords::markOf(m);
+            if (mark == xlsrecords::Mark::Unread || (xlsrecords::rowOf(m) < rows && xlsrecords::columnOf(m) < cols))
+                continue;
+            if (sheet.sized || (mark != xlsrecords::Mark::FormulaTruth && mark != xlsrecords::Mark::FormulaError))
                 return 1;
+            spanRows = std::max(spanRows, xlsrecords::rowOf(m) + 1);
+            spanCols = std::max(spanCols, uint32_t(xlsrecords::columnOf(m)) + 1);
         }
         // The sheet's bounds go first, so that a reader that takes the cells as they come knows how far
         // the rows reach before it has them all: a look at every cell, which the library holds already.
         uint32_t lastRow = 0, lastCol = 0;
-        const bool agree = eachCell(handle, rows, cols, sheet, [&](unsigned int r, unsigned short c, char kind, const FreeXL_CellValue&, const uint64_t*) {
+        const bool agree = eachCell(handle, spanRows, spanCols, sheet, [&](unsigned int r, unsigned short c, char kind, const FreeXL_CellValue&, const uint64_t*) {
             if (kind) {
                 lastRow = r + 1;
                 lastCol = std::max(lastCol, uint32_t(c) + 1);
@@ -137,7 +146,7 @@ int readBook(const void* handle, const xlsrecords::Book& book)
         putText(name);
         put(&lastRow, sizeof lastRow);
         put(&lastCol, sizeof lastCol);
-        const bool written = eachCell(handle, lastRow, static_cast<unsigned short>(lastCol), sheet,
+        const bool written = eachCell(handle, lastRow, lastCol, sheet,
                                       [&](unsigned int r, unsigned short c, char kind, const FreeXL_CellValue& v, const uint64_t* mark) {
             if (kind) {
                 putByte(xlsframes::kCell);

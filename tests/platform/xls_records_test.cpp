@@ -316,6 +316,22 @@ TEST(XlsRecords, AnOlderWorkbookIsReadToItsEnd)
     EXPECT_EQ(readWith(writeFile(dir, QStringLiteral("senza-fine.xls"), excel3(truthAt).chopped(4))).exit, 1);
 }
 
+// A sheet that does not give its size is as large as the library reads it, by its cells, and as far as
+// the formulas giving a truth or an error reach beyond them.
+TEST(XlsRecords, ASheetThatDoesNotGiveItsSizeReachesItsLastFormula)
+{
+    QTemporaryDir dir;
+    const QByteArray cells = bb::number(0, 0, 1001) + bb::truth(1, 6, true) + bb::number(2, 6, 5) + bb::formula(3, 7, 2, 0x2A);
+    const Reading r = readWith(writeFile(dir, QStringLiteral("senza-misura.xls"), bb::compound(bb::workbookStream({bb::Sheet{"foglio1", cells, 0, 0, false}}))));
+    ASSERT_EQ(r.exit, 0);
+    EXPECT_EQ(r.at(1, 1, 1), (std::pair<char, QByteArray>{'n', "1001"}));
+    EXPECT_EQ(r.at(1, 2, 7), (std::pair<char, QByteArray>{'b', "1"}));
+    EXPECT_EQ(r.at(1, 3, 7), (std::pair<char, QByteArray>{'n', "5"}));
+    EXPECT_EQ(r.at(1, 4, 8), (std::pair<char, QByteArray>{'e', "#N/A"}));
+    // A sheet that gives its size holds its formulas within it.
+    EXPECT_EQ(readWith(writeFile(dir, QStringLiteral("fuori.xls"), book(cells, 3, 7))).exit, 1);
+}
+
 // The library names a sheet by a 16-bit number: a workbook of as many sheets as it can name is read to
 // its last sheet, and one of a sheet more is refused; both readings end.
 TEST(XlsRecords, AsManySheetsAsTheLibraryCanNameAndNoMore)

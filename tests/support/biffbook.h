@@ -49,6 +49,7 @@ struct Sheet {
     QByteArray cells;  // the records between its size and its end
     uint32_t rows = 0;
     uint16_t cols = 0;
+    bool sized = true;  // a size record before the cells
 };
 
 // The workbook stream: its own substream (fonts, styles, the sheet list, the shared texts; extra records
@@ -77,7 +78,7 @@ inline QByteArray workbookStream(const QList<Sheet>& sheets, const QList<QByteAr
     QByteArray body;
     for (const Sheet& s : sheets) {
         offsets << pos;
-        const QByteArray one = bof(0x0010) + dimension(s.rows, s.cols) + s.cells + eof();
+        const QByteArray one = bof(0x0010) + (s.sized ? dimension(s.rows, s.cols) : QByteArray()) + s.cells + eof();
         body += one;
         pos += uint32_t(one.size());
     }
