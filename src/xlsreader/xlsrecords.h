@@ -18,11 +18,11 @@
 // each cell the library misreads (a truth, an error, a formula giving one, a text typed after an
 // apostrophe) or whose last record the library does not read (a formula of a number or a text, a blank)
 // where an earlier record of the same cell may have been read: a cell written twice is its last record.
-// Besides, one byte per cell style. All of it, and the room a sort of the marks takes, is counted against a
+// Besides, one byte per cell style (an Excel 2 to 4 workbook's styles are not read: none of its texts is
+// marked). All of it, and the room a sort of the marks takes, is counted against a
 // room given by the caller; a workbook that needs more is not read. Of the file only the piece of a stream
 // being read and the compound document's sector table are held.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
