@@ -1,16 +1,22 @@
-// sorvel-xls FILE: writes the sheets and cells of an .xls workbook on standard output, as xlsframes.h
-// describes, and exits with 0; with 1 when the file cannot be read whole. The program reads .xls
-// files through it rather than in its own memory.
+// sorvel-xls FILE [ROOM]: writes the sheets and cells of an .xls workbook on standard output, as
+// xlsframes.h describes, and exits with 0; with 1 when the file cannot be read whole, or the .xls library
+// and the workbook's own records do not read it alike. ROOM (bytes; 256 MiB when not given) is the most
+// the reading of the records may hold. The program reads .xls files through it rather than in its own
+// memory.
 #include "xlsreader/xlsframes.h"
 #include "xlsreader/xlsrecords.h"
 
 #include <freexl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
+
+constexpr size_t kRoom = size_t(256) << 20;
 
 std::string out;
 
@@ -32,7 +38,7 @@ bool flush()
     return ok;
 }
 
-// The kind of frame a cell is written as; 0 for a cell that holds nothing.
+// The kind of frame a cell the library reads is written as; 0 for a cell that holds nothing.
 char kindOf(const FreeXL_CellValue& v)
 {
     switch (v.type) {
@@ -47,91 +53,123 @@ char kindOf(const FreeXL_CellValue& v)
     }
 }
 
-// A TRUE, FALSE or error cell as its frame: its truth, or its error's text.
-void putLogical(const xlsrecords::Logical& l)
+// The frame of a cell: what its last record says where the library misreads it, else the library's
+// reading. 0 for a cell that holds nothing; -1 where the two do not agree on what the cell holds (the
+// library has no number 1 or 0 where the records hold a truth or an error, no text where they hold one
+// typed after an apostrophe).
+int frameOf(const FreeXL_CellValue& v, bool read, const uint64_t* mark)
 {
-    if (l.error) {
-        putByte(xlsframes::kError);
-        putText(xlsrecords::errorText(l.code));
-    } else {
-        putByte(xlsframes::kBool);
-        putByte(l.code ? 1 : 0);
+    if (!mark)
+        return read ? kindOf(v) : 0;
+    const uint8_t value = xlsrecords::valueOf(*mark);
+    switch (xlsrecords::markOf(*mark)) {
+    case xlsrecords::Mark::Truth:
+    case xlsrecords::Mark::Error:
+        if (!read || v.type != FREEXL_CELL_INT || v.value.int_value != (value != 0 ? 1 : 0))
+            return -1;
+        return xlsrecords::markOf(*mark) == xlsrecords::Mark::Truth ? xlsframes::kBool : xlsframes::kError;
+    case xlsrecords::Mark::FormulaTruth: return xlsframes::kBool;
+    case xlsrecords::Mark::FormulaError: return xlsframes::kError;
+    case xlsrecords::Mark::QuotedText:
+        return read && kindOf(v) == xlsframes::kText ? xlsframes::kQuotedText : -1;
+    default: return 0;
     }
 }
 
-int readBook(const void* handle, const xlsrecords::Sheets& logicals)
+// One sheet's cells, row by row, its marks taken in the same order. False where the two readings part.
+template <class Each>
+bool eachCell(const void* handle, uint32_t rows, uint32_t cols, const xlsrecords::Sheet& sheet, Each&& each)
 {
+    size_t next = 0;
+    for (uint32_t r = 0; r < rows; ++r) {
+        for (uint32_t col = 0; col < cols; ++col) {
+            const unsigned short c = static_cast<unsigned short>(col);
+            const uint32_t key = r <= 0xFFFF ? uint32_t(r) << 16 | c : UINT32_MAX;
+            while (next < sheet.marks.size() && xlsrecords::keyOf(sheet.marks[next]) < key)
+                ++next;
+            const uint64_t* mark = next < sheet.marks.size() && xlsrecords::keyOf(sheet.marks[next]) == key ? &sheet.marks[next] : nullptr;
+            FreeXL_CellValue v;
+            const bool read = freexl_get_cell_value(handle, r, c, &v) == FREEXL_OK;
+            const int kind = frameOf(v, read, mark);
+            if (kind < 0 || !each(r, c, char(kind), v, mark))
+                return false;
+        }
+    }
+    return true;
+}
+
+int readBook(const void* handle, const xlsrecords::Book& book)
+{
+    // The library's sheets are the records' own: as many, of the same names and sizes; else the two
+    // did not read the workbook alike.
     unsigned int count = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0)
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0 || count != book.sheets.size())
         return 1;
     put(xlsframes::kMagic, sizeof xlsframes::kMagic);
-    const std::map<uint64_t, xlsrecords::Logical> none;
-    for (unsigned short i = 0; i < count; ++i) {
+    for (unsigned int i = 0; i < count; ++i) {
+        const xlsrecords::Sheet& sheet = book.sheets[i];
+        const unsigned short index = static_cast<unsigned short>(i);  // fewer than 65,537 sheets: the records say so
         const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle, i, &name) != FREEXL_OK || freexl_select_active_worksheet(handle, i) != FREEXL_OK)
+        if (freexl_get_worksheet_name(handle, index, &name) != FREEXL_OK || freexl_select_active_worksheet(handle, index) != FREEXL_OK)
             return 1;
         unsigned int rows = 0;
         unsigned short cols = 0;
-        if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK)
+        if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK || rows != sheet.rows || cols != sheet.columns ||
+            (sheet.nameKnown && sheet.name != (name ? name : "")))
             return 1;
-        // The library's own reading of a TRUE, FALSE or error cell (a number), or of a formula that gives
-        // one (nothing), gives way to the records'.
-        const std::map<uint64_t, xlsrecords::Logical>& sheetLogicals = i < logicals.size() ? logicals[i] : none;
-        const auto logicalAt = [&](unsigned int r, unsigned short c) -> const xlsrecords::Logical* {
-            if (sheetLogicals.empty())
-                return nullptr;
-            const auto at = sheetLogicals.find(xlsrecords::key(r, c));
-            return at == sheetLogicals.end() ? nullptr : &at->second;
-        };
+        // A cell the records say more of than the library lies within the sheet; but for a formula's, in a
+        // sheet that does not give its size (the library sizes it by the cells it reads, and reads no
+        // formula), which widens it.
+        uint32_t spanRows = rows, spanCols = cols;
+        for (const uint64_t m : sheet.marks) {
+            const xlsrecords::Mark mark = xlsrecords::markOf(m);
+            if (mark == xlsrecords::Mark::Unread || (xlsrecords::rowOf(m) < rows && xlsrecords::columnOf(m) < cols))
+                continue;
+            if (sheet.sized || (mark != xlsrecords::Mark::FormulaTruth && mark != xlsrecords::Mark::FormulaError))
+                return 1;
+            spanRows = std::max(spanRows, xlsrecords::rowOf(m) + 1);
+            spanCols = std::max(spanCols, uint32_t(xlsrecords::columnOf(m)) + 1);
+        }
         // The sheet's bounds go first, so that a reader that takes the cells as they come knows how far
         // the rows reach before it has them all: a look at every cell, which the library holds already.
         uint32_t lastRow = 0, lastCol = 0;
-        for (unsigned int r = 0; r < rows; ++r) {
-            for (unsigned short c = 0; c < cols; ++c) {
-                FreeXL_CellValue v;
-                if ((freexl_get_cell_value(handle, r, c, &v) == FREEXL_OK && kindOf(v)) || logicalAt(r, c)) {
-                    lastRow = r + 1;
-                    if (uint32_t(c) + 1 > lastCol)
-                        lastCol = uint32_t(c) + 1;
-                }
+        const bool agree = eachCell(handle, spanRows, spanCols, sheet, [&](unsigned int r, unsigned short c, char kind, const FreeXL_CellValue&, const uint64_t*) {
+            if (kind) {
+                lastRow = r + 1;
+                lastCol = std::max(lastCol, uint32_t(c) + 1);
             }
-        }
+            return true;
+        });
+        if (!agree)
+            return 1;
         putByte(xlsframes::kSheet);
         putText(name);
         put(&lastRow, sizeof lastRow);
         put(&lastCol, sizeof lastCol);
-        for (unsigned int r = 0; r < lastRow; ++r) {
-            for (unsigned short c = 0; c < lastCol; ++c) {
-                const xlsrecords::Logical* logical = logicalAt(r, c);
-                FreeXL_CellValue v;
-                char kind = 0;
-                if (!logical) {
-                    if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK)
-                        continue;
-                    kind = kindOf(v);
-                    if (!kind)
-                        continue;
-                }
+        const bool written = eachCell(handle, lastRow, lastCol, sheet,
+                                      [&](unsigned int r, unsigned short c, char kind, const FreeXL_CellValue& v, const uint64_t* mark) {
+            if (kind) {
                 putByte(xlsframes::kCell);
                 const uint32_t row = r;
                 const uint16_t col = c;
                 put(&row, sizeof row);
                 put(&col, sizeof col);
-                if (logical) {
-                    putLogical(*logical);
-                    continue;
-                }
                 putByte(kind);
-                if (kind == xlsframes::kNumber) {
+                if (kind == xlsframes::kBool) {
+                    putByte(xlsrecords::valueOf(*mark) ? 1 : 0);
+                } else if (kind == xlsframes::kError) {
+                    putText(xlsrecords::errorText(xlsrecords::valueOf(*mark)));
+                } else if (kind == xlsframes::kNumber) {
                     const double d = v.type == FREEXL_CELL_INT ? double(v.value.int_value) : v.value.double_value;
                     put(&d, sizeof d);
                 } else {
                     putText(v.value.text_value);
                 }
             }
-            if (out.size() > (1u << 16) && !flush())
-                return 1;
-        }
+            return uint32_t(c) + 1 < lastCol || out.size() <= (1u << 16) || flush();
+        });
+        if (!written)
+            return 1;
     }
     putByte(xlsframes::kEnd);
     return flush() && std::fflush(stdout) == 0 ? 0 : 1;
@@ -141,20 +179,30 @@ int readBook(const void* handle, const xlsrecords::Sheets& logicals)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "uso: sorvel-xls FILE.xls\n");
+    size_t room = kRoom;
+    if (argc == 3) {
+        char* end = nullptr;
+        room = std::strtoull(argv[2], &end, 10);
+        if (!*argv[2] || *end)
+            argc = 0;
+    }
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "uso: sorvel-xls FILE.xls [BYTE]\n");
         return 2;
     }
+    // The records first: a workbook whose records cannot be followed, or would take more than the room,
+    // cannot say which of its cells are TRUE, FALSE or an error rather than the figures the library makes
+    // of them, and is not read; the library is not given it.
+    xlsrecords::Book book;
+    if (!xlsrecords::read(argv[1], room, &book))
+        return 1;
     const void* handle = nullptr;
     if (freexl_open(argv[1], &handle) != FREEXL_OK) {
         if (handle)
             freexl_close(handle);
         return 1;
     }
-    // A workbook whose records cannot be followed cannot say which of its cells are TRUE, FALSE or an
-    // error rather than the figures the library makes of them: it is not read.
-    xlsrecords::Sheets logicals;
-    const int result = xlsrecords::read(argv[1], &logicals) ? readBook(handle, logicals) : 1;
+    const int result = readBook(handle, book);
     freexl_close(handle);
     return result;
 }

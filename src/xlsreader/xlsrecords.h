@@ -1,31 +1,84 @@
 #pragma once
-// The cells of an .xls that hold TRUE, FALSE or an error, read from the workbook's own records. The .xls
-// library hands such a cell over as the whole number 1 or 0 (an error as 1, #NULL! as 0) and drops the
-// result of a formula that gives one, so that a reader of its cells would take TRUE, or #DIV/0!, for the
-// figure 1. Here the workbook stream is found in the file's compound document (or, in a file of the
-// oldest kinds, is the file) and its records followed one by one, a sector at a time: nothing of the file
-// is held but the sector being read and the sector tables.
+// What the .xls library does not say of a workbook's cells, read from the workbook's own records beside
+// it. The library hands a TRUE, FALSE or error cell over as the whole number 1 or 0 (an error as 1,
+// #NULL! as 0), drops the result of a formula (a truth or an error among them) and gives a text without
+// saying that its cell style marks it typed after an apostrophe; a reader of its cells alone would take
+// TRUE, or #DIV/0!, for the figure 1.
+//
+// The records are followed as the library follows them: the same bytes of the file, the same records,
+// the same ends, the same sheet for each substream (the sheet whose place in the workbook's sheet list is
+// where the substream begins). Where the two readings could part, the workbook is not read at all: a
+// substream begun inside another, a sheet whose substream is missing or does not end before the stream
+// does, a record too short for what the library takes from it, a sheet record after the workbook's own
+// substream, a size of a sheet given after its first cell or twice, an encrypted workbook, more sheets
+// than the library can name (65,536). What the library then makes of the sheets (their number, names and
+// sizes) is held against what the records say by the caller.
+//
+// Held, for each sheet: its name and place, its size as the library gives it, and a mark of 8 bytes for
+// each cell the library misreads (a truth, an error, a formula giving one, a text typed after an
+// apostrophe) or whose last record the library does not read (a formula of a number or a text, a blank)
+// where an earlier record of the same cell may have been read: a cell written twice is its last record.
+// Besides, one byte per cell style (an Excel 2 to 4 workbook's styles are not read: none of its texts is
+// marked). All of it, and the room a sort of the marks takes, is counted against a
+// room given by the caller; a workbook that needs more is not read. Of the file only the piece of a stream
+// being read and the compound document's sector table are held.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xlsrecords {
 
-// A TRUE or FALSE cell (code 1 or 0), or an error cell (its code: 7 is #DIV/0!).
-struct Logical {
-    bool error = false;
-    uint8_t code = 0;
+// What a cell's last record says beside the library's reading of it.
+enum class Mark : uint8_t {
+    Plain,         // nothing: the library's reading stands
+    Truth,         // TRUE (1) or FALSE (0); the library holds the number 1 or 0
+    Error,         // an error, by its code (7 is #DIV/0!); the library holds 1 (0 for #NULL!)
+    FormulaTruth,  // a formula whose result is TRUE or FALSE; the library holds nothing of it
+    FormulaError,  // a formula whose result is an error
+    QuotedText,    // a text typed after an apostrophe; the library holds the text
+    Unread,        // a record the library does not read (a formula of a number or a text, a blank), after
+                   // another of the same cell: the cell holds nothing the library could tell
 };
 
-// By sheet, in the order of the workbook's sheets; in a sheet by row << 16 | column (both from 0).
-using Sheets = std::vector<std::map<uint64_t, Logical>>;
+// A mark: the cell (row << 16 | column, both from 0) in the upper half, then the mark and its value.
+inline uint32_t keyOf(uint64_t m) { return uint32_t(m >> 32); }
+inline uint32_t rowOf(uint64_t m) { return keyOf(m) >> 16; }
+inline uint16_t columnOf(uint64_t m) { return uint16_t(keyOf(m) & 0xFFFF); }
+inline Mark markOf(uint64_t m) { return Mark((m >> 8) & 0xFF); }
+inline uint8_t valueOf(uint64_t m) { return uint8_t(m & 0xFF); }
+inline uint64_t packed(uint32_t row, uint16_t col, Mark mark, uint8_t value)
+{
+    return uint64_t(row << 16 | col) << 32 | uint64_t(uint8_t(mark)) << 8 | value;
+}
 
-inline uint64_t key(uint32_t row, uint16_t col) { return uint64_t(row) << 16 | col; }
+struct Sheet {
+    std::string name;        // as the library gives it, where the workbook holds it in Unicode
+    bool nameKnown = false;  // (an older workbook's names are in its code page: not compared)
+    uint32_t rows = 0;       // the sheet's size as the library gives it
+    uint16_t columns = 0;
+    std::vector<uint64_t> marks;  // by cell, rows first, one per cell
+
+    // While the records are followed.
+    uint64_t offset = 0;  // where its substream begins
+    bool begun = false, ended = false, sized = false, written = false, any = false;
+    uint32_t lastKey = 0;
+    uint32_t highRow = 0;
+    uint16_t highColumn = 0;
+    bool ordered = true;
+};
+
+struct Book {
+    std::vector<Sheet> sheets;
+    size_t held = 0;  // what was held at most, counted as the room counts it
+};
+
+// The library can name a sheet by a 16-bit number only.
+constexpr size_t kMostSheets = 65536;
 
 // The text an error shows, as an .xlsx holds it.
 inline const char* errorText(uint8_t code)
@@ -49,7 +102,44 @@ inline uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(
 
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 
-// A stream of the file as the places of its pieces, read in order.
+// What is held, against the room it may take.
+class Room {
+public:
+    explicit Room(size_t limit) : limit_(limit) {}
+    bool take(size_t n)
+    {
+        if (n > limit_ - used_)
+            return false;
+        used_ += n;
+        most_ = std::max(most_, used_);
+        return true;
+    }
+    void give(size_t n) { used_ -= std::min(n, used_); }
+    size_t most() const { return most_; }
+
+    // Room for one more element, the vector grown by halves: while it moves, the old and the new
+    // together.
+    template <class T>
+    bool roomForOne(std::vector<T>& v)
+    {
+        if (v.size() < v.capacity())
+            return true;
+        const size_t before = v.capacity(), after = before + std::max<size_t>(16, before / 2);
+        if (!take(after * sizeof(T)))
+            return false;
+        v.reserve(after);
+        give(before * sizeof(T));
+        return true;
+    }
+
+private:
+    size_t limit_;
+    size_t used_ = 0;
+    size_t most_ = 0;
+};
+
+// A stream of the file, read a piece at a time: pieces at the places given, in order, or (no places) the
+// file itself from its start.
 class Stream {
 public:
     Stream(FILE* f, std::vector<uint64_t> pieces, uint32_t pieceSize, uint64_t size)
@@ -57,6 +147,7 @@ public:
     {
     }
     uint64_t size() const { return size_; }
+    size_t held() const { return pieces_.capacity() * sizeof(uint64_t) + pieceSize_; }
     // n bytes from the position into out; false past the stream's end or when the file cannot be read.
     bool read(uint64_t at, size_t n, unsigned char* out)
     {
@@ -65,14 +156,8 @@ public:
         while (n > 0) {
             const uint64_t piece = at / pieceSize_;
             const uint32_t within = uint32_t(at % pieceSize_);
-            if (piece >= pieces_.size())
+            if (piece != loaded_ && !load(piece))
                 return false;
-            if (piece != loaded_) {
-                buffer_.resize(pieceSize_);
-                if (std::fseek(f_, long(pieces_[piece]), SEEK_SET) != 0 || std::fread(buffer_.data(), 1, pieceSize_, f_) != pieceSize_)
-                    return false;
-                loaded_ = piece;
-            }
             const size_t take = std::min<size_t>(n, pieceSize_ - within);
             std::memcpy(out, buffer_.data() + within, take);
             out += take;
@@ -83,6 +168,20 @@ public:
     }
 
 private:
+    bool load(uint64_t piece)
+    {
+        const bool whole = pieces_.empty();
+        if (!whole && piece >= pieces_.size())
+            return false;
+        const uint64_t from = whole ? piece * pieceSize_ : pieces_[piece];
+        const size_t n = whole ? size_t(std::min<uint64_t>(pieceSize_, size_ - from)) : pieceSize_;
+        buffer_.resize(pieceSize_);
+        if (std::fseek(f_, long(from), SEEK_SET) != 0 || std::fread(buffer_.data(), 1, n, f_) != n)
+            return false;
+        loaded_ = piece;
+        return true;
+    }
+
     FILE* f_;
     std::vector<uint64_t> pieces_;
     uint32_t pieceSize_;
@@ -112,7 +211,7 @@ public:
         const uint32_t fatCount = le32(h + 0x2C);
         directory_ = le32(h + 0x30);
         cutoff_ = le32(h + 0x38);
-        miniFat_ = le32(h + 0x3C);
+        miniFatSectors_ = le32(h + 0x40);
         if (fatCount > sectors_)
             return false;
         // The sectors of the table: the first 109 named in the header, the others in a chain of sectors
@@ -140,6 +239,8 @@ public:
         return true;
     }
 
+    size_t held() const { return fat_.capacity() * sizeof(uint32_t) + sectorSize_; }
+
     // The sectors of a chain, in order; false when it leads out of the file or goes round.
     bool chain(uint32_t first, std::vector<uint32_t>* out) const
     {
@@ -153,15 +254,18 @@ public:
     }
 
     // The workbook stream ("Workbook", or "Book" in older files), as the .xls library finds it: the first
-    // entry of the directory of either name.
-    bool workbook(std::unique_ptr<Stream>* out)
+    // entry of the directory of either name. The library reads a stream no longer than the cutoff (when
+    // the document has a mini stream at all) from the start of the mini stream, its pieces taken as they
+    // lie there, and any other from its own sectors to the end of their chain; here the bytes are the
+    // same, and a chain longer or shorter than its stream is not read.
+    bool workbook(std::unique_ptr<Stream>* out, bool* mini)
     {
         std::vector<uint32_t> dir;
         if (!chain(directory_, &dir))
             return false;
         std::vector<unsigned char> sector(sectorSize_);
-        uint32_t miniStart = kEndOfChain;
-        uint64_t miniSize = 0;
+        uint32_t rootStart = kEndOfChain;
+        uint64_t rootSize = 0;
         for (const uint32_t s : dir) {
             if (!readSector(s, sector.data()))
                 return false;
@@ -171,10 +275,13 @@ public:
                 const uint32_t start = le32(entry + 0x74);
                 const uint32_t size = le32(entry + 0x78);
                 if (name == "Root Entry") {
-                    miniStart = start;
-                    miniSize = size;
+                    rootStart = start;
+                    rootSize = size;
                 } else if (name == "Workbook" || name == "Book") {
-                    return streamOf(start, size, miniStart, miniSize, out);
+                    *mini = miniFatSectors_ > 0 && size <= cutoff_;
+                    if (*mini)
+                        return size <= rootSize && streamOf(rootStart, size, rootSize, out);
+                    return streamOf(start, size, size, out);
                 }
             }
         }
@@ -202,42 +309,16 @@ private:
         return s < sectors_ && std::fseek(f_, long(offsetOf(s)), SEEK_SET) == 0 && std::fread(out, 1, sectorSize_, f_) == sectorSize_;
     }
 
-    // A stream shorter than the cutoff lies in the mini stream (the root entry's), in pieces of 64 bytes
-    // chained by the mini table; any other in sectors chained by the table.
-    bool streamOf(uint32_t start, uint64_t size, uint32_t miniStart, uint64_t miniSize, std::unique_ptr<Stream>* out) const
+    // The first size bytes of the stream of the chain from start, whose whole is chainSize bytes long.
+    bool streamOf(uint32_t start, uint64_t size, uint64_t chainSize, std::unique_ptr<Stream>* out) const
     {
         std::vector<uint32_t> sectors;
-        if (size >= cutoff_) {
-            if (!chain(start, &sectors) || uint64_t(sectors.size()) * sectorSize_ < size)
-                return false;
-            std::vector<uint64_t> pieces;
-            for (const uint32_t s : sectors)
-                pieces.push_back(offsetOf(s));
-            *out = std::make_unique<Stream>(f_, std::move(pieces), sectorSize_, size);
-            return true;
-        }
-        std::vector<uint32_t> root, miniFatSectors;
-        if (!chain(miniStart, &root) || uint64_t(root.size()) * sectorSize_ < miniSize || !chain(miniFat_, &miniFatSectors))
+        if (!chain(start, &sectors) || sectors.size() != (chainSize + sectorSize_ - 1) / sectorSize_)
             return false;
-        std::vector<uint32_t> miniFat;
-        std::vector<unsigned char> sector(sectorSize_);
-        for (const uint32_t s : miniFatSectors) {
-            if (!readSector(s, sector.data()))
-                return false;
-            for (uint32_t i = 0; i < sectorSize_ / 4; ++i)
-                miniFat.push_back(le32(sector.data() + 4 * i));
-        }
-        constexpr uint32_t kMini = 64;
         std::vector<uint64_t> pieces;
-        for (uint32_t m = start; m != kEndOfChain; m = miniFat[m]) {
-            const uint64_t at = uint64_t(m) * kMini;
-            if (m >= miniFat.size() || at + kMini > miniSize || pieces.size() >= miniFat.size())
-                return false;
-            pieces.push_back(offsetOf(root[size_t(at / sectorSize_)]) + at % sectorSize_);
-        }
-        if (uint64_t(pieces.size()) * kMini < size)
-            return false;
-        *out = std::make_unique<Stream>(f_, std::move(pieces), kMini, size);
+        for (const uint32_t s : sectors)
+            pieces.push_back(offsetOf(s));
+        *out = std::make_unique<Stream>(f_, std::move(pieces), sectorSize_, size);
         return true;
     }
 
@@ -246,90 +327,430 @@ private:
     uint64_t sectors_ = 0;
     uint32_t directory_ = kEndOfChain;
     uint32_t cutoff_ = 4096;
-    uint32_t miniFat_ = kEndOfChain;
+    uint32_t miniFatSectors_ = 0;
     std::vector<uint32_t> fat_;
 };
 
-// The records of a workbook stream, as the .xls library reads them: a record of type 0 and length 0, or
-// one longer than any record may be, ends the stream. Each sheet's records run from the BOF record the
-// workbook's sheet list places it at to its EOF record.
-inline bool scan(Stream& s, bool legacy, Sheets* out)
+// How a stream's records end, as the library reads each kind of stream.
+struct Ends {
+    bool zeroEnds;       // a record of type 0 and length 0 ends the stream
+    uint32_t endPast;    // a record longer than this ends the stream
+    uint32_t refusePast; // a record longer than this makes the workbook unreadable
+};
+constexpr Ends kSectorEnds{true, 8224, UINT32_MAX};
+constexpr Ends kMiniEnds{true, UINT32_MAX, 8191};
+constexpr Ends kLegacyEnds{false, UINT32_MAX, UINT32_MAX};
+
+enum class Step { Next, Stop, Refuse };
+
+constexpr size_t kLongestBody = 65536;
+
+// The records of a stream, handed one by one (its place, type and body) to take, until the stream ends
+// or take stops. False when a record runs past the stream, or take refuses one.
+template <class Take>
+bool follow(Stream& s, const Ends& ends, Take&& take)
 {
-    constexpr uint16_t kBof8 = 0x0809, kBoundSheet = 0x0085, kEof = 0x000A, kBoolErr = 0x0205, kBoolErr2 = 0x0005,
-                       kFormula = 0x0006, kFormula3 = 0x0206, kFormula4 = 0x0406;
-    constexpr uint16_t kLongest = 8224;
-    std::vector<uint64_t> starts;  // where each sheet's BOF record lies
-    int sheet = legacy ? 0 : -1;
-    if (legacy)
-        out->resize(1);
+    std::vector<unsigned char> body(kLongestBody);
     unsigned char head[4];
-    unsigned char body[16];
     for (uint64_t at = 0; at + 4 <= s.size();) {
         if (!s.read(at, 4, head))
             return false;
         const uint16_t type = le16(head), length = le16(head + 2);
-        if ((type == 0 && length == 0) || length > kLongest)
-            break;
-        const size_t wanted = std::min<size_t>(length, sizeof body);
-        if (!s.read(at + 4, wanted, body))
+        if ((ends.zeroEnds && type == 0 && length == 0) || length > ends.endPast)
+            return true;
+        if (length > ends.refusePast || !s.read(at + 4, length, body.data()))
             return false;
-        const auto note = [&](uint16_t row, uint16_t col, bool error, uint8_t code) {
-            if (sheet >= 0 && size_t(sheet) < out->size())
-                (*out)[size_t(sheet)][key(row, col)] = Logical{error, code};
-        };
-        if (!legacy && type == kBoundSheet && length >= 4) {
-            starts.push_back(le32(body));
-            out->resize(starts.size());
-        } else if (!legacy && type == kBof8) {
-            sheet = -1;
-            for (size_t i = 0; i < starts.size(); ++i)
-                if (starts[i] == at)
-                    sheet = int(i);
-        } else if (!legacy && type == kEof) {
-            sheet = -1;
-        } else if (type == kBoolErr && length >= 8) {
-            note(le16(body), le16(body + 2), body[7] != 0, body[6]);
-        } else if (legacy && type == kBoolErr2 && length >= 9) {
-            note(le16(body), le16(body + 2), body[8] != 0, body[7]);
-        } else if ((type == kFormula || (legacy && (type == kFormula3 || type == kFormula4))) && length >= 14) {
-            // The result of a formula that gives no number: its kind first (1 a truth, 2 an error), its
-            // value third, and 0xFFFF where a number's last two bytes would be. The oldest kind (no cell
-            // style index) has it a byte further on.
-            const bool oldest = legacy && type == kFormula && length >= 15;
-            const unsigned char* result = body + (oldest ? 7 : 6);
-            if (result[6] == 0xFF && result[7] == 0xFF && (result[0] == 1 || result[0] == 2))
-                note(le16(body), le16(body + 2), result[0] == 2, result[2]);
-        }
+        const Step step = take(at, type, body.data(), length);
+        if (step != Step::Next)
+            return step == Step::Stop;
         at += 4 + uint64_t(length);
     }
     return true;
 }
 
+// UTF-8 of a sheet's name as the library makes it: one byte per character, or UTF-16; up to the first
+// character 0, as the library's text ends there.
+inline std::string utf8Name(const unsigned char* p, unsigned chars, bool wide)
+{
+    std::string out;
+    for (unsigned i = 0; i < chars; ++i) {
+        uint32_t c = wide ? le16(p + 2 * i) : p[i];
+        if (wide && c >= 0xD800 && c < 0xDC00 && i + 1 < chars) {
+            const uint32_t low = le16(p + 2 * (i + 1));
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (c == 0)
+            break;
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | c >> 6));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | c >> 12));
+            out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | c >> 18));
+            out.push_back(char(0x80 | (c >> 12 & 0x3F)));
+            out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+namespace type {
+constexpr uint16_t kEof = 0x000A, kContinue = 0x003C, kFilePass = 0x002F, kBoundSheet = 0x0085, kSheetsOffset = 0x008E,
+                   kXf = 0x00E0, kBof = 0x0809, kBof2 = 0x0009, kBof3 = 0x0209, kBof4 = 0x0409, kDimension = 0x0200,
+                   kDimension2 = 0x0000, kNumber = 0x0203, kNumber2 = 0x0003, kInteger2 = 0x0002, kBoolErr = 0x0205,
+                   kBoolErr2 = 0x0005, kRk = 0x027E, kMulRk = 0x00BD, kLabel = 0x0204, kLabel2 = 0x0004, kLabelSst = 0x00FD,
+                   kRString = 0x00D6, kBlank = 0x0201, kBlank2 = 0x0001, kMulBlank = 0x00BE, kFormula = 0x0006,
+                   kFormula3 = 0x0206, kFormula4 = 0x0406;
+}
+
+// The sheets of a workbook, from its records in the order the stream holds them.
+class Reader {
+public:
+    Reader(Book* book, size_t room) : book_(book), room_(room) {}
+
+    // What the reading holds besides (the sector table, the places of a stream's pieces, a piece).
+    bool hold(size_t n) { return room_.take(n); }
+
+    // The records of an Excel 5 to 2003 workbook stream. Next, or Refuse when the two readings could part.
+    Step biff(uint64_t at, uint16_t t, const unsigned char* b, uint16_t n)
+    {
+        if (t == type::kContinue)
+            return Step::Next;
+        if (state_ == State::First) {
+            if (t != type::kBof || n < 2 || (le16(b) != 0x0500 && le16(b) != 0x0600))
+                return Step::Refuse;
+            version_ = le16(b) == 0x0600 ? 8 : 5;
+            state_ = State::Within;
+            return Step::Next;
+        }
+        if (state_ == State::Between) {
+            // After a substream's end the library takes nothing but the start of another.
+            if (t != type::kBof)
+                return Step::Refuse;
+            state_ = State::Within;
+            active_ = sheetAt(at);
+            if (active_)
+                active_->begun = true;
+            return Step::Next;
+        }
+        switch (t) {
+        case type::kEof:
+            state_ = State::Between;
+            if (active_)
+                active_->ended = true;
+            active_ = nullptr;
+            if (!globalsRead_) {
+                globalsRead_ = true;
+                return placeSheets() ? Step::Next : Step::Refuse;
+            }
+            return Step::Next;
+        case type::kBof:
+        case type::kFilePass:
+            return Step::Refuse;
+        case type::kBoundSheet: {
+            const unsigned chars = n >= 7 ? b[6] : 0;
+            const bool wide = version_ == 8 && n >= 8 && b[7] != 0;
+            const size_t nameAt = version_ == 8 ? 8 : 7;
+            if (globalsRead_ || chars == 0 || n < nameAt + chars * (wide ? 2 : 1) || book_->sheets.size() >= kMostSheets ||
+                !room_.roomForOne(book_->sheets))
+                return Step::Refuse;
+            Sheet s;
+            s.offset = le32(b);
+            s.nameKnown = version_ == 8;
+            if (s.nameKnown) {
+                s.name = utf8Name(b + nameAt, chars, wide);
+                if (!room_.take(s.name.size()))
+                    return Step::Refuse;
+            }
+            book_->sheets.push_back(std::move(s));
+            return Step::Next;
+        }
+        case type::kDimension:
+            if (!active_)
+                return Step::Next;
+            if (active_->sized || active_->written || n < (version_ == 8 ? 12 : 8))
+                return Step::Refuse;
+            active_->sized = true;
+            active_->rows = version_ == 8 ? le32(b + 4) : le16(b + 2);
+            active_->columns = le16(b + (version_ == 8 ? 10 : 6));
+            return Step::Next;
+        case type::kXf:
+            if (n < 6 || !room_.roomForOne(quoted_))
+                return Step::Refuse;
+            quoted_.push_back((b[4] & 0x08) != 0);
+            return Step::Next;
+        case type::kNumber:
+            return n < 14 ? Step::Refuse : cell(b, Mark::Plain, 0, true);
+        case type::kRk:
+            return n < 10 ? Step::Refuse : cell(b, Mark::Plain, 0, true);
+        case type::kBoolErr:
+            return n < 8 ? Step::Refuse : cell(b, b[7] ? Mark::Error : Mark::Truth, b[6], true);
+        case type::kLabel:
+            return n < (version_ == 8 ? 9 : 8) ? Step::Refuse : cell(b, styleMark(b), 0, true);
+        case type::kLabelSst:
+            if (version_ != 8)
+                return Step::Next;
+            return n < 10 ? Step::Refuse : cell(b, styleMark(b), 0, true);
+        case type::kMulRk:
+            return n < 6 ? Step::Refuse : run(b, n, 6, Mark::Plain, true);
+        case type::kMulBlank:
+            return n < 6 ? Step::Refuse : run(b, n, 2, Mark::Unread, false);
+        case type::kBlank:
+        case type::kRString:
+            return n < 6 ? Step::Refuse : cell(b, Mark::Unread, 0, false);
+        case type::kFormula:
+            return n < 20 ? Step::Refuse : formula(b, b + 6);
+        default:
+            return Step::Next;
+        }
+    }
+
+    // The records of an Excel 2 to 4 workbook, a single sheet, up to its end. Next, Stop at its end, or
+    // Refuse.
+    Step legacy(uint64_t, uint16_t t, const unsigned char* b, uint16_t n)
+    {
+        if (state_ == State::First) {
+            version_ = t == type::kBof2 ? 2 : t == type::kBof3 ? 3 : t == type::kBof4 ? 4 : 0;
+            if (!version_)
+                return Step::Refuse;
+            state_ = State::Within;
+            return Step::Next;
+        }
+        const bool two = version_ == 2;
+        if (t == type::kEof) {
+            state_ = State::Between;
+            if (active_)
+                active_->begun = active_->ended = true;
+            return Step::Stop;
+        }
+        if (t == type::kSheetsOffset || t == type::kFilePass)
+            return Step::Refuse;
+        if (t == (two ? type::kDimension2 : type::kDimension)) {
+            if (!legacySheet() || active_->sized || active_->written || n < 8)
+                return Step::Refuse;
+            active_->sized = true;
+            active_->rows = le16(b + 2);
+            active_->columns = le16(b + 6);
+            return Step::Next;
+        }
+        const bool writer = (two && (t == type::kInteger2 || t == type::kNumber2 || t == type::kBoolErr2 || t == type::kLabel2)) ||
+                            (!two && (t == type::kNumber || t == type::kBoolErr || t == type::kRk || t == type::kLabel));
+        if (writer) {
+            if (!legacySheet())
+                return Step::Refuse;
+            switch (t) {
+            case type::kInteger2: return n < 9 ? Step::Refuse : cell(b, Mark::Plain, 0, true);
+            case type::kNumber2: return n < 15 ? Step::Refuse : cell(b, Mark::Plain, 0, true);
+            case type::kBoolErr2: return n < 9 ? Step::Refuse : cell(b, b[8] ? Mark::Error : Mark::Truth, b[7], true);
+            case type::kLabel2: return n < 8 || n < 8u + b[7] ? Step::Refuse : cell(b, Mark::Plain, 0, true);
+            case type::kNumber: return n < 14 ? Step::Refuse : cell(b, Mark::Plain, 0, true);
+            case type::kBoolErr: return n < 8 ? Step::Refuse : cell(b, b[7] ? Mark::Error : Mark::Truth, b[6], true);
+            case type::kRk: return n < 10 ? Step::Refuse : cell(b, Mark::Plain, 0, true);
+            default: return n < 8 || n < 8u + le16(b + 6) ? Step::Refuse : cell(b, Mark::Plain, 0, true);
+            }
+        }
+        if (t == (two ? type::kBlank2 : type::kBlank))
+            return n < 4 ? Step::Refuse : cell(b, Mark::Unread, 0, false);
+        if (t == (version_ == 2 ? type::kFormula : version_ == 3 ? type::kFormula3 : type::kFormula4)) {
+            // The oldest kind has three bytes of style where the others have a 16-bit index.
+            const size_t result = two ? 7 : 6;
+            return n < result + 8 ? Step::Refuse : formula(b, b + result);
+        }
+        return Step::Next;
+    }
+
+    // After the stream's end: false when a sheet was not read to its end, or the marks take too much.
+    bool finish()
+    {
+        if (state_ != State::Between)
+            return false;
+        for (Sheet& s : book_->sheets) {
+            if (!s.begun || !s.ended || !settle(s))
+                return false;
+            if (!s.sized) {
+                // The library sizes a sheet that does not say its size by its cells' furthest row and
+                // column (of a run of them, its first), read in a second pass.
+                s.rows = s.highRow + 1;
+                s.columns = uint16_t(s.highColumn + 1);
+            }
+        }
+        book_->held = room_.most();
+        return true;
+    }
+
+private:
+    enum class State { First, Within, Between };
+
+    // The sheet whose substream begins at a place, as the library finds it: the first the list places
+    // there; none when the list places none.
+    Sheet* sheetAt(uint64_t at)
+    {
+        const auto found = std::lower_bound(places_.begin(), places_.end(), std::make_pair(at, uint32_t(0)));
+        return found != places_.end() && found->first == at ? &book_->sheets[found->second] : nullptr;
+    }
+
+    bool placeSheets()
+    {
+        if (!room_.take(book_->sheets.size() * sizeof(places_[0])))
+            return false;
+        places_.reserve(book_->sheets.size());
+        for (uint32_t i = 0; i < book_->sheets.size(); ++i)
+            places_.emplace_back(book_->sheets[i].offset, i);
+        std::sort(places_.begin(), places_.end());
+        return true;
+    }
+
+    // An Excel 2 to 4 workbook's one sheet, made by its size or its first cell, as the library makes it.
+    bool legacySheet()
+    {
+        if (!active_) {
+            if (!room_.roomForOne(book_->sheets))
+                return false;
+            book_->sheets.emplace_back();
+            active_ = &book_->sheets.back();
+            active_->name = "Worksheet";
+        }
+        return true;
+    }
+
+    // A text's mark: whether its cell style says it was typed after an apostrophe.
+    Mark styleMark(const unsigned char* b) const
+    {
+        const uint16_t style = le16(b + 4);
+        return style < quoted_.size() && quoted_[style] ? Mark::QuotedText : Mark::Plain;
+    }
+
+    Step formula(const unsigned char* b, const unsigned char* result)
+    {
+        // A result that is no number has 0xFFFF where a number's last two bytes would be, and its kind
+        // first: 1 a truth, 2 an error, its value third.
+        if (result[6] == 0xFF && result[7] == 0xFF && (result[0] == 1 || result[0] == 2))
+            return cell(b, result[0] == 1 ? Mark::FormulaTruth : Mark::FormulaError, result[2], false);
+        return cell(b, Mark::Unread, 0, false);
+    }
+
+    // A run of cells from a record's first column, each of size bytes, as the library counts them.
+    Step run(const unsigned char* b, uint16_t n, unsigned size, Mark mark, bool writer)
+    {
+        const uint16_t row = le16(b), first = le16(b + 2);
+        uint16_t col = first;
+        for (unsigned at = 4; at + size < n; at += size, ++col) {
+            const Step step = place(row, col, mark, 0, writer, col == first);
+            if (step != Step::Next)
+                return step;
+        }
+        return Step::Next;
+    }
+
+    Step cell(const unsigned char* b, Mark mark, uint8_t value, bool writer)
+    {
+        return place(le16(b), le16(b + 2), mark, value, writer, true);
+    }
+
+    // A record of a cell. The library keeps the last value it reads of a cell; a cell's record that
+    // comes after another of the same place or further on is kept whatever it says, so that the last
+    // one can decide.
+    Step place(uint16_t row, uint16_t col, Mark mark, uint8_t value, bool writer, bool bounds)
+    {
+        if (!active_)
+            return writer ? Step::Refuse : Step::Next;  // the library takes no value outside a sheet
+        Sheet& s = *active_;
+        const uint32_t key = uint32_t(row) << 16 | col;
+        const bool again = s.any && key <= s.lastKey;
+        if (again)
+            s.ordered = false;
+        s.lastKey = std::max(s.lastKey, key);
+        s.any = true;
+        if (writer) {
+            s.written = true;
+            if (bounds && !s.sized) {
+                s.highRow = std::max<uint32_t>(s.highRow, row);
+                s.highColumn = std::max(s.highColumn, col);
+            }
+        }
+        if ((mark == Mark::Plain || mark == Mark::Unread) && !again)
+            return Step::Next;
+        if (!room_.roomForOne(s.marks))
+            return Step::Refuse;
+        s.marks.push_back(packed(row, col, mark, value));
+        return Step::Next;
+    }
+
+    // A sheet's marks by cell, the last record of each cell: a cell whose last record the library reads
+    // as it is needs none.
+    bool settle(Sheet& s)
+    {
+        if (s.ordered)
+            return true;
+        const size_t scratch = (s.marks.size() + 1) / 2 * sizeof(uint64_t);
+        if (!room_.take(scratch))
+            return false;
+        std::stable_sort(s.marks.begin(), s.marks.end(), [](uint64_t a, uint64_t b) { return keyOf(a) < keyOf(b); });
+        room_.give(scratch);
+        size_t kept = 0;
+        for (size_t i = 0; i < s.marks.size(); ++i) {
+            if (i + 1 < s.marks.size() && keyOf(s.marks[i + 1]) == keyOf(s.marks[i]))
+                continue;
+            if (markOf(s.marks[i]) != Mark::Plain)
+                s.marks[kept++] = s.marks[i];
+        }
+        s.marks.resize(kept);
+        s.ordered = true;
+        return true;
+    }
+
+    Book* book_;
+    Room room_;
+    State state_ = State::First;
+    int version_ = 0;
+    bool globalsRead_ = false;
+    Sheet* active_ = nullptr;
+    std::vector<std::pair<uint64_t, uint32_t>> places_;
+    std::vector<uint8_t> quoted_;  // by cell style: whether it marks a text typed after an apostrophe
+};
+
 }  // namespace detail
 
-// The TRUE, FALSE and error cells of the file, by sheet. False when its sectors or records cannot be
-// followed.
-inline bool read(const char* path, Sheets* out)
+// The sheets of the file as the .xls library will read them, with the marks of the cells it misreads.
+// False when its sectors or records cannot be followed, the library could read them otherwise, or
+// holding them would take more than room bytes.
+inline bool read(const char* path, size_t room, Book* out)
 {
-    out->clear();
+    *out = Book{};
     FILE* f = std::fopen(path, "rb");
     if (!f)
         return false;
     bool ok = false;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
+    detail::Reader reader(out, room);
+    const auto biff = [&](uint64_t at, uint16_t t, const unsigned char* b, uint16_t n) { return reader.biff(at, t, b, n); };
+    const auto legacy = [&](uint64_t at, uint16_t t, const unsigned char* b, uint16_t n) { return reader.legacy(at, t, b, n); };
+    if (std::fseek(f, 0, SEEK_END) == 0 && reader.hold(detail::kLongestBody)) {
         const long end = std::ftell(f);
         const uint64_t size = end > 0 ? uint64_t(end) : 0;
         detail::Compound book;
         bool compound = false;
         if (book.open(f, size, &compound)) {
             std::unique_ptr<detail::Stream> stream;
-            ok = book.workbook(&stream) && detail::scan(*stream, false, out);
-        } else if (!compound) {
-            detail::Stream whole(f, {0}, uint32_t(std::min<uint64_t>(size, UINT32_MAX)), size);
-            ok = size > 0 && detail::scan(whole, true, out);
+            bool mini = false;
+            ok = reader.hold(book.held()) && book.workbook(&stream, &mini) && reader.hold(stream->held()) &&
+                 detail::follow(*stream, mini ? detail::kMiniEnds : detail::kSectorEnds, biff) && reader.finish();
+        } else if (!compound && size > 0) {
+            detail::Stream whole(f, {}, 4096, size);
+            ok = reader.hold(whole.held()) && detail::follow(whole, detail::kLegacyEnds, legacy) && reader.finish();
         }
     }
     std::fclose(f);
+    if (!ok)
+        *out = Book{};
     return ok;
 }
 

@@ -1,0 +1,392 @@
+// sorvel-xls reads an .xls with the .xls library and with the workbook's own records beside it: a TRUE,
+// FALSE or error cell is a truth or an error, never the number 1 or 0 the library makes of it, a text
+// typed after an apostrophe is sent as such, and a workbook the two could read differently is refused
+// whole. What the records hold stays within a room, measured here from outside the program.
+#include "support/biffbook.h"
+#include "support/testenv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <cstring>
+#include <map>
+#include <tuple>
+
+
+namespace {
+
+namespace bb = biffbook;
+
+QString reader() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sorvel-xls")); }
+
+// What sorvel-xls wrote for a file: its exit code and the cells of its frames, by sheet, row and column
+// (from 1), each as its kind and what it holds ("1" for TRUE, an error's text, a number as C prints it).
+struct Reading {
+    int exit = -1;
+    QList<QByteArray> sheets;
+    std::map<std::tuple<int, int, int>, std::pair<char, QByteArray>> cells;
+    bool ended = false;
+    std::pair<char, QByteArray> at(int sheet, int row, int col) const
+    {
+        const auto found = cells.find({sheet, row, col});
+        return found == cells.end() ? std::pair<char, QByteArray>{0, {}} : found->second;
+    }
+};
+
+Reading readWith(const QString& file, const QStringList& more = {})
+{
+    QProcess p;
+    p.start(reader(), QStringList{file} + more);
+    Reading r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "sorvel-xls did not end on " << file.toStdString();
+        return r;
+    }
+    r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    const QByteArray s = p.readAllStandardOutput();
+    qsizetype i = 8;
+    if (!s.startsWith("SVXLS003"))
+        return r;
+    const auto take = [&](qsizetype n) {
+        const QByteArray b = s.mid(i, n);
+        i += n;
+        return b;
+    };
+    const auto u32 = [&] {
+        quint32 v = 0;
+        std::memcpy(&v, take(4).constData(), 4);
+        return v;
+    };
+    const auto text = [&] { return take(u32()); };
+    while (i < s.size()) {
+        const char frame = s.at(i++);
+        if (frame == 'E') {
+            r.ended = i == s.size();
+            break;
+        }
+        if (frame == 'S') {
+            r.sheets << text();
+            take(8);
+            continue;
+        }
+        const quint32 row = u32();
+        quint16 col = 0;
+        std::memcpy(&col, take(2).constData(), 2);
+        const char kind = s.at(i++);
+        QByteArray value;
+        if (kind == 'n') {
+            double d = 0;
+            std::memcpy(&d, take(8).constData(), 8);
+            value = QByteArray::number(d, 'g', 17);
+        } else if (kind == 'b') {
+            value = QByteArray::number(int(s.at(i++)));
+        } else {
+            value = text();
+        }
+        r.cells[{int(r.sheets.size()), int(row) + 1, int(col) + 1}] = {kind, value};
+    }
+    return r;
+}
+
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+    return path;
+}
+
+QByteArray fixture(const QString& name)
+{
+    QFile f(fixturePath(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+    return f.readAll();
+}
+
+QByteArray patched(QByteArray data, qsizetype at, const QByteArray& bytes)
+{
+    data.replace(at, bytes.size(), bytes);
+    return data;
+}
+
+// The quantities of the order sheet of make-logiche.py, G2 to G7: truths and errors, as cells and as
+// formulas' results.
+const std::pair<char, QByteArray> kLogiche[] = {{'b', "1"}, {'b', "0"}, {'e', "#DIV/0!"}, {'e', "#N/A"}, {'b', "1"}, {'e', "#DIV/0!"}};
+
+// A one-sheet workbook of these cells.
+QByteArray book(const QByteArray& cells, uint32_t rows = 8, uint16_t cols = 8, const QList<QByteArray>& texts = {})
+{
+    return bb::compound(bb::workbookStream({bb::Sheet{"foglio1", cells, rows, cols}}, texts));
+}
+
+// An Excel 3 workbook of one sheet: its records, no compound document.
+QByteArray excel3(const QByteArray& cells)
+{
+    const QByteArray size = bb::le<uint16_t>(0) + bb::le<uint16_t>(4) + bb::le<uint16_t>(0) + bb::le<uint16_t>(8) + bb::le<uint16_t>(0);
+    return bb::rec(0x0209, bb::le<uint16_t>(0x0300) + bb::le<uint16_t>(0x0010) + bb::le<uint16_t>(0)) + bb::rec(0x0200, size) + cells + bb::eof();
+}
+
+// sorvel-xls's peak memory (KiB) and exit code for each set of arguments, its output thrown away, as the
+// kernel counts it for the child of a small process of its own (a child counts from the memory its
+// parent had when it was made).
+std::vector<std::pair<long, int>> peaksOf(const QList<QStringList>& runs)
+{
+    static const char* kMeasure = "import os, sys\n"
+                                  "for run in sys.argv[1:]:\n"
+                                  "    args = run.split('\\n')\n"
+                                  "    pid = os.fork()\n"
+                                  "    if pid == 0:\n"
+                                  "        os.dup2(os.open('/dev/null', os.O_WRONLY), 1)\n"
+                                  "        try:\n"
+                                  "            os.execv(args[0], args)\n"
+                                  "        finally:\n"
+                                  "            os._exit(127)\n"
+                                  "    _, status, usage = os.wait4(pid, 0)\n"
+                                  "    print(usage.ru_maxrss, os.waitstatus_to_exitcode(status))\n";
+    QStringList arguments{QStringLiteral("-I"), QStringLiteral("-S"), QStringLiteral("-c"), QString::fromLatin1(kMeasure)};
+    for (const QStringList& run : runs)
+        arguments << (QStringList{reader()} + run).join(QLatin1Char('\n'));
+    QProcess p;
+    p.start(QStringLiteral("python3"), arguments);
+    std::vector<std::pair<long, int>> out;
+    if (!p.waitForFinished(120000))
+        return out;
+    for (const QByteArray& line : p.readAllStandardOutput().trimmed().split('\n')) {
+        const QList<QByteArray> figures = line.split(' ');
+        if (figures.size() == 2)
+            out.emplace_back(figures[0].toLong(), figures[1].toInt());
+    }
+    return out;
+}
+
+}  // namespace
+
+// The library reads on where the records stopped, or the records say a cell holds what the library
+// cannot have read: the file is refused. Untouched, the same files give their truths and errors.
+TEST(XlsRecords, AWorkbookTheTwoReadingsCouldReadDifferentlyIsRefused)
+{
+    QTemporaryDir dir;
+    const QByteArray logiche = fixture(QStringLiteral("logiche.xls"));
+    const QByteArray mini = fixture(QStringLiteral("logiche-mini.xls"));
+    const QByteArray sheetOfTruths = bb::truth(1, 6, true) + bb::number(2, 6, 3);
+    const auto sheets = [&](const QByteArray& extra, const QList<bb::Sheet>& list) {
+        return bb::compound(bb::workbookStream(list, {}, extra));
+    };
+    // A sheet record of 3 bytes before the others, which the library reads with what the record before
+    // it left: a sheet more at the first one's place, the list one longer than the records'.
+    const QList<bb::Sheet> three{{"a", sheetOfTruths, 4, 8}, {"b", bb::truth(1, 6, true), 4, 8}, {"c", bb::number(2, 6, 3), 4, 8}};
+    const QByteArray shortSheet = [&] {
+        const QByteArray placeholder = bb::workbookStream(three, {}, bb::rec(0x0085, QByteArray(3, '\0')));
+        const uint32_t first = uint32_t(placeholder.indexOf(bb::bof(0x0010)));
+        return sheets(bb::rec(0x0085, bb::le(first).left(3)), three);
+    }();
+    // The sheet's end record made a record of nothing, which ends the stream.
+    QByteArray unended = book(sheetOfTruths);
+    unended.replace(unended.indexOf(bb::number(2, 6, 3)) + bb::number(2, 6, 3).size(), 4, QByteArray(4, '\0'));
+    const QByteArray twoAtOnePlace = [&] {
+        QByteArray s = bb::workbookStream({{"a", sheetOfTruths, 4, 8}, {"b", sheetOfTruths, 4, 8}});
+        const qsizetype firstSheet = s.indexOf(QByteArray::fromHex("85000900")) + 4;
+        const qsizetype secondSheet = s.indexOf(QByteArray::fromHex("85000900"), firstSheet) + 4;
+        s.replace(secondSheet, 4, s.mid(firstSheet, 4));
+        return bb::compound(s);
+    }();
+    const QByteArray nowhere = [&] {
+        QByteArray s = bb::workbookStream({{"a", sheetOfTruths, 4, 8}});
+        s.replace(s.indexOf(QByteArray::fromHex("85000900")) + 4, 4, bb::le<uint32_t>(3));
+        return bb::compound(s);
+    }();
+    // The 7-byte record followed by the rest of the stream a byte earlier, the stream's padding a byte longer.
+    QByteArray inStep = patched(logiche, 1718, QByteArray::fromHex("07"));
+    inStep.remove(1727, 1);
+    inStep.insert(1024 + 4096 - 1, '\0');
+    struct Case {
+        const char* what;
+        QByteArray file;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"logiche.xls as it is", logiche, false},
+        {"logiche-mini.xls as it is", mini, false},
+        {"a sheet's start where no sheet starts, inside a sheet", patched(logiche, 1662, QByteArray::fromHex("0908")), true},
+        {"a record of type 0 and length 0 where the library reads on", patched(mini, 1608, QByteArray(4, '\0')), true},
+        {"a TRUE cell of 7 bytes, the rest of the sheet out of step", patched(logiche, 1718, QByteArray::fromHex("07")), true},
+        {"a TRUE cell of 7 bytes, the sheet in step", inStep, true},
+        {"a sheet record too short, read by the library with the bytes before it", shortSheet, true},
+        {"two sheets placed at one substream", twoAtOnePlace, true},
+        {"a sheet placed where no substream starts", nowhere, true},
+        {"a sheet that never ends", unended, true},
+        {"a sheet's size given again after its cells", book(sheetOfTruths + bb::dimension(4, 8)), true},
+        {"an encrypted workbook", sheets(bb::rec(0x002F, QByteArray(6, '\0')), {{"a", sheetOfTruths, 4, 8}}), true},
+        {"a number cell too short for its number", book(bb::truth(1, 6, true) + bb::rec(0x0203, bb::at(2, 6, 15))), true},
+        {"a truth in the workbook's own substream", sheets(bb::truth(0, 0, true), {{"a", sheetOfTruths, 4, 8}}), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Reading r = readWith(writeFile(dir, QStringLiteral("caso-%1.xls").arg(&c - cases), c.file));
+        if (c.refused) {
+            EXPECT_EQ(r.exit, 1);
+            continue;
+        }
+        ASSERT_EQ(r.exit, 0);
+        EXPECT_TRUE(r.ended);
+        for (int row = 2; row <= 7; ++row)
+            EXPECT_EQ(r.at(1, row, 7), kLogiche[row - 2]) << "G" << row;
+        EXPECT_EQ(r.at(1, 1, 7), (std::pair<char, QByteArray>{'n', "2"}));
+        EXPECT_EQ(r.at(1, 8, 7), (std::pair<char, QByteArray>{'n', "1"}));
+    }
+}
+
+// The library keeps a cell's last value; the last record of a cell is what the cell holds, its truth,
+// its error, its number or its text, whatever the records before said. Written again at once, or after
+// cells further on.
+TEST(XlsRecords, ACellWrittenTwiceIsItsLastRecord)
+{
+    QTemporaryDir dir;
+    using Frame = std::pair<char, QByteArray>;
+    struct Case {
+        const char* what;
+        QByteArray first, last;
+        Frame expected;
+    };
+    const Case cases[] = {
+        {"TRUE, then a number", bb::truth(1, 6, true), bb::number(1, 6, 5), {'n', "5"}},
+        {"#DIV/0!, then a number", bb::error(1, 6, 0x07), bb::number(1, 6, 0), {'n', "0"}},
+        {"a number, then FALSE", bb::number(1, 6, 5), bb::truth(1, 6, false), {'b', "0"}},
+        {"a number, then #N/A", bb::number(1, 6, 5), bb::error(1, 6, 0x2A), {'e', "#N/A"}},
+        {"TRUE, then a formula giving a number", bb::truth(1, 6, true), bb::formula(1, 6, 0, 4), {0, {}}},
+        {"a number, then a formula giving a number", bb::number(1, 6, 5), bb::formula(1, 6, 0, 4), {0, {}}},
+        {"a formula giving TRUE, then a number", bb::formula(1, 6, 1, 1), bb::number(1, 6, 1), {'n', "1"}},
+        {"a number, then a formula giving #DIV/0!", bb::number(1, 6, 1), bb::formula(1, 6, 2, 7), {'e', "#DIV/0!"}},
+        {"TRUE, then a text typed after an apostrophe", bb::truth(1, 6, true), bb::shared(1, 6, 0, bb::kQuoted), {'q', "8001234567890"}},
+        {"a text typed after an apostrophe, then a plain one", bb::shared(1, 6, 0, bb::kQuoted), bb::shared(1, 6, 0), {'t', "8001234567890"}},
+        {"a plain text, then one typed after an apostrophe", bb::shared(1, 6, 0), bb::shared(1, 6, 0, bb::kQuoted), {'q', "8001234567890"}},
+        {"a text typed after an apostrophe, then TRUE", bb::shared(1, 6, 0, bb::kQuoted), bb::truth(1, 6, true), {'b', "1"}},
+    };
+    const QByteArray further = bb::number(2, 7, 9) + bb::truth(3, 0, false);
+    for (const Case& c : cases) {
+        for (const bool atOnce : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (atOnce ? ", at once" : ", after cells further on"));
+            const QByteArray cells = atOnce ? c.first + c.last + further : c.first + further + c.last;
+            const Reading r = readWith(writeFile(dir, QStringLiteral("due.xls"), book(cells, 8, 8, {"8001234567890"})));
+            ASSERT_EQ(r.exit, 0);
+            EXPECT_EQ(r.at(1, 2, 7), c.expected);
+            EXPECT_EQ(r.at(1, 3, 8), (Frame{'n', "9"}));
+            EXPECT_EQ(r.at(1, 4, 1), (Frame{'b', "0"}));
+        }
+    }
+}
+
+// A text whose cell style marks it typed after an apostrophe (the apostrophe is not in the text) is sent
+// apart from every other text; a number of such a style is a number. tests/fixtures/make-apostrofo.py.
+TEST(XlsRecords, ATextTypedAfterAnApostropheIsSentAsSuch)
+{
+    ASSERT_TRUE(fixtureExists(QStringLiteral("apostrofo.xls")));
+    const Reading r = readWith(fixturePath(QStringLiteral("apostrofo.xls")));
+    ASSERT_EQ(r.exit, 0);
+    using Frame = std::pair<char, QByteArray>;
+    const std::pair<int, Frame> columnA[] = {{1, {'q', "8001234567890"}}, {2, {'t', "8001234567891"}}, {3, {'q', "8001234567892"}},
+                                             {4, {'t', "8001234567893"}}, {5, {'n', "8001234567894"}}, {6, {'t', "8001234567895"}},
+                                             {7, {'q', "8001234567896"}}};
+    for (const auto& [row, frame] : columnA)
+        EXPECT_EQ(r.at(1, row, 1), frame) << "A" << row;
+    EXPECT_EQ(r.at(1, 1, 2), (Frame{'t', "CAFFE"}));
+    EXPECT_EQ(r.at(1, 2, 2), (Frame{'t', "TE"}));
+}
+
+// An Excel 2 to 4 workbook is read as the library reads it, to its end record: a record of type 0 ends
+// nothing there, and the truths after it are truths.
+TEST(XlsRecords, AnOlderWorkbookIsReadToItsEnd)
+{
+    QTemporaryDir dir;
+    const QByteArray truthAt = bb::rec(0x0205, bb::at(1, 6, 0) + char(1) + char(0));
+    const Reading r = readWith(writeFile(dir, QStringLiteral("excel3.xls"),
+                                         excel3(bb::rec(0x0203, bb::at(0, 6, 0) + bb::le(2.0)) + bb::rec(0x0000) + truthAt +
+                                                bb::rec(0x0205, bb::at(2, 6, 0) + char(0x07) + char(1)))));
+    ASSERT_EQ(r.exit, 0);
+    EXPECT_EQ(r.at(1, 1, 7), (std::pair<char, QByteArray>{'n', "2"}));
+    EXPECT_EQ(r.at(1, 2, 7), (std::pair<char, QByteArray>{'b', "1"}));
+    EXPECT_EQ(r.at(1, 3, 7), (std::pair<char, QByteArray>{'e', "#DIV/0!"}));
+    // Without its end record the library does not read it either.
+    EXPECT_EQ(readWith(writeFile(dir, QStringLiteral("senza-fine.xls"), excel3(truthAt).chopped(4))).exit, 1);
+}
+
+// A sheet that does not give its size is as large as the library reads it, by its cells, and as far as
+// the formulas giving a truth or an error reach beyond them.
+TEST(XlsRecords, ASheetThatDoesNotGiveItsSizeReachesItsLastFormula)
+{
+    QTemporaryDir dir;
+    const QByteArray cells = bb::number(0, 0, 1001) + bb::truth(1, 6, true) + bb::number(2, 6, 5) + bb::formula(3, 7, 2, 0x2A);
+    const Reading r = readWith(writeFile(dir, QStringLiteral("senza-misura.xls"), bb::compound(bb::workbookStream({bb::Sheet{"foglio1", cells, 0, 0, false}}))));
+    ASSERT_EQ(r.exit, 0);
+    EXPECT_EQ(r.at(1, 1, 1), (std::pair<char, QByteArray>{'n', "1001"}));
+    EXPECT_EQ(r.at(1, 2, 7), (std::pair<char, QByteArray>{'b', "1"}));
+    EXPECT_EQ(r.at(1, 3, 7), (std::pair<char, QByteArray>{'n', "5"}));
+    EXPECT_EQ(r.at(1, 4, 8), (std::pair<char, QByteArray>{'e', "#N/A"}));
+    // A sheet that gives its size holds its formulas within it.
+    EXPECT_EQ(readWith(writeFile(dir, QStringLiteral("fuori.xls"), book(cells, 3, 7))).exit, 1);
+}
+
+// The library names a sheet by a 16-bit number: a workbook of as many sheets as it can name is read to
+// its last sheet, and one of a sheet more is refused; both readings end.
+TEST(XlsRecords, AsManySheetsAsTheLibraryCanNameAndNoMore)
+{
+    QTemporaryDir dir;
+    QList<bb::Sheet> sheets;
+    for (int i = 0; i < 65536; ++i)
+        sheets.append(bb::Sheet{"s", bb::truth(0, 0, i % 2) + bb::number(0, 1, i), 1, 2});
+    const Reading all = readWith(writeFile(dir, QStringLiteral("fogli.xls"), bb::compound(bb::workbookStream(sheets))));
+    ASSERT_EQ(all.exit, 0);
+    EXPECT_TRUE(all.ended);
+    EXPECT_EQ(all.sheets.size(), 65536);
+    EXPECT_EQ(all.at(65536, 1, 1), (std::pair<char, QByteArray>{'b', "1"}));
+    EXPECT_EQ(all.at(65536, 1, 2), (std::pair<char, QByteArray>{'n', "65535"}));
+    sheets.append(bb::Sheet{"s", {}, 0, 0});
+    EXPECT_EQ(readWith(writeFile(dir, QStringLiteral("troppi.xls"), bb::compound(bb::workbookStream(sheets)))).exit, 1);
+}
+
+// What the records hold for a million TRUE and FALSE cells, measured as the reader's peak memory beside
+// that of the same sheet of numbers: some bytes a cell, and a room too small for them refuses the file.
+TEST(XlsRecords, TheTruthsHeldStayWithinTheirRoom)
+{
+    QTemporaryDir dir;
+    constexpr int kRows = 62500, kCols = 16, kCells = kRows * kCols;
+    QByteArray truths, numbers;
+    truths.reserve(kCells * 12);
+    numbers.reserve(kCells * 18);
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kCols; ++c) {
+            truths += bb::truth(uint16_t(r), uint16_t(c), (r + c) % 2);
+            numbers += bb::number(uint16_t(r), uint16_t(c), (r + c) % 2);
+        }
+    }
+    const QString truthFile = writeFile(dir, QStringLiteral("vero.xls"), book(truths, kRows, kCols));
+    const QString numberFile = writeFile(dir, QStringLiteral("numeri.xls"), book(numbers, kRows, kCols));
+    truths.clear();
+    numbers.clear();
+    const qint64 room = qint64(kCells) * 8 / 2;
+    const std::vector<std::pair<long, int>> runs =
+        peaksOf({{numberFile}, {truthFile}, {fixturePath(QStringLiteral("logiche.xls"))}, {truthFile, QString::number(room)},
+                 {truthFile, QString::number(room * 6)}});
+    ASSERT_EQ(runs.size(), 5u);
+    const auto [numberPeak, numberExit] = runs[0];
+    const auto [truthPeak, truthExit] = runs[1];
+    ASSERT_EQ(numberExit, 0);
+    ASSERT_EQ(truthExit, 0);
+    // A map's node a cell held some 64 bytes; 8 a cell, and the room its vector grows into, are held now.
+    EXPECT_LT((truthPeak - numberPeak) * 1024.0 / kCells, 24.0) << truthPeak << " KiB against " << numberPeak << " KiB";
+
+    // Half the room the marks need: refused, having held no more than that room beside what a small
+    // workbook takes; three times the room they need: read.
+    const auto [smallPeak, smallExit] = runs[2];
+    const auto [refusedPeak, refusedExit] = runs[3];
+    ASSERT_EQ(smallExit, 0);
+    EXPECT_EQ(refusedExit, 1);
+    EXPECT_LT((refusedPeak - smallPeak) * 1024, room + (2 << 20)) << refusedPeak << " KiB against " << smallPeak << " KiB";
+    EXPECT_EQ(runs[4].second, 0);
+}
