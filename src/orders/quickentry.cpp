@@ -53,9 +53,29 @@ std::optional<qint32> quantityOf(const QString& text) {
     return q;
 }
 
+HandedLine handedLine(imports::ArticleLookup& lookup, const OrderLine& line) {
+    HandedLine h;
+    const qint64 codart = line.articoli.toLongLong();
+    h.code = line.eanrig.toString();
+    const Code byEan = codeOf(lookup, h.code, Mode::CodiceEan);
+    if (byEan.eanMissing || byEan.codart != codart) {
+        const QString number = QString::number(codart);
+        if (codeOf(lookup, number, Mode::NrRiga).codart == codart && lookup.article(codart)) {
+            h.code = number;
+            h.mode = Mode::NrRiga;
+        }
+    }
+    if (!line.quantita.isNull())
+        h.quantity = conv::valText(line.quantita.toDouble());
+    h.unit = line.unitam.toString();
+    h.description = line.descrizione.toString();
+    h.note = line.note.toString();
+    return h;
+}
+
 int pageStart(int bns) { return (bns / 19) * 19; }
 
-OrderLine lineFor(imports::ArticleLookup& lookup, const imports::Article& a, qint32 quantity, const QString& unit,
+OrderLine lineFor(imports::ArticleLookup& lookup, const imports::Article& a, double quantity, const QString& unit,
                   const QString& note) {
     const double offer = a.row.value(QStringLiteral("przoff")).toDouble();
     const Currency prezzo = offer > 0 ? Currency::fromDouble(offer) : a.przart;
@@ -80,7 +100,6 @@ OrderLine lineFor(imports::ArticleLookup& lookup, const imports::Article& a, qin
 
 Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewrite) {
     Result r;
-    const std::optional<qint32> quantity = quantityOf(e.quantity);
     if (e.code.isEmpty())
         return r;
     if (e.unit.isEmpty())
@@ -90,18 +109,43 @@ Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewri
     if (code.eanMissing)
         return {Outcome::EanMissing, kArticleMissing};
     const std::optional<imports::Article> article = lookup.article(code.codart);
+    std::optional<StoredLine> handed;
+    if (rewrite > 0) {
+        QString error;
+        handed = readLine(db, key, rewrite, &error);
+        if (!error.isEmpty())
+            return {Outcome::Failed, error};
+    }
+    // The quantity the handed-over line holds, still in its box, is that quantity: rounding it to whole
+    // packages would change a line the user did not change.
+    bool number = false;
+    const double read = conv::val(e.quantity, &number);
+    const bool kept = handed && number && !handed->line.quantita.isNull() && read == handed->line.quantita.toDouble();
+    const std::optional<qint32> typed = quantityOf(e.quantity);
     // A figure past 32 bits is past the bound too.
-    if (!quantity || std::abs(*quantity) > kQuantitaMassima)
+    if (!kept && !typed)
         return {Outcome::QuantityTooLarge, kQuantityTooLarge.arg(e.quantity.trimmed())};
-    if (*quantity == 0)
+    const double quantity = kept ? read : double(*typed);
+    if (std::abs(quantity) > kQuantitaMassima)
+        return {Outcome::QuantityTooLarge, kQuantityTooLarge.arg(e.quantity.trimmed())};
+    if (quantity == 0)
         return {Outcome::ZeroQuantity, kZeroQuantity};
     if (!article)
         return {Outcome::ArticleMissing, kArticleMissing};
 
-    const OrderLine line = lineFor(lookup, *article, *quantity, e.unit, e.note);
-    if (rewrite > 0 && database::select(db, QStringLiteral("SELECT 1 FROM movimenti WHERE bannoc = ? AND bnumer = ? AND bns = ?"),
-                                        {key.anno, key.numero, rewrite})
-                           .next()) {
+    r.outcome = Outcome::Written;
+    if (handed && kept && article->codart == handed->line.articoli.toLongLong() && e.unit == handed->line.unitam.toString() &&
+        e.note == handed->line.note.toString()) {
+        // Every box as the line came: the line stays as it was, also when another window priced it (a "PZ"
+        // line per package) or the article's price has changed since.
+        r.bns = rewrite;
+        r.rewritten = true;
+        return r;
+    }
+    OrderLine line = lineFor(lookup, *article, quantity, e.unit, e.note);
+    if (handed) {
+        if (e.note.isEmpty() && handed->line.note.isNull())
+            line.note = QVariant();
         QString error;
         if (!rewriteLine(db, key, rewrite, line, &error, RewrittenPieces::AsPriced))
             return {Outcome::Failed, error};
@@ -113,7 +157,6 @@ Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewri
         if (r.bns == 0)
             return {Outcome::Failed, writer.error()};
     }
-    r.outcome = Outcome::Written;
     return r;
 }
 

@@ -32,6 +32,22 @@ Code codeOfQuantityClick(imports::ArticleLookup& lookup, const QString& text);
 // when it does not fit a 32-bit number. A line takes at most kQuantitaMassima of it (writeLine()).
 std::optional<qint32> quantityOf(const QString& text);
 
+// What the window's boxes get when the editor hands a line over to be written again: each box what the
+// line holds, in the form the window reads back as that, so the line written again from boxes left as
+// they came is the line as it was.
+struct HandedLine {
+    // The line's EAN in "Codice/Ean" mode when that finds the line's article; else, when the article
+    // exists, its number in "Nr.Riga" mode (a line without an EAN, "0000000000000"; an EAN that codean
+    // does not hold, or that reads as an in-store barcode or names another article). Else the EAN, whose
+    // write then says the article is missing.
+    QString code;
+    Mode mode = Mode::CodiceEan;
+    // The quantity the line holds, as val() reads it back (conv::valText: "1200", not the grid's "1.200").
+    QString quantity;
+    QString unit, description, note;
+};
+HandedLine handedLine(imports::ArticleLookup& lookup, const OrderLine& line);
+
 // The boxes of the window at a write.
 struct Entry {
     QString code;
@@ -70,13 +86,17 @@ inline const QString kQuantityTooLarge = QStringLiteral("ATTENZIONE !!!! Il Nume
 // the line is new and numbered one above the highest number the order holds at that moment, so no
 // line is ever overwritten by another. Checks run in the window's order: unit, EAN, quantity (none, or
 // past kQuantitaMassima either way), article.
+// A rewrite whose quantity box reads the very quantity the line holds writes that quantity as it is: a
+// line of 1.5 packages stays 1.5, where a quantity typed anew is rounded to whole packages. Likewise an
+// empty note box leaves a line without a note as it was. A rewrite whose boxes all read what the line
+// holds (its article, quantity, unit and note) leaves it as it is: it is not priced again.
 Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& entry, int rewrite = 0);
 
 // The line as written from an article, a quantity and a unit: price the offer price when above 0
 // (else the list price); a "CT" line priced per package (total quantity x pack x price, pieces quantity x
 // pack), any other unit per piece (total quantity x price, pieces the quantity), so the line holds the
 // pieces its total prices; the line's EAN is the article's own (its first codean EAN when it has none).
-OrderLine lineFor(imports::ArticleLookup& lookup, const imports::Article& article, qint32 quantity, const QString& unit,
+OrderLine lineFor(imports::ArticleLookup& lookup, const imports::Article& article, double quantity, const QString& unit,
                   const QString& note);
 
 // The first line of the editor's 19-line page that shows line bns.

@@ -263,6 +263,8 @@ QString general15(double v) {
     return QString::fromLatin1(buf, general15(v, buf));
 }
 
+QString valText(double v) { return QString::number(v, 'f', QLocale::FloatingPointShortest); }
+
 int64_t roundHalfEven(double v) { return std::isnan(v) ? 0 : bounded<int64_t>(roundHalfEvenDouble(v)); }
 
 int32_t wholePart32(double v) { return bounded<int32_t>(v); }

@@ -15,6 +15,12 @@ namespace conv {
 // with a number at all ("abc", ".", "-" did not).
 double val(const QString& text, bool* number = nullptr);
 
+// A number written so that val() reads it back as that very number: a full stop as decimal mark, no
+// grouping, no exponent, the fewest digits that give it back ("1200", "-1500", "1.5", "0.001"). For a box
+// the program fills that is read with val() afterwards: the regional forms ("1.200", "1,5") read back as
+// other numbers.
+QString valText(double v);
+
 // A text that is a number as a whole, written as the Italian regional settings write it ("1.234,50",
 // "2,5"), else with a decimal point ("1234.5"); blanks around it allowed. ok (when given) tells whether it
 // was one; 0 when not.

@@ -12,6 +12,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+#include <iterator>
+
 using namespace ordtest;
 using orders::quick::Mode;
 
@@ -579,4 +582,128 @@ TEST(QuickEntry, AQuantityPastWhatALineHoldsIsRefused) {
     ASSERT_EQ(lineCount(3), 2);
     EXPECT_DOUBLE_EQ(lineOf(3, 1)->quantita, 9999999);
     EXPECT_DOUBLE_EQ(lineOf(3, 2)->colli, -9999999);
+}
+
+// A line the editor hands over to quick entry, written back with its boxes as they came, is the line as it
+// was, whatever its quantity (thousands, the largest, negative, fractions), unit, note and pricing: by Enter
+// in the quantity box, by "Conferma" and by the option of its own unit. The grid shows "1.200" packages; the
+// box gets the quantity in the form it reads. A line whose EAN finds no article (none, as an order workbook
+// row with only a code leaves it, or one codean no longer holds) goes over by its article number. With only
+// its note changed, the line keeps its quantity, fractions too, and is priced as quick entry prices.
+TEST(QuickEntry, AHandedOverLineIsWrittenBackAsItWas) {
+    Env s;
+    Env::art(950, QStringLiteral("SOLO CODICE"), QStringLiteral("0000000000000"), QStringLiteral("PZ"), 12, 0.35);
+    struct Case {
+        int articoli;
+        const char* descr;
+        const char* ean;
+        const char* unit;
+        double imballo, prezzo, quantita;
+        bool perPackage;    // how the line was priced
+        const char* note;   // nullptr: the line has none (Null)
+        const char* code;   // what the code box gets
+        bool byNumber;      // ... read in "Nr.Riga" mode
+        const char* shown;  // what the quantity box gets
+    } cases[] = {
+        {100, "ZUCCHERO", "8001234567890", "CT", 6, 1.5, 1200, true, "CONSEGNA LUNEDI", "8001234567890", false, "1200"},
+        {100, "ZUCCHERO", "8001234567890", "CT", 6, 1.5, 9999999, true, nullptr, "8001234567890", false, "9999999"},
+        {100, "ZUCCHERO", "8001234567890", "PZ", 6, 1.5, 2500, false, "", "8001234567890", false, "2500"},
+        {12345, "PASTA", "8000000000014", "BS", 10, 0.8, -1500, false, "RESO", "8000000000014", false, "-1500"},
+        {12345, "PASTA", "8000000000014", "FR", 10, 0.8, 1.5, false, "MEZZA FORMA", "8000000000014", false, "1.5"},
+        {123, "SALE", "8000000000123", "PD", 1, 0.5, 0.125, false, nullptr, "8000000000123", false, "0.125"},
+        {100, "ZUCCHERO", "8001234567890", "CT", 6, 1.5, 2.5, true, "", "8001234567890", false, "2.5"},
+        {950, "SOLO CODICE", "0000000000000", "PZ", 12, 0.35, 24, false, "DAL FOGLIO ORDINI", "950", true, "24"},
+        {100, "ZUCCHERO", "8000000000999", "CT", 6, 1.5, 3, true, nullptr, "100", true, "3"},
+        // A "PZ" line priced per package, as the price-list windows write it, and a line at an older price.
+        {100, "ZUCCHERO", "8001234567890", "PZ", 6, 1.5, 2, true, nullptr, "8001234567890", false, "2"},
+        {12345, "PASTA", "8000000000014", "CT", 10, 0.7, 4, true, "LISTINO VECCHIO", "8000000000014", false, "4"},
+    };
+    const int n = int(std::size(cases));
+    const auto priced = [](double q, double imb, double price, bool perPackage) {
+        return std::pair{perPackage ? q * imb : q, perPackage ? q * (imb * price) : q * price};
+    };
+    for (int i = 0; i < n; ++i) {
+        const Case& c = cases[i];
+        const auto [colli, totrig] = priced(c.quantita, c.imballo, c.prezzo, c.perPackage);
+        line(thisYear(), 3,
+             {.bns = i + 1, .articoli = c.articoli, .ean = QString::fromLatin1(c.ean), .descr = QString::fromLatin1(c.descr),
+              .um = QString::fromLatin1(c.unit), .imballo = c.imballo, .quantita = c.quantita, .colli = colli,
+              .prezzo = c.prezzo, .iva = 10, .totrig = totrig});
+        if (c.note)
+            exec(QStringLiteral("UPDATE movimenti SET note = ? WHERE bns = ?"), {QString::fromLatin1(c.note), i + 1});
+    }
+    ord02* ed = openEditor(3);
+    ASSERT_NE(ed, nullptr);
+    ASSERT_EQ(ed->cella(1, 2), QStringLiteral("1.200"));
+
+    const char* const options[] = {"CT", "PZ", "FR", "BS", "PD"};
+    const QString changedNote = QStringLiteral("CONSEGNA MARTEDI");
+    enum class Gesture { Enter, Conferma, Option, NoteChanged };
+    for (const Gesture g : {Gesture::Enter, Gesture::Conferma, Gesture::Option, Gesture::NoteChanged}) {
+        for (int i = 0; i < n; ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(testing::Message() << "gesture " << int(g) << ", line " << i + 1 << ": " << c.quantita << " " << c.unit);
+            clickCell(ed, i + 1, 3);
+            Ord01* w = forms::find<Ord01>();
+            ASSERT_NE(w, nullptr);
+            ASSERT_EQ(w->rigaDaRiscrivere(), i + 1);
+            const bool rewritten = g == Gesture::NoteChanged;
+            EXPECT_EQ(box(w, "codarw")->text(), QString::fromLatin1(c.code));
+            EXPECT_EQ(w->findChild<QRadioButton*>(QStringLiteral("Bext"))->isChecked(), c.byNumber);
+            EXPECT_EQ(box(w, "colliw")->text(), QString::fromLatin1(c.shown));
+            EXPECT_EQ(box(w, "umw")->text(), QString::fromLatin1(c.unit));
+            EXPECT_EQ(box(w, "descrw")->text(), QString::fromLatin1(c.descr));
+            EXPECT_EQ(box(w, "Notew")->text(), QString::fromLatin1(c.note ? c.note : ""));
+            switch (g) {
+            case Gesture::Enter:
+                enter(w, "colliw");
+                break;
+            case Gesture::Conferma:
+                click(w, "Command1");
+                break;
+            case Gesture::Option: {
+                const auto o = std::find_if(std::begin(options), std::end(options),
+                                            [&](const char* u) { return QByteArray(u) == c.unit; });
+                ASSERT_NE(o, std::end(options));
+                w->findChild<QRadioButton*>(QStringLiteral("Option%1").arg(o - std::begin(options) + 1))->click();
+                QApplication::processEvents();
+                break;
+            }
+            case Gesture::NoteChanged:
+                setText(w, "Notew", changedNote);
+                enter(w, "colliw");
+                break;
+            }
+            ASSERT_TRUE(s.t.dialogs().messages.isEmpty()) << s.t.dialogs().lastText().toStdString();
+            EXPECT_EQ(w->rigaDaRiscrivere(), 0);
+            // Later codes are read in the mode the window had.
+            EXPECT_TRUE(w->findChild<QRadioButton*>(QStringLiteral("vosk"))->isChecked());
+            const auto l = lineOf(3, i + 1);
+            ASSERT_TRUE(l.has_value());
+            EXPECT_EQ(l->articoli, c.articoli);
+            EXPECT_EQ(l->unitam, QString::fromLatin1(c.unit));
+            EXPECT_DOUBLE_EQ(l->quantita, c.quantita);
+            if (!rewritten) {
+                const auto [colli, totrig] = priced(c.quantita, c.imballo, c.prezzo, c.perPackage);
+                EXPECT_EQ(l->eanrig, QString::fromLatin1(c.ean));
+                EXPECT_DOUBLE_EQ(l->prezzo, c.prezzo);
+                EXPECT_DOUBLE_EQ(l->colli, colli);
+                EXPECT_DOUBLE_EQ(l->totrig, totrig);
+                EXPECT_EQ(l->note, QString::fromLatin1(c.note ? c.note : ""));
+                EXPECT_EQ(value(QStringLiteral("SELECT note IS NULL FROM movimenti WHERE bns = ?"), {i + 1}).toInt(), c.note ? 0 : 1);
+            } else {
+                // Quick entry's pricing: "CT" per package, any other unit per piece, at the article's price.
+                const double price = value(QStringLiteral("SELECT przart FROM articolo WHERE codart = ?"), {c.articoli}).toDouble();
+                const auto [colli, totrig] = priced(c.quantita, c.imballo, price, QByteArray(c.unit) == "CT");
+                EXPECT_DOUBLE_EQ(l->prezzo, price);
+                EXPECT_DOUBLE_EQ(l->colli, colli);
+                EXPECT_DOUBLE_EQ(l->totrig, totrig);
+                EXPECT_EQ(l->note, changedNote);
+                // Written again, the line takes the EAN ahead of the code it went over by.
+                exec(QStringLiteral("UPDATE movimenti SET eanrig = ?, note = ? WHERE bns = ?"),
+                     {QString::fromLatin1(c.ean), c.note ? QVariant(QString::fromLatin1(c.note)) : QVariant(), i + 1});
+            }
+        }
+    }
+    EXPECT_EQ(lineCount(3), n);
 }

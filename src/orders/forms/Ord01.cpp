@@ -167,9 +167,27 @@ ord02* Ord01::editor(bool tell) {
     return ed;
 }
 
-void Ord01::rigaScelta(int bns) {
-    rewrite_ = bns;
-    M().riga_ord = int16_t(bns);
+void Ord01::rigaScelta(const orders::StoredLine& riga) {
+    rewrite_ = riga.bns;
+    M().riga_ord = int16_t(riga.bns);
+    imports::ArticleLookup lookup(db());
+    const orders::quick::HandedLine h = orders::quick::handedLine(lookup, riga.line);
+    if (!modeBefore_)
+        modeBefore_ = ModeShown{mode(), dispw->text()};
+    setMode(h.mode);
+    codarw->setText(h.code);
+    colliw->setText(h.quantity);
+    descrw->setText(h.description);
+    umw->setText(h.unit);
+    Notew->setText(h.note);
+}
+
+void Ord01::setMode(orders::quick::Mode m) {
+    if (mode() == m)
+        return;
+    const bool nrRiga = m == orders::quick::Mode::NrRiga;
+    (nrRiga ? Bext : vosk)->setChecked(true);
+    dispw->setText(nrRiga ? QStringLiteral("Nr.Riga") : QStringLiteral("Codice/Ean"));
 }
 
 orders::quick::Mode Ord01::mode() const {
@@ -181,8 +199,15 @@ void Ord01::chiaro() {
     grid::paintPlain(colliw);
 }
 
-void Ord01::vosk_Click() { dispw->setText(QStringLiteral("Codice/Ean")); }
-void Ord01::Bext_Click() { dispw->setText(QStringLiteral("Nr.Riga")); }
+void Ord01::vosk_Click() {
+    modeBefore_.reset();
+    dispw->setText(QStringLiteral("Codice/Ean"));
+}
+
+void Ord01::Bext_Click() {
+    modeBefore_.reset();
+    dispw->setText(QStringLiteral("Nr.Riga"));
+}
 
 Ord01::Lookup Ord01::lookUpCode(bool emptyBoxFirst) {
     const QString text = codarw->text();
@@ -307,8 +332,14 @@ void Ord01::carica() {
     case Outcome::Written:
         break;
     }
-    // The handed-over line has been written again: later writes add lines.
+    // The handed-over line has been written again: later writes add lines, their codes read in the mode
+    // the user had.
     rewrite_ = 0;
+    if (modeBefore_) {
+        setMode(modeBefore_->mode);
+        dispw->setText(modeBefore_->caption);
+        modeBefore_.reset();
+    }
     for (QLineEdit* b : {codarw, colliw, descrw, umw, Notew})
         b->clear();
     DBCombo2->setEditText(QString());

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -24,8 +26,9 @@ public:
     void carica();
     void chiaro();
 
-    // The editor's grid hands over the line it wants written again: the next write rewrites it, once.
-    void rigaScelta(int bns) override;
+    // The editor's grid hands over the line it wants written again: the boxes get what the line holds
+    // (orders::quick::handedLine), and the next write rewrites it, once.
+    void rigaScelta(const orders::StoredLine& riga) override;
     // The line the next write rewrites (0: the next write adds a line).
     int rigaDaRiscrivere() const { return rewrite_; }
 
@@ -52,6 +55,8 @@ protected:
     enum class Lookup { Found, EanMissing, ArticleMissing, Empty };
     Lookup lookUpCode(bool emptyBoxFirst);
     void clearUnitChoice();
+    // Selects the mode as its option would, without the option's click.
+    void setMode(orders::quick::Mode m);
     // Closes with the editor the window writes into.
     void followEditor(ord02* ed);
 
@@ -63,6 +68,13 @@ protected:
 
 private:
     int rewrite_ = 0;
+    // The mode and its caption before a hand-over chose the mode its code is read in: back after the
+    // handed-over line is written, unless the user chose a mode meanwhile.
+    struct ModeShown {
+        orders::quick::Mode mode;
+        QString caption;
+    };
+    std::optional<ModeShown> modeBefore_;
     QPointer<ord02> followed_;
 };
 

@@ -45,7 +45,7 @@ QSqlDatabase db() { return database::open(M().percorso_dati); }
 
 constexpr int kPage = 19;
 // Grid columns (1-based, as the user counts them past the fixed column).
-constexpr int kColQuantita = 2, kColEan = 3, kColDescr = 4, kColUm = 5, kColTotale = 9, kColBns = 13;
+constexpr int kColQuantita = 2, kColEan = 3, kColUm = 5, kColTotale = 9, kColBns = 13;
 
 const QString kNoPriceList = QStringLiteral("ATTENZIONE !!!! Non è stato selezionato il Listino ...");
 const QString kNoCustomer = QStringLiteral("ATTENZIONE !!!! Non è stato selezionato il Cliente ...");
@@ -449,6 +449,8 @@ bool ord02::moveTo(int row) {
 
 std::optional<orders::StoredLine> ord02::leggoRiga(int bns) const { return orders::readLine(db(), key_, bns); }
 
+int16_t ord02::bnsOf(int row) const { return int16_t(conv::wholePart32(model_->value(row - 1, kColBns - 1).toDouble())); }
+
 void ord02::flex1_Click() {
     auto& m = M();
     int row = 0, col = 0;
@@ -458,29 +460,22 @@ void ord02::flex1_Click() {
     m.colonna_griglia = int16_t(col);
     if (row <= 0 || col <= 0)
         return;
-    m.riga_ord = int16_t(conv::wholePart32(conv::val(cella(row, kColBns))));
+    m.riga_ord = bnsOf(row);
     if (col == kColQuantita) {
         quantita_->restart();
         quanw->setFocus();
     } else if (col == kColEan) {
-        if (!leggoRiga(m.riga_ord))
+        const auto riga = leggoRiga(m.riga_ord);
+        if (!riga)
             return;
-        // Quick line entry rewrites the chosen line of this order.
+        // Quick line entry rewrites the chosen line of this order. It gets the line as stored, never the
+        // grid's text: "1.200" packages there would be read back as 1.2.
         orders::setCurrentOrder(key_);
-        const int chosen = m.riga_ord;
         forms::Form* window = forms::show(QStringLiteral("Ord01"));
         auto* entry = dynamic_cast<orders::LineEntry*>(window);
         if (!entry)
             return;
-        entry->rigaScelta(chosen);
-        const auto set = [window](const char* name, const QString& text) {
-            if (auto* e = window->findChild<QLineEdit*>(QString::fromLatin1(name)))
-                e->setText(text);
-        };
-        set("codarw", cella(row, kColEan));
-        set("colliw", cella(row, kColQuantita));
-        set("descrw", cella(row, kColDescr));
-        set("umw", cella(row, kColUm));
+        entry->rigaScelta(*riga);
         if (auto* e = window->findChild<QLineEdit*>(QStringLiteral("codarw")))
             e->setFocus();
     }
@@ -498,7 +493,7 @@ void ord02::flex1_DblClick() {
     const QString unit = nextUnit(previous);
     setCella(row, kColUm, unit);
     flex1->viewport()->update();
-    m.riga_ord = int16_t(conv::wholePart32(conv::val(cella(row, kColBns))));
+    m.riga_ord = bnsOf(row);
     QSqlDatabase d = db();
     const auto riga = leggoRiga(m.riga_ord);
     if (!riga)
@@ -544,7 +539,7 @@ void ord02::flex1_KeyDown(int key) {
         m.riga_griglia = row;
         if (row <= 0)
             return;
-        m.riga_ord = int16_t(conv::wholePart32(conv::val(cella(row, kColBns))));
+        m.riga_ord = bnsOf(row);
         if (!leggoRiga(m.riga_ord))
             return;
         QString err;
@@ -574,7 +569,7 @@ void ord02::quanw_Validate() { quantita_->finished(); }
 void ord02::quanw_Change() { quantita_->changed(); }
 
 orders::QuantityBox::Line ord02::rigaDellaQuantita() {
-    const auto bns = [this] { return int16_t(conv::wholePart32(conv::val(cella(riga_, kColBns)))); };
+    const auto bns = [this] { return bnsOf(riga_); };
     return {
         [this, bns]() -> QVariant {
             if (riga_ <= 0 || riga_ > righe())

@@ -72,6 +72,8 @@ protected:
 private:
     // The stored line of this order that the gestures recompute from.
     std::optional<orders::StoredLine> leggoRiga(int bns) const;
+    // The line number (`bns`) of grid row `row`, as the row holds it, not as the grid shows it.
+    int16_t bnsOf(int row) const;
     // Shows the query's rows: the grid counts them all at once and reads those it shows.
     void showQuery(const orders::LineQuery& q);
     // True when grid row `row` is one of the query's rows.

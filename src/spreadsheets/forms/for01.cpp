@@ -211,7 +211,8 @@ void for01::anagr() {
         return;
     desforw->setText(p->dsccliente);
     if (!p->dec.isNull() && p->dec.isValid()) {
-        decw->setText(conv::str(p->dec));
+        // In the form the box is read in when saved: the regional "2,5" would be saved back as 2.
+        decw->setText(conv::valText(p->dec.toDouble()));
         decimali_prezzi = fogli::interoDi(decw->text());
     }
     for (int i = 0; i < fogli::kCampi; ++i) {
