@@ -45,8 +45,11 @@ public:
     // True when the cell holds a number whose format shows it as a date.
     bool isDate(int row, int col) const;
     // The three at once, for a reader of every cell: false (nothing set) for an empty cell; else its value,
-    // its text as shown, and whether it is a date.
-    bool cell(int row, int col, QVariant* value, QString* text, bool* date) const;
+    // its text as shown, and whether it is a date. quoted, when asked for: whether the cell is a text typed
+    // after an apostrophe ('8001234567890), which a spreadsheet program keeps out of the text and marks in
+    // the cell's format (quotePrefix in an .xlsx, the cell format's prefix in an .xls). A text set on a cell
+    // of such a format is one too, as it is once saved.
+    bool cell(int row, int col, QVariant* value, QString* text, bool* date, bool* quoted = nullptr) const;
 
     // The last row and column that hold a value (0 when the sheet is empty).
     int lastRow() const;
@@ -169,7 +172,7 @@ public:
     // breaks off, a damaged text): error() says so, and no more rows come.
     bool seek(int row);
     // As Sheet::cell, for the row moved to.
-    bool cell(int col, QVariant* value, QString* text, bool* date) const;
+    bool cell(int col, QVariant* value, QString* text, bool* date, bool* quoted = nullptr) const;
     // After the last row wanted: reads what is left of the file, so that a file that fails after it is
     // refused too. False (error()) when it fails.
     bool finish();

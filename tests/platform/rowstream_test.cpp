@@ -709,7 +709,8 @@ TEST(RowStream, AnXlsxWhoseOtherSheetIsDamagedIsRefusedAsAWorkbookIs) {
 
 // Rows given again right after themselves and cells out of order are read a row at a time, each row's
 // copies merged as the workbook read whole merges them: the later copy of a place stands, an empty one
-// too, and how far the values reach is what stands. No sheet may be held whole here: none is.
+// too, and how far the values reach is what stands. No sheet may be held whole here, in a room that holds
+// the shared texts and no tree: none is.
 TEST(RowStream, AnXlsxWhoseRowsComeAgainOrCellsOutOfOrderIsReadARowAtATime) {
     TestRoot root;
     QTemporaryDir dir;
@@ -737,7 +738,7 @@ TEST(RowStream, AnXlsxWhoseRowsComeAgainOrCellsOutOfOrderIsReadARowAtATime) {
         {"one row given 20,000 times", oneRowAgain},
     };
     for (const qsizetype stretch : {qsizetype(0), qsizetype(1024)}) {
-        const StreamChunks chunks(stretch, 0, -1, 0, Room::StreamOnly);
+        const StreamChunks chunks(stretch, 0, -1, 4096, Room::StreamOnly);
         for (const Case& c : cases) {
             SCOPED_TRACE(QStringLiteral("%1, stretch %2").arg(QLatin1String(c.what)).arg(stretch).toStdString());
             const QString path = dir.filePath(QStringLiteral("copie.xlsx"));
