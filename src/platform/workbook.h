@@ -96,7 +96,9 @@ public:
     // XML as a tree and a text file its text and where each row starts. The sheets held as trees take
     // 256 MiB at most at once, their XML and trees together (a tree takes some six times the XML of a
     // sheet of values, up to twenty-seven for one of text between empty elements), and a sheet that would
-    // take more on its own is refused, saying so. Every sheet is checked at opening, one at a time, each
+    // take more on its own is refused, saying so. The shared texts of an .xlsx count in that room for as
+    // long as the workbook is open: read a stretch of their XML at a time, they are held as their UTF-8
+    // and four bytes a text, and texts that would take more than the room are refused, saying so. Every sheet is checked at opening, one at a time, each
     // let go before the next is read. Then the most recently read ones stay in memory as far as that room
     // allows, and the others are read again when asked for; the cells set on a sheet are kept apart
     // from its tree, and stay when it is let go.
@@ -205,12 +207,13 @@ void setXlsReader(const QString& program, int limitMsecs = 60000);
 // file's block (1 MiB); how large an .xlsx sheet's XML may be to be kept as unpacked once, and read
 // again from there (4 MiB); and how much the sheets held whole, by Workbook::open or by a stream that
 // cannot read one a row at a time, may take at once, their XML and trees together (256 MiB; a workbook
-// keeps the room it was opened in). Tests make them small to reach their edges with small files; 0 puts
-// a stretch or a block back, a negative size the XML kept or the room of the sheets held.
+// keeps the room it was opened in), the shared texts of an .xlsx counting in it. The stretch is also how
+// much of the shared texts' XML is parsed at once. Tests make them small to reach their edges with small
+// files; 0 puts a stretch or a block back, a negative size the XML kept or the room of the sheets held.
 void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml = -1, qsizetype held = -1);
 
 // The most that any one workbook, opened whole or for a row stream, has held of its sheets whole at once,
-// their XML and trees together as they were made, since the last call: what tests hold to that room.
+// their XML and trees together as they were made, with its shared texts, since the last call.
 qint64 takeMostHeld();
 
 }  // namespace workbook

@@ -501,8 +501,8 @@ struct WorkbookData {
     QString stylesPart;
     std::vector<std::unique_ptr<SheetData>> sheets;
     quint64 loads = 0;
-    // What the sheets it holds whole may take at once: the room as it was when the workbook was made, so
-    // that a sheet read at opening is always read again in the same room.
+    // What the sheets it holds whole may take at once, with its shared texts: the room as it was when the
+    // workbook was made, so that a sheet read at opening is always read again in the same room.
     qint64 room = heldSheetBytes();
 
     std::optional<QByteArray> part(const QString& name) const
@@ -538,7 +538,8 @@ struct WorkbookData {
     void forEachValue(SheetData& s, const std::function<void(quint64, const CellData&)>& visit);
     // How far the values of a sheet read from XML reach, when a cell given again may have emptied a place.
     void findBounds(SheetData& s);
-    // The sheets held whole, their XML and trees, take together no more than the room: before a sheet is
+    // The sheets held whole, their XML and trees, take together no more than the room the shared texts
+    // leave (heldBesides counts them): before a sheet is
     // read, the others are let go, the least recently read first, as far as it needs the room it took when
     // last read, and all of them when it was never read. A sheet let go is read again from its part when
     // it is asked for; its changed cells stay.

@@ -106,8 +106,8 @@ namespace {
 // numbers and texts, but as much as twenty-seven where text stands between empty elements (each piece a
 // node of 64 bytes). No measure of the XML bounds the tree that closely: the tree is bounded as it is
 // made instead. While a sheet is read whole, what pugixml asks for on that thread, the XML's buffer and
-// the tree's pages, is counted against the room a sheet may take, less what the workbook's other sheets
-// held whole take, and refused once it would pass it: the parse then stops, out of memory. What pugixml
+// the tree's pages, is counted against the room a sheet may take, less what the workbook's shared texts
+// and its other sheets held whole take, and refused once it would pass it: the parse then stops, out of memory. What pugixml
 // asks for elsewhere is not counted.
 constexpr qint64 kHeldSheet = qint64(256) << 20;
 qint64 heldBytes = kHeldSheet;
