@@ -2,7 +2,9 @@
 // (or the sizes the arguments give) against 100,000 articles, beside its floor, with its progress shown on
 // a window's bar as the user sees it run. Then the largest files the limits allow, for their peak memory:
 // a .csv of 1,000,000 rows (some 120 MB, below "limiti/cartella_byte"'s 128 MiB), an .xlsx whose parts
-// fill those 128 MiB once unpacked, and an .xls whose cells make the most the reader's stream may carry
+// fill those 128 MiB once unpacked, an .xlsx of 30,000 rows whose shared texts are 7,000,000, most of them
+// of one letter (some 120 MB of XML, packed in a few hundred KB), and an .xls whose cells make the most the
+// reader's stream may carry
 // (its cells played back by a stand-in for sorvel-xls, as no .xls writer is at hand: the memory is the
 // program's own).
 //
@@ -288,8 +290,9 @@ bool scrivoTesto(const QString& path, int righe) {
 
 // An .xlsx of the same layout, its parts together as large as the limit allows once unpacked, written
 // straight with libzip in a child process (its texts shared, as spreadsheet programs write them). The
-// number of rows, or 0 when it cannot be written.
-int scrivoCartellaGrande(const QString& path, qint64 limite) {
+// number of rows, or 0 when it cannot be written. With testiInPiu, the shared texts go on with as many
+// one-letter texts that no cell names, and the rows stop at righeMassime.
+int scrivoCartellaGrande(const QString& path, qint64 limite, int testiInPiu = 0, int righeMassime = 1048576) {
     int fd[2];
     if (pipe(fd) != 0)
         return 0;
@@ -324,6 +327,9 @@ int scrivoCartellaGrande(const QString& path, qint64 limite) {
         QByteArray testi = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst " + ns + "spreadsheetml/2006/main\"><si><t>PZ</t></si>";
         for (int a = 1; a <= 30000; ++a)
             testi += "<si><t>ARTICOLO " + QByteArray::number(a) + "</t></si>";
+        testi.reserve(testi.size() + qsizetype(testiInPiu) * 17 + 6);
+        for (int i = 0; i < testiInPiu; ++i)
+            testi.append("<si><t>").append(char('a' + i % 26)).append("</t></si>");
         testi += "</sst>";
         parti.emplace_back("xl/sharedStrings.xml", testi);
         qint64 usati = 0;
@@ -333,7 +339,7 @@ int scrivoCartellaGrande(const QString& path, qint64 limite) {
         QByteArray foglio = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet " + ns + "spreadsheetml/2006/main\"><sheetData>";
         QByteArray riga;
         int righe = 0;
-        for (int r = 1; r <= 1048576; ++r) {
+        for (int r = 1; r <= righeMassime; ++r) {
             const int a = articoloGrande(r);
             const QByteArray n = QByteArray::number(r);
             riga = "<row r=\"" + n + "\">";
@@ -478,6 +484,18 @@ bool piuGrandi(bench::ShownProgress& shown) {
                  cartella, righeCartella))
         return false;
     QFile::remove(drive::realPath(cartella));
+
+    // Shared texts past what the rows name: they are read, and held, all the same.
+    constexpr int kTestiInPiu = 7000000 - 30001;
+    const QString testiCondivisi = QStringLiteral("C:\\sorvel\\ordine-testi.xlsx");
+    const int righeTesti = scrivoCartellaGrande(drive::realPath(testiCondivisi), kLimite, kTestiInPiu, 30000);
+    if (righeTesti == 0 ||
+        !importo(QStringLiteral("order workbook, %1-row .xlsx of %2 shared texts (%3 KB)")
+                     .arg(bench::thousands(righeTesti), bench::thousands(kTestiInPiu + 30001))
+                     .arg(QFileInfo(drive::realPath(testiCondivisi)).size() >> 10),
+                 testiCondivisi, righeTesti))
+        return false;
+    QFile::remove(drive::realPath(testiCondivisi));
 
     const QString xls = QStringLiteral("C:\\sorvel\\ordine-grande.xls");
     const QString flusso = drive::realPath(QStringLiteral("C:\\sorvel\\flusso-xls"));

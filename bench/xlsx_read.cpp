@@ -1,5 +1,7 @@
 // A 50,000-row order workbook (or as many rows as the first argument says) written with the workbook
-// layer and read back cell by cell, each beside its floor in the same run.
+// layer and read back cell by cell, each beside its floor in the same run. Then a workbook whose shared
+// texts are 7,000,000 one-letter texts, as many as the unpacked limit lets 119 MB of XML hold, read the
+// same way beside the same floor: what holding the texts costs, in time and in memory.
 //
 // The write floor builds the same package straight with libzip: its fixed parts, and the sheet's XML
 // written as text, row after row (numbers as their shortest exact text, texts inline), added and closed
@@ -9,7 +11,10 @@
 #include "benchutil.h"
 #include "platform/workbook.h"
 
+#include <QFileInfo>
+
 #include <charconv>
+#include <malloc.h>
 #include <pugixml.hpp>
 #include <zip.h>
 
@@ -83,6 +88,23 @@ const char kStyles[] =
     R"(<cellXfs count="1"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/></cellXfs>)"
     R"(</styleSheet>)";
 
+// A package of these parts, added and closed once.
+bool writePackage(const QString& path, std::initializer_list<std::pair<const char*, QByteArray>> parts) {
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z)
+        return false;
+    for (const auto& [name, bytes] : parts) {
+        zip_source_t* s = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        if (!s || zip_file_add(z, name, s, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(s);
+            zip_discard(z);
+            return false;
+        }
+    }
+    return zip_close(z) == 0;
+}
+
 bool floorWrite(const QString& path) {
     QByteArray sheet;
     sheet.reserve(qsizetype(rows) * 330);
@@ -107,22 +129,47 @@ bool floorWrite(const QString& path) {
         sheet.append("</row>");
     }
     sheet += "</sheetData></worksheet>";
-    int error = 0;
-    zip_t* z = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!z)
-        return false;
-    const std::pair<const char*, QByteArray> parts[] = {{"[Content_Types].xml", kContentTypes}, {"_rels/.rels", kRootRels},
-                                                       {"xl/workbook.xml", kWorkbook},         {"xl/_rels/workbook.xml.rels", kWorkbookRels},
-                                                       {"xl/styles.xml", kStyles},             {"xl/worksheets/sheet1.xml", sheet}};
-    for (const auto& [name, bytes] : parts) {
-        zip_source_t* s = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
-        if (!s || zip_file_add(z, name, s, ZIP_FL_ENC_UTF_8) < 0) {
-            zip_source_free(s);
-            zip_discard(z);
-            return false;
-        }
+    return writePackage(path, {{"[Content_Types].xml", kContentTypes}, {"_rels/.rels", kRootRels},
+                               {"xl/workbook.xml", kWorkbook},         {"xl/_rels/workbook.xml.rels", kWorkbookRels},
+                               {"xl/styles.xml", kStyles},             {"xl/worksheets/sheet1.xml", sheet}});
+}
+
+// ---- many shared texts -------------------------------------------------------------------------------
+
+constexpr int kSharedTexts = 7000000;
+constexpr int kEvery = 1000;  // the sheet names every thousandth text, a row each
+
+// The order workbook's parts, with the shared texts beside the styles.
+QByteArray withSharedTexts(const char* part, const char* before, const char* added) {
+    return QByteArray(part).replace(before, QByteArray(added) + before);
+}
+
+// The texts "a" to "z" over and over; a sheet of a row for every thousandth, its text in A, its number in B.
+bool writeSharedTexts(const QString& path) {
+    QByteArray texts;
+    texts.reserve(qsizetype(kSharedTexts) * 17 + 200);
+    texts += R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+             R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    for (int i = 0; i < kSharedTexts; ++i)
+        texts.append("<si><t>").append(char('a' + i % 26)).append("</t></si>");
+    texts += "</sst>";
+    QByteArray sheet = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                       R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    for (int r = 1; r <= kSharedTexts / kEvery; ++r) {
+        const QByteArray n = QByteArray::number(r);
+        sheet += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + QByteArray::number(qint64(r) * kEvery - 1) +
+                 "</v></c><c r=\"B" + n + "\"><v>" + n + "</v></c></row>";
     }
-    return zip_close(z) == 0;
+    sheet += "</sheetData></worksheet>";
+    const QByteArray types = withSharedTexts(kContentTypes, "</Types>",
+                                             R"(<Override PartName="/xl/sharedStrings.xml" ContentType="application/)"
+                                             R"(vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>)");
+    const QByteArray rels = withSharedTexts(kWorkbookRels, "</Relationships>",
+                                            R"(<Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/)"
+                                            R"(2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)");
+    return writePackage(path, {{"[Content_Types].xml", types}, {"_rels/.rels", kRootRels}, {"xl/workbook.xml", kWorkbook},
+                               {"xl/_rels/workbook.xml.rels", rels}, {"xl/styles.xml", kStyles},
+                               {"xl/sharedStrings.xml", texts}, {"xl/worksheets/sheet1.xml", sheet}});
 }
 
 QByteArray entry(zip_t* z, const char* name) {
@@ -263,5 +310,38 @@ int main(int argc, char** argv) {
     bench::memory(written, writeMemory);
     bench::beside(readWhat, read, readFloor);
     bench::memory(readWhat, readMemory);
+
+    // The shared texts: the workbook read whole and its cells read, beside the floor's reading.
+    const QString sharedPath = dir.filePath(QStringLiteral("testi.xlsx"));
+    if (!writeSharedTexts(sharedPath)) {
+        std::fprintf(stderr, "cannot write the workbook of shared texts\n");
+        return 1;
+    }
+    double shared = 1e18, sharedFloor = 1e18, sharedMemory = 0;
+    bench::Rows sharedBack, sharedFloorBack;
+    const auto sharedRead = [&] {
+        auto back = workbook::Workbook::open(sharedPath, &error);
+        if (back)
+            sharedBack = cells(back->sheet(0));
+    };
+    for (int run = 0; run < 3; ++run) {
+        sharedFloor = std::min(sharedFloor, bench::timeMs([&] { sharedFloorBack = floorRead(sharedPath); }));
+        malloc_trim(0);
+        bench::resetPeak();
+        shared = std::min(shared, bench::timeMs(sharedRead));
+        sharedMemory = std::max(sharedMemory, bench::peakMb());
+    }
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    if (!bench::sameRows(QStringLiteral("shared texts read"), sharedBack, sharedFloorBack) ||
+        sharedBack.count != qint64(kSharedTexts / kEvery) * 2)
+        return 1;
+    const QString sharedWhat = QStringLiteral("workbook of %1 shared texts read (%2 KB)")
+                                   .arg(bench::thousands(kSharedTexts))
+                                   .arg(QFileInfo(sharedPath).size() >> 10);
+    bench::beside(sharedWhat, shared, sharedFloor);
+    bench::memory(sharedWhat, sharedMemory);
     return 0;
 }

@@ -227,6 +227,10 @@ public:
     // as a QDate, a boolean; invalid for an empty cell and for a field of a text file.
     QVariant value(Col c) const;
     QVariant value(QAnyStringView name) const { return value(col(name)); }
+    // Whether a sheet's cell in the field's column is a text typed after an apostrophe ('8001234567890),
+    // which the spreadsheet program keeps out of the text and marks in the cell's format; false for a
+    // field of a text file, whose text holds its apostrophe.
+    bool quoted(Col c) const;
 
 private:
     friend class RecordReader;
@@ -271,6 +275,7 @@ private:
     QString own_;                      // text the pieces view that is not the file's as written: fields
                                        // whose quotes were undone, the shown texts of a sheet row's fields
     std::vector<QVariant> cells_;      // a sheet's values by position (a date as a QDate)
+    std::vector<bool> quoted_;         // a sheet's texts typed after an apostrophe, by position
 };
 
 // Reads a text file as records: Windows-1252, lines ended by CR LF, LF or CR (CRs doubled before an LF

@@ -75,6 +75,7 @@ bool SheetReader::load(Record& r, int row) {
     r.column_ = 1;
     r.positional_ = true;
     r.cells_.assign(size_t(columns_), QVariant());
+    r.quoted_.assign(size_t(columns_), false);
     // The cells the fields read, their texts as shown one after another: what the fields view. The row's
     // text, every cell up to the last field's, is made when the record is asked for it (rowText()). The
     // buffers keep their room from row to row.
@@ -83,11 +84,12 @@ bool SheetReader::load(Record& r, int row) {
     r.own_.resize(0);
     QVariant v;
     QString shown;
-    bool date = false;
+    bool date = false, quoted = false;
     for (const int c : fieldColumns_) {
-        if (stream_->cell(c, &v, &shown, &date)) {
+        if (stream_->cell(c, &v, &shown, &date, &quoted)) {
             r.own_ += shown;
             r.cells_[size_t(c - 1)] = date ? QVariant(stream_->toDate(v.toDouble())) : v;
+            r.quoted_[size_t(c - 1)] = quoted;
         }
         ends.push_back(r.own_.size());
     }
@@ -123,6 +125,13 @@ void SheetReader::rowText(QString& out) const {
         if (stream_ && stream_->cell(c, &v, &shown, &date))
             out += shown;
     }
+}
+
+bool Record::quoted(Col c) const {
+    // Only a sheet's row holds cells, and it holds their marks beside them.
+    if (!cell(c))
+        return false;
+    return quoted_[size_t(layout_->field(c).start - 1)];
 }
 
 void Record::makeRowText() const {

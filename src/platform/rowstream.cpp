@@ -33,6 +33,12 @@ StreamChunks& streamChunks()
     return chunks;
 }
 
+}  // namespace
+
+qsizetype xlsxStretch() { return streamChunks().stretch; }
+
+namespace {
+
 // The records of a text file read a block at a time, each as the one CSV reader makes it of the whole
 // text: a record that a block cuts short is read again with the next block behind it.
 class TextRecords {
@@ -138,23 +144,25 @@ struct RowStream::Source {
     // Moves to a row other than the one held.
     virtual bool moveTo(int row) = 0;
     virtual bool finish() { return error.isEmpty(); }
-    virtual bool cell(int col, QVariant* value, QString* text, bool* date) const
+    virtual bool cell(int col, QVariant* value, QString* text, bool* date, bool* quoted) const
     {
         // Of two cells at one place, the later one counts.
         auto it = std::upper_bound(cells.begin(), cells.end(), col, [](int c, const auto& e) { return c < e.first; });
         if (it == cells.begin())
             return false;
         --it;
-        return it->first == col && shown(it->second, value, text, date);
+        return it->first == col && shown(it->second, value, text, date, quoted);
     }
     // A cell as cell() gives it: false when it holds nothing.
-    bool shown(const CellData& c, QVariant* value, QString* text, bool* date) const
+    bool shown(const CellData& c, QVariant* value, QString* text, bool* date, bool* quoted) const
     {
         if (!c.value.isValid())
             return false;
         *value = c.value;
         *text = shownText(&book, c);
         *date = c.date && c.value.typeId() == QMetaType::Double;
+        if (quoted)
+            *quoted = c.quoted;
         return true;
     }
     virtual QDate toDate(double serial) const { return dateFromSerial(serial, book.date1904); }
@@ -179,7 +187,10 @@ struct BookRows : RowStream::Source {
         at = row;
         return true;
     }
-    bool cell(int col, QVariant* value, QString* text, bool* date) const override { return sheet->cell(at, col, value, text, date); }
+    bool cell(int col, QVariant* value, QString* text, bool* date, bool* quoted) const override
+    {
+        return sheet->cell(at, col, value, text, date, quoted);
+    }
     QDate toDate(double serial) const override { return wb->toDate(serial); }
 };
 
@@ -382,7 +393,7 @@ struct XlsxRows : RowStream::Source {
         if (book.zip.unpackedSize() > cap)
             return refuse(tooLarge(realPath, cap));
         if (!openXlsx(book))
-            return refuse(book.sharedStringsBroken ? damagedTexts(path) : unreadable(path));
+            return refuse(openingRefusal(book, path));
         SheetData* asked = nullptr;
         for (const auto& s : book.sheets) {
             if (s->name.compare(wanted, Qt::CaseInsensitive) == 0) {
@@ -669,7 +680,7 @@ struct XlsxRows : RowStream::Source {
                     rowInOrder = false;
                     merging = true;
                 }
-                rowCells.emplace_back(col, cellHolds(partsOf(c), wb->sharedStrings.size(), textBuffer, &broken));
+                rowCells.emplace_back(col, cellHolds(partsOf(c), wb->sharedTexts.size(), textBuffer, &broken));
             }, &fault);
             // A row given in many copies keeps what stands at each of its places, not every copy.
             if (rowCells.size() > size_t(4 * kMaxCols))
@@ -785,19 +796,19 @@ struct XlsxRows : RowStream::Source {
             laterOfEachColumn(cells);
     }
 
-    bool cell(int col, QVariant* value, QString* text, bool* date) const override
+    bool cell(int col, QVariant* value, QString* text, bool* date, bool* quoted) const override
     {
         if (whole) {
             const CellData* c = wb->find(*whole, at, col);
-            return c && shown(*c, value, text, date);
+            return c && shown(*c, value, text, date, quoted);
         }
         if (elements.empty())
-            return Source::cell(col, value, text, date);
+            return Source::cell(col, value, text, date, quoted);
         // The rows streamed hold each column once (a sheet that gives one again is merged).
         const auto it = std::lower_bound(elements.begin(), elements.end(), col, [](const auto& e, int c) { return e.first < c; });
         if (it == elements.end() || it->first != col)
             return false;
-        return shown(wb->cellOf(it->second), value, text, date);
+        return shown(wb->cellOf(it->second), value, text, date, quoted);
     }
 };
 
@@ -1028,7 +1039,10 @@ QString RowStream::sheetName() const { return source_->name; }
 int RowStream::lastRow() const { return source_->lastRow; }
 int RowStream::lastColumn() const { return source_->lastCol; }
 bool RowStream::seek(int row) { return source_->seek(row); }
-bool RowStream::cell(int col, QVariant* value, QString* text, bool* date) const { return source_->cell(col, value, text, date); }
+bool RowStream::cell(int col, QVariant* value, QString* text, bool* date, bool* quoted) const
+{
+    return source_->cell(col, value, text, date, quoted);
+}
 bool RowStream::finish() { return source_->finish(); }
 QString RowStream::error() const { return source_->error; }
 QDate RowStream::toDate(double serial) const { return source_->toDate(serial); }

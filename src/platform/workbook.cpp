@@ -47,7 +47,7 @@ QString Sheet::text(int row, int col) const
     return c ? shownText(book_, *c) : QString();
 }
 
-bool Sheet::cell(int row, int col, QVariant* value, QString* text, bool* date) const
+bool Sheet::cell(int row, int col, QVariant* value, QString* text, bool* date, bool* quoted) const
 {
     const CellData* c = book_->find(data(), row, col);
     if (!c)
@@ -55,6 +55,8 @@ bool Sheet::cell(int row, int col, QVariant* value, QString* text, bool* date) c
     *value = c->value;
     *text = shownText(book_, *c);
     *date = c->date && c->value.typeId() == QMetaType::Double;
+    if (quoted)
+        *quoted = c->quoted;
     return true;
 }
 
@@ -112,6 +114,7 @@ bool Sheet::setValue(int row, int col, const QVariant& value)
     }
     CellData& cell = it->second;
     cell.date = false;
+    cell.quoted = false;
     const auto dateStyled = [&] { return cell.style >= 0 && size_t(cell.style) < book_->dateStyles.size() && book_->dateStyles[size_t(cell.style)]; };
     const int type = value.typeId();
     if (!value.isValid() || value.isNull() || (type == QMetaType::QString && value.toString().isEmpty())) {
@@ -132,6 +135,7 @@ bool Sheet::setValue(int row, int col, const QVariant& value)
         cell.date = type == QMetaType::QDate || dateStyled();
     } else {
         cell.value = value.toString();
+        cell.quoted = book_->quotedStyle(cell.style);
     }
     if (cell.value.isValid())
         noteBounds(s, row, col);
@@ -244,6 +248,23 @@ QString placeRefusal(const QString& path, const QString& sheet, const PlaceFault
     return unreadable(path);
 }
 
+// Shared texts that would take more than the room a workbook's sheets and texts are held in.
+QString textsTooLarge(const QString& path, qint64 xmlBytes, qint64 room)
+{
+    return QStringLiteral("I testi condivisi della cartella di lavoro %1 sono troppo grandi per essere tenuti in memoria: "
+                          "i loro %2 byte di XML vi occuperebbero più dei %3 byte che vi può occupare la cartella")
+        .arg(path)
+        .arg(xmlBytes)
+        .arg(room);
+}
+
+QString openingRefusal(const WorkbookData& d, const QString& path)
+{
+    if (d.sharedTextsTooLarge)
+        return textsTooLarge(path, d.sharedTextsXml, d.room);
+    return d.sharedStringsBroken ? damagedTexts(path) : unreadable(path);
+}
+
 QString sheetRefusal(const WorkbookData& d, const SheetData& s, const QString& path)
 {
     if (s.tooLarge)
@@ -294,7 +315,7 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         if (wb->d_->zip.unpackedSize() > cap)
             return fail(tooLarge(realPath, cap));
         if (!openXlsx(*wb->d_))
-            return fail(wb->d_->sharedStringsBroken ? damagedTexts(realPath) : notWorkbook);
+            return fail(openingRefusal(*wb->d_, realPath));
         // Every worksheet is read now, one at a time, each let go for the next, so a damaged one is reported
         // here rather than read as empty.
         for (SheetData* sheet : openingOrder(*wb->d_))

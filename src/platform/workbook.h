@@ -45,8 +45,11 @@ public:
     // True when the cell holds a number whose format shows it as a date.
     bool isDate(int row, int col) const;
     // The three at once, for a reader of every cell: false (nothing set) for an empty cell; else its value,
-    // its text as shown, and whether it is a date.
-    bool cell(int row, int col, QVariant* value, QString* text, bool* date) const;
+    // its text as shown, and whether it is a date. quoted, when asked for: whether the cell is a text typed
+    // after an apostrophe ('8001234567890), which a spreadsheet program keeps out of the text and marks in
+    // the cell's format (quotePrefix in an .xlsx, the cell format's prefix in an .xls). A text set on a cell
+    // of such a format is one too, as it is once saved.
+    bool cell(int row, int col, QVariant* value, QString* text, bool* date, bool* quoted = nullptr) const;
 
     // The last row and column that hold a value (0 when the sheet is empty).
     int lastRow() const;
@@ -93,7 +96,9 @@ public:
     // XML as a tree and a text file its text and where each row starts. The sheets held as trees take
     // 256 MiB at most at once, their XML and trees together (a tree takes some six times the XML of a
     // sheet of values, up to twenty-seven for one of text between empty elements), and a sheet that would
-    // take more on its own is refused, saying so. Every sheet is checked at opening, one at a time, each
+    // take more on its own is refused, saying so. The shared texts of an .xlsx count in that room for as
+    // long as the workbook is open: read a stretch of their XML at a time, they are held as their UTF-8
+    // and four bytes a text, and texts that would take more than the room are refused, saying so. Every sheet is checked at opening, one at a time, each
     // let go before the next is read. Then the most recently read ones stay in memory as far as that room
     // allows, and the others are read again when asked for; the cells set on a sheet are kept apart
     // from its tree, and stay when it is let go.
@@ -169,7 +174,7 @@ public:
     // breaks off, a damaged text): error() says so, and no more rows come.
     bool seek(int row);
     // As Sheet::cell, for the row moved to.
-    bool cell(int col, QVariant* value, QString* text, bool* date) const;
+    bool cell(int col, QVariant* value, QString* text, bool* date, bool* quoted = nullptr) const;
     // After the last row wanted: reads what is left of the file, so that a file that fails after it is
     // refused too. False (error()) when it fails.
     bool finish();
@@ -202,12 +207,13 @@ void setXlsReader(const QString& program, int limitMsecs = 60000);
 // file's block (1 MiB); how large an .xlsx sheet's XML may be to be kept as unpacked once, and read
 // again from there (4 MiB); and how much the sheets held whole, by Workbook::open or by a stream that
 // cannot read one a row at a time, may take at once, their XML and trees together (256 MiB; a workbook
-// keeps the room it was opened in). Tests make them small to reach their edges with small files; 0 puts
-// a stretch or a block back, a negative size the XML kept or the room of the sheets held.
+// keeps the room it was opened in), the shared texts of an .xlsx counting in it. The stretch is also how
+// much of the shared texts' XML is parsed at once. Tests make them small to reach their edges with small
+// files; 0 puts a stretch or a block back, a negative size the XML kept or the room of the sheets held.
 void setStreamChunks(qsizetype xlsxStretch, qsizetype textBlock, qsizetype keptXml = -1, qsizetype held = -1);
 
 // The most that any one workbook, opened whole or for a row stream, has held of its sheets whole at once,
-// their XML and trees together as they were made, since the last call: what tests hold to that room.
+// their XML and trees together as they were made, with its shared texts, since the last call.
 qint64 takeMostHeld();
 
 }  // namespace workbook

@@ -218,11 +218,14 @@ inline const char* textOf(const pugi::xml_node& n, QByteArray& buffer)
     return buffer.constData();
 }
 
-// One cell as read: the value and the style index (-1 for cells read from .xls or text).
+// One cell as read: the value and the style index (-1 for cells read from .xls or text). A text typed
+// after an apostrophe ('8001234567890) is quoted: the spreadsheet program keeps the apostrophe out of the
+// text and marks the cell's format instead (quotePrefix in an .xlsx, the cell format's prefix in an .xls).
 struct CellData {
     QVariant value;
     int style = -1;
     bool date = false;
+    bool quoted = false;
 };
 
 // A sheet read from text: the text, decoded once, and where each of its rows starts. A row's cells are
@@ -392,6 +395,49 @@ private:
 qint64 heldSheetBytes();
 void setHeldSheetBytes(qint64 bytes);
 
+// How much unpacked XML a reader of a part a stretch at a time parses at once (rowstream.cpp).
+qsizetype xlsxStretch();
+
+// The shared texts of an .xlsx, held in a few large allocations: their UTF-8 one after another in blocks,
+// and where each starts, a text being made when a cell asks for it. A string of its own for each would
+// take some seventy bytes for a text of one letter, where this takes five. What they take counts in the
+// room of what a workbook holds (WorkbookData::room), and a text that would pass it is not added
+// (workbook_texts.cpp).
+class SharedTexts {
+public:
+    SharedTexts() = default;
+    SharedTexts(const SharedTexts&) = delete;
+    SharedTexts& operator=(const SharedTexts&) = delete;
+    ~SharedTexts();
+
+    size_t size() const { return count_; }
+    QString at(size_t i) const;
+    // Adds a text, the texts taking no more than room in all; more: how much text may yet come at most,
+    // for a block to be no larger than it needs. False, and nothing added, past the room.
+    bool add(const char* utf8, size_t n, qint64 room, qint64 more);
+    // What the blocks and the index take, as allocated.
+    qint64 bytes() const;
+
+private:
+    struct Block {
+        char* bytes = nullptr;
+        size_t size = 0, used = 0;
+        size_t first = 0;  // the first text it holds
+    };
+    static constexpr size_t kBlock = size_t(1) << 20;  // a longer text has a block of its own
+    static constexpr size_t kIndexChunk = size_t(1) << 12;
+    quint32 start(size_t i) const { return index_[i / kIndexChunk][i % kIndexChunk]; }
+    bool fits(qint64 more, qint64 room) const;
+
+    std::vector<Block> blocks_;
+    // Where each text starts in its block, kIndexChunk to a chunk; the first chunk grows to that as texts
+    // come, so that a workbook of a few texts takes a few bytes for them.
+    std::vector<quint32*> index_;
+    size_t firstChunk_ = 0;  // the texts the first chunk has room for
+    size_t count_ = 0;
+    qint64 blockBytes_ = 0;
+};
+
 struct SheetData {
     QString name;
     QString part;  // the worksheet's entry in the package; empty for sheets read from .xls or text
@@ -442,16 +488,21 @@ struct WorkbookData {
     QString workbookPart, workbookRelsPart, contentTypesPart = QStringLiteral("[Content_Types].xml");
     QString calcChainPart;
     bool formulaRemoved = false;
-    std::vector<QString> sharedStrings;
+    SharedTexts sharedTexts;
     bool sharedStringsBroken = false;
+    // The shared texts would take more than the room (their XML, by the package's directory, is
+    // sharedTextsXml bytes).
+    bool sharedTextsTooLarge = false;
+    qint64 sharedTextsXml = 0;
     std::vector<QString> styleFormats;  // number format code per cell style
     std::vector<bool> dateStyles;
+    std::vector<bool> quotedStyles;     // a text of the style was typed after an apostrophe
     std::vector<int> styleFormatIds;    // number format id per cell style
     QString stylesPart;
     std::vector<std::unique_ptr<SheetData>> sheets;
     quint64 loads = 0;
-    // What the sheets it holds whole may take at once: the room as it was when the workbook was made, so
-    // that a sheet read at opening is always read again in the same room.
+    // What the sheets it holds whole may take at once, with its shared texts: the room as it was when the
+    // workbook was made, so that a sheet read at opening is always read again in the same room.
     qint64 room = heldSheetBytes();
 
     std::optional<QByteArray> part(const QString& name) const
@@ -462,6 +513,7 @@ struct WorkbookData {
         return zip.read(name);
     }
     bool loadSheet(SheetData& s);
+    bool quotedStyle(int style) const { return style >= 0 && size_t(style) < quotedStyles.size() && quotedStyles[size_t(style)]; }
     CellData cellOf(const pugi::xml_node& c) const;
     void makeRow(SheetData& s, int row);
     // The cell as read from the sheet's XML or text, styled empty ones too; nullptr when there is none.
@@ -486,7 +538,8 @@ struct WorkbookData {
     void forEachValue(SheetData& s, const std::function<void(quint64, const CellData&)>& visit);
     // How far the values of a sheet read from XML reach, when a cell given again may have emptied a place.
     void findBounds(SheetData& s);
-    // The sheets held whole, their XML and trees, take together no more than the room: before a sheet is
+    // The sheets held whole, their XML and trees, take together no more than the room the shared texts
+    // leave (heldBesides counts them): before a sheet is
     // read, the others are let go, the least recently read first, as far as it needs the room it took when
     // last read, and all of them when it was never read. A sheet let go is read again from its part when
     // it is asked for; its changed cells stay.
@@ -517,8 +570,14 @@ void textRowCells(const TextRows& t, int row, std::vector<std::pair<int, CellDat
 
 // The .xlsx reader (workbook_xlsx.cpp).
 int escapeAt(QStringView s, qsizetype i);
+QString decodeEscapes(const QString& s);
+QString richText(const pugi::xml_node& n);
 bool loadXml(pugi::xml_document& doc, const std::optional<QByteArray>& bytes);
 bool openXlsx(WorkbookData& d);
+// The shared texts of a part read into d.sharedTexts a stretch at a time, never held whole as XML or as a
+// tree: false when the part is missing or damaged (d.sharedStringsBroken) or its texts would take more
+// than the room (d.sharedTextsTooLarge) (workbook_texts.cpp).
+bool readSharedTexts(WorkbookData& d, const QString& part);
 
 // Whether a record of a text file lies within a sheet: no value in a field past the last column, nor in a
 // record (numbered from 1) past the last row. False with the fault where one does (workbook_cells.cpp).
@@ -532,6 +591,8 @@ QString noSuchSheet(const QString& path, const QString& sheet);
 QString tooLarge(const QString& path, qint64 cap);
 QString fileTooLarge(const QString& path, qint64 cap);
 QString tooLargeToHold(const QString& path, const QString& sheet, qint64 xmlBytes, qint64 room);
+// Why an .xlsx could not be opened (openXlsx), in the words both readers refuse it with.
+QString openingRefusal(const WorkbookData& d, const QString& path);
 QString placeRefusal(const QString& path, const QString& sheet, const PlaceFault& fault);
 // Why a sheet could not be read whole (loadSheet), in the words both readers refuse it with.
 QString sheetRefusal(const WorkbookData& d, const SheetData& s, const QString& path);

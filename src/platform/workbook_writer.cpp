@@ -170,6 +170,8 @@ int WorkbookData::shortDateStyle()
     pugi::xml_node xf = xfs.append_copy(first);
     xf.remove_attribute("numFmtId");
     xf.remove_attribute("applyNumberFormat");
+    // A date is no text typed after an apostrophe, whatever the style it is copied from says.
+    xf.remove_attribute("quotePrefix");
     xf.append_attribute("numFmtId") = 14;
     xf.append_attribute("applyNumberFormat") = 1;
     int count = 0;
@@ -182,6 +184,7 @@ int WorkbookData::shortDateStyle()
     styleFormats.push_back(builtinFormat(14));
     dateStyles.push_back(true);
     styleFormatIds.push_back(14);
+    quotedStyles.push_back(false);
     return count - 1;
 }
 

@@ -101,6 +101,9 @@ public:
         } else if (kind == xlsframes::kText || kind == xlsframes::kError) {
             // An error is its text ("#DIV/0!"), as an .xlsx cell of t="e" is.
             cell_.value = text;
+        } else if (kind == xlsframes::kQuotedText) {
+            cell_.value = text;
+            cell_.quoted = true;
         } else if (kind == xlsframes::kDate || kind == xlsframes::kDateTime) {
             const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
             const QTime time = text.size() > 10 ? QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")) : QTime(0, 0);

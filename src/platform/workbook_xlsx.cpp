@@ -58,8 +58,6 @@ int escapeAt(QStringView s, qsizetype i)
     return code;
 }
 
-namespace {
-
 QString decodeEscapes(const QString& s)
 {
     if (!s.contains(QLatin1String("_x")))
@@ -102,12 +100,14 @@ QString richText(const pugi::xml_node& n)
     return decodeEscapes(QString::fromUtf8(text));
 }
 
+namespace {
+
 // A sheet held whole is a tree of pugixml's, parsed in its XML: some six times the XML for a sheet of
 // numbers and texts, but as much as twenty-seven where text stands between empty elements (each piece a
 // node of 64 bytes). No measure of the XML bounds the tree that closely: the tree is bounded as it is
 // made instead. While a sheet is read whole, what pugixml asks for on that thread, the XML's buffer and
-// the tree's pages, is counted against the room a sheet may take, less what the workbook's other sheets
-// held whole take, and refused once it would pass it: the parse then stops, out of memory. What pugixml
+// the tree's pages, is counted against the room a sheet may take, less what the workbook's shared texts
+// and its other sheets held whole take, and refused once it would pass it: the parse then stops, out of memory. What pugixml
 // asks for elsewhere is not counted.
 constexpr qint64 kHeldSheet = qint64(256) << 20;
 qint64 heldBytes = kHeldSheet;
@@ -178,7 +178,8 @@ void WorkbookData::release(SheetData& s)
 
 qint64 WorkbookData::heldBesides(const SheetData& s) const
 {
-    qint64 held = 0;
+    // The shared texts are held as long as the workbook is.
+    qint64 held = sharedTexts.bytes();
     for (const auto& sheet : sheets)
         if (sheet.get() != &s && sheet->loaded)
             held += sheet->heldBytes;
@@ -275,7 +276,7 @@ bool WorkbookData::loadSheet(SheetData& s)
             const CellParts parts = partsOf(c);
             if (parts.f)
                 s.hasFormulas = true;
-            if (cellHolds(parts, sharedStrings.size(), textBuffer, &broken))
+            if (cellHolds(parts, sharedTexts.size(), textBuffer, &broken))
                 noteBounds(s, rowNumber, col);
         }, &s.fault);
         // The cells before the one misplaced were read: a text among them past the shared ones comes first.
@@ -309,14 +310,20 @@ CellData WorkbookData::cellOf(const pugi::xml_node& c) const
     const char* vText = v ? textOf(v, buffer) : "";
     if (std::strcmp(type, "s") == 0) {
         const long idx = sharedIndex(parts, buffer);
-        if (idx >= 0 && size_t(idx) < sharedStrings.size())
-            cell.value = sharedStrings[size_t(idx)];
+        if (idx >= 0 && size_t(idx) < sharedTexts.size()) {
+            cell.value = sharedTexts.at(size_t(idx));
+            cell.quoted = quotedStyle(cell.style);
+        }
     } else if (std::strcmp(type, "inlineStr") == 0) {
-        if (parts.is)
+        if (parts.is) {
             cell.value = richText(parts.is);
+            cell.quoted = quotedStyle(cell.style);
+        }
     } else if (std::strcmp(type, "str") == 0 || std::strcmp(type, "e") == 0) {
-        if (v)
+        if (v) {
             cell.value = decodeEscapes(QString::fromUtf8(vText));
+            cell.quoted = type[0] == 's' && quotedStyle(cell.style);
+        }
     } else if (std::strcmp(type, "b") == 0) {
         if (v)
             cell.value = std::strcmp(vText, "1") == 0 || std::strcmp(vText, "true") == 0;
@@ -509,14 +516,8 @@ bool openXlsx(WorkbookData& d)
     for (const auto& [id, rel] : rels) {
         Q_UNUSED(id);
         if (rel.first.endsWith(QLatin1String("/sharedStrings"))) {
-            pugi::xml_document sst;
-            if (!loadXml(sst, d.part(rel.second)) || !isNamed(sst.document_element(), "sst")) {
-                d.sharedStringsBroken = true;
+            if (!readSharedTexts(d, rel.second))
                 return false;
-            }
-            for (pugi::xml_node si = sst.document_element().first_child(); si; si = si.next_sibling())
-                if (isNamed(si, "si"))
-                    d.sharedStrings.push_back(richText(si));
         } else if (rel.first.endsWith(QLatin1String("/styles"))) {
             d.stylesPart = rel.second;
             pugi::xml_document styles;
@@ -534,6 +535,7 @@ bool openXlsx(WorkbookData& d)
                     d.styleFormats.push_back(code);
                     d.dateStyles.push_back(isDateFormat(c != custom.end() ? -1 : id, code));
                     d.styleFormatIds.push_back(id);
+                    d.quotedStyles.push_back(xf.attribute("quotePrefix").as_bool());
                 }
             }
         } else if (rel.first.endsWith(QLatin1String("/calcChain"))) {

@@ -40,10 +40,12 @@ struct Riga {
 
 // The EAN of a text: the part after the first apostrophe, up to the next one or the end, when it is a
 // number, zero-filled to 13 digits and cut to 13; blank otherwise. apostrofo tells whether there was one.
-QString eanDaTesto(QStringView testo, bool* apostrofo) {
-    const qsizetype da = testo.indexOf(QLatin1Char('\''));
-    *apostrofo = da >= 0;
-    if (da < 0)
+// A text typed after an apostrophe in a spreadsheet program (digitato) has it before its first character:
+// the program keeps it out of the text, and marks the cell instead.
+QString eanDaTesto(QStringView testo, bool digitato, bool* apostrofo) {
+    const qsizetype da = digitato ? -1 : testo.indexOf(QLatin1Char('\''));
+    *apostrofo = digitato || da >= 0;
+    if (!*apostrofo)
         return {};
     QStringView parte = testo.mid(da + 1);
     const qsizetype a = parte.indexOf(QLatin1Char('\''));
@@ -164,7 +166,7 @@ EsitoListino importoListino(QSqlDatabase db, const ImpostazioniListino& imp, con
         const imports::Col cEan = col[Ean];
         if (letto(Ean)) {
             bool apostrofo = false;
-            riga.ean = eanDaTesto(r.fieldView(cEan), &apostrofo);
+            riga.ean = eanDaTesto(r.fieldView(cEan), r.quoted(cEan), &apostrofo);
             if (!apostrofo) {
                 rifiuto(Ean, QStringLiteral("\"%1\": manca l'apostrofo davanti al codice EAN").arg(r.text(cEan)));
                 ++scarti.senzaApostrofo;

@@ -44,6 +44,10 @@ struct EsitoListino {
     std::array<std::optional<QString>, kCampiLetti> caselle;
 };
 
+// The EAN is the text after an apostrophe ('8001234567890), which the cell's text holds or, typed so in a
+// spreadsheet program, the cell's format marks (the program keeps the apostrophe out of the text): a text
+// with neither, or a number, refuses its row ("manca l'apostrofo").
+//
 // Reads the workbook and replaces articolo, codean and gruppi with what its rows give, each cell read as
 // spreadsheets/celle.h says: a price, pack or VAT is a figure or the figure a word begins with ("7,5 EUR"
 // is 7.5), a cell of blanks alone is empty. A row whose number cells do not fit their fields is refused and

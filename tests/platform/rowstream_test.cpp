@@ -4,6 +4,7 @@
 #include "platform/codec.h"
 #include "platform/settings.h"
 #include "platform/workbook.h"
+#include "heldmemory.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -709,7 +710,8 @@ TEST(RowStream, AnXlsxWhoseOtherSheetIsDamagedIsRefusedAsAWorkbookIs) {
 
 // Rows given again right after themselves and cells out of order are read a row at a time, each row's
 // copies merged as the workbook read whole merges them: the later copy of a place stands, an empty one
-// too, and how far the values reach is what stands. No sheet may be held whole here: none is.
+// too, and how far the values reach is what stands. No sheet may be held whole here, in a room that holds
+// the shared texts and no tree: none is.
 TEST(RowStream, AnXlsxWhoseRowsComeAgainOrCellsOutOfOrderIsReadARowAtATime) {
     TestRoot root;
     QTemporaryDir dir;
@@ -737,7 +739,7 @@ TEST(RowStream, AnXlsxWhoseRowsComeAgainOrCellsOutOfOrderIsReadARowAtATime) {
         {"one row given 20,000 times", oneRowAgain},
     };
     for (const qsizetype stretch : {qsizetype(0), qsizetype(1024)}) {
-        const StreamChunks chunks(stretch, 0, -1, 0, Room::StreamOnly);
+        const StreamChunks chunks(stretch, 0, -1, 4096, Room::StreamOnly);
         for (const Case& c : cases) {
             SCOPED_TRACE(QStringLiteral("%1, stretch %2").arg(QLatin1String(c.what)).arg(stretch).toStdString());
             const QString path = dir.filePath(QStringLiteral("copie.xlsx"));
@@ -1391,6 +1393,7 @@ TEST(RowStream, AWorkbookOfSeveralLargeSheetsIsHeldOneSheetAtATimeByBothReaders)
         const StreamChunks chunks(1024, 0, -1, room);
         QString error;
         workbook::takeMostHeld();
+        heldmemory::ParserMemory parser;
         const auto whole = workbook::Workbook::open(path, &error);
         ASSERT_TRUE(whole) << error.toStdString();
         std::map<QString, QStringList> rows;
@@ -1398,6 +1401,7 @@ TEST(RowStream, AWorkbookOfSeveralLargeSheetsIsHeldOneSheetAtATimeByBothReaders)
             for (const auto& [name, xml] : sheets)
                 rows[QString::fromLatin1(name)] = rowsOf(whole->sheet(QString::fromLatin1(name)));
         EXPECT_EQ(workbook::takeMostHeld(), room);
+        EXPECT_LE(parser.takePeak(), room + heldmemory::kPassingTrees);
         EXPECT_EQ(rows[QStringLiteral("Foglio1")].size(), 300);
         EXPECT_EQ(rows[QStringLiteral("Quarto")].size(), 20);
         for (const auto& [name, xml] : sheets) {
@@ -1407,6 +1411,7 @@ TEST(RowStream, AWorkbookOfSeveralLargeSheetsIsHeldOneSheetAtATimeByBothReaders)
             EXPECT_EQ(rowsOf(*stream), rows[QString::fromLatin1(name)]);
             EXPECT_TRUE(stream->finish()) << stream->error().toStdString();
             EXPECT_LE(workbook::takeMostHeld(), room);
+            EXPECT_LE(parser.takePeak(), room + heldmemory::kPassingTrees);
         }
     }
     const StreamChunks chunks(1024, 0, -1, room - 1);
@@ -1421,4 +1426,138 @@ TEST(RowStream, AWorkbookOfSeveralLargeSheetsIsHeldOneSheetAtATimeByBothReaders)
         EXPECT_TRUE(error.startsWith(wholeError + QStringLiteral(". Andrebbe tenuto intero"))) << error.toStdString();
     }
     EXPECT_LE(workbook::takeMostHeld(), room - 1);
+}
+
+namespace {
+
+// Texts of one letter, as many as asked, "a" to "z" over and over.
+QByteArray letters(int count) {
+    QByteArray texts;
+    for (int i = 0; i < count; ++i)
+        texts.append("<si><t>").append(char('a' + i % 26)).append("</t></si>");
+    return texts;
+}
+
+// What the process holds of a workbook opened whole, beside one of the same package without its texts.
+qint64 heldWith(const QString& path, const QString& without) {
+    qint64 held[2] = {};
+    const QString paths[2] = {path, without};
+    for (int i = 0; i < 2; ++i) {
+        const qint64 before = heldmemory::heapInUse();
+        QString error;
+        const auto wb = workbook::Workbook::open(paths[i], &error);
+        EXPECT_TRUE(wb) << error.toStdString();
+        held[i] = heldmemory::heapInUse() - before;
+    }
+    return held[0] - held[1];
+}
+
+}  // namespace
+
+// The shared texts are read a stretch of their XML at a time, wherever a stretch ends: every kind of text
+// a part holds (runs, escapes, entities, CDATA, blanks kept, an empty one, a long one, phonetic guides left
+// out, a comment between texts, a prefix) comes out as it is, by both readers, whatever the stretch.
+TEST(RowStream, SharedTextsReadAStretchAtATimeGiveEveryText) {
+    TestRoot root;
+    QTemporaryDir dir;
+    const QByteArray lunga = QByteArray("lunga ").repeated(500);
+    const std::pair<QByteArray, QString> texts[] = {
+        {"<si><t>PZ</t></si>", QStringLiteral("PZ")},
+        {"<si><t>uno &amp; due</t></si>", QStringLiteral("uno & due")},
+        {"<si><r><rPr><b/></rPr><t>ric</t></r><r><t>co</t></r></si>", QStringLiteral("ricco")},
+        {"<si><t>Perch\xc3\xa9_x000D_</t></si>", QStringLiteral("Perché\r")},
+        {"<si/>", QString()},
+        {"<!-- <si><t>no</t></si> --><si><t xml:space=\"preserve\">  </t></si>", QStringLiteral("  ")},
+        {"<si><t>a</t><rPh sb=\"0\" eb=\"1\"><t>\xe3\x82\xa2</t></rPh></si>", QStringLiteral("a")},
+        {"<x:si><x:t>prefisso</x:t></x:si>", QStringLiteral("prefisso")},
+        {"<si><t><![CDATA[<dati> & </si>]]></t></si>", QStringLiteral("<dati> & </si>")},
+        {"<si><t>" + lunga + "</t></si>", QString::fromLatin1(lunga)},
+        {"<si><t>fine</t></si>", QStringLiteral("fine")},
+    };
+    QByteArray shared, rows;
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        shared += texts[i].first;
+        rows += rowOf(int(i) + 1, "<c t=\"s\"><v>" + QByteArray::number(qulonglong(i)) + "</v></c>");
+    }
+    const QString path = dir.filePath(QStringLiteral("testi.xlsx"));
+    writeXlsx(path, worksheetOf(rows), shared);
+    for (const qsizetype stretch : {qsizetype(0), qsizetype(1), qsizetype(40), qsizetype(1000)}) {
+        SCOPED_TRACE(stretch);
+        const StreamChunks chunks(stretch, 0);
+        std::unique_ptr<workbook::Workbook> whole;
+        ASSERT_TRUE(streamAsWhole(path, &whole));
+        for (size_t i = 0; i < std::size(texts); ++i)
+            EXPECT_EQ(whole->sheet(0)->value(int(i) + 1, 1), QVariant(texts[i].second)) << i;
+    }
+}
+
+// The shared texts are held in the room the sheets held whole are held in, a few bytes a text, by both
+// readers: what the process holds of them, and the most the parser holds at once, measured from outside
+// the readers' own sums, stay within it. The workbook read whole is opened in the least room its sheet and
+// texts take together, and refused in one byte less in the words of a sheet too large; in less than its
+// texts take, both readers refuse it for them, in one set of words.
+TEST(RowStream, SharedTextsAreHeldWithinTheRoomOfTheWorkbook) {
+    TestRoot root;
+    QTemporaryDir dir;
+    constexpr int kTexts = 300000;
+    const QByteArray texts = letters(kTexts);
+    const QByteArray sheet = worksheetOf(longRows(2000));
+    const QString path = dir.filePath(QStringLiteral("testi.xlsx"));
+    const QString textsOnly = dir.filePath(QStringLiteral("soli-testi.xlsx"));
+    const QString none = dir.filePath(QStringLiteral("nessun-testo.xlsx"));
+    writeXlsx(path, sheet, texts);
+    writeXlsx(textsOnly, worksheetOf({}), texts);
+    writeXlsx(none, worksheetOf({}), letters(3));
+
+    qint64 textsHeld = 0;
+    {
+        const StreamChunks chunks(1024, 0, 0, qsizetype(64) << 20);
+        textsHeld = heldWith(textsOnly, none);
+    }
+    EXPECT_GT(textsHeld, kTexts);
+    EXPECT_LT(textsHeld, qint64(kTexts) * 8);
+
+    const qsizetype room = leastRoom(path);
+    EXPECT_GE(room, textsHeld);
+    QStringList rows;
+    {
+        const StreamChunks chunks(1024, 0, 0, room);
+        QString error;
+        heldmemory::ParserMemory parser;
+        const auto whole = workbook::Workbook::open(path, &error);
+        ASSERT_TRUE(whole) << error.toStdString();
+        rows = rowsOf(whole->sheet(0));
+        EXPECT_LE(parser.takePeak() + textsHeld, room + heldmemory::kPassingTrees);
+        // The stream holds no sheet whole here: the texts, and a stretch at a time.
+        const qint64 before = heldmemory::heapInUse();
+        const auto stream = workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error);
+        ASSERT_TRUE(stream) << error.toStdString();
+        EXPECT_LE(heldmemory::heapInUse() - before, room);
+        EXPECT_EQ(rowsOf(*stream), rows);
+        EXPECT_TRUE(stream->finish());
+        EXPECT_LE(parser.takePeak(), heldmemory::kPassingTrees);
+    }
+    EXPECT_EQ(rows.size(), 2000);
+    const StreamChunks chunks(1024, 0, 0, room - 1);
+    QString error;
+    EXPECT_EQ(workbook::Workbook::open(path, &error), nullptr);
+    EXPECT_EQ(error, QStringLiteral("Il foglio \"Foglio1\" della cartella di lavoro %1 è troppo grande per essere tenuto intero in memoria: "
+                                    "i suoi %2 byte di XML vi occuperebbero più dei %3 byte che vi può occupare un foglio")
+                         .arg(path)
+                         .arg(sheet.size())
+                         .arg(room - 1));
+
+    const qsizetype less = qsizetype(textsHeld / 2);
+    const StreamChunks fewer(1024, 0, 0, less);
+    const QString words = QStringLiteral("I testi condivisi della cartella di lavoro %1 sono troppo grandi per essere tenuti in memoria: "
+                                         "i loro %2 byte di XML vi occuperebbero più dei %3 byte che vi può occupare la cartella")
+                              .arg(path)
+                              .arg(texts.size() + 98)
+                              .arg(less);
+    const qint64 before = heldmemory::heapInUse();
+    EXPECT_EQ(workbook::Workbook::open(path, &error), nullptr);
+    EXPECT_EQ(error, words);
+    EXPECT_EQ(workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error), nullptr);
+    EXPECT_EQ(error, words);
+    EXPECT_LE(heldmemory::heapInUse() - before, qint64(64) << 10);
 }

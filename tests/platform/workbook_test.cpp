@@ -2,6 +2,7 @@
 #include "import/import.h"
 #include "platform/codec.h"
 #include "platform/settings.h"
+#include "heldmemory.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -1180,6 +1181,7 @@ TEST(Workbook, ASheetLetGoForAnothersRoomKeepsTheCellsSetOnIt)
     const QString out = dir.filePath(QStringLiteral("due-salvato.xlsx"));
     {
         const HeldRoom room(one + one / 2);
+        heldmemory::ParserMemory parser;
         auto wb = Workbook::open(path, &error);
         ASSERT_TRUE(wb) << error.toStdString();
         Sheet* filled = wb->sheet(QStringLiteral("Foglio1"));
@@ -1199,6 +1201,7 @@ TEST(Workbook, ASheetLetGoForAnothersRoomKeepsTheCellsSetOnIt)
         EXPECT_EQ(other->value(1, 1).toDouble(), 200001.0);
         ASSERT_EQ(wb->saveAs(out), QString());
         EXPECT_LE(workbook::takeMostHeld(), one + one / 2);
+        EXPECT_LE(parser.takePeak(), one + one / 2 + heldmemory::kPassingTrees);
     }
     auto back = Workbook::open(out, &error);
     ASSERT_TRUE(back) << error.toStdString();

@@ -6,6 +6,7 @@
 #include "spreadsheets/support.h"
 
 #include "platform/forms/forms.h"
+#include "support/xlsstandin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -277,6 +278,54 @@ TEST_F(Fornitore, AWorkbookThatGivesNoArticleLeavesTheMasterAsItWas) {
     EXPECT_TRUE(testo.contains(QStringLiteral("riga 2, colonna A (ean): \"8001234567890\": manca l'apostrofo"))) << testo.toStdString();
     EXPECT_EQ(t.dialogs().messages.last().icon, dialogs::Icon::Critical);
     EXPECT_EQ(tabelle(), prima);
+}
+
+// An EAN typed after an apostrophe in a spreadsheet program is saved without it, the cell's format marking
+// it: such a cell is read as one whose text holds the apostrophe. A text with neither, or a number whatever
+// its format, still refuses its row; a marked text that is no number gives no article. The .xlsx marks it
+// with quotePrefix (apostrofo.xlsx), the .xls reader's stream with the text's kind.
+TEST_F(Fornitore, AnEanTypedAfterAnApostropheIsImported) {
+    const QString xlsx = QStringLiteral("C:\\sorvel\\apostrofo.xlsx"), xls = QStringLiteral("C:\\sorvel\\apostrofo.xls");
+    ft::copia(t, QStringLiteral("apostrofo.xlsx"), xlsx);
+    t.writeFile(xls, xlsstandin::xlsHeader());
+    QTemporaryDir dir;
+    xlsstandin::playBack(dir.path(), xlsstandin::Frames()
+                                         .sheet("foglio1", 6, 2)
+                                         .quotedText(1, 1, "8001234567890")
+                                         .quotedText(1, 2, "CAFFE")
+                                         .quotedText(2, 1, "12345")
+                                         .text(2, 2, "TE")
+                                         .text(3, 1, "'8001234567891")
+                                         .text(3, 2, "ZUCCHERO")
+                                         .text(4, 1, "8001234567892")
+                                         .text(4, 2, "SALE")
+                                         .number(5, 1, 8001234567893.0)
+                                         .text(5, 2, "RISO")
+                                         .quotedText(6, 1, "abc")
+                                         .text(6, 2, "PASTA")
+                                         .end()
+                                         .bytes());
+    const QStringList atteso = {
+        QStringLiteral("1|8001234567890|CAFFE|CT|10|-|0|.|-|M|-|-|0|-|-|0"),
+        QStringLiteral("2|0000000012345|TE|CT|10|-|0|.|-|M|-|-|0|-|-|0"),
+        QStringLiteral("3|8001234567891|ZUCCHERO|CT|10|-|0|.|-|M|-|-|0|-|-|0"),
+        QStringLiteral("8001234567890|1"),
+        QStringLiteral("0000000012345|2"),
+        QStringLiteral("8001234567891|3"),
+    };
+    for (const QString& file : {xlsx, xls}) {
+        SCOPED_TRACE(file.toStdString());
+        const fogli::EsitoListino e = fogli::importoListino(ft::db(), impostazioni(file));
+        ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+        EXPECT_EQ(tabelle(), atteso);
+        const QStringList rifiutate = e.report.rejectionMessages();
+        ASSERT_EQ(rifiutate.size(), 2);
+        EXPECT_TRUE(rifiutate.at(0).contains(QStringLiteral("riga 4, colonna A (ean): \"8001234567892\": manca l'apostrofo davanti al codice EAN")))
+            << rifiutate.at(0).toStdString();
+        EXPECT_TRUE(rifiutate.at(1).contains(QStringLiteral("riga 5, colonna A (ean): \"8001234567893\": manca l'apostrofo davanti al codice EAN")))
+            << rifiutate.at(1).toStdString();
+    }
+    xlsstandin::reset();
 }
 
 // Rows refused for their figures carry their EAN all the same: when none is left to give an article, the

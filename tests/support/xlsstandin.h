@@ -32,6 +32,13 @@ public:
         bytes_ += utf8;
         return *this;
     }
+    // A text typed after an apostrophe: the cell's format marks it, the text holds no apostrophe.
+    Frames& quotedText(quint32 row, quint16 col, const QByteArray& utf8) {
+        cell(row, col, xlsframes::kQuotedText);
+        raw(quint32(utf8.size()));
+        bytes_ += utf8;
+        return *this;
+    }
     Frames& end() {
         bytes_ += xlsframes::kEnd;
         return *this;
