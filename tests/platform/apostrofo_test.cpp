@@ -115,3 +115,20 @@ TEST(Apostrofo, AnXlsTextTheReaderMarksIsQuoted)
                            QStringLiteral("8001234567892|")}));
     xlsstandin::reset();
 }
+
+// The real .xls reader and the workbook layer together: the texts the file's styles mark are quoted,
+// by the workbook read whole and by the row stream alike; a cell written twice has the mark of its last
+// record; a number of the marked style is a number.
+TEST(Apostrofo, AnXlsFromTheRealReaderKeepsTheMarksOfItsStyles)
+{
+    ASSERT_TRUE(fixtureExists(QStringLiteral("apostrofo.xls")));
+    TestRoot root;
+    const QStringList marks = marksOf(fixturePath(QStringLiteral("apostrofo.xls")), QStringLiteral("foglio1"));
+    ASSERT_EQ(marks.size(), 14);
+    EXPECT_EQ(marks,
+              (QStringList{QStringLiteral("8001234567890|'"), QStringLiteral("CAFFE|"), QStringLiteral("8001234567891|"),
+                           QStringLiteral("TE|"), QStringLiteral("8001234567892|'"), QStringLiteral("-"),
+                           QStringLiteral("8001234567893|"), QStringLiteral("-"), QStringLiteral("8001234567894|"),
+                           QStringLiteral("-"), QStringLiteral("8001234567895|"), QStringLiteral("-"),
+                           QStringLiteral("8001234567896|'"), QStringLiteral("-")}));
+}
