@@ -5,7 +5,9 @@
 
 namespace imports {
 
-BatchReader::BatchReader(const Layout& layout, ImportReport* report) : layout_(layout), report_(report) {}
+BatchReader::BatchReader(const Layout& layout, ImportReport* report, int lines, qsizetype bytes)
+    : layout_(layout), report_(report), maxLines_(qMax(1, lines)), maxBytes_(qMax<qsizetype>(1, bytes)),
+      chunk_(qMin<qsizetype>(1 << 18, maxBytes_)) {}
 
 BatchReader::~BatchReader() = default;
 
@@ -15,6 +17,7 @@ bool BatchReader::open(const QString& path) {
     if (!openInput(file_, path, report_, &error))
         return false;
     size_ = file_.size();
+    textEnd_ = findTextEnd();
     if (report_)
         report_->files.append(path);
     return true;
@@ -26,6 +29,8 @@ bool BatchReader::batch() {
         offset_ += batchLines_;
         reader_.reset();
     }
+    if (ended_)
+        return false;
     QByteArray data = std::move(carry_);
     carry_.clear();
     std::vector<RecordReader::CutLine> cut;
@@ -41,7 +46,7 @@ bool BatchReader::batch() {
     int lines = 0;
     qsizetype scanned = 0;
     qsizetype lineStart = 0;  // where the line being scanned starts in data
-    // Up to kLines whole lines, or kBytes; a CR at the very end may still be followed by its LF.
+    // Up to maxLines_ whole lines, or maxBytes_; a CR at the very end may still be followed by its LF.
     for (;;) {
         qsizetype cutAt = -1;
         for (qsizetype i = scanned; i < data.size(); ++i) {
@@ -60,7 +65,7 @@ bool BatchReader::batch() {
                 // A quoted field of separated text may hold line ends: such text is one batch. A batch
                 // ends at an LF, so that a line a lone CR split is whole in one batch (a file of CR line
                 // ends has its batches end at a CR once past twice the bytes).
-                if ((++lines >= kLines || i + 1 >= kBytes) && !separated && (c == '\n' || i + 1 >= 2 * kBytes)) {
+                if ((++lines >= maxLines_ || i + 1 >= maxBytes_) && !separated && (c == '\n' || i + 1 >= 2 * maxBytes_)) {
                     cutAt = i + 1;
                     break;
                 }
@@ -69,11 +74,12 @@ bool BatchReader::batch() {
         // Only a CR at the very end is looked at again, once its next byte is known.
         scanned = !data.isEmpty() && data.endsWith('\r') ? data.size() - 1 : data.size();
         if (cutAt >= 0) {
+            // CRs that only more CRs follow to the end of the text end its last line: nothing is read past them.
             if (data.at(cutAt - 1) == '\r')
-                piece.tail = seamAfter(data, cutAt - 1);
-            carry_ = data.mid(cutAt);
+                piece.tail = seamAfter(data, cutAt - 1, &ended_);
+            carry_ = ended_ ? QByteArray() : data.mid(cutAt);
             data.truncate(cutAt);
-            piece.fileEnd = carry_.isEmpty() && file_.atEnd();
+            piece.fileEnd = ended_ || (carry_.isEmpty() && file_.pos() >= textEnd_);
             break;
         }
         if (limit > 0 && scanned - lineStart > limit) {
@@ -85,7 +91,7 @@ bool BatchReader::batch() {
             scanned = from;
             if (!data.endsWith('\r')) {
                 for (;;) {
-                    const QByteArray more = file_.read(1 << 18);
+                    const QByteArray more = read(chunk_);
                     if (more.isEmpty())
                         break;
                     qsizetype end = 0;
@@ -102,13 +108,14 @@ bool BatchReader::batch() {
             cut.push_back({lineStart, length});
             continue;
         }
-        const QByteArray more = file_.read(1 << 18);
+        const QByteArray more = read(chunk_);
         if (more.isEmpty())
             break;
         data.append(more);
     }
     if (data.isEmpty())
         return false;
+    piece.lineFeeds = lineFeeds(data, carry_);
     batchStart_ = nextStart_;
     nextStart_ += data.size() + dropped;
     piece.fileStart = batchStart_ == 0;
@@ -121,19 +128,68 @@ bool BatchReader::batch() {
     return true;
 }
 
-RecordReader::Seam BatchReader::seamAfter(const QByteArray& data, qsizetype cr) {
-    // The whole file's reading goes by what follows the CRs: an LF makes them a line end; other text is
-    // more of a line that the CR split when an LF ends that line, else the next line of CR line ends.
+RecordReader::Seam BatchReader::seamAfter(const QByteArray& data, qsizetype cr, bool* textEnds) {
+    // CRs end a line of a file of CR line ends, whatever follows them.
+    if (!lineFeeds(data, {}))
+        return RecordReader::Seam::None;
+    // In a file that has an LF, they are a line end where an LF follows them, and cut the line where more of
+    // it does.
     qsizetype j = cr + 1;
     while (j < data.size() && data.at(j) == '\r')
         ++j;
     const std::optional<char> next = j < data.size() ? std::optional(data.at(j)) : ahead(crs_, [](char c) { return c != '\r'; });
-    if (!next)
+    if (!next) {
+        *textEnds = true;
         return RecordReader::Seam::None;
-    if (*next == '\n')
-        return RecordReader::Seam::LineEnd;
-    const bool lf = std::memchr(data.constData() + j, '\n', size_t(data.size() - j)) || ahead(lfs_, [](char c) { return c == '\n'; });
-    return lf ? RecordReader::Seam::Split : RecordReader::Seam::None;
+    }
+    return *next == '\n' ? RecordReader::Seam::LineEnd : RecordReader::Seam::Split;
+}
+
+bool BatchReader::lineFeeds(const QByteArray& data, const QByteArray& rest) {
+    if (!lineFeeds_) {
+        const auto holds = [](const QByteArray& b) { return std::memchr(b.constData(), '\n', size_t(b.size())) != nullptr; };
+        // The batches before were looked through as they were read: an LF there would have told already. A
+        // file with none is looked through past the batch once, to the end of its text.
+        if (holds(data) || holds(rest))
+            lineFeeds_ = true;
+        else if (std::memchr(data.constData(), '\r', size_t(data.size())))
+            lineFeeds_ = ahead(lfs_, [](char c) { return c == '\n'; }).has_value();
+    }
+    return lineFeeds_.value_or(false);
+}
+
+qint64 BatchReader::findTextEnd() {
+    // Read backwards from the file's end only as far as line ends and Ctrl-Zs go: each Ctrl-Z that nothing
+    // else follows moves the end of the text before it.
+    qint64 end = size_;
+    qint64 at = size_;
+    qsizetype block = qMin<qsizetype>(4096, chunk_);
+    while (at > 0) {
+        const qint64 from = qMax<qint64>(0, at - block);
+        if (!file_.seek(from))
+            break;
+        const QByteArray bytes = file_.read(at - from);
+        if (bytes.size() != at - from)
+            break;
+        for (qsizetype i = bytes.size(); i-- > 0;) {
+            const char c = bytes.at(i);
+            if (c == '\x1A') {
+                end = from + i;
+            } else if (c != '\r' && c != '\n') {
+                file_.seek(0);
+                return end;
+            }
+        }
+        at = from;
+        block = chunk_;
+    }
+    file_.seek(0);
+    return end;
+}
+
+QByteArray BatchReader::read(qint64 most) {
+    const qint64 left = textEnd_ - file_.pos();
+    return left > 0 ? file_.read(qMin(most, left)) : QByteArray();
 }
 
 std::optional<char> BatchReader::ahead(Ahead& known, bool (*stop)(char)) {
@@ -141,7 +197,7 @@ std::optional<char> BatchReader::ahead(Ahead& known, bool (*stop)(char)) {
     if (!(known.from >= 0 && known.from <= from && from <= known.to)) {
         known = {from, from, {}};
         for (;;) {
-            const QByteArray more = file_.read(1 << 18);
+            const QByteArray more = read(chunk_);
             const auto at = std::find_if(more.cbegin(), more.cend(), stop);
             known.to += at - more.cbegin();
             if (at != more.cend())
@@ -210,6 +266,7 @@ bool BatchReader::rewind() {
     offset_ = 0;
     batchLines_ = 0;
     seam_ = RecordReader::Seam::None;
+    ended_ = false;
     reporting_ = false;
     batchStart_ = nextStart_ = 0;
     return file_.seek(0);

@@ -19,7 +19,9 @@ public:
     static constexpr int kLines = 4096;
     static constexpr qsizetype kBytes = 4 << 20;
 
-    BatchReader(const Layout& layout, ImportReport* report);
+    // Batches of fewer lines and bytes than kLines and kBytes put their ends where a test wants them in a
+    // small file; the file is then read in pieces of at most `bytes` too.
+    BatchReader(const Layout& layout, ImportReport* report, int lines = kLines, qsizetype bytes = kBytes);
     ~BatchReader();
 
     // The file (logical or real path). False when it cannot be read (the report's error says why).
@@ -43,16 +45,24 @@ public:
     bool rewind();
 
 private:
-    // What the file goes on with past the CR at data[cr] where a batch ends, as its whole reading sees it.
-    RecordReader::Seam seamAfter(const QByteArray& data, qsizetype cr);
+    // What the file goes on with past the CR at data[cr] where a batch ends, as its whole reading sees it;
+    // textEnds is set when nothing but CRs follow it to the end of the text.
+    RecordReader::Seam seamAfter(const QByteArray& data, qsizetype cr, bool* textEnds);
+    // Whether the file's text holds an LF (RecordReader says what that makes of a CR): an LF of the bytes
+    // read so far, of which data and rest are those not yet looked at, or else of the text past them.
+    bool lineFeeds(const QByteArray& data, const QByteArray& rest);
+    // Where the file's text ends as its whole reading finds it: before a Ctrl-Z that only line ends follow.
+    qint64 findTextEnd();
+    // Up to `most` bytes of the file from where it is, none past the end of its text.
+    QByteArray read(qint64 most);
     // A stretch of the file past where it has been read: from `from` up to `to` no byte stops the search;
-    // the byte at `to` is the first that does (none: the file ends there).
+    // the byte at `to` is the first that does (none: the text ends there).
     struct Ahead {
         qint64 from = -1;
         qint64 to = -1;
         std::optional<char> byte;
     };
-    // The first byte past what has been read that `stop` takes, none when the file ends first. A stretch
+    // The first byte past what has been read that `stop` takes, none when the text ends first. A stretch
     // is looked through once, whatever number of batches ask about it.
     std::optional<char> ahead(Ahead& known, bool (*stop)(char));
     bool batch();
@@ -62,6 +72,9 @@ private:
 
     Layout layout_;
     ImportReport* report_;
+    const int maxLines_;
+    const qsizetype maxBytes_;
+    const qsizetype chunk_;  // what is read from the file at a time
     ImportReport own_;  // the batch being read
     ImportReport verdicts_;  // its records' own rejections
     int firstVerdicts_ = 0;  // those of the first reading
@@ -73,6 +86,9 @@ private:
     int offset_ = 0;     // lines of the batches before this one
     int batchLines_ = 0;
     qint64 size_ = 0;
+    qint64 textEnd_ = 0;     // where the file's text ends (a Ctrl-Z that ends it, or the file's end)
+    std::optional<bool> lineFeeds_;  // whether the text holds an LF, once a batch needs to know
+    bool ended_ = false;     // the text was found to end where the last batch did
     qint64 batchStart_ = 0;  // where in the file the batch being read starts
     qint64 nextStart_ = 0;   // and where the next one will
     RecordReader::Seam seam_ = RecordReader::Seam::None;  // what the last batch ended inside

@@ -777,68 +777,67 @@ qsizetype textEnd(View d) {
 
 }  // namespace
 
-void RecordReader::findLines(QLatin1StringView d, qsizetype from) {
-    // Lines end at CR LF, LF or CR. Line ends are looked for with memchr: the scan is most of the
-    // indexing of a large file.
+void RecordReader::findLines(QLatin1StringView d, qsizetype from, bool lineFeeds) {
+    // Line ends are looked for with memchr: the scan is most of the indexing of a large file.
     const char* data = d.data();
     const qsizetype n = d.size();
     starts_.reserve(size_t(n / 64 + 1));
     ends_.reserve(size_t(n / 64 + 1));
+    const auto pastCrs = [&](qsizetype at) {
+        while (at < n && data[at] == '\r')
+            ++at;
+        return at;
+    };
+    const auto cr = [&](qsizetype at, qsizetype to) { return static_cast<const char*>(std::memchr(data + at, '\r', size_t(to - at))); };
+    if (!lineFeeds) {
+        // A file of CR line ends: CRs, however many, end one line, and hold none between them or before the first.
+        for (qsizetype start = pastCrs(from); start < n; start = pastCrs(start)) {
+            const char* at = cr(start, n);
+            starts_.push_back(start);
+            ends_.push_back(at ? at - data : n);
+            start = ends_.back();
+        }
+        return;
+    }
     qsizetype start = from;
-    // Lines that start up to here are pieces of a line that a lone CR split.
-    qsizetype splitTo = -1;
     // A piece that begins after a CR of the line before goes on past the CRs that follow it: to the next
-    // line where they end it, to the rest of a split line where text follows them.
+    // line where an LF ends them, to the rest of a split line where text follows them.
+    bool headSplit = false;
     if (piece_.head != Seam::None) {
-        while (start < n && data[start] == '\r')
-            ++start;
+        start = pastCrs(start);
         if (piece_.head == Seam::LineEnd && start < n && data[start] == '\n')
             ++start;
-        else if (piece_.head == Seam::Split)
-            splitTo = start < n ? qsizetype(std::find(data + start, data + n, '\n') - data) : n;
+        headSplit = piece_.head == Seam::Split;
     }
-    // The LF that ends the lines from start on (n: none), looked for once for all the lines a CR ends
-    // before it.
-    qsizetype segmentEnd = -1;
+    // The bytes end the file's text, unless a batch ends there inside CRs that more of the line, or its LF,
+    // follows.
+    const bool textEnds = piece_.fileEnd || piece_.tail == Seam::None;
     while (start < n) {
-        if (segmentEnd < start) {
-            const auto* at = static_cast<const char*>(std::memchr(data + start, '\n', size_t(n - start)));
-            segmentEnd = at ? at - data : n;
+        const auto* lf = static_cast<const char*>(std::memchr(data + start, '\n', size_t(n - start)));
+        const qsizetype lineEnd = lf ? lf - data : n;
+        // The CRs at the line's end are its line end (CRs doubled before its LF, or before the text's end), or
+        // where a batch ends before more of the line, the CR that cuts its last piece off.
+        qsizetype upTo = lineEnd;
+        while (upTo > start && data[upTo - 1] == '\r')
+            --upTo;
+        // CRs after the text's last line end hold no line.
+        if (!lf && textEnds && upTo == start)
+            break;
+        // Any CR left in the line cuts it, and the pieces go on past the CRs.
+        const char* at = cr(start, upTo);
+        const bool split = headSplit || at || (!lf && piece_.tail == Seam::Split);
+        headSplit = false;
+        for (;;) {
+            if (split)
+                split_.push_back(starts_.size());
+            starts_.push_back(start);
+            ends_.push_back(at ? at - data : upTo);
+            if (!at)
+                break;
+            start = pastCrs(ends_.back());
+            at = cr(start, upTo);
         }
-        const bool lf = segmentEnd < n;
-        // The last line of a piece that ends inside a line is read as ended by the LF the file has after it.
-        const bool lfEnded = lf || piece_.tail != Seam::None;
-        const auto* cr = static_cast<const char*>(std::memchr(data + start, '\r', size_t(segmentEnd - start)));
-        if (start <= splitTo)
-            split_.push_back(starts_.size());
-        starts_.push_back(start);
-        if (cr) {
-            const qsizetype at = cr - data;
-            ends_.push_back(at);
-            // A lone CR ends a line in a file of CR line ends.
-            if (!lfEnded) {
-                start = at + 1;
-                continue;
-            }
-            // Inside a line that an LF ends, CRs up to the LF are its line end (CR LF, or CRs doubled before
-            // it: they end one line, and hold none between them); a CR with text after it cut a record in
-            // two, and the text goes on after the CRs.
-            qsizetype k = at + 1;
-            while (k < segmentEnd && data[k] == '\r')
-                ++k;
-            if (k == segmentEnd && (lf || piece_.tail == Seam::LineEnd)) {
-                start = segmentEnd + 1;
-                continue;
-            }
-            if (splitTo < segmentEnd) {
-                splitTo = segmentEnd;
-                split_.push_back(starts_.size() - 1);
-            }
-            start = k;
-        } else {
-            ends_.push_back(segmentEnd);
-            start = segmentEnd + 1;
-        }
+        start = lineEnd + 1;
     }
 }
 
@@ -859,7 +858,10 @@ void RecordReader::index() {
         lines_ = records.linesRead();
     } else {
         const QLatin1StringView all(bytes_.constData(), bytes_.size());
-        findLines(all.left(qMax(from_, piece_.fileEnd ? textEnd(all) : all.size())), from_);
+        const QLatin1StringView text = all.left(qMax(from_, piece_.fileEnd ? textEnd(all) : all.size()));
+        const bool lineFeeds = piece_.lineFeeds ? *piece_.lineFeeds
+                                                : std::memchr(text.data() + from_, '\n', size_t(text.size() - from_)) != nullptr;
+        findLines(text, from_, lineFeeds);
         lines_ = int(starts_.size());
     }
     if (report_)
@@ -956,7 +958,8 @@ bool RecordReader::next(Record& r) {
         r.split_ = !split_.empty() && std::binary_search(split_.cbegin(), split_.cend(), i);
         r.positional_ = separated;
         r.cells_.clear();
-        if (!layout_.keepsBlankLines() && r.isBlank()) {
+        // A piece of a split line is refused, a blank one too: what the CR cut off may be all of the record.
+        if (!layout_.keepsBlankLines() && r.isBlank() && !r.isSplitPiece()) {
             if (report_ && fresh_)
                 report_->blankLines += linesOf(i);
             continue;

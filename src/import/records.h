@@ -93,8 +93,9 @@ public:
         wholeTrailingBlanks_ = trailingBlanks;
         return *this;
     }
-    // Each piece of a line that a lone CR split (a CR with more than line ends after it, inside a line an
-    // LF ends) is a bad record: a record cut in two, neither half of which holds what it should.
+    // Each piece of a line that a lone CR split (in a file that has an LF, a CR with more of its line after
+    // it) is a bad record, a blank or empty piece too: a record cut in two, neither half of which holds what
+    // it should.
     Layout& refuseSplitLines(bool refuse = true) { refuseSplit_ = refuse; return *this; }
     // Fields separated by a character (the field's start is then its position: 1 = first field). A
     // field may be quoted, and then may hold the separator and line ends (platform/csv.h); a record
@@ -278,11 +279,16 @@ private:
     std::vector<bool> quoted_;         // a sheet's texts typed after an apostrophe, by position
 };
 
-// Reads a text file as records: Windows-1252, lines ended by CR LF, LF or CR (CRs doubled before an LF
-// end one line), a UTF-8 byte-order mark before the first line read past, a Ctrl-Z ending the file
-// dropped, blank lines skipped (unless the layout keeps them), every record with its line number. A file
-// of fixed columns is kept as its bytes (see Record); a separated one is decoded whole, since a quoted
-// field may hold line ends.
+// Reads a text file as records: Windows-1252, a UTF-8 byte-order mark before the first line read past, a
+// Ctrl-Z ending the file dropped with the line ends after it, blank lines skipped (unless the layout keeps
+// them), every record with its line number. Its text (up to that Ctrl-Z) is one of two kinds, whatever
+// its last line ends in:
+// - it has an LF: lines end at LF or CR LF, CRs doubled before the LF with it; a CR with more of its line
+//   after it cuts the line, the last line too, into pieces split past the CRs; CRs after the last line's
+//   text end it, and hold no line of their own;
+// - it has none: a file of CR line ends, CRs however many ending one line and holding none between them.
+// A file of fixed columns is kept as its bytes (see Record); a separated one is decoded whole, since a
+// quoted field may hold line ends.
 class RecordReader {
 public:
     // The report, when given, counts the lines read and skipped and receives the bad records.
@@ -324,13 +330,16 @@ private:
     enum class Seam {
         None,     // a line starts or ends there: the file's start or end, an LF, or a CR among CR line ends
         LineEnd,  // inside a line end: CRs that an LF follows
-        Split,    // inside a line that an LF ends, at a lone CR with more of the line after it
+        Split,    // in a file that has an LF, at a lone CR with more of its line after it
     };
     struct Piece {
         bool fileStart = true;   // the file's beginning: a byte-order mark may stand there
         bool fileEnd = true;     // the file's end: a Ctrl-Z may end its text
         Seam head = Seam::None;  // what the bytes before its first one leave it in
         Seam tail = Seam::None;  // what the bytes after its last one go on with
+        // Whether the file's text holds an LF (see the class); unknown: the bytes given are the whole file,
+        // and say.
+        std::optional<bool> lineFeeds;
     };
     // A piece of a file, with the lines the caller cut, in order.
     void setPiece(const QByteArray& bytes, const QString& name, Piece piece, std::vector<CutLine> cut);
@@ -339,7 +348,7 @@ private:
     void load(const QByteArray& bytes);
     qint64 cutLength(size_t i) const;  // the file length of line i when it was cut, else -1
     void index();
-    void findLines(QLatin1StringView data, qsizetype from);
+    void findLines(QLatin1StringView data, qsizetype from, bool lineFeeds);
     QStringView lineView(size_t i) const;
     QLatin1StringView lineBytes(size_t i) const;
     int lineOf(size_t i) const { return lineNo_.empty() ? int(i) + 1 : lineNo_[i]; }

@@ -525,9 +525,9 @@ TEST(Records, ANumberFieldHoldsItsDigitsItsBlanksAndASign) {
 
 namespace {
 
-// Each record of a file read whole or a batch at a time, as "line text", a piece of a line that a CR split
-// marked " *", and the lines read.
-QStringList pezzi(const QString& file, bool aLotti) {
+// Each record of a file read whole or a batch at a time (of at most so many lines and bytes), as "line text",
+// a piece of a line that a CR split marked " *", and the lines read.
+QStringList pezzi(const QString& file, bool aLotti, int righe = BatchReader::kLines, qsizetype byte = BatchReader::kBytes) {
     const Layout layout = Layout{{.name = "riga", .start = 1, .length = 200}}.keepBlankLines().refuseSplitLines();
     ImportReport report;
     QStringList out;
@@ -536,7 +536,7 @@ QStringList pezzi(const QString& file, bool aLotti) {
         out << QStringLiteral("%1 %2%3").arg(riga).arg(r.view()).arg(r.isSplitPiece() ? QStringLiteral(" *") : QString());
     };
     if (aLotti) {
-        BatchReader lettore(layout, &report);
+        BatchReader lettore(layout, &report, righe, byte);
         EXPECT_TRUE(lettore.open(file));
         while (lettore.next(r))
             prendo(lettore.line(r));
@@ -552,8 +552,10 @@ QStringList pezzi(const QString& file, bool aLotti) {
 
 }  // namespace
 
-// A CR alone ends a line of a file of CR line ends; inside a line that an LF ends, CRs up to the LF are its
-// line end however many, and a CR with text after it splits the line into pieces, each refused.
+// A CR alone ends a line of a file of CR line ends (one with no LF before the Ctrl-Z that ends it), CRs
+// however many one line end; in a file that has an LF, CRs up to an LF are its line end however many, and a
+// CR with text after it splits the line into pieces, each refused, the last line too whatever ends it. CRs
+// after the text's last line hold no line.
 TEST(Records, LinesAndThePiecesOfALineACrSplits) {
     struct Caso {
         const char* caso;
@@ -568,7 +570,20 @@ TEST(Records, LinesAndThePiecesOfALineACrSplits) {
         {"a CR inside and CRs doubled at the end", "ab\rcd\r\r\nef\n", {"1 ab *", "2 cd *", "3 ef"}},
         {"a CR first", "\rab\r\n", {"1  *", "2 ab *"}},
         {"CR line ends", "ab\rcd\r", {"1 ab", "2 cd"}},
-        {"CR line ends and a line of none", "ab\r\rcd\r", {"1 ab", "2 ", "3 cd"}},
+        {"CR line ends and a line of none", "ab\r\rcd\r", {"1 ab", "2 cd"}},
+        {"CR line ends doubled first and last", "\r\rab\rcd\r\r\r", {"1 ab", "2 cd"}},
+        {"CR line ends whose only LF follows the Ctrl-Z", "ab\rcd\x1A\r\n", {"1 ab", "2 cd"}},
+        {"CR line ends, a Ctrl-Z and CRs", "ab\rcd\r\x1A\r\r", {"1 ab", "2 cd"}},
+        {"CR line ends, the last one CR LF", "ab\rcd\r\n", {"1 ab *", "2 cd *"}},
+        {"a CR inside the last line", "ab\r\ncd\ref", {"1 ab", "2 cd *", "3 ef *"}},
+        {"a CR inside the last line, a Ctrl-Z", "ab\r\ncd\ref\x1A", {"1 ab", "2 cd *", "3 ef *"}},
+        {"a CR inside the last line, a Ctrl-Z and CR LF", "ab\r\ncd\ref\x1A\r\n", {"1 ab", "2 cd *", "3 ef *"}},
+        {"a CR inside the last line, CRs and a Ctrl-Z", "ab\ncd\r\ref\r\r\x1A", {"1 ab", "2 cd *", "3 ef *"}},
+        {"a CR first in the last line", "ab\r\n\rcd", {"1 ab", "2  *", "3 cd *"}},
+        {"CRs after the last line end", "ab\r\ncd\r\n\r\r", {"1 ab", "2 cd"}},
+        {"CRs after the last line end and a Ctrl-Z", "ab\r\n\r\r\x1A\r\n", {"1 ab"}},
+        {"CRs ending the last line", "ab\r\ncd\r\r", {"1 ab", "2 cd"}},
+        {"a blank line ended by CRs and an LF", "ab\r\n\r\r\ncd\n", {"1 ab", "2 ", "3 cd"}},
     };
     TestRoot root;
     for (const Caso& c : casi) {
@@ -611,6 +626,14 @@ TEST(Records, ABatchEndsWhereTheFileReadWholeEndsNoLine) {
         {"CRs past what was read, then more CR lines", lungo + QByteArray(300000, '\r') + "ab"},
         {"a Ctrl-Z in the last line of a batch", lf + "ab\x1A\r\ncd\r\n"},
         {"a Ctrl-Z ending the file where a batch ends", lf + "ab\x1A\r\n"},
+        // A file of CR line ends has no LF before the Ctrl-Z that ends it, whatever comes after.
+        {"CR line ends whose only LF follows the Ctrl-Z", lungo + "ab\rcd\x1A\r\n"},
+        // The batch ends at the CR after the Ctrl-Z that ends the text.
+        {"CR line ends, the batch ending at the CR after the Ctrl-Z", lungo.chopped(2) + "\x1A\r\r"},
+        {"CR line ends, a Ctrl-Z and CRs past what a batch holds", lungo + "ab\x1A" + QByteArray(2 * BatchReader::kBytes + 5, '\r')},
+        // One character of a line, then its LF, just past the CR the batch ends at: it is a piece.
+        {"a line of one character past the batch's last CR", lungo + "x\n"},
+        {"CRs past what a batch holds, then the text ends", lf + "ab\rcd" + QByteArray(2 * BatchReader::kBytes + 5, '\r')},
     };
     TestRoot root;
     for (const Caso& c : casi) {
@@ -624,5 +647,49 @@ TEST(Records, ABatchEndsWhereTheFileReadWholeEndsNoLine) {
             ++i;
         EXPECT_EQ(aLotti.size(), intero.size());
         EXPECT_EQ(aLotti.value(i).toStdString(), intero.value(i).toStdString()) << "record " << i + 1;
+    }
+}
+
+// Batches of a few lines and bytes put their ends at every byte of small files: each reading a batch at a
+// time gives the lines and pieces of the file read whole, the last line cut by a CR, Ctrl-Zs and CRs after
+// it, a file of CR line ends whose only LF follows its Ctrl-Z, and a line of one character before an LF
+// just past the CR a batch ends at.
+TEST(Records, EveryBatchEdgeGivesWhatTheFileReadWholeGives) {
+    const QByteArray casi[] = {
+        "ab\r\ncd\r\n",
+        "ab\r\ncd\ref",
+        "ab\r\ncd\ref\x1A",
+        "ab\r\ncd\ref\x1A\r\n",
+        "ab\r\ncd\ref\r\n\x1A",
+        "ab\ncd\r\r\ref\r\r\x1A\r",
+        "ab\r\n\rcd",
+        "ab\r\ncd\r\n\r\r",
+        "ab\r\ncd\r\r",
+        "ab\r\n\r\r\ncd\r\r\r\n",
+        "ab\r\r\r\r\ncd\r\r\r\ref",
+        "ab\rcd\ref\r",
+        "\r\rab\r\r\rcd\r\r",
+        "ab\rcd\x1A\r\n",
+        "ab\rcd\ref\x1A\r\r\r",
+        "ab\rcd\x1A\r\r\n\x1A\n",
+        "ab\rcd\r\n",
+        "abcd\rx\n",
+        "abcd\r\rx\nyz\n",
+        "ab\x1A\rcd\r\n",
+        "ab\r\n\x1A\rcd",
+        "\xEF\xBB\xBF\rab\rcd\x1A",
+    };
+    TestRoot root;
+    for (const QByteArray& dati : casi) {
+        SCOPED_TRACE(QString::fromLatin1(dati).replace(QLatin1Char('\r'), QStringLiteral("<CR>")).replace(QLatin1Char('\n'), QStringLiteral("<LF>"))
+                         .replace(QChar(0x1A), QStringLiteral("<^Z>")).toStdString());
+        root.writeFile(QStringLiteral("c:\\dati\\f.txt"), dati);
+        const QStringList intero = pezzi(QStringLiteral("c:\\dati\\f.txt"), false);
+        for (const int righe : {1, 2, 3}) {
+            for (qsizetype byte = 1; byte <= dati.size(); ++byte) {
+                SCOPED_TRACE("batches of " + std::to_string(righe) + " lines, " + std::to_string(byte) + " bytes");
+                EXPECT_EQ(pezzi(QStringLiteral("c:\\dati\\f.txt"), true, righe, byte), intero);
+            }
+        }
     }
 }

@@ -399,36 +399,53 @@ terminali::Esito leggo(const Lettura& l, const QString& file) {
 }  // namespace
 
 // A record that a lone CR split is refused on every model, append and count, wherever in its quantity the
-// CR stands: both pieces are named, nothing of the record is ordered or counted, and the rest of the file
-// is taken. CRs doubled before the line end split nothing: the line is one record, and holds no other.
+// CR stands, in the last line of the file too (whether a Ctrl-Z, and a line end after it, end the file or
+// nothing does), and when the CR stands first in its line: both pieces are named, the empty one too, nothing
+// of the record is ordered or counted, and the rest of the file is taken. CRs doubled before the line end
+// split nothing: the line is one record, and holds no other; CRs after the last line end, or doubled in a
+// file of CR line ends, add no record.
 TEST(TerminalRecordsSplit, EveryModelAppendAndCountRefusesARecordACrSplits) {
     const QString file = QStringLiteral("c:\\sorvel\\terminale.txt");
     for (const Lettura& l : letture()) {
         Ambiente a;
         articoli();
         const QString uno = QString::number(l.quantita);
-        // The record split at each place of its field, then the record whole; the record with CRs doubled
-        // before its line end, then the record again.
+        // The record split at each place of its field, then the record whole; the record whole, then the record
+        // split as the file's last line; the record with CRs doubled before its line end, then the record again.
         struct File {
             std::string caso;
             QByteArray dati;
-            bool spezzato;
+            QList<int> spezzate;  // the lines of the pieces of the record split; none: two records whole
         };
         QList<File> files;
         for (int posto = 0; posto < l.lunghezza; ++posto) {
             QByteArray spezzato = l.record;
             spezzato.insert(l.campo + posto, '\r');
-            files.append({"a CR before character " + std::to_string(posto + 1) + " of the field", spezzato + "\r\n" + l.record + "\r\n", true});
+            files.append({"a CR before character " + std::to_string(posto + 1) + " of the field", spezzato + "\r\n" + l.record + "\r\n", {1, 2}});
+            files.append({"the last line, a CR before character " + std::to_string(posto + 1) + " of the field",
+                          l.record + "\r\n" + spezzato, {2, 3}});
         }
+        QByteArray spezzato = l.record;
+        spezzato.insert(l.campo + l.lunghezza / 2, '\r');
+        const std::pair<const char*, QByteArray> fini[] = {{"a Ctrl-Z", "\x1A"}, {"a Ctrl-Z and CR LF", "\x1A\r\n"}, {"CRs and a Ctrl-Z", "\r\r\x1A"}};
+        for (const auto& [caso, fine] : fini)
+            files.append({std::string("the last line split, then ") + caso, l.record + "\r\n" + spezzato + fine, {2, 3}});
+        files.append({"a CR first in the line", "\r" + l.record + "\r\n" + l.record + "\r\n", {1, 2}});
+        files.append({"a CR first in the last line", l.record + "\r\n\r" + l.record, {2, 3}});
         for (const QByteArray& fine : {QByteArray("\r\r\n"), QByteArray("\r\r\r\n")})
-            files.append({std::to_string(fine.size() - 1) + " CRs before the line end", l.record + fine + l.record + "\r\n", false});
+            files.append({std::to_string(fine.size() - 1) + " CRs before the line end", l.record + fine + l.record + "\r\n", {}});
+        files.append({"CRs after the last line end", l.record + "\r\n" + l.record + "\r\n\r\r", {}});
+        files.append({"CRs ending the last line", l.record + "\r\n" + l.record + "\r\r", {}});
+        files.append({"CRs after the last line end, a Ctrl-Z", l.record + "\r\n" + l.record + "\r\n\r\r\x1A\r\n", {}});
+        files.append({"CR line ends doubled", "\r\r" + l.record + "\r\r\r" + l.record + "\r\r", {}});
+        files.append({"CR line ends whose only LF follows the Ctrl-Z", l.record + "\r" + l.record + "\r\x1A\r\n", {}});
         for (const File& f : files) {
             SCOPED_TRACE(std::string(l.caso) + ", " + f.caso);
             const qint64 prima = ultima(l.destino);
             a.t.writeFile(file, f.dati);
             const terminali::Esito e = leggo(l, file);
             ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
-            if (f.spezzato) {
+            if (!f.spezzate.isEmpty()) {
                 EXPECT_EQ(presi(l.destino, prima), QStringList{uno});
                 QList<int> rifiutate;
                 for (const imports::Rejection& r : e.report.rejections) {
@@ -436,7 +453,7 @@ TEST(TerminalRecordsSplit, EveryModelAppendAndCountRefusesARecordACrSplits) {
                     EXPECT_TRUE(r.reason.startsWith(QStringLiteral("riga spezzata"))) << r.message().toStdString();
                     EXPECT_TRUE(r.message().startsWith(file)) << r.message().toStdString();
                 }
-                EXPECT_EQ(rifiutate, (QList<int>{1, 2}));
+                EXPECT_EQ(rifiutate, f.spezzate);
                 EXPECT_EQ(e.report.rejected, 2);
             } else {
                 // An append merges the two records of one article into its line.
