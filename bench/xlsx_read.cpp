@@ -8,12 +8,17 @@
 // once. The read floor opens the package with libzip, finds the sheet through the workbook and its
 // relations, parses it with pugixml and reads every cell's value. Both workbooks are read back through the
 // workbook layer and checked to hold the same cells; both reads fold every cell into a count and checksum.
+// The read floor keeps shared texts as one buffer of UTF-8 and their starts, scanned from the part's XML
+// as it is unpacked, a megabyte at a time.
 #include "benchutil.h"
 #include "platform/workbook.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
+#include <string>
+#include <string_view>
 #include <malloc.h>
 #include <pugixml.hpp>
 #include <zip.h>
@@ -192,6 +197,91 @@ int columnOf(const char* ref) {
     return c;
 }
 
+// The shared texts as a hand would keep them: one buffer of UTF-8 and where each text starts (one more
+// start at the end), found by scanning the part's XML as it is unpacked, a megabyte at a time, rather than
+// unpacking it whole or making a tree of it. An item's text is every <t> of it (runs of rich text
+// included), the five XML entities and character references decoded.
+bool sharedTexts(zip_t* z, const char* name, std::string* texts, std::vector<size_t>* starts) {
+    texts->clear();
+    starts->clear();
+    zip_file_t* f = zip_fopen(z, name, 0);
+    if (!f)
+        return false;
+    const auto decode = [texts](const char* from, const char* to) {
+        while (from < to) {
+            const char* amp = static_cast<const char*>(std::memchr(from, '&', size_t(to - from)));
+            if (!amp) {
+                texts->append(from, to);
+                return;
+            }
+            texts->append(from, amp);
+            const char* semi = static_cast<const char*>(std::memchr(amp, ';', size_t(to - amp)));
+            const std::string_view entity(amp + 1, semi ? size_t(semi - amp - 1) : 0);
+            char32_t code = 0;
+            if (entity == "amp") code = '&';
+            else if (entity == "lt") code = '<';
+            else if (entity == "gt") code = '>';
+            else if (entity == "quot") code = '"';
+            else if (entity == "apos") code = '\'';
+            else if (entity.size() > 1 && entity[0] == '#')
+                code = char32_t(entity[1] == 'x' ? std::strtoul(std::string(entity.substr(2)).c_str(), nullptr, 16)
+                                                 : std::strtoul(std::string(entity.substr(1)).c_str(), nullptr, 10));
+            const QByteArray utf8 = QString::fromUcs4(&code, 1).toUtf8();
+            texts->append(utf8.constData(), size_t(utf8.size()));
+            from = semi ? semi + 1 : to;
+        }
+    };
+    constexpr size_t kChunk = 1 << 20;
+    std::string buf;
+    bool ok = true;
+    for (;;) {
+        const size_t kept = buf.size();
+        buf.resize(kept + kChunk);
+        const zip_int64_t n = zip_fread(f, buf.data() + kept, kChunk);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        buf.resize(kept + size_t(n));
+        // One pass from tag to tag: an item starts at <si>, a text runs from <t> (or <t ...>) to </t>. What
+        // a tag or a text cut by the chunk's end holds waits for the next chunk.
+        const char* const begin = buf.data();
+        const char* const end = begin + buf.size();
+        const char* text = nullptr;
+        const char* done = end;
+        for (const char* lt = begin; (lt = static_cast<const char*>(std::memchr(lt, '<', size_t(end - lt)))) != nullptr;) {
+            const char* gt = static_cast<const char*>(std::memchr(lt, '>', size_t(end - lt)));
+            if (!gt) {
+                done = text ? text : lt;
+                break;
+            }
+            const std::string_view tag(lt + 1, size_t(gt - lt - 1));
+            if (tag == "si" || tag.starts_with("si ")) {
+                starts->push_back(texts->size());
+            } else if ((tag == "t" || tag.starts_with("t ")) && !tag.ends_with('/')) {
+                text = gt + 1;
+            } else if (tag == "/t" && text) {
+                decode(text, lt);
+                text = nullptr;
+            }
+            lt = gt + 1;
+        }
+        if (text && done == end)
+            done = text;
+        if (n == 0)
+            break;
+        // An open text is read again from its start with the next chunk: the tag before it is gone, so
+        // it is kept with its own "<t>" put back.
+        if (text && done == text)
+            buf = "<t>" + std::string(done, end);
+        else
+            buf.assign(done, end);
+    }
+    zip_fclose(f);
+    starts->push_back(texts->size());
+    return ok;
+}
+
 bench::Rows floorRead(const QString& path) {
     bench::Rows out;
     int error = 0;
@@ -199,21 +289,19 @@ bench::Rows floorRead(const QString& path) {
     if (!z)
         return out;
     // The first sheet of the workbook, through its relation.
-    pugi::xml_document workbook, rels, sheet, shared;
+    pugi::xml_document workbook, rels, sheet;
     QByteArray workbookXml = entry(z, "xl/workbook.xml"), relsXml = entry(z, "xl/_rels/workbook.xml.rels");
     workbook.load_buffer_inplace(workbookXml.data(), size_t(workbookXml.size()));
     rels.load_buffer_inplace(relsXml.data(), size_t(relsXml.size()));
     const char* id = workbook.child("workbook").child("sheets").child("sheet").attribute("r:id").value();
     QByteArray target;
-    std::vector<QString> strings;
+    std::string texts;
+    std::vector<size_t> starts;
     for (pugi::xml_node r : rels.child("Relationships").children("Relationship")) {
         if (std::strcmp(r.attribute("Id").value(), id) == 0)
             target = QByteArray("xl/") + r.attribute("Target").value();
         if (QByteArray(r.attribute("Type").value()).endsWith("/sharedStrings")) {
-            QByteArray sharedXml = entry(z, (QByteArray("xl/") + r.attribute("Target").value()).constData());
-            shared.load_buffer(sharedXml.constData(), size_t(sharedXml.size()));
-            for (pugi::xml_node si : shared.child("sst").children("si"))
-                strings.push_back(QString::fromUtf8(si.child("t").child_value()));
+            sharedTexts(z, (QByteArray("xl/") + r.attribute("Target").value()).constData(), &texts, &starts);
         }
     }
     QByteArray sheetXml = entry(z, target.constData());
@@ -242,7 +330,8 @@ bench::Rows floorRead(const QString& path) {
             if (std::strcmp(type, "inlineStr") == 0) {
                 out.add(QString::fromUtf8(c.child("is").child("t").child_value()));
             } else if (std::strcmp(type, "s") == 0) {
-                out.add(strings[size_t(std::atoi(c.child("v").child_value()))]);
+                const size_t i = size_t(std::atoi(c.child("v").child_value()));
+                out.add(QString::fromUtf8(texts.data() + starts[i], qsizetype(starts[i + 1] - starts[i])));
             } else {
                 const double d = std::strtod(c.child("v").child_value(), nullptr);
                 out.add(&d, sizeof d);
