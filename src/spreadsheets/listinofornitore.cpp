@@ -41,9 +41,10 @@ struct Riga {
 // The EAN of a text: the part after the first apostrophe, up to the next one or the end, when it is a
 // number, zero-filled to 13 digits and cut to 13; blank otherwise. apostrofo tells whether there was one.
 // A text typed after an apostrophe in a spreadsheet program (digitato) has it before its first character:
-// the program keeps it out of the text, and marks the cell instead.
+// the program keeps it out of the text, and marks the cell instead. A marked text that holds an apostrophe
+// all the same (typed twice, or written into a marked cell) is read from its own.
 QString eanDaTesto(QStringView testo, bool digitato, bool* apostrofo) {
-    const qsizetype da = digitato ? -1 : testo.indexOf(QLatin1Char('\''));
+    const qsizetype da = testo.indexOf(QLatin1Char('\''));
     *apostrofo = digitato || da >= 0;
     if (!*apostrofo)
         return {};

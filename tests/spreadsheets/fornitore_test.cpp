@@ -328,6 +328,29 @@ TEST_F(Fornitore, AnEanTypedAfterAnApostropheIsImported) {
     xlsstandin::reset();
 }
 
+// A marked cell whose text holds the apostrophe as well (typed twice, or the text written into a marked
+// cell) is read from the apostrophe in its text, as an unmarked one is: its EAN is not lost.
+TEST_F(Fornitore, AMarkedTextThatHoldsItsApostropheKeepsItsEan) {
+    const QString xls = QStringLiteral("C:\\sorvel\\doppio.xls");
+    t.writeFile(xls, xlsstandin::xlsHeader());
+    QTemporaryDir dir;
+    xlsstandin::playBack(dir.path(), xlsstandin::Frames()
+                                         .sheet("foglio1", 2, 2)
+                                         .quotedText(1, 1, "'8001234567894")
+                                         .text(1, 2, "OLIO")
+                                         .quotedText(2, 1, "8001234567895")
+                                         .text(2, 2, "ACETO")
+                                         .end()
+                                         .bytes());
+    const fogli::EsitoListino e = fogli::importoListino(ft::db(), impostazioni(xls));
+    ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+    EXPECT_EQ(tabelle(), (QStringList{QStringLiteral("1|8001234567894|OLIO|CT|10|-|0|.|-|M|-|-|0|-|-|0"),
+                                      QStringLiteral("2|8001234567895|ACETO|CT|10|-|0|.|-|M|-|-|0|-|-|0"),
+                                      QStringLiteral("8001234567894|1"), QStringLiteral("8001234567895|2")}));
+    EXPECT_TRUE(e.report.rejectionMessages().isEmpty());
+    xlsstandin::reset();
+}
+
 // Rows refused for their figures carry their EAN all the same: when none is left to give an article, the
 // headline says what befell the rows, and the list names each row's field; the master stays as it was.
 TEST_F(Fornitore, AWorkbookWhoseRowsAreRefusedForTheirFiguresSaysSo) {
