@@ -120,7 +120,10 @@ Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewri
     // packages would change a line the user did not change.
     bool number = false;
     const double read = conv::val(e.quantity, &number);
-    const bool kept = handed && number && !handed->line.quantita.isNull() && read == handed->line.quantita.toDouble();
+    // Only for the line's own article: a fraction left in the box for another article is a quantity typed
+    // anew for that one.
+    const bool kept = handed && number && article && article->codart == handed->line.articoli.toLongLong() &&
+                      !handed->line.quantita.isNull() && read == handed->line.quantita.toDouble();
     const std::optional<qint32> typed = quantityOf(e.quantity);
     // A figure past 32 bits is past the bound too.
     if (!kept && !typed)
@@ -134,7 +137,7 @@ Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewri
         return {Outcome::ArticleMissing, kArticleMissing};
 
     r.outcome = Outcome::Written;
-    if (handed && kept && article->codart == handed->line.articoli.toLongLong() && e.unit == handed->line.unitam.toString() &&
+    if (kept && e.unit == handed->line.unitam.toString() &&
         e.note == handed->line.note.toString()) {
         // Every box as the line came: the line stays as it was, also when another window priced it (a "PZ"
         // line per package) or the article's price has changed since.

@@ -707,3 +707,20 @@ TEST(QuickEntry, AHandedOverLineIsWrittenBackAsItWas) {
     }
     EXPECT_EQ(lineCount(3), n);
 }
+
+// The fraction a handed-over line holds is kept only for its own article: with another code in the box it
+// is a quantity typed anew, a whole number of packages.
+TEST(QuickEntry, AHandedOverFractionIsKeptForItsOwnArticleOnly) {
+    Env s;
+    line(thisYear(), 3,
+         {.bns = 1, .articoli = 12345, .ean = QStringLiteral("8000000000014"), .descr = QStringLiteral("PASTA"),
+          .um = QStringLiteral("FR"), .imballo = 10, .quantita = 2.5, .colli = 2.5, .prezzo = 0.8, .iva = 10, .totrig = 2});
+    const orders::OrderKey key{thisYear(), 3};
+    const auto written = orders::quick::writeLine(
+        db(), key, {.code = QStringLiteral("8001234567890"), .quantity = QStringLiteral("2.5"), .unit = QStringLiteral("FR"), .note = {}}, 1);
+    ASSERT_EQ(written.outcome, orders::quick::Outcome::Written) << written.message.toStdString();
+    const auto l = lineOf(3, 1);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->articoli, 100);
+    EXPECT_DOUBLE_EQ(l->quantita, 2);
+}
