@@ -236,6 +236,13 @@ bool readSharedTexts(WorkbookData& d, const QString& part)
     for (;;) {
         if (!scanner.rootEnded)
             scanner.read(pending);
+        // One text whose XML outgrows the room is held several times over before it is kept (its XML as
+        // read, the copy parsed, the text made of it): refused as texts too large for the room before
+        // those copies pass it. No spreadsheet program writes a cell of text anywhere near that long.
+        if (!scanner.rootEnded && scanner.cut == 0 && d.sharedTexts.bytes() + 4 * qint64(pending.size()) > d.room) {
+            d.sharedTextsTooLarge = true;
+            return false;
+        }
         if (!scanner.rootEnded && (pending.size() < stretch || scanner.cut == 0)) {
             // The part ending inside the root is cut short.
             if (reader.ended() || !reader.more(pending))

@@ -1561,3 +1561,36 @@ TEST(RowStream, SharedTextsAreHeldWithinTheRoomOfTheWorkbook) {
     EXPECT_EQ(error, words);
     EXPECT_LE(heldmemory::heapInUse() - before, qint64(64) << 10);
 }
+
+// One text longer than a quarter of the room is held several times over while it is read (its XML, the
+// copy parsed, the text made of it): it is refused as too large before those copies pass the room, by both
+// readers alike, where a text well within the room is read.
+TEST(RowStream, OneSharedTextTooLongForTheRoomIsRefusedBeforeItIsHeld) {
+    TestRoot root;
+    QTemporaryDir dir;
+    // The long text first, and the two short ones the rows name as well.
+    const auto oneText = [](int letters) { return "<si><t>" + QByteArray(letters, 'a') + "</t></si><si><t>b</t></si><si><t>c</t></si>"; };
+    const QByteArray sheet = worksheetOf(longRows(3));
+    const QString longOne = dir.filePath(QStringLiteral("lungo.xlsx")), shortOne = dir.filePath(QStringLiteral("corto.xlsx"));
+    writeXlsx(longOne, sheet, oneText(100000));
+    writeXlsx(shortOne, sheet, oneText(20000));
+    constexpr qsizetype kRoom = qsizetype(256) << 10;
+    const StreamChunks chunks(1024, 0, 0, kRoom);
+    QString error;
+    const auto whole = workbook::Workbook::open(shortOne, &error);
+    ASSERT_TRUE(whole) << error.toStdString();
+    const auto stream = workbook::RowStream::open(shortOne, QStringLiteral("Foglio1"), &error);
+    ASSERT_TRUE(stream) << error.toStdString();
+    EXPECT_EQ(rowsOf(*stream), rowsOf(whole->sheet(0)));
+    EXPECT_TRUE(stream->finish());
+
+    const QString words = QStringLiteral("I testi condivisi della cartella di lavoro %1 sono troppo grandi per essere tenuti in memoria: "
+                                         "i loro %2 byte di XML vi occuperebbero più dei %3 byte che vi può occupare la cartella")
+                              .arg(longOne)
+                              .arg(oneText(100000).size() + 98)
+                              .arg(kRoom);
+    EXPECT_EQ(workbook::Workbook::open(longOne, &error), nullptr);
+    EXPECT_EQ(error, words);
+    EXPECT_EQ(workbook::RowStream::open(longOne, QStringLiteral("Foglio1"), &error), nullptr);
+    EXPECT_EQ(error, words);
+}
