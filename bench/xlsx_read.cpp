@@ -250,17 +250,21 @@ bool sharedTexts(zip_t* z, const char* name, std::string* texts, std::vector<siz
         const char* text = nullptr;
         const char* done = end;
         for (const char* lt = begin; (lt = static_cast<const char*>(std::memchr(lt, '<', size_t(end - lt)))) != nullptr;) {
-            const char* gt = static_cast<const char*>(std::memchr(lt, '>', size_t(end - lt)));
-            if (!gt) {
+            // Tags are short: their end is looked for a byte at a time.
+            const char* gt = lt + 1;
+            while (gt < end && *gt != '>')
+                ++gt;
+            if (gt == end) {
                 done = text ? text : lt;
                 break;
             }
-            const std::string_view tag(lt + 1, size_t(gt - lt - 1));
-            if (tag == "si" || tag.starts_with("si ")) {
+            const char* tag = lt + 1;
+            const size_t length = size_t(gt - tag);
+            if (length >= 2 && tag[0] == 's' && tag[1] == 'i' && (length == 2 || tag[2] == ' ')) {
                 starts->push_back(texts->size());
-            } else if ((tag == "t" || tag.starts_with("t ")) && !tag.ends_with('/')) {
+            } else if (tag[0] == 't' && (length == 1 || (tag[1] == ' ' && gt[-1] != '/'))) {
                 text = gt + 1;
-            } else if (tag == "/t" && text) {
+            } else if (length == 2 && tag[0] == '/' && tag[1] == 't' && text) {
                 decode(text, lt);
                 text = nullptr;
             }
