@@ -227,8 +227,9 @@ Result ean(QSqlDatabase db, const QString& file) {
         if (!run.exec(set, rowid, code))
             return res;
         // An EAN that already finds an article keeps it; one whose rows name none has its first row
-        // given this article, so that the EAN finds it.
-        if (!lookup.codeOfEan(code) && !righeEan.dai(run, lookup, code, codart))
+        // given this article, so that the EAN finds it. 0000000000000 is no EAN: its rows are left as
+        // they are.
+        if (code != QStringLiteral("0000000000000") && !lookup.codeOfEan(code) && !righeEan.dai(run, lookup, code, codart))
             return res;
         ++res.importate;
         ++res.report.rowsWritten;

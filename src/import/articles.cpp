@@ -10,8 +10,10 @@ namespace imports {
 
 // A codean row names an article only by a whole code above 0: one whose codare is 0, Null, empty or any
 // other text, or a fraction, is no row of any look-up (an article 0 in articolo is never reached through
-// it, nor another article by a code cut or rounded).
-#define NAMES_AN_ARTICLE " typeof(codare) = 'integer' AND codare > 0 "
+// it, nor another article by a code cut or rounded). Nor does the EAN 0000000000000, which lines and files
+// write for "no EAN": the price-list update gives it, as any EAN, to the first article that carries it, and
+// a line or a record without an EAN would otherwise become that article.
+#define NAMES_AN_ARTICLE " typeof(codare) = 'integer' AND codare > 0 AND eanare <> '0000000000000' "
 
 // The look-ups run once per line of an import: their statements are prepared once, on first use, and
 // reused for every line.

@@ -1,8 +1,9 @@
 #pragma once
 // One article look-up for a whole import: by internal code (articolo, "primary" on codart), by EAN
 // (codean, "keyean" on eanare, then its codare), and by a terminal code under the shared code rules.
-// A codean row that names no article (its codare 0, Null, empty, or no whole number) is no row to the
-// look-ups by EAN: such an EAN is not found, and every import takes its own path for a code not found.
+// A codean row that names no article (its codare 0, Null, empty, or no whole number), and a row of the EAN
+// 0000000000000 (no EAN at all), is no row to the look-ups by EAN: such an EAN is not found, and every
+// import takes its own path for a code not found.
 // Its statements are prepared once and reused for every line; it sees the import's own uncommitted
 // rows, since it works on the import's connection.
 #include "import/codes.h"

@@ -92,7 +92,8 @@ qint64 articleOfEan(QSqlDatabase db, const QString& text, QString* ean13) {
     const QString ean = conv::format(std::floor(std::abs(conv::val(text))), QStringLiteral("0000000000000"));
     if (ean13)
         *ean13 = ean;
-    QSqlQuery q = database::select(db, QStringLiteral("SELECT codare FROM codean WHERE eanare = ? ORDER BY rowid LIMIT 1"), {ean});
+    QSqlQuery q = database::select(db, QStringLiteral("SELECT codare FROM codean WHERE eanare = ? AND eanare <> '0000000000000' "
+                                                   "ORDER BY rowid LIMIT 1"), {ean});
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 

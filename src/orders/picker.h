@@ -48,7 +48,8 @@ GridQuery groupQuery(const QString& group, const QString& subgroup, const QStrin
 // The same filter sorted by price ("ASC " or "DESC").
 GridQuery priceOrder(GridQuery q, const QString& verso);
 
-// The article of an EAN typed as a number (zero-filled to 13 digits); 0 when `codean` has none.
+// The article of an EAN typed as a number (zero-filled to 13 digits); 0 when `codean` has none, and for
+// 0000000000000, which is no EAN whatever `codean` holds.
 qint64 articleOfEan(QSqlDatabase db, const QString& text, QString* ean13 = nullptr);
 
 struct Group {

@@ -73,6 +73,17 @@ HandedLine handedLine(imports::ArticleLookup& lookup, const OrderLine& line) {
     return h;
 }
 
+Code codeFor(imports::ArticleLookup& lookup, const QString& text, Mode mode, const OrderLine* handed, Reading reading) {
+    if (handed) {
+        const HandedLine h = handedLine(lookup, *handed);
+        if (text == h.code && mode == h.mode) {
+            const qint64 own = handed->articoli.toLongLong();
+            return Code{own > 0 ? own : 0, {}, false};
+        }
+    }
+    return reading == Reading::QuantityClick ? codeOfQuantityClick(lookup, text) : codeOf(lookup, text, mode);
+}
+
 int pageStart(int bns) { return (bns / 19) * 19; }
 
 OrderLine lineFor(imports::ArticleLookup& lookup, const imports::Article& a, double quantity, const QString& unit,
@@ -105,10 +116,6 @@ Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewri
     if (e.unit.isEmpty())
         return {Outcome::NoUnit, kNoUnit};
     imports::ArticleLookup lookup(db);
-    const Code code = codeOf(lookup, e.code, e.mode);
-    if (code.eanMissing)
-        return {Outcome::EanMissing, kArticleMissing};
-    const std::optional<imports::Article> article = lookup.article(code.codart);
     std::optional<StoredLine> handed;
     if (rewrite > 0) {
         QString error;
@@ -116,6 +123,10 @@ Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewri
         if (!error.isEmpty())
             return {Outcome::Failed, error};
     }
+    const Code code = codeFor(lookup, e.code, e.mode, handed ? &handed->line : nullptr);
+    if (code.eanMissing)
+        return {Outcome::EanMissing, kArticleMissing};
+    const std::optional<imports::Article> article = lookup.article(code.codart);
     // The quantity the handed-over line holds, still in its box, is that quantity: rounding it to whole
     // packages would change a line the user did not change.
     bool number = false;
@@ -137,12 +148,19 @@ Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewri
         return {Outcome::ArticleMissing, kArticleMissing};
 
     r.outcome = Outcome::Written;
-    if (kept && e.unit == handed->line.unitam.toString() &&
-        e.note == handed->line.note.toString()) {
-        // Every box as the line came: the line stays as it was, also when another window priced it (a "PZ"
-        // line per package) or the article's price has changed since.
+    if (kept && e.unit == handed->line.unitam.toString()) {
+        // Code, quantity and unit as the line came: the line keeps its figures, also when another window
+        // priced it (a "PZ" line per package) or the article's price has changed since; only a note
+        // changed is written.
         r.bns = rewrite;
         r.rewritten = true;
+        if (e.note == handed->line.note.toString())
+            return r;
+        OrderLine note;
+        note.note = e.note;
+        QString error;
+        if (!rewriteLine(db, key, rewrite, note, &error))
+            return {Outcome::Failed, error};
         return r;
     }
     OrderLine line = lineFor(lookup, *article, quantity, e.unit, e.note);

@@ -48,6 +48,16 @@ struct HandedLine {
 };
 HandedLine handedLine(imports::ArticleLookup& lookup, const OrderLine& line);
 
+// How the code box is read: at a write or an Enter in it, or at a click in the quantity box.
+enum class Reading { Box, QuantityClick };
+// What the code box names while a line handed over from the editor is in the window (handed: that line
+// as stored; null when none is). The code as it was handed over (handedLine()) names the line's own article,
+// whatever it finds today: the line's EAN may have gone to another article since, or the line's article
+// left the master, and then it names none (its number, which the article look-up does not find). Any
+// other code is read as codeOf() or codeOfQuantityClick() reads it.
+Code codeFor(imports::ArticleLookup& lookup, const QString& text, Mode mode, const OrderLine* handed,
+             Reading reading = Reading::Box);
+
 // The boxes of the window at a write.
 struct Entry {
     QString code;
@@ -86,10 +96,12 @@ inline const QString kQuantityTooLarge = QStringLiteral("ATTENZIONE !!!! Il Nume
 // the line is new and numbered one above the highest number the order holds at that moment, so no
 // line is ever overwritten by another. Checks run in the window's order: unit, EAN, quantity (none, or
 // past kQuantitaMassima either way), article.
-// A rewrite whose quantity box reads the very quantity the line holds writes that quantity as it is: a
-// line of 1.5 packages stays 1.5, where a quantity typed anew is rounded to whole packages. Likewise an
-// empty note box leaves a line without a note as it was. A rewrite whose boxes all read what the line
-// holds (its article, quantity, unit and note) leaves it as it is: it is not priced again.
+// A rewrite reads the code box by codeFor(): left as it was handed over, it names the line's own article,
+// and when that article is gone the line is not written (ArticleMissing). A rewrite whose quantity box reads
+// the very quantity the line holds writes that quantity as it is: a line of 1.5 packages stays 1.5, where a
+// quantity typed anew is rounded to whole packages. Likewise an empty note box leaves a line without a note
+// as it was. A rewrite whose code, quantity and unit read what the line holds changes at most its note:
+// its quantity, pieces, price, amount, date and EAN stay as stored, however another window priced it.
 Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& entry, int rewrite = 0);
 
 // The line as written from an article, a quantity and a unit: price the offer price when above 0

@@ -1,6 +1,8 @@
 // A codean row that names no article (its codare 0, Null or empty) is no row of the article look-up: every
 // import that finds an article through codean takes its EAN down its own path for a code not found, though
 // an article 0 stands in articolo (an older supplier import left one for a code cell that held no number).
+// Nor is a row of 0000000000000, the EAN of no EAN, whatever article it names (the price-list update gives
+// it to the first article that carries it).
 #include "import/articles.h"
 #include "inventory/conteggio.h"
 #include "inventory/inventario_support.h"
@@ -15,6 +17,8 @@ namespace {
 // The EANs whose codean rows name no article, and one codean does not hold: each must read as the last.
 const char* const kSenzaArticolo[] = {"8000000000100", "8000000000200", "8000000000300", "8000000000400", "8000000000500"};
 const char* const kIgnoto = "8000000000999";
+// No EAN at all, though codean names an article for it.
+const char* const kNessunEan = "0000000000000";
 
 // codean rows for the EANs above: codare 0, Null, empty, and two that an integer reading would make the
 // article given (its code and a quarter, its code followed by letters).
@@ -23,6 +27,8 @@ void codean(QSqlDatabase db, qint64 articolo) {
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?, ?)"),
                                    {QString::fromLatin1(kSenzaArticolo[i]), nessuno[i]}));
+    ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?, ?)"),
+                               {QString::fromLatin1(kNessunEan), articolo}));
 }
 
 // Each line with its EAN written as "EAN": what is left must be the same for every code not found.
@@ -37,7 +43,7 @@ QStringList tutti() {
     QStringList ean;
     for (const char* e : kSenzaArticolo)
         ean << QString::fromLatin1(e);
-    return ean << QString::fromLatin1(kIgnoto);
+    return ean << QString::fromLatin1(kNessunEan) << QString::fromLatin1(kIgnoto);
 }
 
 }  // namespace
@@ -75,6 +81,14 @@ TEST(NoArticle, TheLookUpTakesACodeanRowOfNoArticleForNone) {
     // The rows are still the table's, for the imports that mend an EAN's row rather than add another.
     for (const char* ean : kSenzaArticolo)
         EXPECT_TRUE(lookup.eanKnown(QString::fromLatin1(ean))) << ean;
+    EXPECT_TRUE(lookup.eanKnown(QString::fromLatin1(kNessunEan)));
+    // Typed or scanned as a short number, the EAN of no EAN names no article either.
+    for (const char* code : {"0", "00000000"}) {
+        SCOPED_TRACE(code);
+        EXPECT_FALSE(lookup.resolve(QString::fromLatin1(code)).found());
+        EXPECT_FALSE(lookup.resolve(imports::codes::zeroFill(QString::fromLatin1(code)), false).found());
+    }
+    EXPECT_FALSE(lookup.firstEanStartingWith(QStringLiteral("0")));
     EXPECT_FALSE(lookup.eanKnown(QString::fromLatin1(kIgnoto)));
     EXPECT_TRUE(lookup.error().isEmpty());
 }
@@ -122,7 +136,7 @@ TEST(NoArticle, ATerminalOrderTakesACodeanRowOfNoArticleAsACodeNotFound) {
             EXPECT_EQ(riga, nonTrovate.last());
         EXPECT_FALSE(righe.join(QLatin1Char('\n')).contains(QStringLiteral("\n0 "))) << righe.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE articoli = 0")), 0);
-        ASSERT_EQ(e.nonTrovati.size(), 6);
+        ASSERT_EQ(e.nonTrovati.size(), 7);
         for (const terminali::NonTrovato& n : e.nonTrovati) {
             EXPECT_FALSE(n.eanNoto) << n.sorgente.toStdString();
             EXPECT_FALSE(n.codiceArticolo) << n.sorgente.toStdString();
@@ -144,7 +158,7 @@ TEST(NoArticle, ACountTakesACodeanRowOfNoArticleAsACodeNotFound) {
     const terminali::Esito e = inventario::importa(inventario::telxon(), QStringLiteral("00809.DAT"), 2026, 3);
     ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
     const QStringList righe = inv::righe();
-    ASSERT_EQ(righe.size(), 7);
+    ASSERT_EQ(righe.size(), 8);
     EXPECT_TRUE(righe.first().contains(QStringLiteral("[8001234567890] 1 0.8 4 4 [PANE"))) << righe.first().toStdString();
     const QStringList nonTrovate = senzaEan(righe.mid(1), tutti());
     for (const QString& riga : nonTrovate) {

@@ -88,6 +88,56 @@ std::optional<Written> lineOf(int numero, int bns) {
                    q.value(8).toDouble(),  q.value(9).toDouble(),  q.value(10).toDouble(), q.value(11).toInt()};
 }
 
+// Clicks line bns's EAN in the editor's grid: quick entry gets the line to write again. Null when the
+// window did not take it.
+Ord01* handOver(ord02* ed, int bns) {
+    clickCell(ed, bns, 3);
+    Ord01* w = forms::find<Ord01>();
+    return w && w->rigaDaRiscrivere() == bns ? w : nullptr;
+}
+
+// How a handed-over line is written back: Enter in the quantity box, "Conferma", the option of the line's
+// own unit, Enter with the note changed, the option of another unit (pieces for a line of packages,
+// packages for any other); or only looked up again: Enter in the code box, a click in the quantity box.
+enum class Gesture { Enter, Conferma, OwnUnit, NoteChanged, OtherUnit, CodeEnter, QuantityClick };
+const QString kChangedNote = QStringLiteral("CONSEGNA MARTEDI");
+
+const char* otherUnit(const QString& unit) { return unit == QStringLiteral("CT") ? "PZ" : "CT"; }
+
+void act(Ord01* w, Gesture g, const QString& unit) {
+    const QStringList options{QStringLiteral("CT"), QStringLiteral("PZ"), QStringLiteral("FR"), QStringLiteral("BS"), QStringLiteral("PD")};
+    const auto option = [&](const QString& u) {
+        ASSERT_TRUE(options.contains(u)) << u.toStdString();
+        w->findChild<QRadioButton*>(QStringLiteral("Option%1").arg(options.indexOf(u) + 1))->click();
+        QApplication::processEvents();
+    };
+    switch (g) {
+    case Gesture::Enter:
+        enter(w, "colliw");
+        break;
+    case Gesture::Conferma:
+        click(w, "Command1");
+        break;
+    case Gesture::OwnUnit:
+        option(unit);
+        break;
+    case Gesture::NoteChanged:
+        setText(w, "Notew", kChangedNote);
+        enter(w, "colliw");
+        break;
+    case Gesture::OtherUnit:
+        option(QString::fromLatin1(otherUnit(unit)));
+        break;
+    case Gesture::CodeEnter:
+        enter(w, "codarw");
+        break;
+    case Gesture::QuantityClick:
+        QTest::mouseClick(box(w, "colliw"), Qt::LeftButton);
+        QApplication::processEvents();
+        break;
+    }
+}
+
 int lineCount(int numero) {
     return value(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE bannoc = ? AND bnumer = ?"), {thisYear(), numero}).toInt();
 }
@@ -588,8 +638,10 @@ TEST(QuickEntry, AQuantityPastWhatALineHoldsIsRefused) {
 // was, whatever its quantity (thousands, the largest, negative, fractions), unit, note and pricing: by Enter
 // in the quantity box, by "Conferma" and by the option of its own unit. The grid shows "1.200" packages; the
 // box gets the quantity in the form it reads. A line whose EAN finds no article (none, as an order workbook
-// row with only a code leaves it, or one codean no longer holds) goes over by its article number. With only
-// its note changed, the line keeps its quantity, fractions too, and is priced as quick entry prices.
+// row with only a code leaves it, or one codean no longer holds) or another article goes over by its article
+// number. With only its note changed, only the note is written: quantity, pieces, price, amount, date and
+// EAN stay as stored. With another unit chosen, the line keeps its quantity, fractions too, and is priced as
+// quick entry prices.
 TEST(QuickEntry, AHandedOverLineIsWrittenBackAsItWas) {
     Env s;
     Env::art(950, QStringLiteral("SOLO CODICE"), QStringLiteral("0000000000000"), QStringLiteral("PZ"), 12, 0.35);
@@ -614,6 +666,8 @@ TEST(QuickEntry, AHandedOverLineIsWrittenBackAsItWas) {
         {100, "ZUCCHERO", "8001234567890", "CT", 6, 1.5, 2.5, true, "", "8001234567890", false, "2.5"},
         {950, "SOLO CODICE", "0000000000000", "PZ", 12, 0.35, 24, false, "DAL FOGLIO ORDINI", "950", true, "24"},
         {100, "ZUCCHERO", "8000000000999", "CT", 6, 1.5, 3, true, nullptr, "100", true, "3"},
+        // The line's EAN now names another article, its own still in the master.
+        {100, "ZUCCHERO", "8000000000014", "CT", 6, 1.5, 5, true, nullptr, "100", true, "5"},
         // A "PZ" line priced per package, as the price-list windows write it, and a line at an older price.
         {100, "ZUCCHERO", "8001234567890", "PZ", 6, 1.5, 2, true, nullptr, "8001234567890", false, "2"},
         {12345, "PASTA", "8000000000014", "CT", 10, 0.7, 4, true, "LISTINO VECCHIO", "8000000000014", false, "4"},
@@ -622,58 +676,40 @@ TEST(QuickEntry, AHandedOverLineIsWrittenBackAsItWas) {
     const auto priced = [](double q, double imb, double price, bool perPackage) {
         return std::pair{perPackage ? q * imb : q, perPackage ? q * (imb * price) : q * price};
     };
-    for (int i = 0; i < n; ++i) {
+    const QString stored = QStringLiteral("2026-01-15");
+    // Each line as it is stored before every gesture.
+    const auto store = [&](int i) {
         const Case& c = cases[i];
         const auto [colli, totrig] = priced(c.quantita, c.imballo, c.prezzo, c.perPackage);
+        exec(QStringLiteral("DELETE FROM movimenti WHERE bns = ?"), {i + 1});
         line(thisYear(), 3,
              {.bns = i + 1, .articoli = c.articoli, .ean = QString::fromLatin1(c.ean), .descr = QString::fromLatin1(c.descr),
               .um = QString::fromLatin1(c.unit), .imballo = c.imballo, .quantita = c.quantita, .colli = colli,
               .prezzo = c.prezzo, .iva = 10, .totrig = totrig});
-        if (c.note)
-            exec(QStringLiteral("UPDATE movimenti SET note = ? WHERE bns = ?"), {QString::fromLatin1(c.note), i + 1});
-    }
+        exec(QStringLiteral("UPDATE movimenti SET bdator = ?, note = ? WHERE bns = ?"),
+             {stored, c.note ? QVariant(QString::fromLatin1(c.note)) : QVariant(), i + 1});
+    };
+    for (int i = 0; i < n; ++i)
+        store(i);
     ord02* ed = openEditor(3);
     ASSERT_NE(ed, nullptr);
     ASSERT_EQ(ed->cella(1, 2), QStringLiteral("1.200"));
 
-    const char* const options[] = {"CT", "PZ", "FR", "BS", "PD"};
-    const QString changedNote = QStringLiteral("CONSEGNA MARTEDI");
-    enum class Gesture { Enter, Conferma, Option, NoteChanged };
-    for (const Gesture g : {Gesture::Enter, Gesture::Conferma, Gesture::Option, Gesture::NoteChanged}) {
+    for (const Gesture g : {Gesture::Enter, Gesture::Conferma, Gesture::OwnUnit, Gesture::NoteChanged, Gesture::OtherUnit}) {
         for (int i = 0; i < n; ++i) {
             const Case& c = cases[i];
             SCOPED_TRACE(testing::Message() << "gesture " << int(g) << ", line " << i + 1 << ": " << c.quantita << " " << c.unit);
-            clickCell(ed, i + 1, 3);
-            Ord01* w = forms::find<Ord01>();
+            store(i);
+            ed->vedo();
+            Ord01* w = handOver(ed, i + 1);
             ASSERT_NE(w, nullptr);
-            ASSERT_EQ(w->rigaDaRiscrivere(), i + 1);
-            const bool rewritten = g == Gesture::NoteChanged;
             EXPECT_EQ(box(w, "codarw")->text(), QString::fromLatin1(c.code));
             EXPECT_EQ(w->findChild<QRadioButton*>(QStringLiteral("Bext"))->isChecked(), c.byNumber);
             EXPECT_EQ(box(w, "colliw")->text(), QString::fromLatin1(c.shown));
             EXPECT_EQ(box(w, "umw")->text(), QString::fromLatin1(c.unit));
             EXPECT_EQ(box(w, "descrw")->text(), QString::fromLatin1(c.descr));
             EXPECT_EQ(box(w, "Notew")->text(), QString::fromLatin1(c.note ? c.note : ""));
-            switch (g) {
-            case Gesture::Enter:
-                enter(w, "colliw");
-                break;
-            case Gesture::Conferma:
-                click(w, "Command1");
-                break;
-            case Gesture::Option: {
-                const auto o = std::find_if(std::begin(options), std::end(options),
-                                            [&](const char* u) { return QByteArray(u) == c.unit; });
-                ASSERT_NE(o, std::end(options));
-                w->findChild<QRadioButton*>(QStringLiteral("Option%1").arg(o - std::begin(options) + 1))->click();
-                QApplication::processEvents();
-                break;
-            }
-            case Gesture::NoteChanged:
-                setText(w, "Notew", changedNote);
-                enter(w, "colliw");
-                break;
-            }
+            act(w, g, QString::fromLatin1(c.unit));
             ASSERT_TRUE(s.t.dialogs().messages.isEmpty()) << s.t.dialogs().lastText().toStdString();
             EXPECT_EQ(w->rigaDaRiscrivere(), 0);
             // Later codes are read in the mode the window had.
@@ -681,31 +717,116 @@ TEST(QuickEntry, AHandedOverLineIsWrittenBackAsItWas) {
             const auto l = lineOf(3, i + 1);
             ASSERT_TRUE(l.has_value());
             EXPECT_EQ(l->articoli, c.articoli);
-            EXPECT_EQ(l->unitam, QString::fromLatin1(c.unit));
             EXPECT_DOUBLE_EQ(l->quantita, c.quantita);
-            if (!rewritten) {
+            if (g != Gesture::OtherUnit) {
                 const auto [colli, totrig] = priced(c.quantita, c.imballo, c.prezzo, c.perPackage);
+                EXPECT_EQ(l->unitam, QString::fromLatin1(c.unit));
                 EXPECT_EQ(l->eanrig, QString::fromLatin1(c.ean));
                 EXPECT_DOUBLE_EQ(l->prezzo, c.prezzo);
                 EXPECT_DOUBLE_EQ(l->colli, colli);
                 EXPECT_DOUBLE_EQ(l->totrig, totrig);
-                EXPECT_EQ(l->note, QString::fromLatin1(c.note ? c.note : ""));
-                EXPECT_EQ(value(QStringLiteral("SELECT note IS NULL FROM movimenti WHERE bns = ?"), {i + 1}).toInt(), c.note ? 0 : 1);
+                EXPECT_EQ(value(QStringLiteral("SELECT bdator FROM movimenti WHERE bns = ?"), {i + 1}).toString(), stored);
+                if (g == Gesture::NoteChanged) {
+                    EXPECT_EQ(l->note, kChangedNote);
+                } else {
+                    EXPECT_EQ(l->note, QString::fromLatin1(c.note ? c.note : ""));
+                    EXPECT_EQ(value(QStringLiteral("SELECT note IS NULL FROM movimenti WHERE bns = ?"), {i + 1}).toInt(), c.note ? 0 : 1);
+                }
             } else {
                 // Quick entry's pricing: "CT" per package, any other unit per piece, at the article's price.
                 const double price = value(QStringLiteral("SELECT przart FROM articolo WHERE codart = ?"), {c.articoli}).toDouble();
-                const auto [colli, totrig] = priced(c.quantita, c.imballo, price, QByteArray(c.unit) == "CT");
+                const QString unit = QString::fromLatin1(otherUnit(QString::fromLatin1(c.unit)));
+                const auto [colli, totrig] = priced(c.quantita, c.imballo, price, unit == QStringLiteral("CT"));
+                EXPECT_EQ(l->unitam, unit);
                 EXPECT_DOUBLE_EQ(l->prezzo, price);
                 EXPECT_DOUBLE_EQ(l->colli, colli);
                 EXPECT_DOUBLE_EQ(l->totrig, totrig);
-                EXPECT_EQ(l->note, changedNote);
-                // Written again, the line takes the EAN ahead of the code it went over by.
-                exec(QStringLiteral("UPDATE movimenti SET eanrig = ?, note = ? WHERE bns = ?"),
-                     {QString::fromLatin1(c.ean), c.note ? QVariant(QString::fromLatin1(c.note)) : QVariant(), i + 1});
+                EXPECT_EQ(l->note, QString::fromLatin1(c.note ? c.note : ""));
             }
         }
     }
     EXPECT_EQ(lineCount(3), n);
+}
+
+// A line whose article has left the master, handed over from the editor, is written back as its own article
+// or not at all: its EAN, which the master now gives to another article, and the EAN of no EAN, which codean
+// names an article for, name none of them. Whatever the gesture, "Articolo inesistente" and the line stays as
+// it is; another code typed in the box is the user's choice, and is written.
+TEST(QuickEntry, ALineWhoseArticleIsGoneIsNotWrittenAsAnother) {
+    Env s;
+    Env::art(601, QStringLiteral("MOZZARELLA"), QStringLiteral("8000000000601"), QStringLiteral("FR"), 1, 1.5);
+    Env::art(950, QStringLiteral("SOLO CODICE"), QStringLiteral("0000000000000"), QStringLiteral("CT"), 12, 0.35);
+    // The price-list update gave the gone article's EAN, and the EAN of no EAN, to articles still there.
+    exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES ('8000000000702', 601, '1'), ('0000000000000', 950, '1')"));
+    struct Gone {
+        int articoli;
+        const char* ean;
+        const char* descr;
+        const char* unit;
+        double imballo, quantita, colli, prezzo, totrig;
+    } gone[] = {
+        {702, "8000000000702", "PECORINO", "FR", 6, 1.5, 9, 1.45, 13.05},
+        {703, "0000000000000", "OLIO", "CT", 12, 2, 24, 2.1, 50.4},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const Gone& g = gone[i];
+        line(thisYear(), 3,
+             {.bns = i + 1, .articoli = g.articoli, .ean = QString::fromLatin1(g.ean), .descr = QString::fromLatin1(g.descr),
+              .um = QString::fromLatin1(g.unit), .imballo = g.imballo, .quantita = g.quantita, .colli = g.colli,
+              .prezzo = g.prezzo, .iva = 10, .totrig = g.totrig});
+    }
+    const QString before = QStringLiteral("SELECT group_concat(bns || '|' || articoli || '|' || eanrig || '|' || descrizione || '|' || "
+                                          "unitam || '|' || quantita || '|' || colli || '|' || prezzo || '|' || totrig || '|' || "
+                                          "ifnull(note, '-'), ';') FROM movimenti");
+    const QString stored = value(before).toString();
+    ord02* ed = openEditor(3);
+    ASSERT_NE(ed, nullptr);
+    auto& msgs = s.t.dialogs().messages;
+    for (const Gesture gesture : {Gesture::Enter, Gesture::Conferma, Gesture::OwnUnit, Gesture::NoteChanged, Gesture::CodeEnter,
+                                  Gesture::QuantityClick}) {
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(testing::Message() << "gesture " << int(gesture) << ", line " << i + 1);
+            msgs.clear();
+            Ord01* w = handOver(ed, i + 1);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(box(w, "codarw")->text(), QString::fromLatin1(gone[i].ean));
+            act(w, gesture, QString::fromLatin1(gone[i].unit));
+            // Looked up again, the boxes keep the line's own description: no other article was found.
+            EXPECT_EQ(box(w, "descrw")->text(), QString::fromLatin1(gone[i].descr));
+            ASSERT_EQ(msgs.size(), 1);
+            EXPECT_EQ(msgs[0].text, orders::quick::kArticleMissing);
+            EXPECT_EQ(msgs[0].icon, dialogs::Icon::Critical);
+            EXPECT_EQ(value(before).toString(), stored);
+            forms::unload(QStringLiteral("Ord01"));
+        }
+    }
+    EXPECT_EQ(lineCount(3), 2);
+    // Typed or scanned, the EAN of no EAN names no article either.
+    Ord01* w = forms::show<Ord01>();
+    for (const char* code : {"0", "0000000000000"}) {
+        SCOPED_TRACE(code);
+        msgs.clear();
+        setText(w, "codarw", QString::fromLatin1(code));
+        setText(w, "colliw", QStringLiteral("1"));
+        setText(w, "umw", QStringLiteral("CT"));
+        click(w, "Command1");
+        ASSERT_EQ(msgs.size(), 1);
+        EXPECT_EQ(msgs[0].text, orders::quick::kArticleMissing);
+    }
+    EXPECT_EQ(lineCount(3), 2);
+    // Another code typed over the handed-over one is written as that article.
+    forms::unload(QStringLiteral("Ord01"));
+    msgs.clear();
+    w = handOver(ed, 1);
+    ASSERT_NE(w, nullptr);
+    w->findChild<QRadioButton*>(QStringLiteral("Bext"))->click();
+    setText(w, "codarw", QStringLiteral("601"));
+    enter(w, "colliw");
+    ASSERT_TRUE(msgs.isEmpty()) << s.t.dialogs().lastText().toStdString();
+    const auto l = lineOf(3, 1);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->articoli, 601);
+    EXPECT_EQ(l->descrizione, QStringLiteral("MOZZARELLA"));
 }
 
 // The fraction a handed-over line holds is kept only for its own article: with another code in the box it

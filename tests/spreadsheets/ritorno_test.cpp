@@ -146,3 +146,56 @@ TEST_F(Ritorno, TheUnitColumnTakesTheProgramsUnitsAndPackagesForAnythingElse) {
                                                              pezzi ? QStringLiteral("3") : QStringLiteral("18"))});
     }
 }
+
+// A line whose code is too long to be read back as a code (ten digits or more) and that has no EAN names no
+// article in the exported workbook: it comes back refused and named, whatever codean keeps under the EAN of no
+// EAN, while the other lines come back as they went. A row with neither code nor EAN is refused the same way.
+TEST_F(Ritorno, ARowOfNoUsableCodeAndNoEanIsRefusedAndNamed) {
+    ft::articolo(1234567891, QStringLiteral("FARINA"), 3, 3, 4);
+    ft::articolo(950, QStringLiteral("SOLO CODICE"), 12, 0.35, 4, QStringLiteral("0000000000000"));
+    ft::ean(QStringLiteral("0000000000000"), 950);
+    const orders::OrderKey esportato{kAnno - 1, 3};
+    ft::testa(esportato.anno, esportato.numero);
+    {
+        orders::LineWriter w(ft::db(), esportato);
+        for (const auto& [articolo, ean, prezzo] : {std::tuple{qint64(1001), "8001234567890", 1.5}, std::tuple{qint64(1234567891), "0000000000000", 3.0}}) {
+            orders::OrderLine o;
+            o.articoli = articolo;
+            o.eanrig = QString::fromLatin1(ean);
+            o.unitam = QStringLiteral("CT");
+            o.imballo = 3;
+            o.quantita = 3;
+            o.colli = 9;
+            o.prezzo = prezzo;
+            o.totrig = 9 * prezzo;
+            ASSERT_GT(w.add(o), 0);
+        }
+    }
+    ASSERT_EQ(orders::ensureExportTemplate(), QString());
+    int scritte = 0;
+    ASSERT_EQ(orders::writeExportWorkbook(ft::db(), esportato, &scritte), QString());
+    ASSERT_EQ(scritte, 2);
+    const fogli::EsitoOrdine e = importo(orders::exportWorkbookPath());
+    ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+    EXPECT_EQ(linee(kAnno, e.ordine.numero), QStringList{QStringLiteral("1|1001|8001234567890|CT|6|3|18|1.5|27")});
+    ASSERT_EQ(e.report.rejections.size(), 1);
+    const imports::Rejection& r = e.report.rejections.first();
+    EXPECT_EQ(r.line, 2);
+    EXPECT_EQ(r.column, 2);
+    EXPECT_TRUE(r.message().contains(QStringLiteral("né un codice articolo né un codice EAN"))) << r.message().toStdString();
+    EXPECT_TRUE(r.text.contains(QStringLiteral("1234567891"))) << r.text.toStdString();
+    EXPECT_TRUE(e.eanMancanti.isEmpty());
+    EXPECT_FALSE(e.report.fullSuccess());
+
+    // A row of no code and no EAN at all, and one whose code and EAN are 0.
+    const QVariant v;
+    ft::cartella(t, QStringLiteral("C:\\sorvel\\ordine.xlsx"), QStringLiteral("foglio1"),
+                 {{1001, v, v, QStringLiteral("CT"), v, v, 1}, {v, v, v, QStringLiteral("CT"), v, v, 2}, {0, 0, v, QStringLiteral("CT"), v, v, 4}});
+    const fogli::EsitoOrdine f = importo(QStringLiteral("C:\\sorvel\\ordine.xlsx"));
+    ASSERT_FALSE(f.report.failed()) << f.report.error.toStdString();
+    EXPECT_EQ(linee(kAnno, f.ordine.numero), QStringList{QStringLiteral("1|1001|0000000000000|CT|6|1|6|1.5|9")});
+    ASSERT_EQ(f.report.rejections.size(), 2);
+    EXPECT_EQ(f.report.rejections[0].line, 2);
+    EXPECT_EQ(f.report.rejections[1].line, 3);
+    EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE articoli = 950")), 0);
+}

@@ -169,6 +169,7 @@ ord02* Ord01::editor(bool tell) {
 
 void Ord01::rigaScelta(const orders::StoredLine& riga) {
     rewrite_ = riga.bns;
+    handed_ = riga.line;
     M().riga_ord = int16_t(riga.bns);
     imports::ArticleLookup lookup(db());
     const orders::quick::HandedLine h = orders::quick::handedLine(lookup, riga.line);
@@ -214,7 +215,7 @@ Ord01::Lookup Ord01::lookUpCode(bool emptyBoxFirst) {
     if (text.isEmpty())
         return Lookup::Empty;
     imports::ArticleLookup lookup(db());
-    const orders::quick::Code code = orders::quick::codeOf(lookup, text, mode());
+    const orders::quick::Code code = orders::quick::codeFor(lookup, text, mode(), handed_ ? &*handed_ : nullptr);
     if (code.eanMissing) {
         if (emptyBoxFirst) {
             codarw->clear();
@@ -257,7 +258,8 @@ void Ord01::colliw_Click() {
     if (text.isEmpty())
         return;
     imports::ArticleLookup lookup(db());
-    const orders::quick::Code code = orders::quick::codeOfQuantityClick(lookup, text);
+    const orders::quick::Code code =
+        orders::quick::codeFor(lookup, text, mode(), handed_ ? &*handed_ : nullptr, orders::quick::Reading::QuantityClick);
     if (code.eanMissing) {
         dialogs::critical(orders::quick::kArticleMissing);
         return;
@@ -335,6 +337,7 @@ void Ord01::carica() {
     // The handed-over line has been written again: later writes add lines, their codes read in the mode
     // the user had.
     rewrite_ = 0;
+    handed_.reset();
     if (modeBefore_) {
         setMode(modeBefore_->mode);
         dispw->setText(modeBefore_->caption);

@@ -68,6 +68,8 @@ protected:
 
 private:
     int rewrite_ = 0;
+    // The line handed over, as stored: its code, as handed over, names its own article.
+    std::optional<orders::OrderLine> handed_;
     // The mode and its caption before a hand-over chose the mode its code is read in: back after the
     // handed-over line is written, unless the user chose a mode meanwhile.
     struct ModeShown {
