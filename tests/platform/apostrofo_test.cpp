@@ -60,13 +60,28 @@ const QStringList kFixture = {
 
 }  // namespace
 
-// Shared, inline: a text of a quotePrefix format is quoted; a text of another format, or holding its own
-// apostrophe, is not; nor is a number, whatever its format.
+// Shared, inline, a formula's: a text of a format whose quotePrefix is true ("1" or "true") is quoted; a text
+// of another format, one whose quotePrefix is false ("0" or "false"), or holding its own apostrophe, is
+// not; nor is a number or an error (#N/A), whatever its format. A shared text in runs is read whole.
 TEST(Apostrofo, AnXlsxTextOfAQuotePrefixFormatIsQuoted)
 {
-    ASSERT_TRUE(fixtureExists(QStringLiteral("apostrofo.xlsx")));
     TestRoot root;
-    EXPECT_EQ(marksOf(fixturePath(QStringLiteral("apostrofo.xlsx")), QStringLiteral("foglio1")), kFixture);
+    const struct {
+        const char* fixture;
+        QStringList marks;
+    } cases[] = {
+        {"apostrofo.xlsx", kFixture},
+        // See make-apostrofo-xlsx.py.
+        {"apostrofo-stili.xlsx",
+         {QStringLiteral("8001234567894|"), QStringLiteral("OLIO|"), QStringLiteral("#N/A|"), QStringLiteral("ACETO|"),
+          QStringLiteral("#N/A|"), QStringLiteral("SALE|"), QStringLiteral("8001234567895|'"), QStringLiteral("RISO|"),
+          QStringLiteral("8001234567896|'"), QStringLiteral("PASTA|"), QStringLiteral("8001234567897|"), QStringLiteral("TE|")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        ASSERT_TRUE(fixtureExists(QString::fromLatin1(c.fixture)));
+        EXPECT_EQ(marksOf(fixturePath(QString::fromLatin1(c.fixture)), QStringLiteral("foglio1")), c.marks);
+    }
 }
 
 // A save rewrites the sheet whose cells changed: the cells left as they were keep their format and so their

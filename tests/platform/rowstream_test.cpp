@@ -15,6 +15,7 @@
 
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -1438,25 +1439,42 @@ QByteArray letters(int count) {
     return texts;
 }
 
-// What the process holds of a workbook opened whole, beside one of the same package without its texts.
-qint64 heldWith(const QString& path, const QString& without) {
-    qint64 held[2] = {};
+// What the process holds of a workbook opened whole, beside one of the same package without its texts;
+// and, when asked, what the workbook counts of it in its room, beside the same.
+qint64 heldWith(const QString& path, const QString& without, qint64* counted = nullptr) {
+    qint64 held[2] = {}, counts[2] = {};
     const QString paths[2] = {path, without};
     for (int i = 0; i < 2; ++i) {
+        workbook::takeMostHeld();
         const qint64 before = heldmemory::heapInUse();
         QString error;
         const auto wb = workbook::Workbook::open(paths[i], &error);
         EXPECT_TRUE(wb) << error.toStdString();
         held[i] = heldmemory::heapInUse() - before;
+        counts[i] = workbook::takeMostHeld();
     }
+    if (counted)
+        *counted = counts[0] - counts[1];
     return held[0] - held[1];
+}
+
+// A text as long as asked, its number first: no two alike.
+QByteArray numbered(int i, int length) {
+    const QByteArray n = QByteArray::number(i) + '-';
+    return n + QByteArray(length - n.size(), char('a' + i % 26));
+}
+
+// A text short enough to be shown whole, or its ends and its length.
+QString shortly(const QString& s) {
+    return s.size() <= 40 ? s : s.left(16) + QStringLiteral("...(%1)...").arg(s.size()) + s.right(16);
 }
 
 }  // namespace
 
 // The shared texts are read a stretch of their XML at a time, wherever a stretch ends: every kind of text
-// a part holds (runs, escapes, entities, CDATA, blanks kept, an empty one, a long one, phonetic guides left
-// out, a comment between texts, a prefix) comes out as it is, by both readers, whatever the stretch.
+// a part holds (runs, a text then runs, escapes, entities, CDATA, blanks kept, an empty one, a long one,
+// phonetic guides left out, a comment between texts, a prefix) comes out as it is, by both readers,
+// whatever the stretch.
 TEST(RowStream, SharedTextsReadAStretchAtATimeGiveEveryText) {
     TestRoot root;
     QTemporaryDir dir;
@@ -1465,6 +1483,7 @@ TEST(RowStream, SharedTextsReadAStretchAtATimeGiveEveryText) {
         {"<si><t>PZ</t></si>", QStringLiteral("PZ")},
         {"<si><t>uno &amp; due</t></si>", QStringLiteral("uno & due")},
         {"<si><r><rPr><b/></rPr><t>ric</t></r><r><t>co</t></r></si>", QStringLiteral("ricco")},
+        {"<si><t>8001</t><r><rPr><b/></rPr><t>234567890</t></r></si>", QStringLiteral("8001234567890")},
         {"<si><t>Perch\xc3\xa9_x000D_</t></si>", QStringLiteral("Perché\r")},
         {"<si/>", QString()},
         {"<!-- <si><t>no</t></si> --><si><t xml:space=\"preserve\">  </t></si>", QStringLiteral("  ")},
@@ -1488,6 +1507,79 @@ TEST(RowStream, SharedTextsReadAStretchAtATimeGiveEveryText) {
         ASSERT_TRUE(streamAsWhole(path, &whole));
         for (size_t i = 0; i < std::size(texts); ++i)
             EXPECT_EQ(whole->sheet(0)->value(int(i) + 1, 1), QVariant(texts[i].second)) << i;
+    }
+}
+
+// The shared texts are held in blocks of a mebibyte, a text longer than that in a block of its own, and a
+// block is cut to what it holds when the next text does not fit in the rest of it. At each block's edge,
+// the last text of a block and the first of the next are read exactly, by both readers whatever the
+// stretch: where texts fill a block to its last byte, where a block is cut short, where a text has a block
+// of its own. What the workbook counts of the texts in its room is what the process holds of them,
+// measured from outside: a block cut short counts as what it holds.
+TEST(RowStream, SharedTextsAtTheEdgesOfTheirBlocksAreReadExactlyAndCountedAsHeld) {
+    TestRoot root;
+    QTemporaryDir dir;
+    constexpr int kTextBlock = 1 << 20;
+    struct Case {
+        const char* what;
+        std::vector<QByteArray> texts;
+        std::vector<int> edges;  // the texts the sheet names, one a row
+    };
+    std::vector<Case> cases = {
+        {"a block filled to its last byte", {}, {0, 1022, 1023, 1024, 1026}},
+        {"a block cut short for a text longer than its rest", {}, {0, 499, 500, 501, 502}},
+        {"a text longer than a block", {"a", "b", numbered(2, kTextBlock + 4321), "c", "d"}, {0, 1, 2, 3, 4}},
+    };
+    for (int i = 0; i < 1027; ++i)
+        cases[0].texts.push_back(numbered(i, 1024));
+    for (int i = 0; i < 500; ++i)
+        cases[1].texts.push_back(numbered(i, 1000));
+    cases[1].texts.push_back(numbered(500, 600000));
+    cases[1].texts.push_back("e");
+    cases[1].texts.push_back("f");
+    // The first 1024 texts fill the first block to its last byte.
+    qsizetype first = 0;
+    for (int i = 0; i < 1024; ++i)
+        first += cases[0].texts[size_t(i)].size();
+    ASSERT_EQ(first, kTextBlock);
+
+    const QString none = dir.filePath(QStringLiteral("nessun-testo.xlsx"));
+    writeXlsx(none, worksheetOf({}), letters(3));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray shared, rows;
+        for (const QByteArray& text : c.texts)
+            shared += "<si><t>" + text + "</t></si>";
+        for (size_t k = 0; k < c.edges.size(); ++k)
+            rows += rowOf(int(k) + 1, "<c t=\"s\"><v>" + QByteArray::number(c.edges[k]) + "</v></c>");
+        const QString path = dir.filePath(QStringLiteral("bordi.xlsx")), textsOnly = dir.filePath(QStringLiteral("soli-testi.xlsx"));
+        writeXlsx(path, worksheetOf(rows), shared);
+        writeXlsx(textsOnly, worksheetOf({}), shared);
+        for (const qsizetype stretch : {qsizetype(0), qsizetype(1), qsizetype(40), qsizetype(1000)}) {
+            SCOPED_TRACE(stretch);
+            const StreamChunks chunks(stretch, 0);
+            QString error;
+            const auto whole = workbook::Workbook::open(path, &error);
+            ASSERT_TRUE(whole) << error.toStdString();
+            const auto stream = workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error);
+            ASSERT_TRUE(stream) << error.toStdString();
+            for (size_t k = 0; k < c.edges.size(); ++k) {
+                const QString text = QString::fromLatin1(c.texts[size_t(c.edges[k])]);
+                const QString read = whole->sheet(0)->value(int(k) + 1, 1).toString();
+                QVariant streamed;
+                QString shown;
+                bool date = false;
+                ASSERT_TRUE(stream->seek(int(k) + 1));
+                EXPECT_TRUE(stream->cell(1, &streamed, &shown, &date));
+                EXPECT_EQ(shortly(read), shortly(text)) << "text " << c.edges[k];
+                EXPECT_EQ(shortly(streamed.toString()), shortly(text)) << "text " << c.edges[k];
+                EXPECT_TRUE(read == text && streamed.toString() == text) << "text " << c.edges[k];
+            }
+            EXPECT_TRUE(stream->finish());
+        }
+        qint64 counted = 0;
+        const qint64 held = heldWith(textsOnly, none, &counted);
+        EXPECT_LE(std::abs(counted - held), qint64(16) << 10) << "counted " << counted << ", held " << held;
     }
 }
 

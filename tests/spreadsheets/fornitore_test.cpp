@@ -328,6 +328,30 @@ TEST_F(Fornitore, AnEanTypedAfterAnApostropheIsImported) {
     xlsstandin::reset();
 }
 
+// What the cell's format says is read, not that it speaks of the mark: quotePrefix="0" or "false" marks
+// nothing, and an EAN so formatted refuses its row, named, as an unmarked one does. An error (#N/A) is no
+// text typed after an apostrophe, whatever its format: its row is refused, named, as one of a plain format
+// is, never passed over without a word. A marked EAN in runs, or a formula's, gives its article whole.
+TEST_F(Fornitore, AnEanCellWhoseFormatDoesNotMarkItRefusesItsRow) {
+    const QString xlsx = QStringLiteral("C:\\sorvel\\apostrofo-stili.xlsx");
+    ft::copia(t, QStringLiteral("apostrofo-stili.xlsx"), xlsx);
+    const fogli::EsitoListino e = fogli::importoListino(ft::db(), impostazioni(xlsx));
+    ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+    EXPECT_EQ(tabelle(), (QStringList{QStringLiteral("4|8001234567895|RISO|CT|10|-|0|.|-|M|-|-|0|-|-|0"),
+                                      QStringLiteral("5|8001234567896|PASTA|CT|10|-|0|.|-|M|-|-|0|-|-|0"),
+                                      QStringLiteral("8001234567895|4"), QStringLiteral("8001234567896|5")}));
+    const QStringList rifiutate = e.report.rejectionMessages();
+    const QStringList attese = {
+        QStringLiteral("riga 1, colonna A (ean): \"8001234567894\": manca l'apostrofo davanti al codice EAN"),
+        QStringLiteral("riga 2, colonna A (ean): \"#N/A\": manca l'apostrofo davanti al codice EAN"),
+        QStringLiteral("riga 3, colonna A (ean): \"#N/A\": manca l'apostrofo davanti al codice EAN"),
+        QStringLiteral("riga 6, colonna A (ean): \"8001234567897\": manca l'apostrofo davanti al codice EAN"),
+    };
+    ASSERT_EQ(rifiutate.size(), attese.size()) << rifiutate.join(QLatin1Char('\n')).toStdString();
+    for (int i = 0; i < attese.size(); ++i)
+        EXPECT_TRUE(rifiutate.at(i).contains(attese.at(i))) << rifiutate.at(i).toStdString();
+}
+
 // A marked cell whose text holds the apostrophe as well (typed twice, or the text written into a marked
 // cell) is read from the apostrophe in its text, as an unmarked one is: its EAN is not lost.
 TEST_F(Fornitore, AMarkedTextThatHoldsItsApostropheKeepsItsEan) {
