@@ -1,12 +1,16 @@
 // sorvel-xls FILE [ROOM]: writes the sheets and cells of an .xls workbook on standard output, as
 // xlsframes.h describes, and exits with 0; with 1 when the file cannot be read whole, or the .xls library
-// and the workbook's own records do not read it alike. ROOM (bytes; 256 MiB when not given) is the most
-// the reading of the records may hold. The program reads .xls files through it rather than in its own
-// memory.
+// and the workbook's own records do not read it alike: the same sheets, of the same names and sizes, and
+// in each the same cells holding a value. ROOM (bytes; 256 MiB when not given) is the most the reading of
+// the records may hold. The program reads .xls files through it rather than in its own memory. A
+// workbook the library would read a sheet of as empty is given to it again as a copy it reads whole,
+// written in the folder TMPDIR names (/tmp when none) as a file of no name, gone when the program ends.
 #include "xlsreader/xlsframes.h"
 #include "xlsreader/xlsrecords.h"
 
 #include <freexl.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,13 +60,16 @@ char kindOf(const FreeXL_CellValue& v)
 // The frame of a cell: what its last record says where the library misreads it, else the library's
 // reading. 0 for a cell that holds nothing; -1 where the two do not agree on what the cell holds (the
 // library has no number 1 or 0 where the records hold a truth or an error, no text where they hold one
-// typed after an apostrophe).
-int frameOf(const FreeXL_CellValue& v, bool read, const uint64_t* mark)
+// typed after an apostrophe, a value where they hold none, or none where they hold one). listed: the
+// cell is in the records' runs of cells holding a value, which speak for a cell of no mark.
+int frameOf(const FreeXL_CellValue& v, bool read, const uint64_t* mark, bool listed)
 {
+    const char kind = read ? kindOf(v) : 0;
     if (!mark)
-        return read ? kindOf(v) : 0;
+        return (kind != 0) == listed ? kind : -1;
     const uint8_t value = xlsrecords::valueOf(*mark);
     switch (xlsrecords::markOf(*mark)) {
+    case xlsrecords::Mark::Plain: return kind ? kind : -1;
     case xlsrecords::Mark::Truth:
     case xlsrecords::Mark::Error:
         if (!read || v.type != FREEXL_CELL_INT || v.value.int_value != (value != 0 ? 1 : 0))
@@ -71,26 +78,32 @@ int frameOf(const FreeXL_CellValue& v, bool read, const uint64_t* mark)
     case xlsrecords::Mark::FormulaTruth: return xlsframes::kBool;
     case xlsrecords::Mark::FormulaError: return xlsframes::kError;
     case xlsrecords::Mark::QuotedText:
-        return read && kindOf(v) == xlsframes::kText ? xlsframes::kQuotedText : -1;
-    default: return 0;
+        return kind == xlsframes::kText ? xlsframes::kQuotedText : -1;
+    default: return 0;  // what the library holds there is an earlier record's
     }
 }
 
-// One sheet's cells, row by row, its marks taken in the same order. False where the two readings part.
+// One sheet's cells, row by row, its marks and runs taken in the same order. False where the two
+// readings part.
 template <class Each>
 bool eachCell(const void* handle, uint32_t rows, uint32_t cols, const xlsrecords::Sheet& sheet, Each&& each)
 {
-    size_t next = 0;
+    size_t next = 0, run = 0;
     for (uint32_t r = 0; r < rows; ++r) {
         for (uint32_t col = 0; col < cols; ++col) {
             const unsigned short c = static_cast<unsigned short>(col);
-            const uint32_t key = r <= 0xFFFF ? uint32_t(r) << 16 | c : UINT32_MAX;
+            // A row past the 65,536 a record can name holds no record's cell.
+            const bool named = r <= 0xFFFF;
+            const uint32_t key = named ? uint32_t(r) << 16 | c : UINT32_MAX;
             while (next < sheet.marks.size() && xlsrecords::keyOf(sheet.marks[next]) < key)
                 ++next;
-            const uint64_t* mark = next < sheet.marks.size() && xlsrecords::keyOf(sheet.marks[next]) == key ? &sheet.marks[next] : nullptr;
+            while (run < sheet.values.size() && xlsrecords::runEnd(sheet.values[run]) <= key)
+                ++run;
+            const uint64_t* mark = named && next < sheet.marks.size() && xlsrecords::keyOf(sheet.marks[next]) == key ? &sheet.marks[next] : nullptr;
+            const bool listed = named && run < sheet.values.size() && xlsrecords::runStart(sheet.values[run]) <= key;
             FreeXL_CellValue v;
             const bool read = freexl_get_cell_value(handle, r, c, &v) == FREEXL_OK;
-            const int kind = frameOf(v, read, mark);
+            const int kind = frameOf(v, read, mark, listed);
             if (kind < 0 || !each(r, c, char(kind), v, mark))
                 return false;
         }
@@ -117,10 +130,15 @@ int readBook(const void* handle, const xlsrecords::Book& book)
         if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK || rows != sheet.rows || cols != sheet.columns ||
             (sheet.nameKnown && sheet.name != (name ? name : "")))
             return 1;
-        // A cell the records say more of than the library lies within the sheet; but for a formula's, in a
-        // sheet that does not give its size (the library sizes it by the cells it reads, and reads no
-        // formula), which widens it.
+        // A cell the records say more of than the library lies within the sheet, as does every cell the
+        // library reads a value from; but for a formula's, in a sheet that does not give its size (the
+        // library sizes it by the cells it reads, and reads no formula), which widens it.
         uint32_t spanRows = rows, spanCols = cols;
+        for (const uint64_t run : sheet.values) {
+            const uint32_t start = xlsrecords::runStart(run);
+            if (start >> 16 >= rows || (start & 0xFFFF) + uint32_t(run) > cols)
+                return 1;
+        }
         for (const uint64_t m : sheet.marks) {
             const xlsrecords::Mark mark = xlsrecords::markOf(m);
             if (mark == xlsrecords::Mark::Unread || (xlsrecords::rowOf(m) < rows && xlsrecords::columnOf(m) < cols))
@@ -175,6 +193,28 @@ int readBook(const void* handle, const xlsrecords::Book& book)
     return flush() && std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// A copy of the workbook that the library reads with every sheet's cells (xlsrecords::mend), in a file
+// of no name, open for reading and writing; null when it cannot be made.
+FILE* mendedCopy(const char* path, const xlsrecords::Book& book)
+{
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/sorvel-xls-XXXXXX";
+    const int fd = mkstemp(name.data());
+    if (fd < 0)
+        return nullptr;
+    unlink(name.c_str());
+    FILE* f = fdopen(fd, "w+b");
+    if (!f) {
+        close(fd);
+        return nullptr;
+    }
+    if (!xlsrecords::mend(path, book, f) || std::fflush(f) != 0) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -196,8 +236,21 @@ int main(int argc, char** argv)
     xlsrecords::Book book;
     if (!xlsrecords::read(argv[1], room, &book))
         return 1;
+    // Where the library would empty a sheet, it is given a copy of the workbook it reads whole, made
+    // for it; where no such copy can be made, the workbook itself, whose emptied sheet the records then
+    // refuse.
+    std::string path = argv[1];
+    FILE* copy = nullptr;
+    if (xlsrecords::emptiedByLibrary(book) != xlsrecords::kNone) {
+        copy = mendedCopy(argv[1], book);
+        if (copy)
+            path = "/proc/self/fd/" + std::to_string(fileno(copy));
+    }
     const void* handle = nullptr;
-    if (freexl_open(argv[1], &handle) != FREEXL_OK) {
+    const int opened = freexl_open(path.c_str(), &handle);
+    if (copy)
+        std::fclose(copy);  // the library holds the copy open on its own
+    if (opened != FREEXL_OK) {
         if (handle)
             freexl_close(handle);
         return 1;

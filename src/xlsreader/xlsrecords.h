@@ -12,16 +12,19 @@
 // does, a record too short for what the library takes from it, a sheet record after the workbook's own
 // substream, a size of a sheet given after its first cell or twice, an encrypted workbook, more sheets
 // than the library can name (65,536). What the library then makes of the sheets (their number, names and
-// sizes) is held against what the records say by the caller.
+// sizes, and which of their cells hold a value) is held against what the records say by the caller.
 //
-// Held, for each sheet: its name and place, its size as the library gives it, and a mark of 8 bytes for
-// each cell the library misreads (a truth, an error, a formula giving one, a text typed after an
-// apostrophe) or whose last record the library does not read (a formula of a number or a text, a blank)
-// where an earlier record of the same cell may have been read: a cell written twice is its last record.
-// Besides, one byte per cell style (an Excel 2 to 4 workbook's styles are not read: none of its texts is
-// marked). All of it, and the room a sort of the marks takes, is counted against a
-// room given by the caller; a workbook that needs more is not read. Of the file only the piece of a stream
-// being read and the compound document's sector table are held.
+// Held, for each sheet: its name and place, its size as the library gives it, the cells whose record the
+// library reads a value from (a run of 8 bytes for the cells side by side in a row, as they first come),
+// and a mark of 8 bytes for each cell the library misreads (a truth, an error, a formula giving one, a
+// text typed after an apostrophe) or whose last record came after another of the same cell or of a cell
+// further on: a cell written twice is its last record. Besides, one byte per cell style (an Excel 2 to 4
+// workbook's styles are not read: none of its texts is marked). All of it, and the room a sort of the
+// marks takes, is counted against a room given by the caller; a workbook that needs more is not read. Of
+// the file only the piece of a stream being read and the compound document's sector table are held.
+//
+// The library empties a sheet it has read when another sheet gives no size (mend() below says how, and
+// writes a workbook it reads whole).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -56,15 +59,23 @@ inline uint64_t packed(uint32_t row, uint16_t col, Mark mark, uint8_t value)
     return uint64_t(row << 16 | col) << 32 | uint64_t(uint8_t(mark)) << 8 | value;
 }
 
+// A run of cells side by side in a row: the first cell's key in the upper half, how many in the lower.
+inline uint32_t runStart(uint64_t run) { return uint32_t(run >> 32); }
+inline uint32_t runEnd(uint64_t run) { return runStart(run) + uint32_t(run); }
+
 struct Sheet {
     std::string name;        // as the library gives it, where the workbook holds it in Unicode
     bool nameKnown = false;  // (an older workbook's names are in its code page: not compared)
     uint32_t rows = 0;       // the sheet's size as the library gives it
     uint16_t columns = 0;
     std::vector<uint64_t> marks;  // by cell, rows first, one per cell
+    // The cells whose first record the library reads a value from, in runs by cell, rows first. Where
+    // a cell has a mark, the mark says what its last record holds.
+    std::vector<uint64_t> values;
 
     // While the records are followed.
     uint64_t offset = 0;  // where its substream begins
+    uint64_t listedAt = 0;  // where its record in the sheet list lies
     bool begun = false, ended = false, sized = false, written = false, any = false;
     uint32_t lastKey = 0;
     uint32_t highRow = 0;
@@ -72,10 +83,25 @@ struct Sheet {
     bool ordered = true;
 };
 
+constexpr size_t kNone = SIZE_MAX;
+
 struct Book {
     std::vector<Sheet> sheets;
     size_t held = 0;  // what was held at most, counted as the room counts it
+
+    // Of an Excel 5 to 2003 workbook: its version (5 or 8), where the last substream ends in its stream,
+    // and the sheet whose substream begins last (kNone: no sheet's).
+    int version = 0;
+    uint64_t end = 0;
+    size_t last = kNone;
 };
+
+// Whether the cell of this key is in a sheet's runs.
+inline bool valueIn(const std::vector<uint64_t>& runs, uint32_t key)
+{
+    const auto after = std::upper_bound(runs.begin(), runs.end(), key, [](uint32_t k, uint64_t run) { return k < runStart(run); });
+    return after != runs.begin() && key < runEnd(*(after - 1));
+}
 
 // The library can name a sheet by a 16-bit number only.
 constexpr size_t kMostSheets = 65536;
@@ -428,7 +454,7 @@ public:
         if (state_ == State::First) {
             if (t != type::kBof || n < 2 || (le16(b) != 0x0500 && le16(b) != 0x0600))
                 return Step::Refuse;
-            version_ = le16(b) == 0x0600 ? 8 : 5;
+            version_ = book_->version = le16(b) == 0x0600 ? 8 : 5;
             state_ = State::Within;
             return Step::Next;
         }
@@ -438,6 +464,7 @@ public:
                 return Step::Refuse;
             state_ = State::Within;
             active_ = sheetAt(at);
+            book_->last = active_ ? size_t(active_ - book_->sheets.data()) : kNone;
             if (active_)
                 active_->begun = true;
             return Step::Next;
@@ -445,6 +472,7 @@ public:
         switch (t) {
         case type::kEof:
             state_ = State::Between;
+            book_->end = at + 4;
             if (active_)
                 active_->ended = true;
             active_ = nullptr;
@@ -465,6 +493,7 @@ public:
                 return Step::Refuse;
             Sheet s;
             s.offset = le32(b);
+            s.listedAt = at;
             s.nameKnown = version_ == 8;
             if (s.nameKnown) {
                 s.name = utf8Name(b + nameAt, chars, wide);
@@ -676,6 +705,17 @@ private:
                 s.highRow = std::max<uint32_t>(s.highRow, row);
                 s.highColumn = std::max(s.highColumn, col);
             }
+            // The first record of a cell further on than any before: the runs grow in order. A later
+            // record of a cell is a mark, below.
+            if (!again) {
+                if (!s.values.empty() && key == runEnd(s.values.back()) && col != 0) {
+                    ++s.values.back();
+                } else {
+                    if (!room_.roomForOne(s.values))
+                        return Step::Refuse;
+                    s.values.push_back(uint64_t(key) << 32 | 1);
+                }
+            }
         }
         if ((mark == Mark::Plain || mark == Mark::Unread) && !again)
             return Step::Next;
@@ -686,7 +726,8 @@ private:
     }
 
     // A sheet's marks by cell, the last record of each cell: a cell whose last record the library reads
-    // as it is needs none.
+    // as it is needs none where the runs hold it already. (Once a record of a cell comes late, every
+    // later one of it does: the last record of a cell with a mark is its last mark.)
     bool settle(Sheet& s)
     {
         if (s.ordered)
@@ -700,7 +741,7 @@ private:
         for (size_t i = 0; i < s.marks.size(); ++i) {
             if (i + 1 < s.marks.size() && keyOf(s.marks[i + 1]) == keyOf(s.marks[i]))
                 continue;
-            if (markOf(s.marks[i]) != Mark::Plain)
+            if (markOf(s.marks[i]) != Mark::Plain || !valueIn(s.values, keyOf(s.marks[i])))
                 s.marks[kept++] = s.marks[i];
         }
         s.marks.resize(kept);
@@ -752,6 +793,131 @@ inline bool read(const char* path, size_t room, Book* out)
     if (!ok)
         *out = Book{};
     return ok;
+}
+
+// The sheet the library reads as holding nothing, or kNone. Where a sheet gives no size, the library
+// sizes it by its cells once it has read the whole stream, and makes room for its cells then; but it
+// makes that room in the sheet whose substream it read last rather than in the sheet of no size, and
+// reads the cells again only of the sheets of no size. The sheet read last, where it gives its size,
+// has lost every cell it had.
+inline size_t emptiedByLibrary(const Book& b)
+{
+    if (b.last >= b.sheets.size() || !b.sheets[b.last].sized || !b.sheets[b.last].written)
+        return kNone;
+    return std::any_of(b.sheets.begin(), b.sheets.end(), [](const Sheet& s) { return !s.sized; }) ? b.last : kNone;
+}
+
+// The workbook again, as a compound document of its own written to out, which the library reads with
+// every sheet's cells where it would empty one: the same stream up to the end of its last substream, but
+// for the place a sheet of no size and no value (empty, of formulas or blanks alone, a chart) has in the
+// sheet list, which names a substream of a start and an end alone put after the others. That sheet is
+// then the one the library reads last, and the one it makes room in again; the substream it had is no
+// sheet's, and holds nothing the library reads. False when the workbook has no such sheet, or cannot be
+// read again or written. It holds what the records' reading held of the file, a piece of the stream
+// in place of a record.
+inline bool mend(const char* path, const Book& b, FILE* out)
+{
+    using namespace detail;
+    const auto blank = std::find_if(b.sheets.begin(), b.sheets.end(), [](const Sheet& s) { return !s.sized && !s.written; });
+    if (emptiedByLibrary(b) == kNone || blank == b.sheets.end() || b.end > UINT32_MAX)
+        return false;
+    const auto le = [](std::string* to, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            to->push_back(char(v >> (8 * i) & 0xFF));
+    };
+    std::string tail;  // a worksheet's start and its end
+    le(&tail, type::kBof, 2);
+    le(&tail, b.version == 8 ? 16 : 8, 2);
+    le(&tail, b.version == 8 ? 0x0600 : 0x0500, 2);
+    le(&tail, 0x0010, 2);
+    tail.resize(tail.size() + (b.version == 8 ? 12 : 4), '\0');
+    le(&tail, type::kEof, 2);
+    le(&tail, 0, 2);
+
+    // Sectors of 4096 bytes: the table's, the stream's, the directory's; the header names every sector of
+    // the table (109 of them: a stream of some 440 MB).
+    constexpr uint32_t kSector = 4096, kPerSector = kSector / 4, kTableSector = 0xFFFFFFFD, kFree = 0xFFFFFFFF;
+    const uint64_t size = b.end + tail.size();
+    const uint64_t streamSectors = (size + kSector - 1) / kSector;
+    uint64_t tableSectors = 1;
+    while (tableSectors * kPerSector < tableSectors + streamSectors + 1)
+        ++tableSectors;
+    if (tableSectors > 109 || size > UINT32_MAX)
+        return false;
+    const uint32_t table = uint32_t(tableSectors), stream = uint32_t(streamSectors);
+    std::string sector;
+    const auto write = [&](std::string* s) {
+        s->resize((s->size() + kSector - 1) / kSector * kSector, '\0');
+        const bool ok = std::fwrite(s->data(), 1, s->size(), out) == s->size();
+        s->clear();
+        return ok;
+    };
+    sector.append("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    sector.resize(24, '\0');
+    for (const auto& [v, bytes] : {std::pair<uint32_t, int>{0x003E, 2}, {4, 2}, {0xFFFE, 2}, {12, 2}, {6, 2}, {0, 2}, {0, 4},
+                                   {1, 4}, {table, 4}, {table + stream, 4}, {0, 4}, {kSector, 4}, {kEndOfChain, 4}, {0, 4},
+                                   {kEndOfChain, 4}, {0, 4}})
+        le(&sector, v, bytes);
+    for (uint32_t i = 0; i < 109; ++i)
+        le(&sector, i < table ? i : kFree, 4);
+    if (!write(&sector))
+        return false;
+    for (uint32_t i = 0; i < table * kPerSector; ++i) {
+        const uint32_t next = i < table ? kTableSector : i + 1 < table + stream ? i + 1 : i <= table + stream ? kEndOfChain : kFree;
+        le(&sector, next, 4);
+        if (sector.size() == kSector && !write(&sector))
+            return false;
+    }
+
+    // The stream, a piece at a time from the file, the sheet's place changed on its way.
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return false;
+    bool ok = false;
+    Compound book;
+    bool compound = false, mini = false;
+    std::unique_ptr<Stream> in;
+    const long fileEnd = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+    if (fileEnd > 0 && book.open(f, uint64_t(fileEnd), &compound) && book.workbook(&in, &mini) && in->size() >= b.end) {
+        std::string piece(kLongestBody, '\0');
+        ok = true;
+        for (uint64_t at = 0; ok && at < b.end; at += piece.size()) {
+            piece.resize(size_t(std::min<uint64_t>(kLongestBody, b.end - at)));
+            ok = in->read(at, piece.size(), reinterpret_cast<unsigned char*>(piece.data()));
+            for (int i = 0; i < 4; ++i) {
+                const uint64_t byte = blank->listedAt + 4 + uint64_t(i);
+                if (byte >= at && byte < at + piece.size())
+                    piece[size_t(byte - at)] = char(b.end >> (8 * i) & 0xFF);
+            }
+            ok = ok && std::fwrite(piece.data(), 1, piece.size(), out) == piece.size();
+        }
+    }
+    std::fclose(f);
+    tail.resize(size_t(streamSectors * kSector - b.end), '\0');  // then records of type and length 0: the end
+    if (!ok || std::fwrite(tail.data(), 1, tail.size(), out) != tail.size())
+        return false;
+
+    const auto entry = [&](const char* name, uint8_t kind, uint32_t child, uint32_t start, uint32_t bytes) {
+        const size_t at = sector.size();
+        for (const char* c = name; *c; ++c)
+            le(&sector, uint8_t(*c), 2);
+        le(&sector, 0, 2);
+        const uint32_t nameBytes = uint32_t(sector.size() - at);
+        sector.resize(at + 64, '\0');
+        le(&sector, nameBytes, 2);
+        sector.push_back(char(kind));
+        sector.push_back(1);
+        le(&sector, kFree, 4);
+        le(&sector, kFree, 4);
+        le(&sector, child, 4);
+        sector.resize(sector.size() + 36, '\0');
+        le(&sector, start, 4);
+        le(&sector, bytes, 4);
+        le(&sector, 0, 4);
+    };
+    entry("Root Entry", 5, 1, kEndOfChain, 0);
+    entry("Workbook", 2, kFree, table, uint32_t(size));
+    return write(&sector);
 }
 
 }  // namespace xlsrecords

@@ -36,9 +36,15 @@ struct Reading {
     }
 };
 
-Reading readWith(const QString& file, const QStringList& more = {})
+// tempFolder: where the reader is told to keep a file of its own (TMPDIR), when it is to be told.
+Reading readWith(const QString& file, const QStringList& more = {}, const QString& tempFolder = {})
 {
     QProcess p;
+    if (!tempFolder.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tempFolder);
+        p.setProcessEnvironment(env);
+    }
     p.start(reader(), QStringList{file} + more);
     Reading r;
     if (!p.waitForFinished(120000)) {
@@ -244,7 +250,7 @@ TEST(XlsRecords, AWorkbookTheTwoReadingsCouldReadDifferentlyIsRefused)
 
 // The library keeps a cell's last value; the last record of a cell is what the cell holds, its truth,
 // its error, its number or its text, whatever the records before said. Written again at once, or after
-// cells further on.
+// cells further on; and a whole column written over three times, each cell last as another kind.
 TEST(XlsRecords, ACellWrittenTwiceIsItsLastRecord)
 {
     QTemporaryDir dir;
@@ -280,6 +286,28 @@ TEST(XlsRecords, ACellWrittenTwiceIsItsLastRecord)
             EXPECT_EQ(r.at(1, 4, 1), (Frame{'b', "0"}));
         }
     }
+
+    constexpr int kRows = 3000;
+    QByteArray column;
+    for (int r = 0; r < kRows; ++r)
+        column += bb::number(uint16_t(r), 0, r);
+    const auto kindOf = [](int r, int pass) { return (r + pass) % 3; };
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int r = 0; r < kRows; ++r) {
+            const uint16_t row = uint16_t(r);
+            const int kind = kindOf(r, pass);
+            column += kind == 0 ? bb::truth(row, 0, r % 2) : kind == 1 ? bb::error(row, 0, 0x07) : bb::number(row, 0, 10000 + r);
+        }
+    }
+    const Reading r = readWith(writeFile(dir, QStringLiteral("colonna.xls"), book(column, kRows, 1)));
+    ASSERT_EQ(r.exit, 0);
+    int wrong = 0;
+    for (int row = 0; row < kRows; ++row) {
+        const int kind = kindOf(row, 2);
+        const Frame last = kind == 0 ? Frame{'b', QByteArray::number(row % 2)} : kind == 1 ? Frame{'e', "#DIV/0!"} : Frame{'n', QByteArray::number(10000 + row)};
+        wrong += r.at(1, row + 1, 1) != last;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // A text whose cell style marks it typed after an apostrophe (the apostrophe is not in the text) is sent
@@ -389,4 +417,89 @@ TEST(XlsRecords, TheTruthsHeldStayWithinTheirRoom)
     EXPECT_EQ(refusedExit, 1);
     EXPECT_LT((refusedPeak - smallPeak) * 1024, room + (2 << 20)) << refusedPeak << " KiB against " << smallPeak << " KiB";
     EXPECT_EQ(runs[4].second, 0);
+}
+
+// The library reads a sheet whose substream comes last as holding nothing where another sheet gives no
+// size: a sheet of nothing the library reads (empty, of formulas or blanks alone, a chart of its start and
+// end alone) before the sheet of the rows. Every sheet comes out with its own cells, whatever the order of
+// the list and of the substreams; a workbook the library cannot read whole is refused, never sent short,
+// as it is where the reader has no room for a file of its own (in which it mends such a workbook).
+TEST(XlsRecords, EachSheetKeepsItsCellsAfterASheetOfNoSize)
+{
+    QTemporaryDir dir;
+    using Frame = std::pair<char, QByteArray>;
+    using Frames = std::map<std::pair<int, int>, Frame>;
+    struct Kind {
+        bb::Sheet sheet;
+        Frames frames;  // by row and column, from 1
+    };
+    const QByteArray rows = bb::number(0, 0, 1001) + bb::shared(0, 1, 0) + bb::wholeNumbers(1, 0, {9, 10}) + bb::number(3, 2, 2.5);
+    const Frames rowFrames{{{1, 1}, {'n', "1001"}}, {{1, 2}, {'t', "8001234567890"}}, {{2, 1}, {'n', "9"}},
+                           {{2, 2}, {'n', "10"}},   {{4, 3}, {'n', "2.5"}}};
+    const Kind data{{"dati", rows, 4, 3}, rowFrames};
+    const Kind unsizedData{{"dati", rows, 0, 0, false}, rowFrames};
+    const Kind other{{"altro", bb::number(0, 0, 7) + bb::number(1, 1, 8), 2, 2}, {{{1, 1}, {'n', "7"}}, {{2, 2}, {'n', "8"}}}};
+    const Kind empty{{"vuoto", {}, 0, 0, false}, {}};
+    const Kind formulas{{"formule", bb::formula(0, 0, 1, 1) + bb::formula(1, 1, 0, 4), 0, 0, false}, {{{1, 1}, {'b', "1"}}}};
+    const Kind blanks{{"bianco", bb::blank(0, 0) + bb::blank(3, 2), 0, 0, false}, {}};
+    const Kind chart{{"grafico", {}, 0, 0, false, 0x0020}, {}};
+    struct Case {
+        const char* what;
+        QList<Kind> sheets;
+        QList<int> order;  // where the substreams lie, as biffbook takes it
+        bool refused = false;
+    };
+    const Case cases[] = {
+        {"an empty sheet of no size, then the rows", {empty, data}, {}},
+        {"a sheet of formulas alone, then the rows", {formulas, data}, {}},
+        {"a sheet of blanks alone, then the rows", {blanks, data}, {}},
+        {"two sheets of no size, then the rows", {empty, blanks, data}, {}},
+        {"a sheet of no size, then two sheets of rows", {empty, other, data}, {}},
+        {"a chart of its start and end alone, then the rows", {chart, data}, {}},
+        {"the rows listed first, their substream after the sheet of no size", {data, empty}, {1, 0}},
+        {"the rows listed between, their substream last", {empty, data, other}, {0, 2, 1}},
+        {"two sheets that give their size", {other, data}, {}},
+        {"two sheets listed in another order than their substreams", {other, data}, {1, 0}},
+        {"a sheet of no size, then the rows giving no size either", {empty, unsizedData}, {}},
+        {"rows giving no size, then another sheet", {unsizedData, other}, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<bb::Sheet> sheets;
+        std::map<std::tuple<int, int, int>, Frame> expected;
+        for (int i = 0; i < c.sheets.size(); ++i) {
+            sheets << c.sheets[i].sheet;
+            for (const auto& [at, frame] : c.sheets[i].frames)
+                expected[{i + 1, at.first, at.second}] = frame;
+        }
+        const QString path = writeFile(dir, QStringLiteral("fogli-%1.xls").arg(&c - cases),
+                                       bb::compound(bb::workbookStream(sheets, {"8001234567890"}, {}, c.order)));
+        const Reading r = readWith(path);
+        if (c.refused) {
+            EXPECT_EQ(r.exit, 1);
+            continue;
+        }
+        EXPECT_EQ(r.exit, 0);
+        EXPECT_TRUE(r.ended);
+        QList<QByteArray> names;
+        for (const bb::Sheet& sheet : sheets)
+            names << sheet.name;
+        EXPECT_EQ(r.sheets, names);
+        EXPECT_EQ(r.cells, expected);
+        const Reading unmended = readWith(path, {}, dir.filePath(QStringLiteral("manca")));
+        if (unmended.exit != 1) {
+            EXPECT_EQ(unmended.exit, 0);
+            EXPECT_EQ(unmended.cells, expected);
+        }
+    }
+
+    // A workbook short enough to be kept in the mini stream: tests/fixtures/make-fogli.py.
+    ASSERT_TRUE(fixtureExists(QStringLiteral("fogli-mini.xls")));
+    const Reading mini = readWith(fixturePath(QStringLiteral("fogli-mini.xls")));
+    EXPECT_EQ(mini.exit, 0);
+    EXPECT_EQ(mini.sheets, (QList<QByteArray>{"vuoto", "grafico", "foglio1"}));
+    const std::map<std::tuple<int, int, int>, Frame> rowsOfMini{{{3, 1, 1}, {'n', "1001"}}, {{3, 1, 2}, {'t', "CAFFE"}},
+                                                                {{3, 2, 1}, {'n', "1002"}}, {{3, 2, 2}, {'t', "TE"}},
+                                                                {{3, 3, 1}, {'n', "1003"}}, {{3, 3, 2}, {'n', "2.5"}}};
+    EXPECT_EQ(mini.cells, rowsOfMini);
 }

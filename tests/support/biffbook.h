@@ -31,6 +31,15 @@ inline QByteArray number(uint16_t r, uint16_t c, double v, uint16_t xf = kPlain)
 inline QByteArray truth(uint16_t r, uint16_t c, bool v) { return rec(0x0205, at(r, c, kPlain) + char(v ? 1 : 0) + char(0)); }
 inline QByteArray error(uint16_t r, uint16_t c, uint8_t code) { return rec(0x0205, at(r, c, kPlain) + char(code) + char(1)); }
 inline QByteArray shared(uint16_t r, uint16_t c, uint32_t index, uint16_t xf = kPlain) { return rec(0x00FD, at(r, c, xf) + le(index)); }
+inline QByteArray blank(uint16_t r, uint16_t c) { return rec(0x0201, at(r, c, kPlain)); }
+// Whole numbers from a column on, one record for the row's run of them, as Excel writes a run of figures.
+inline QByteArray wholeNumbers(uint16_t r, uint16_t c, const QList<int32_t>& values)
+{
+    QByteArray body = le(r) + le(c);
+    for (const int32_t v : values)
+        body += le(kPlain) + le(uint32_t(v) << 2 | 2);
+    return rec(0x00BD, body + le(uint16_t(c + values.size() - 1)));
+}
 // A formula's record with its last result: kind 1 a truth, 2 an error (value its code); a number else.
 inline QByteArray formula(uint16_t r, uint16_t c, int kind, double value)
 {
@@ -50,12 +59,19 @@ struct Sheet {
     uint32_t rows = 0;
     uint16_t cols = 0;
     bool sized = true;  // a size record before the cells
+    uint16_t kind = 0x0010;  // of its substream: a worksheet; 0x0020 a chart
 };
 
 // The workbook stream: its own substream (fonts, styles, the sheet list, the shared texts; extra records
-// before the sheet list), then each sheet's, padded to 4096 bytes as a stream of its own sectors is.
-inline QByteArray workbookStream(const QList<Sheet>& sheets, const QList<QByteArray>& texts = {}, const QByteArray& extra = {})
+// before the sheet list), then each sheet's, padded to 4096 bytes as a stream of its own sectors is. The
+// sheets' substreams lie in the order given (their places in the list; the list's own order when none).
+inline QByteArray workbookStream(const QList<Sheet>& sheets, const QList<QByteArray>& texts = {}, const QByteArray& extra = {},
+                                 QList<int> order = {})
 {
+    if (order.isEmpty()) {
+        for (int i = 0; i < sheets.size(); ++i)
+            order << i;
+    }
     QByteArray sst = le(uint32_t(texts.size())) + le(uint32_t(texts.size()));
     for (const QByteArray& t : texts)
         sst += le(uint16_t(t.size())) + char(0) + t;
@@ -73,12 +89,13 @@ inline QByteArray workbookStream(const QList<Sheet>& sheets, const QList<QByteAr
             g += rec(0x0085, le(offsets.value(i)) + char(0) + char(0) + char(sheets[i].name.size()) + char(0) + sheets[i].name);
         return g + rec(0x00FC, sst) + eof();
     };
-    QList<uint32_t> offsets;
-    uint32_t pos = uint32_t(globals(QList<uint32_t>(sheets.size(), 0)).size());
+    QList<uint32_t> offsets(sheets.size(), 0);
+    uint32_t pos = uint32_t(globals(offsets).size());
     QByteArray body;
-    for (const Sheet& s : sheets) {
-        offsets << pos;
-        const QByteArray one = bof(0x0010) + (s.sized ? dimension(s.rows, s.cols) : QByteArray()) + s.cells + eof();
+    for (const int i : order) {
+        const Sheet& s = sheets[i];
+        offsets[i] = pos;
+        const QByteArray one = bof(s.kind) + (s.sized ? dimension(s.rows, s.cols) : QByteArray()) + s.cells + eof();
         body += one;
         pos += uint32_t(one.size());
     }
