@@ -29,7 +29,8 @@ struct Esito {
 // Prints the catalogue of the sector from the price-list file (logical path) on the printer and ends the
 // document. Every page header counts up num_pagina; indice receives the groups after those it holds.
 // progress(rows printed, lines of the file, "") as the rows print; false from it stops the print (what
-// was printed is still ended as a document).
+// was printed is still ended as a document). A file that cannot be read, or one a record of which a CR
+// cut (errore names each piece), prints nothing.
 Esito stampa(printer::Printer& p, QSqlDatabase db, const QString& file, const QString& settore,
              const progress::Callback& progress = {});
 

@@ -1,6 +1,7 @@
 #include "articles/stampavar.h"
 
 #include "import/records.h"
+#include "import/report.h"
 #include "platform/convert.h"
 
 #include <QDate>
@@ -47,10 +48,22 @@ std::optional<QStringList> leggoFile(const QString& path, QString* error) {
             *error = reader.error();
         return std::nullopt;
     }
+    // Every line is printed as it stands: a record a CR cut would print as two lines of wrong columns, so
+    // the file is not printed.
     QStringList out;
+    imports::ImportReport spezzate;
     imports::Record r;
-    while (reader.next(r))
-        out << r.raw();
+    while (reader.next(r)) {
+        if (const std::optional<imports::Problem> p = r.lineProblem())
+            spezzate.reject(r, p->field, p->reason);
+        else
+            out << r.raw();
+    }
+    if (spezzate.rejected > 0) {
+        if (error)
+            *error = imports::cutRecordsRefusal(path, QStringLiteral("la stampa non è stata fatta"), spezzate);
+        return std::nullopt;
+    }
     return out;
 }
 

@@ -11,7 +11,8 @@
 namespace stampavar {
 
 // The records of an article variation file (logical or real path), each filled or cut to 63
-// characters, blank lines included; nullopt with error when the file cannot be read.
+// characters, blank lines included; nullopt with error when the file cannot be read, or when a CR cut one
+// of its records (the error names each piece).
 std::optional<QStringList> leggoFile(const QString& path, QString* error = nullptr);
 
 // The printed line of one record (the record read into a 63-character buffer), 130 characters.

@@ -137,7 +137,8 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
     QString numero;
     bool fatture = false;
     while (reader.next(r)) {
-        if (r.text("tipo") == QStringLiteral("C")) {
+        // A piece of a record a CR cut holds no number of the document, whatever its first column says.
+        if (!r.isSplitPiece() && r.text("tipo") == QStringLiteral("C")) {
             numero = r.trimmed("numero");
             fatture = true;
             break;
@@ -167,7 +168,9 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
     QByteArray out;
     reader.rewind();
     while (reader.next(r)) {
-        if (r.text("tipo") != QStringLiteral("C"))
+        // Only invoice lines are converted; the piece of a record a CR cut is refused whatever its first
+        // column says, since the record it came from may have been one.
+        if (!r.isSplitPiece() && r.text("tipo") != QStringLiteral("C"))
             continue;
         if (const auto problem = r.check()) {
             // Named as the user knows the file (the folder read is a real path, no name of the program's).

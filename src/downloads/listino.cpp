@@ -230,9 +230,10 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
     while (reader.next(r)) {
         // A line without an article code is a heading or a trailer: listed, and passed over as ever. A
         // line with one that is cut short or holds a number no honest list holds is a damaged article
-        // line: listed, and counted, since its article must not be taken for withdrawn.
+        // line: listed, and counted, since its article must not be taken for withdrawn. So is each piece
+        // of a line a CR cut, whatever its first columns hold: the record may have been an article's.
         const imports::Got<qint64> codice = r.whole(cols().codice);
-        if (!codice) {
+        if (!codice && !r.isSplitPiece()) {
             reader.reject(r, QStringLiteral("codice"), codice.problem);
             continue;
         }

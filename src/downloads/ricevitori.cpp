@@ -212,7 +212,7 @@ Result ean(QSqlDatabase db, const QString& file) {
     if (!run.prepared({&seek, &set, &righeEan.add, &righeEan.set}))
         return res;
     imports::Record r;
-    while (reader.next(r)) {
+    while (reader.nextValid(r)) {
         const QString code = r.text("ean");
         bool found = false;
         if (!run.seek(seek, &found, r.text("descrizione")))

@@ -596,13 +596,22 @@ Got<QDate> Record::date(Col c) const {
     return bytes_ ? dateFrom(*this, c, fieldBytes(c), nullptr) : dateFrom(*this, c, fieldView(c), cell(c));
 }
 
+std::optional<Problem> Record::lineProblem() const {
+    if (cutFrom_ >= 0)
+        return Problem{QString(), QStringLiteral("riga troppo lunga (%1 caratteri)").arg(cutFrom_)};
+    // The piece is quoted as read, since the message is where the user finds which record was cut.
+    if (split_)
+        return Problem{QString(), QStringLiteral("riga spezzata da un ritorno a capo (CR) all'interno del record: ") +
+                                      (bytes_ ? imports::quoted(bytesView_.left(ImportReport::kKeptText))
+                                              : imports::quoted(textView().left(ImportReport::kKeptText)))};
+    return std::nullopt;
+}
+
 std::optional<Problem> Record::check() const {
     const Layout& l = *layout_;
     const QList<Field>& fields = l.fields();
-    if (cutFrom_ >= 0)
-        return Problem{QString(), QStringLiteral("riga troppo lunga (%1 caratteri)").arg(cutFrom_)};
-    if (split_ && l.refusesSplitLines())
-        return Problem{QString(), QStringLiteral("riga spezzata da un ritorno a capo (CR) all'interno del record")};
+    if (cutFrom_ >= 0 || split_)
+        return lineProblem();
     if (positional_) {
         for (int i = 0; i < fields.size(); ++i) {
             if (fields.at(i).start > int(pieces_.size()) && fields.at(i).kind != Kind::Text &&
@@ -999,6 +1008,11 @@ bool openInput(QFile& f, const QString& path, ImportReport* report, QString* err
     if (report)
         report->fail(*error, missing ? ErrorKind::Input : ErrorKind::Work);
     return false;
+}
+
+QString cutRecordsRefusal(const QString& file, const QString& notDone, const ImportReport& pieces) {
+    return QStringLiteral("Il file %1 contiene record spezzati da un ritorno a capo (CR): %2.\n").arg(file, notDone) +
+           pieces.shownRejections().join(QLatin1Char('\n'));
 }
 
 bool checked(const Record& r, ImportReport* report, bool firstTime) {

@@ -93,10 +93,6 @@ public:
         wholeTrailingBlanks_ = trailingBlanks;
         return *this;
     }
-    // Each piece of a line that a lone CR split (in a file that has an LF, a CR with more of its line after
-    // it) is a bad record, a blank or empty piece too: a record cut in two, neither half of which holds what
-    // it should.
-    Layout& refuseSplitLines(bool refuse = true) { refuseSplit_ = refuse; return *this; }
     // Fields separated by a character (the field's start is then its position: 1 = first field). A
     // field may be quoted, and then may hold the separator and line ends (platform/csv.h); a record
     // is reported at the line it starts on.
@@ -123,7 +119,6 @@ public:
     bool separated() const { return !separator_.isNull(); }
     QChar separator() const { return separator_; }
     bool keepsBlankLines() const { return keepBlank_; }
-    bool refusesSplitLines() const { return refuseSplit_; }
     bool repeats() const { return repeatWidth_ > 0; }
     int repeatColumn() const { return repeatColumn_; }
     int repeatWidth() const { return repeatWidth_; }
@@ -140,7 +135,6 @@ private:
     bool wholeTrailingBlanks_ = false;
     QChar separator_;
     bool keepBlank_ = false;
-    bool refuseSplit_ = false;
     int repeatColumn_ = 1;
     int repeatWidth_ = 0;
 };
@@ -191,11 +185,17 @@ public:
     qint64 lineLength() const { return cutFrom_ >= 0 ? cutFrom_ : length(); }
     bool isBlank() const;
     const Layout& layout() const { return *layout_; }
-    // A piece of a line that a lone CR split, under a layout that refuses them: check() refuses it.
-    bool isSplitPiece() const { return split_ && layout_->refusesSplitLines(); }
+    // A piece of a line that a lone CR split (see RecordReader): check() refuses it.
+    bool isSplitPiece() const { return split_; }
 
     // The first field that is not what the layout says, or none.
     std::optional<Problem> check() const;
+    // What is wrong with the line as a whole, whatever its fields hold, or none: a piece of a line that a
+    // lone CR split (a record cut in two, neither half of which holds what it should; the reason quotes the
+    // piece), a line the reader cut for being far too long. check() begins with it; a caller that judges a
+    // field of its own first (a heading told apart by its code), or takes lines without check(), asks it
+    // first, so that such a piece is never read as a line of the file.
+    std::optional<Problem> lineProblem() const;
     // A verdict of the caller's own rules (a terminal record rule): the record goes to the report of the
     // reader that gave it as a rejected line, the first time the line is read (not again after a rewind).
     void reject(const QString& field, const QString& reason) const;
@@ -287,8 +287,12 @@ private:
 //   after it cuts the line, the last line too, into pieces split past the CRs; CRs after the last line's
 //   text end it, and hold no line of their own;
 // - it has none: a file of CR line ends, CRs however many ending one line and holding none between them.
+// Each piece of a line a CR cut is given as a line of its own, numbered as one, and is a bad record under
+// every layout of fixed columns (Record::lineProblem), a blank or empty piece too: the file's record was cut
+// in two on its way, and neither piece is a line of the file.
 // A file of fixed columns is kept as its bytes (see Record); a separated one is decoded whole, since a
-// quoted field may hold line ends.
+// quoted field may hold line ends, and its lines end as the one reader of separated text ends them
+// (platform/csv.h: CR LF, LF or a CR alone).
 class RecordReader {
 public:
     // The report, when given, counts the lines read and skipped and receives the bad records.
@@ -382,6 +386,12 @@ private:
 // read: error gets the Italian reason naming the file, and the report (when given) fails with it, a
 // missing file being an input at fault.
 bool openInput(QFile& f, const QString& path, ImportReport* report, QString* error);
+
+// Why a reader that takes every line of a file as it stands (a print, a file made of its lines), and so has
+// no bad record but the pieces of one a lone CR cut (Record::lineProblem), takes nothing of the file: the
+// file, what was not done ("la stampa non è stata fatta"), then the pieces as a message names rejected
+// lines (ImportReport::shownRejections).
+QString cutRecordsRefusal(const QString& file, const QString& notDone, const ImportReport& pieces);
 
 // What the readers' nextValid() does with each record: true when it passes check(); otherwise false, and a
 // record read for the first time goes to the report (when there is one) as a rejected line.

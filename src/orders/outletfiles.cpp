@@ -81,6 +81,11 @@ imports::ImportReport importOrder(QSqlDatabase db, const QString& path, int32_t 
     QList<Row> rows;
     imports::Record r;
     while (reader.next(r)) {
+        // A piece of a record a CR cut is no header and no line, whatever its first column says.
+        if (const std::optional<imports::Problem> p = r.lineProblem()) {
+            report.reject(r, p->field, p->reason);
+            continue;
+        }
         const QChar type = r.text(cTipo).at(0);
         if (type == QLatin1Char('A')) {
             if (headerLine) {

@@ -64,6 +64,11 @@ std::optional<Vista> vista(const imports::Record& r, const Rifiuta& rifiuta) {
         rifiuta(QString::fromLatin1(field), reason);
         return std::nullopt;
     };
+    // A piece of a record a CR cut is no line of the file, whatever its code columns hold.
+    if (const std::optional<imports::Problem> p = r.lineProblem()) {
+        rifiuta(p->field, p->reason);
+        return std::nullopt;
+    }
     const imports::Got<qint64> codice = r.whole(c.codice);
     if (!codice)
         return reject("codice", codice.problem);
@@ -245,6 +250,12 @@ Assegnate promozioniAssegnate(imports::RecordReader& reader, int64_t cliente, bo
     Assegnate out;
     imports::Record r;
     while (reader.next(r)) {
+        // A piece of a record a CR cut assigns nothing: it is refused and named, in the report of the
+        // reader's import.
+        if (const std::optional<imports::Problem> p = r.lineProblem()) {
+            r.reject(p->field, p->reason);
+            continue;
+        }
         const Assegnazione a = assegnazione(r);
         if (a.cliente && *a.cliente == cliente && (!regolaFlag || a.numero >= 30 || a.flagS))
             out.insert({a.anno, a.numero});
@@ -292,6 +303,13 @@ bool LetturaPromozioni::controlla(const QString& path) {
     imports::Record r;
     while (reader_.next(r)) {
         ++res_.lette;
+        // A piece of a record a CR cut is refused before the import's own rule reads it: its columns are
+        // not the record's.
+        if (const std::optional<imports::Problem> p = r.lineProblem()) {
+            reader_.reject(r, p->field, p->reason);
+            ++illeggibili;
+            continue;
+        }
         if (!tiene_(r)) {
             ++res_.escluse;
             res_.report.skip();
@@ -369,7 +387,8 @@ Result importa(QSqlDatabase db, const QString& dataFolder, int ricarico, const Q
     while (promo.next(r)) {
         ++indice;
         ++res.lette;
-        annoLetto = conv::wholePart32(imports::numericValue(r.fieldView(colonne().anno)));
+        if (!r.isSplitPiece())
+            annoLetto = conv::wholePart32(imports::numericValue(r.fieldView(colonne().anno)));
         ultimoAccettato = false;
         // Named through the reader, which knows the line's place in the whole file.
         const std::optional<Vista> v = vista(r, [&](const QString& field, const QString& reason) { promo.reject(r, field, reason); });

@@ -69,7 +69,8 @@ Assegnazione assegnazione(const imports::Record& r);
 Assegnazione parseAssegnazione(const QString& line);
 
 // The promotions (year, number) the assignment file gives the outlet of this customer code; with
-// regolaFlag a promotion numbered under 30 needs the flag "S".
+// regolaFlag a promotion numbered under 30 needs the flag "S". A piece of a record a CR cut gives none: it
+// goes to the reader's report as a rejected line.
 using Assegnate = QSet<QPair<int32_t, int32_t>>;
 Assegnate promozioniAssegnate(imports::RecordReader& reader, int64_t cliente, bool regolaFlag);
 
@@ -88,8 +89,9 @@ enum class Esclusi { Illeggibili, Leggibili };
 
 // A file of one of the other promotion imports, read a batch at a time and twice: once to check it, with
 // nothing changed, and once inside the import's run to write it, so that memory holds a batch and never the
-// file. A record tiene() refuses is skipped and counted (escluse); one that fails its layout's check is
-// rejected with its line in the file (the report lists it); every other is taken.
+// file. A piece of a record a CR cut is rejected with its line in the file before tiene() reads it; a record
+// tiene() refuses is skipped and counted (escluse); one that fails its layout's check is rejected with its
+// line in the file (the report lists it); every other is taken.
 class LetturaPromozioni {
 public:
     using Regola = std::function<bool(const imports::Record&)>;

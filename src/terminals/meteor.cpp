@@ -1,6 +1,7 @@
 #include "terminals/meteor.h"
 
 #include "import/records.h"
+#include "import/report.h"
 #include "platform/codec.h"
 #include "platform/convert.h"
 #include "platform/database.h"
@@ -70,10 +71,24 @@ bool leggoTesto(const QString& realPath, QStringList& records, QString* errore) 
             *errore = QStringLiteral("ATTENZIONE !!!! ") + lettore.error();
         return false;
     }
+    // Each line becomes an article of the terminal as it stands: a record a CR cut would become two, so
+    // nothing of the file is taken.
     records.clear();
+    imports::ImportReport spezzate;
     imports::Record r;
-    while (lettore.next(r))
-        records << recordDaTesto(r.view().toString());
+    while (lettore.next(r)) {
+        if (const std::optional<imports::Problem> p = r.lineProblem())
+            spezzate.reject(r, p->field, p->reason);
+        else
+            records << recordDaTesto(r.view().toString());
+    }
+    if (spezzate.rejected > 0) {
+        records.clear();
+        if (errore)
+            *errore = QStringLiteral("ATTENZIONE !!!! ") +
+                      imports::cutRecordsRefusal(realPath, QStringLiteral("il file per il terminalino non è stato scritto"), spezzate);
+        return false;
+    }
     return true;
 }
 

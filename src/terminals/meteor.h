@@ -32,7 +32,7 @@ QStringList recordDaArchivio(QSqlDatabase db, QString* errore = nullptr);
 // description in columns 18-31).
 QString recordDaTesto(const QString& riga);
 // The records of every line of an article text file (real path); false with the Italian message when the
-// file cannot be read.
+// file cannot be read, or when a CR cut one of its records (the message names each piece).
 bool leggoTesto(const QString& realPath, QStringList& records, QString* errore);
 
 // Writes the lines as the article file: a temporary name renamed when whole, so the terminal's loader

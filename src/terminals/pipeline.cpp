@@ -115,11 +115,10 @@ Esito importa(const Fonte& f, Destinazione& d, const progress::Callback& progres
     // can take costs no more than the lines the order takes.
     imports::Layout layout = f.regola->layout;
     const CampoQuantita& q = f.regola->quantita;
-    // A record that ends inside its quantity lost digits of it, and a line that a lone CR split holds a
-    // record cut in two, whatever the file is read for.
+    // A record that ends inside its quantity lost digits of it, whatever the file is read for (a line that a
+    // lone CR split holds a record cut in two under every layout).
     if (q.inizio > 0)
         layout.wholeColumns(q.inizio, q.lunghezza, q.scrittura == Scrittura::BianchiInCoda);
-    layout.refuseSplitLines();
     if (f.campiInteri && q.inizio > 0)
         layout.minLength(q.inizio);
     imports::BatchReader lettore(layout, &report);

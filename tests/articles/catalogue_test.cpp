@@ -4,6 +4,7 @@
 #include "common/pdf.h"
 #include "platform/database.h"
 #include "platform/printer.h"
+#include "support/cutrecord.h"
 #include "support/testenv.h"
 #include "fixture.h"
 
@@ -295,6 +296,48 @@ TEST_F(CatalogueTest, AMissingPriceListIsLogged) {
     EXPECT_TRUE(t.dialogs().messages.isEmpty());
     w->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
     EXPECT_FALSE(forms::isLoaded(QStringLiteral("prt02")));
+}
+
+// The catalogue prints the price list's lines as they stand: a record a CR cut, wherever the CR stands, would
+// print its pieces as articles, so nothing is printed and the message names both pieces with their text. The
+// records with honest line ends print as before.
+TEST_F(CatalogueTest, ARecordACrCutsPrintsNothingAndHonestLineEndsPrintAsBefore) {
+    Line pasta{.code = QStringLiteral("1"), .desc = QStringLiteral("PASTA"), .group = QStringLiteral("ALIMENTARI")};
+    Line olio{.code = QStringLiteral("2"), .desc = QStringLiteral("OLIO"), .group = QStringLiteral("CONDIMENTI")};
+    olio.ean = QStringLiteral("8000000000002");
+    Line riso{.code = QStringLiteral("3"), .desc = QStringLiteral("RISO"), .group = QStringLiteral("CONDIMENTI")};
+    riso.ean = QStringLiteral("8000000000003");
+    const QList<QByteArray> righe{record(pasta).toLatin1(), record(olio).toLatin1(), record(riso).toLatin1()};
+    const QString file = catalogo::fileListino();
+    for (const CutRecord& c : cutAtEveryPlace(righe.at(1))) {
+        SCOPED_TRACE("a CR before character " + std::to_string(c.place + 1));
+        t.writeFile(file, righe.at(0) + "\r\n" + c.line + "\r\n" + righe.at(2) + "\r\n");
+        const catalogo::Esito e = catalogo::stampa(rec, db(), file, QStringLiteral("1"));
+        EXPECT_FALSE(e.ok);
+        EXPECT_EQ(e.errore, QStringLiteral("Il file %1 contiene record spezzati da un ritorno a capo (CR): il catalogo non è stato stampato.\n")
+                                    .arg(file) +
+                                c.messages(file, 2).join(QLatin1Char('\n')));
+        EXPECT_EQ(e.righe, 0);
+        EXPECT_TRUE(rec.recorded().isEmpty());
+        EXPECT_TRUE(indice().isEmpty());
+    }
+    QList<Op> attese;
+    for (const HonestFile& f : honestFiles(righe)) {
+        SCOPED_TRACE(f.kind);
+        ASSERT_TRUE(catalogo::svuotoIndice(db()));
+        M().num_pagina = 0;
+        t.writeFile(file, f.data);
+        const catalogo::Esito e = catalogo::stampa(rec, db(), file, QStringLiteral("1"));
+        ASSERT_TRUE(e.ok) << e.errore.toStdString();
+        EXPECT_EQ(e.righe, 3);
+        EXPECT_EQ(e.gruppi, 2);
+        QList<Op> testi = doc().ofKind(Op::Text);
+        if (attese.isEmpty())
+            attese = testi;
+        ASSERT_EQ(testi.size(), attese.size());
+        for (qsizetype i = 0; i < testi.size(); ++i)
+            EXPECT_EQ(testi.at(i).text, attese.at(i).text) << i;
+    }
 }
 
 TEST_F(CatalogueTest, TheIndexGivesEachGroupThePageOfItsHeadingAndRunsOnToFurtherPages) {

@@ -6,6 +6,7 @@
 #include "platform/convert.h"
 #include "platform/database.h"
 #include "platform/printer.h"
+#include "support/cutrecord.h"
 #include "support/testenv.h"
 #include "fixture.h"
 
@@ -322,6 +323,34 @@ TEST(VariationListing, RecordLinesKeepTheirColumns) {
     EXPECT_EQ(zero.mid(63, 7), QString(7, QLatin1Char(' ')));
     // A short line reads as if filled with blanks.
     EXPECT_EQ(stampavar::rigaStampata(QStringLiteral("42")), QStringLiteral("42").leftJustified(130));
+}
+
+// The variation file is printed line by line as it stands: a record a CR cut, wherever the CR stands, would
+// print as two records of wrong columns, so nothing is printed and the message names both pieces with their
+// text. The records with honest line ends read as before.
+TEST(VariationListing, ARecordACrCutsPrintsNothingAndHonestLineEndsReadAsBefore) {
+    TestRoot t;
+    t.makeDataFolder();
+    const QList<QByteArray> righe{record(QStringLiteral("12"), QStringLiteral("PASTA"), QStringLiteral("0012500"), QStringLiteral("8000000000121")).toLatin1(),
+                                  record(QStringLiteral("14"), QStringLiteral("OLIO"), QStringLiteral("0045000"), QStringLiteral("8000000000141")).toLatin1(),
+                                  record(QStringLiteral("13"), QStringLiteral("RISO"), QStringLiteral("0023000"), QStringLiteral("8000000000131")).toLatin1()};
+    const QString file = QStringLiteral("c:\\sorvel\\artvar.txt");
+    for (const CutRecord& c : cutAtEveryPlace(righe.at(1))) {
+        SCOPED_TRACE("a CR before character " + std::to_string(c.place + 1));
+        t.writeFile(file, righe.at(0) + "\r\n" + c.line + "\r\n" + righe.at(2) + "\r\n");
+        QString error;
+        EXPECT_FALSE(stampavar::leggoFile(file, &error));
+        EXPECT_EQ(error, QStringLiteral("Il file %1 contiene record spezzati da un ritorno a capo (CR): la stampa non è stata fatta.\n").arg(file) +
+                             c.messages(file, 2).join(QLatin1Char('\n')));
+    }
+    for (const HonestFile& f : honestFiles(righe)) {
+        SCOPED_TRACE(f.kind);
+        t.writeFile(file, f.data);
+        QString error;
+        EXPECT_EQ(stampavar::leggoFile(file, &error),
+                  std::optional<QStringList>({QString::fromLatin1(righe.at(0)), QString::fromLatin1(righe.at(1)), QString::fromLatin1(righe.at(2))}))
+            << error.toStdString();
+    }
 }
 
 TEST(VariationListing, PagesHoldSixtyFiveRecordsUnderTheirHeaders) {

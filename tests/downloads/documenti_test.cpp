@@ -2,6 +2,7 @@
 
 #include "app/modulo1.h"
 #include "platform/database.h"
+#include "support/cutrecord.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -75,6 +76,55 @@ TEST(InvoiceExport, NoInvoiceRecordOrNoDocumentNumberWritesNothing) {
         EXPECT_TRUE(conv.report.error.contains(QString::fromUtf8(c.motivo))) << conv.report.error.toStdString();
         EXPECT_TRUE(conv.report.error.contains(QStringLiteral("restano sul server"))) << conv.report.error.toStdString();
         EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\programmi\\calve\\F.txt"))));
+    }
+}
+
+// An invoice record a CR cut, wherever the CR stands, is refused whole: both pieces are named with their
+// text, neither is converted (no line of blank quantity or cut amount), the records around it are, and the
+// conversion names what it left out. The documents with honest line ends convert as before.
+TEST(InvoiceExport, ARecordACrCutsIsRefusedWholeAndHonestLineEndsConvertAsBefore) {
+    TestRoot root;
+    root.makeDataFolder();
+    QSqlDatabase db = database::open(M().percorso_dati);
+    for (const auto& [ean, code] : {std::pair{"8001111111111", 4321}, std::pair{"8002222222222", 123456}})
+        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?, ?)"), {QString::fromLatin1(ean), code}));
+    QList<QByteArray> righe = fixture(QStringLiteral("ibbe0001.000123")).split('\n');
+    righe.removeLast();  // after the last line end
+    for (QByteArray& r : righe)
+        r.chop(1);  // its CR
+    const QList<QByteArray> uscita = fixture(QStringLiteral("F00017.txt")).split('\n');
+    const QString cartella = root.real(QStringLiteral("c:\\sorvel"));
+    const auto converti = [&](const QByteArray& documento) {
+        root.writeFile(QStringLiteral("c:\\sorvel\\ibbe0001.000123"), documento);
+        EXPECT_EQ(documenti::unisci(cartella), QString());
+        return documenti::converti(db, cartella, QStringLiteral("c:"));
+    };
+    // The heading, the water, the biscuits, the coffee; the water cut (the first invoice record, whose number
+    // names the export file), or the biscuits.
+    for (const int tagliato : {1, 2}) {
+        for (const CutRecord& c : cutAtEveryPlace(righe.at(tagliato))) {
+            SCOPED_TRACE("record " + std::to_string(tagliato + 1) + ", a CR before character " + std::to_string(c.place + 1));
+            QByteArray documento;
+            for (int i : {0, 1, 2, 5})
+                documento += (i == tagliato ? c.line : righe.at(i)) + "\r\n";
+            const documenti::Conversione conv = converti(documento);
+            ASSERT_FALSE(conv.report.failed()) << conv.report.error.toStdString();
+            EXPECT_EQ(conv.report.rejectionMessages(), c.messages(documenti::kTotale, tagliato + 1));
+            EXPECT_EQ(conv.righe, 2);
+            EXPECT_EQ(conv.file, QStringLiteral("c:\\programmi\\calve\\F00017.txt"));
+            EXPECT_EQ(root.readFile(conv.file), uscita.at(tagliato == 1 ? 1 : 0) + '\n' + uscita.at(2) + '\n');
+            EXPECT_TRUE(documenti::scartate(conv).startsWith(QStringLiteral("Righe di totfatture.txt non convertite nel file delle fatture (2)")))
+                << documenti::scartate(conv).toStdString();
+        }
+    }
+    for (const HonestFile& f : honestFiles(righe)) {
+        SCOPED_TRACE(f.kind);
+        const documenti::Conversione conv = converti(f.data);
+        ASSERT_FALSE(conv.report.failed()) << conv.report.error.toStdString();
+        EXPECT_EQ(root.readFile(conv.file).toStdString(), fixture(QStringLiteral("F00017.txt")).toStdString());
+        ASSERT_EQ(conv.report.rejections.size(), 1);
+        EXPECT_EQ(conv.report.rejections.at(0).line, 5);
+        EXPECT_EQ(conv.report.rejections.at(0).field, QStringLiteral("articolo"));
     }
 }
 

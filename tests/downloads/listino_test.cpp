@@ -3,6 +3,7 @@
 #include "app/modulo1.h"
 #include "downloads/listino_fixture.h"
 #include "platform/database.h"
+#include "support/cutrecord.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -408,7 +409,6 @@ TEST_F(PriceListUpdate, DamagedArticleLinesAreRejectedAndNothingIsSwept) {
         {"ending at column 46", uno.left(46), "prezzo", "riga troppo corta (46 caratteri, ne servono almeno 66)"},
         {"cut inside the price", uno.left(50), "prezzo", "riga troppo corta (50 caratteri, ne servono almeno 66)"},
         {"cut inside the EAN", uno.left(60), "ean", "riga troppo corta (60 caratteri, ne servono almeno 66)"},
-        {"a CR in the description", with(15, "\r"), "descrizione", "riga troppo corta (15 caratteri, ne servono almeno 66)"},
         {"an LF in the description", with(15, "\n"), "descrizione", "riga troppo corta (15 caratteri, ne servono almeno 66)"},
         {"a price of 1e9999", riga(prezzoInfinito), "prezzo", "\"1e9999\" è fuori dai limiti del campo"},
         {"a price of 9e99999", riga(prezzoEnorme), "prezzo", "\"9e99999\" è fuori dai limiti del campo"},
@@ -444,6 +444,58 @@ TEST_F(PriceListUpdate, DamagedArticleLinesAreRejectedAndNothingIsSwept) {
     EXPECT_EQ(r.stato, listino::kTerminata);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart = 5")).toInt(), 0);
     Q_UNUSED(before);
+}
+
+// A record a CR cut, wherever the CR stands, is refused whole: both pieces are named with their text and
+// counted as damaged article lines, nothing of them is stored (no article made of an EAN's digits, no
+// article at price 0 or with its group emptied, no EAN row), nothing is swept, and the update does not end
+// as a plain success. The records around it are applied.
+TEST_F(PriceListUpdate, ARecordACrCutsIsRefusedWholeWhereverTheCrStands) {
+    const QByteArray due = codec::encode(riga(art("000000002", "0065000", "8000000000002")));
+    const QByteArray quattro = codec::encode(riga(art("000000004", "0050000", "8000000000004")));
+    for (const CutRecord& c : cutAtEveryPlace(codec::encode(riga(art("000000001", "0125000", "8000000000001"))))) {
+        SCOPED_TRACE("a CR before character " + std::to_string(c.place + 1));
+        ASSERT_TRUE(database::exec(db, QStringLiteral("UPDATE articolo SET przart = 10, desart = 'VECCHIO' WHERE codart = 1")));
+        root.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"), due + "\r\n" + c.line + "\r\n" + quattro + "\r\n");
+        statuses.clear();
+        const listino::Result r = run(root.real(QStringLiteral("c:\\sorvel\\lisrusel.txt")));
+        ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+        EXPECT_EQ(r.report.rejectionMessages(), c.messages(root.real(QStringLiteral("c:\\sorvel\\lisrusel.txt")), 2));
+        EXPECT_EQ(r.scartate, 2);
+        EXPECT_EQ(r.record, 2);
+        EXPECT_EQ(r.stato, listino::scartate(2));
+        EXPECT_FALSE(statuses.contains(listino::kTerminata));
+        EXPECT_EQ(r.eliminati, 0);
+        EXPECT_EQ(value(QStringLiteral("SELECT group_concat(codart || ' ' || przart || ' ' || trim(desart), '; ') FROM "
+                                       "(SELECT codart, przart, desart FROM articolo ORDER BY codart)"))
+                      .toString(),
+                  QStringLiteral("1 10.0 VECCHIO; 2 6.5 ARTICOLO; 3 0.0 VECCHIO; 4 5.0 ARTICOLO; 5 7.0 VECCHIO"));
+        EXPECT_EQ(value(QStringLiteral("SELECT group_concat(eanare || '>' || codare, '; ') FROM (SELECT * FROM codean ORDER BY rowid)"))
+                      .toString(),
+                  QStringLiteral("8000000000002>2; 8000000000004>4"));
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM variazioni WHERE codart NOT IN (2, 4)")).toInt(), 0);
+    }
+}
+
+// The same records read the same whatever honest line ends the file has: CR LF, LF, CRs alone, CRs doubled
+// before the LF, a last line without its line end, a closing Ctrl-Z.
+TEST_F(PriceListUpdate, HonestLineEndsReadAsBefore) {
+    const QList<QByteArray> righe{codec::encode(riga(art("000000002", "0065000", "8000000000002"))),
+                                  codec::encode(riga(art("000000001", "0125000", "8000000000001"))),
+                                  codec::encode(riga(art("000000004", "0050000", "8000000000004")))};
+    for (const HonestFile& f : honestFiles(righe)) {
+        SCOPED_TRACE(f.kind);
+        root.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"), f.data);
+        const listino::Result r = run(root.real(QStringLiteral("c:\\sorvel\\lisrusel.txt")));
+        ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+        EXPECT_EQ(r.report.rejected, 0) << r.report.rejectionMessages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(r.record, 3);
+        EXPECT_EQ(r.righe, 3);
+        EXPECT_EQ(r.stato, listino::kTerminata);
+        EXPECT_EQ(value(QStringLiteral("SELECT group_concat(codart || ' ' || przart, '; ') FROM (SELECT codart, przart FROM articolo ORDER BY codart)"))
+                      .toString(),
+                  QStringLiteral("1 12.5; 2 6.5; 4 5.0"));
+    }
 }
 
 // A byte-order mark before the first record is no part of it: the article is taken, and not swept.

@@ -5,6 +5,7 @@
 #include "downloads/ricevitori.h"
 #include "import/articles.h"
 #include "listino_fixture.h"
+#include "support/cutrecord.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -236,5 +237,102 @@ TEST_F(Receiver, ALineOfCodeZeroOrBelowIsRefusedAndNamed) {
             articoli << a.value(0).toString() + QLatin1Char('|') + a.value(1).toString().trimmed();
         EXPECT_EQ(articoli, (QStringList{QStringLiteral("0|VECCHIO"), QStringLiteral("12|PASTA"), QStringLiteral("13|RISO")}));
         EXPECT_EQ(righeDi(QStringLiteral("8000000000121")), QStringList{QStringLiteral("12")});
+    }
+}
+
+namespace {
+
+// A file of three records of one receiver: what it stores of them, and what it should.
+struct TreRecord {
+    const char* quale;
+    QString file;
+    QList<QByteArray> record;  // the middle one is the one a CR cuts
+    std::function<ricevitori::Result(const QString&)> ricevi;
+    bool trovaArticoli;  // gives EANs to articles it finds: they are there before it runs
+    QString stato;       // what the receiver stores, by its query
+    QString conTutti;  // what it stores of the three records whole
+    QString senzaIlSecondo;  // of the first and the last alone
+};
+
+}  // namespace
+
+// The variation receiver, the group article receiver and the group EAN receiver refuse a record a CR cut,
+// wherever the CR stands: both pieces are named with their text, nothing of them is stored (no article made
+// of the rest of the line, no article with its fields emptied, no EAN given by a piece), the records around
+// it are taken, and the run does not end as a plain success. The same records with honest line ends are all
+// taken, as before.
+TEST_F(Receiver, EveryReceiverRefusesARecordACrCutsAndReadsHonestLineEnds) {
+    const auto articolo = [](const QString& codice, const QString& descrizione) {
+        return codec::encode((codice.leftJustified(7) + descrizione.leftJustified(30) + QStringLiteral("PZ  0062200012500")).leftJustified(70));
+    };
+    const auto ean = [](const QString& ean, const QString& descrizione) {
+        return codec::encode(QLatin1Char(' ') + ean + descrizione.leftJustified(30) + QStringLiteral("00000"));
+    };
+    const QString articoli = QStringLiteral("SELECT (SELECT group_concat(codart || ' ' || trim(desart) || ' ' || IFNULL(ea1art, ''), '; ')"
+                                            " FROM (SELECT * FROM articolo ORDER BY codart))");
+    const QString eans = QStringLiteral(" || ' / ' || IFNULL((SELECT group_concat(eanare || '>' || codare, '; ')"
+                                        " FROM (SELECT * FROM codean ORDER BY rowid)), '')");
+    const QString telxon = QStringLiteral("c:\\telxon\\varart.txt");
+    const TreRecord ricevitori[] = {
+        {"variazioni", QStringLiteral("c:\\sorvel\\artvar.txt"),
+         {codec::encode(variazione(QStringLiteral("12"), QStringLiteral("PASTA"), QStringLiteral("8000000000121"))),
+          codec::encode(variazione(QStringLiteral("14"), QStringLiteral("OLIO"), QStringLiteral("8000000000141"))),
+          codec::encode(variazione(QStringLiteral("13"), QStringLiteral("RISO"), QStringLiteral("8000000000131")))},
+         [&](const QString& f) { return ricevitori::variazioni(db, f, root.real(telxon)); }, false,
+         articoli + eans,
+         QStringLiteral("12 PASTA 8000000000121; 13 RISO 8000000000131; 14 OLIO 8000000000141 / "
+                        "8000000000121>12; 8000000000141>14; 8000000000131>13"),
+         QStringLiteral("12 PASTA 8000000000121; 13 RISO 8000000000131 / 8000000000121>12; 8000000000131>13")},
+        {"articoli del gruppo", QStringLiteral("c:\\app\\art_bext.txt"),
+         {articolo(QStringLiteral("12"), QStringLiteral("PASTA")), articolo(QStringLiteral("14"), QStringLiteral("OLIO")),
+          articolo(QStringLiteral("13"), QStringLiteral("RISO"))},
+         [&](const QString& f) { return ricevitori::articoli(db, f); }, false, articoli,
+         QStringLiteral("12 PASTA ; 13 RISO ; 14 OLIO "), QStringLiteral("12 PASTA ; 13 RISO ")},
+        {"EAN del gruppo", QStringLiteral("c:\\app\\codean.txt"),
+         {ean(QStringLiteral("8000000000121"), QStringLiteral("PASTA")), ean(QStringLiteral("8000000000141"), QStringLiteral("OLIO")),
+          ean(QStringLiteral("8000000000131"), QStringLiteral("RISO"))},
+         [&](const QString& f) { return ricevitori::ean(db, f); }, true, articoli + eans,
+         QStringLiteral("12 PASTA 8000000000121; 13 RISO 8000000000131; 14 OLIO 8000000000141 / "
+                        "8000000000121>12; 8000000000141>14; 8000000000131>13"),
+         QStringLiteral("12 PASTA 8000000000121; 13 RISO 8000000000131; 14 OLIO  / 8000000000121>12; 8000000000131>13")},
+    };
+    const auto daCapo = [&](const TreRecord& t) {
+        QFile::remove(root.real(telxon));
+        exec(QStringLiteral("DELETE FROM codean"));
+        exec(QStringLiteral("DELETE FROM articolo"));
+        if (t.trovaArticoli)
+            exec(QStringLiteral("INSERT INTO articolo (codart, desart, ea1art) VALUES (12, '%1', ''), (13, '%2', ''), (14, '%3', '')")
+                     .arg(QStringLiteral("PASTA").leftJustified(30), QStringLiteral("RISO").leftJustified(30), QStringLiteral("OLIO").leftJustified(30)));
+    };
+    for (const TreRecord& t : ricevitori) {
+        SCOPED_TRACE(t.quale);
+        const QString reale = root.real(t.file);
+        for (const CutRecord& c : cutAtEveryPlace(t.record.at(1))) {
+            SCOPED_TRACE("a CR before character " + std::to_string(c.place + 1));
+            daCapo(t);
+            root.writeFile(t.file, t.record.at(0) + "\r\n" + c.line + "\r\n" + t.record.at(2) + "\r\n");
+            const ricevitori::Result r = t.ricevi(reale);
+            ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+            EXPECT_EQ(r.report.rejectionMessages(), c.messages(reale, 2));
+            EXPECT_EQ(r.importate, 2);
+            EXPECT_EQ(r.report.status(), QStringLiteral("Importazione terminata con 2 righe scartate"));
+            QSqlQuery q = database::select(db, t.stato);
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toString(), t.senzaIlSecondo);
+            // Nor does the Telxon terminal's file the variation receiver writes hold anything of it.
+            EXPECT_FALSE(QFile::exists(root.real(telxon)) && root.readFile(telxon).contains("OLIO"));
+        }
+        for (const HonestFile& f : honestFiles(t.record)) {
+            SCOPED_TRACE(f.kind);
+            daCapo(t);
+            root.writeFile(t.file, f.data);
+            const ricevitori::Result r = t.ricevi(reale);
+            ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+            EXPECT_EQ(r.importate, 3);
+            EXPECT_TRUE(r.report.fullSuccess()) << r.report.text().toStdString();
+            QSqlQuery q = database::select(db, t.stato);
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toString(), t.conTutti);
+        }
     }
 }

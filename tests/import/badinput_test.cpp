@@ -135,8 +135,14 @@ TEST(BadInput, ALineFarLongerThanItsRecordIsRejectedWithoutBeingHeld) {
             good << reader.line(r);
             EXPECT_LE(r.length(), 20);
         }
-        EXPECT_EQ(good, end.isEmpty() ? QList<int>{1} : (QList<int>{1, 3})) << end.toHex().constData();
-        ASSERT_EQ(report.rejections.size(), 1);
+        // A CR alone in a file that has an LF cuts the line: what follows it is a piece, refused too.
+        const bool spezzata = end == "\r";
+        EXPECT_EQ(good, end.isEmpty() || spezzata ? QList<int>{1} : (QList<int>{1, 3})) << end.toHex().constData();
+        ASSERT_EQ(report.rejections.size(), spezzata ? 2 : 1);
+        if (spezzata) {
+            EXPECT_EQ(report.rejections.at(1).message(),
+                      QStringLiteral("c:\\dati\\f.txt, riga 3: riga spezzata da un ritorno a capo (CR) all'interno del record: \"000030000300\""));
+        }
         EXPECT_EQ(report.rejections.at(0).line, 2);
         EXPECT_EQ(report.rejections.at(0).reason, QStringLiteral("riga troppo lunga (%1 caratteri)").arg(lungo));
         EXPECT_LE(report.rejections.at(0).text.size(), imports::ImportReport::kKeptText);

@@ -528,7 +528,7 @@ namespace {
 // Each record of a file read whole or a batch at a time (of at most so many lines and bytes), as "line text",
 // a piece of a line that a CR split marked " *", and the lines read.
 QStringList pezzi(const QString& file, bool aLotti, int righe = BatchReader::kLines, qsizetype byte = BatchReader::kBytes) {
-    const Layout layout = Layout{{.name = "riga", .start = 1, .length = 200}}.keepBlankLines().refuseSplitLines();
+    const Layout layout = Layout{{.name = "riga", .start = 1, .length = 200}}.keepBlankLines();
     ImportReport report;
     QStringList out;
     Record r;
@@ -593,6 +593,59 @@ TEST(Records, LinesAndThePiecesOfALineACrSplits) {
         attese << QStringLiteral("righe lette %1").arg(c.righe.size());
         EXPECT_EQ(pezzi(QStringLiteral("c:\\dati\\f.txt"), false), attese);
         EXPECT_EQ(pezzi(QStringLiteral("c:\\dati\\f.txt"), true), attese);
+    }
+}
+
+// Under every layout of fixed columns each piece of a line a lone CR split is a bad record, refused whole and
+// named with its text, a blank piece too where blank lines are skipped; read whole or a batch at a time
+// alike. The lines around it are read, and so is a file of CR line ends.
+TEST(Records, EveryLayoutRefusesThePiecesOfALineACrSplitNamingTheirText) {
+    const Field campo{.name = "codice", .start = 1, .length = 4, .kind = Kind::Whole};
+    const struct {
+        const char* caso;
+        Layout layout;
+    } layouts[] = {
+        {"no width", Layout{campo}},
+        {"a width", Layout{campo}.width(8)},
+        {"a minimum length", Layout{campo}.minLength(4)},
+        {"blank lines kept", Layout{campo}.keepBlankLines()},
+        {"records repeated along the line", Layout{campo}.repeatFrom(1, 4)},
+    };
+    const QByteArray dati = "0001\r\n0002\r0003\r\n   \r0004\r\n0005\r\n";
+    const QStringList rifiutate{
+        QStringLiteral("c:\\dati\\f.txt, riga 2: riga spezzata da un ritorno a capo (CR) all'interno del record: \"0002\""),
+        QStringLiteral("c:\\dati\\f.txt, riga 3: riga spezzata da un ritorno a capo (CR) all'interno del record: \"0003\""),
+        QStringLiteral("c:\\dati\\f.txt, riga 4: riga spezzata da un ritorno a capo (CR) all'interno del record: \"   \""),
+        QStringLiteral("c:\\dati\\f.txt, riga 5: riga spezzata da un ritorno a capo (CR) all'interno del record: \"0004\""),
+    };
+    TestRoot root;
+    for (const auto& [caso, layout] : layouts) {
+        SCOPED_TRACE(caso);
+        for (const QByteArray& file : {dati, QByteArray("0001\r0002\r")}) {
+            root.writeFile(QStringLiteral("c:\\dati\\f.txt"), file);
+            const bool lineeCr = !file.contains('\n');
+            for (const int righe : {BatchReader::kLines, 1, 2}) {
+                SCOPED_TRACE("batches of " + std::to_string(righe) + " lines");
+                ImportReport report;
+                QList<qint64> buoni;
+                Record r;
+                if (righe == BatchReader::kLines) {
+                    RecordReader lettore(layout, &report);
+                    ASSERT_TRUE(lettore.open(QStringLiteral("c:\\dati\\f.txt")));
+                    while (lettore.nextValid(r))
+                        buoni << r.whole("codice").value;
+                } else {
+                    BatchReader lettore(layout, &report, righe, 8);
+                    ASSERT_TRUE(lettore.open(QStringLiteral("c:\\dati\\f.txt")));
+                    while (lettore.nextValid(r))
+                        buoni << r.whole("codice").value;
+                }
+                EXPECT_EQ(buoni, lineeCr ? (QList<qint64>{1, 2}) : (QList<qint64>{1, 5}));
+                EXPECT_EQ(report.rejectionMessages(), lineeCr ? QStringList() : rifiutate);
+                EXPECT_EQ(report.blankLines, 0);
+                EXPECT_EQ(report.linesRead, lineeCr ? 2 : 6);
+            }
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "orders/forms/ord02.h"
 #include "orders/outletfiles.h"
 #include "platform/forms/forms.h"
+#include "support/cutrecord.h"
 #include "support/refused.h"
 #include "support/testenv.h"
 
@@ -165,6 +166,44 @@ TEST(OutletOrderFiles, UnsoundFilesAreRefusedWhole) {
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM testa")).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM movimenti")).toInt(), 0);
     EXPECT_TRUE(forms::isLoaded(QStringLiteral("arc04")));
+}
+
+// A record a CR cut, the header or a line, wherever the CR stands, refuses the file as any unsound line
+// does: both pieces are named with their text and no order is written. The same file with honest line ends
+// becomes its order.
+TEST(OutletOrderFiles, ARecordACrCutsRefusesTheFileAndHonestLineEndsAreRead) {
+    Env s;
+    const QList<QByteArray> righe{kHeader.toLatin1(), "B800000000010000003", "C        0020000002"};
+    const QString file = QStringLiteral("c:\\sorvel\\ord9.txt");
+    for (const int tagliato : {0, 1}) {
+        for (const CutRecord& c : cutAtEveryPlace(righe.at(tagliato))) {
+            SCOPED_TRACE("record " + std::to_string(tagliato + 1) + ", a CR before character " + std::to_string(c.place + 1));
+            QByteArray dati;
+            for (int i = 0; i < righe.size(); ++i)
+                dati += (i == tagliato ? c.line : righe.at(i)) + "\r\n";
+            s.t.writeFile(file, dati);
+            const imports::ImportReport r = orders::outlet::importOrder(db(), file, thisYear(), QStringLiteral("01"), nullptr);
+            EXPECT_EQ(r.error, QStringLiteral("Il file %1 contiene righe non corrette: nessun ordine è stato scritto").arg(file));
+            EXPECT_EQ(r.rejectionMessages(), c.messages(file, tagliato + 1));
+            EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM testa")).toInt(), 0);
+            EXPECT_TRUE(s.exists(QStringLiteral("ord9.txt")));
+        }
+    }
+    for (const HonestFile& f : honestFiles(righe)) {
+        SCOPED_TRACE(f.kind);
+        s.t.writeFile(file, f.data);
+        orders::outlet::Imported got;
+        const imports::ImportReport r = orders::outlet::importOrder(db(), file, thisYear(), QStringLiteral("01"), &got);
+        ASSERT_FALSE(r.failed()) << r.error.toStdString();
+        EXPECT_EQ(r.rejected, 0);
+        EXPECT_EQ(got.lines, 2);
+        EXPECT_EQ(got.cliente, 42);
+        EXPECT_EQ(value(QStringLiteral("SELECT group_concat(articoli || ' ' || quantita, ', ') FROM "
+                                       "(SELECT articoli, quantita FROM movimenti WHERE bannoc = ? AND bnumer = ? ORDER BY bns)"),
+                        {got.key.anno, got.key.numero})
+                      .toString(),
+                  QStringLiteral("100 3.0, 200 2.0"));
+    }
 }
 
 TEST(OutletOrderFiles, ListAndDeleteOnlyTheOutletsOrderFiles) {

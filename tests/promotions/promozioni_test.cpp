@@ -232,8 +232,8 @@ TEST_F(PromotionImport, EmptyPromotionFileEmptiesTheTablesAndAnOutletCodeZeroTak
 
 namespace {
 
-// A promotion line cut short, split by a line end, or with a required price blank or past its field
-// is rejected with its line and field; it gives no line and no offer, and the good lines are imported.
+// A promotion line cut short, or with a required price blank or past its field is rejected with its line
+// and field; it gives no line and no offer, and the good lines are imported.
 TEST_F(PromotionImport, DamagedLinesGiveNoOffer) {
     Riga buona;
     Riga danno;
@@ -252,7 +252,6 @@ TEST_F(PromotionImport, DamagedLinesGiveNoOffer) {
         const char* reason;
     } cases[] = {
         {"cut at 100 characters", intera.left(100), "costo", "riga troppo corta (100 caratteri, ne servono almeno 144)"},
-        {"split by a CR", QString(intera).insert(79, QLatin1Char('\r')), "unita", "riga troppo corta (79 caratteri, ne servono almeno 144)"},
         {"a blank cost", con(&Riga::costo, "         "), "costo", "campo vuoto"},
         {"a blank public price", con(&Riga::pubblico, "         "), "pubblico", "campo vuoto"},
         {"a cost of 1e9999", con(&Riga::costo, "1e9999"), "costo", "\"1e9999\" è fuori dai limiti del campo"},
@@ -273,6 +272,23 @@ TEST_F(PromotionImport, DamagedLinesGiveNoOffer) {
         EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 1);
         EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM codean WHERE eanare = '8000000000002'")).toInt(), 0);
         EXPECT_EQ(value(QStringLiteral("SELECT IFNULL(przoff, 0) FROM articolo WHERE codart = 2")).toDouble(), 0);
+    }
+}
+
+// The year the promotion windows take is that of the last line read of the file: never the columns of a
+// piece of a record a CR cut, even as the file's last line.
+TEST_F(PromotionImport, TheYearTakenIsNeverReadFromAPieceOfACutRecord) {
+    Riga prossimo;
+    prossimo.anno = QStringLiteral("2027");
+    for (const int posto : {2, 3, 20}) {
+        SCOPED_TRACE(posto);
+        files({promofix::riga(Riga{}), QString(promofix::riga(prossimo)).insert(posto, QLatin1Char('\r'))},
+              {promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("000123"))});
+        M().anno_promo = 0;
+        const promozioni::Result r = run();
+        ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+        EXPECT_EQ(r.report.rejected, 2);
+        EXPECT_EQ(M().anno_promo, 2026);
     }
 }
 

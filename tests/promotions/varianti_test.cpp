@@ -9,6 +9,7 @@
 #include "import/batchreader.h"
 #include "platform/database.h"
 #include "promotions/promo_fixture.h"
+#include "support/cutrecord.h"
 #include "support/testenv.h"
 
 #include <QFile>
@@ -413,6 +414,115 @@ struct CasoFile {
     QByteArray dati;
     std::function<promozioni::Result()> importa;
 };
+
+// A file of three records of a promotion import, the middle one the one a CR cuts, with the other file the
+// import reads.
+struct TreRecord {
+    const char* quale;
+    QString file;
+    QList<QByteArray> record;
+    QString altro;  // the file beside it, and what it holds
+    QByteArray altri;
+    std::function<promozioni::Result()> importa;
+};
+
+// A record a CR cut, wherever the CR stands, in the promotion file, the assignment file, or the file of
+// the promotion articles, grid or customer import, is refused whole: both pieces are named with their text,
+// the import keeps what it keeps without that record (no line, offer, EAN row or article of its pieces; no
+// promotion its assignment would give), and it does not end as a plain success. The three records with honest
+// line ends are all taken.
+TEST_F(PromotionVariants, ARecordACrCutsIsRefusedWholeInEveryPromotionFile) {
+    const auto promo = [](const char* numero, const char* codice, const char* ean) {
+        promofix::Riga r;
+        r.numero = QString::fromLatin1(numero);
+        r.codice = QString::fromLatin1(codice);
+        r.ean = QString::fromLatin1(ean);
+        return codec::encode(promofix::riga(r));
+    };
+    const auto assegnazione = [](const char* numero, const char* cliente) {
+        return codec::encode(promofix::assegnazione(QStringLiteral("2026"), QString::fromLatin1(numero), QString::fromLatin1(cliente)));
+    };
+    const auto breve = [](const char* codice, const char* ean) {
+        promofix::Breve b;
+        b.codice = QString::fromLatin1(codice);
+        b.ean = QString::fromLatin1(ean);
+        return codec::encode(promofix::breve(b));
+    };
+    const auto griglia = [](const char* ean) {
+        promofix::Griglia g;
+        g.ean = QString::fromLatin1(ean);
+        return codec::encode(promofix::griglia(g));
+    };
+    const auto cliente = [](const char* ean) {
+        promofix::Cliente c;
+        c.ean = QString::fromLatin1(ean);
+        return codec::encode(promofix::cliente(c));
+    };
+    promozioni::OpzioniCliente opzioni;
+    opzioni.anno = 2026;
+    opzioni.tipoOfferta = QStringLiteral("OFFERTE");
+    const QByteArray assegnata = fixture::file({promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("000123"))});
+    const auto importa = [&] { return promozioni::importa(db, kCartella, 0, QString()); };
+    const TreRecord casi[] = {
+        // An article known by its EAN, an unknown one of a new EAN, one of no EAN.
+        {"promotions", promozioni::kPromozioni,
+         {promo("00031", "000000001", "8000000000001"), promo("00031", "000000005", "8100000000005"),
+          promo("00031", "000000006", "0000000000000")},
+         promozioni::kAssegnazioni, assegnata, importa},
+        // The outlet's promotion 31, its promotion 32 (the assignment cut), another outlet's.
+        {"assignments", promozioni::kAssegnazioni,
+         {assegnazione("31", "000123"), assegnazione("32", "000123"), assegnazione("33", "000999")},
+         promozioni::kPromozioni,
+         fixture::file({promofix::riga(promofix::Riga{}), codec::decode(promo("00032", "000000005", "8100000000005")),
+                        codec::decode(promo("00033", "000000006", "8100000000006"))}),
+         importa},
+        {"promotion articles", promozioni::kPromozioni,
+         {breve("000777", "8000000000777"), breve("000778", "8000000000778"), breve("000779", "8000000000779")},
+         promozioni::kAssegnazioni, assegnata, [&] { return promozioni::importaArticoli(db, kCartella); }},
+        {"grid", promozioni::kGriglia, {griglia("8100000000001"), griglia("8100000000002"), griglia("8100000000003")}, QString(), {},
+         [&] { return promozioni::importaGriglia(db, kCartella); }},
+        {"customer", promozioni::kCliente, {cliente("8100000000001"), cliente("8100000000002"), cliente("8100000000003")}, QString(), {},
+         [&] { return promozioni::importaCliente(db, kCartella, opzioni); }},
+    };
+    // What an import keeps: the lines of the promotions, the articles, the EAN rows, the offers.
+    const auto esito = [&] {
+        return value(QStringLiteral(
+                         "SELECT IFNULL((SELECT group_concat(eanrig, ',') FROM (SELECT eanrig FROM locmo ORDER BY rowid)), '') || ' / ' ||"
+                         " (SELECT group_concat(codart || ':' || IFNULL(przoff, ''), ',') FROM (SELECT * FROM articolo ORDER BY codart)) || ' / ' ||"
+                         " (SELECT group_concat(eanare || '>' || codare, ',') FROM (SELECT * FROM codean ORDER BY eanare))"))
+            .toString();
+    };
+    for (const TreRecord& t : casi) {
+        SCOPED_TRACE(t.quale);
+        if (!t.altro.isEmpty())
+            root.writeFile(kCartella + t.altro, t.altri);
+        // What the import keeps of the first and the last record alone.
+        root.writeFile(kCartella + t.file, t.record.at(0) + "\r\n" + t.record.at(2) + "\r\n");
+        ASSERT_FALSE(t.importa().report.failed());
+        const QString senza = esito();
+        for (const CutRecord& c : cutAtEveryPlace(t.record.at(1))) {
+            SCOPED_TRACE("a CR before character " + std::to_string(c.place + 1));
+            root.writeFile(kCartella + t.file, t.record.at(0) + "\r\n" + c.line + "\r\n" + t.record.at(2) + "\r\n");
+            const promozioni::Result r = t.importa();
+            ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+            EXPECT_EQ(r.report.rejectionMessages(), c.messages(kCartella + t.file, 2));
+            EXPECT_EQ(r.report.status(), QStringLiteral("Importazione terminata con 2 righe scartate"));
+            EXPECT_EQ(esito(), senza);
+        }
+        QString tutti;
+        for (const HonestFile& f : honestFiles(t.record)) {
+            SCOPED_TRACE(f.kind);
+            root.writeFile(kCartella + t.file, f.data);
+            const promozioni::Result r = t.importa();
+            ASSERT_FALSE(r.report.failed()) << r.report.error.toStdString();
+            EXPECT_EQ(r.report.rejected, 0) << r.report.rejectionMessages().join(QLatin1Char('\n')).toStdString();
+            if (tutti.isEmpty())
+                tutti = esito();
+            EXPECT_EQ(esito(), tutti);
+            EXPECT_NE(tutti, senza);
+        }
+    }
+}
 
 // A pack no promotion file writes ("1e99" in its four columns) is refused with its line and field, and
 // counted, in every import that reads one; the other lines go in, and no pack past four figures does.

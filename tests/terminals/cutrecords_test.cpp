@@ -9,6 +9,7 @@
 #include "terminals/models/models.h"
 #include "terminals/pipeline.h"
 #include "terminals/registry.h"
+#include "support/cutrecord.h"
 #include "terminals_support.h"
 
 #include <QFileInfo>
@@ -416,22 +417,26 @@ TEST(TerminalRecordsSplit, EveryModelAppendAndCountRefusesARecordACrSplits) {
             std::string caso;
             QByteArray dati;
             QList<int> spezzate;  // the lines of the pieces of the record split; none: two records whole
+            QList<QByteArray> pezzi{};  // the pieces, as the file holds them
         };
         QList<File> files;
         for (int posto = 0; posto < l.lunghezza; ++posto) {
             QByteArray spezzato = l.record;
             spezzato.insert(l.campo + posto, '\r');
-            files.append({"a CR before character " + std::to_string(posto + 1) + " of the field", spezzato + "\r\n" + l.record + "\r\n", {1, 2}});
+            const QList<QByteArray> pezzi{l.record.left(l.campo + posto), l.record.mid(l.campo + posto)};
+            files.append({"a CR before character " + std::to_string(posto + 1) + " of the field", spezzato + "\r\n" + l.record + "\r\n", {1, 2},
+                          pezzi});
             files.append({"the last line, a CR before character " + std::to_string(posto + 1) + " of the field",
-                          l.record + "\r\n" + spezzato, {2, 3}});
+                          l.record + "\r\n" + spezzato, {2, 3}, pezzi});
         }
         QByteArray spezzato = l.record;
         spezzato.insert(l.campo + l.lunghezza / 2, '\r');
         const std::pair<const char*, QByteArray> fini[] = {{"a Ctrl-Z", "\x1A"}, {"a Ctrl-Z and CR LF", "\x1A\r\n"}, {"CRs and a Ctrl-Z", "\r\r\x1A"}};
         for (const auto& [caso, fine] : fini)
-            files.append({std::string("the last line split, then ") + caso, l.record + "\r\n" + spezzato + fine, {2, 3}});
-        files.append({"a CR first in the line", "\r" + l.record + "\r\n" + l.record + "\r\n", {1, 2}});
-        files.append({"a CR first in the last line", l.record + "\r\n\r" + l.record, {2, 3}});
+            files.append({std::string("the last line split, then ") + caso, l.record + "\r\n" + spezzato + fine, {2, 3},
+                          {l.record.left(l.campo + l.lunghezza / 2), l.record.mid(l.campo + l.lunghezza / 2)}});
+        files.append({"a CR first in the line", "\r" + l.record + "\r\n" + l.record + "\r\n", {1, 2}, {"", l.record}});
+        files.append({"a CR first in the last line", l.record + "\r\n\r" + l.record, {2, 3}, {"", l.record}});
         for (const QByteArray& fine : {QByteArray("\r\r\n"), QByteArray("\r\r\r\n")})
             files.append({std::to_string(fine.size() - 1) + " CRs before the line end", l.record + fine + l.record + "\r\n", {}});
         files.append({"CRs after the last line end", l.record + "\r\n" + l.record + "\r\n\r\r", {}});
@@ -451,6 +456,11 @@ TEST(TerminalRecordsSplit, EveryModelAppendAndCountRefusesARecordACrSplits) {
                 for (const imports::Rejection& r : e.report.rejections) {
                     rifiutate << r.line;
                     EXPECT_TRUE(r.reason.startsWith(QStringLiteral("riga spezzata"))) << r.message().toStdString();
+                    // Each piece is named with its text: the record read of it, the piece whole or, where records
+                    // follow each other along the line, the piece's last record.
+                    EXPECT_EQ(r.reason, cutPieceReason(r.text.toLatin1()));
+                    EXPECT_TRUE(f.pezzi.value(rifiutate.size() - 1).endsWith(r.text.toLatin1())) << r.message().toStdString();
+                    EXPECT_EQ(r.text.isEmpty(), f.pezzi.value(rifiutate.size() - 1).isEmpty()) << r.message().toStdString();
                     EXPECT_TRUE(r.message().startsWith(file)) << r.message().toStdString();
                 }
                 EXPECT_EQ(rifiutate, f.spezzate);

@@ -1,6 +1,7 @@
 #include "app/modulo1.h"
 #include "platform/database.h"
 #include "platform/forms/forms.h"
+#include "support/cutrecord.h"
 #include "support/testenv.h"
 #include "terminals/forms/Ord06b.h"
 #include "terminals/meteor.h"
@@ -60,6 +61,37 @@ TEST(MeteorRecord, OlderTextLineBecomesARecord) {
     EXPECT_EQ(r.mid(13, 30), QStringLiteral("BISCOTTI FROLL").leftJustified(30));
     EXPECT_EQ(r.mid(43), QStringLiteral("00000000000000"));
     EXPECT_EQ(meteor::recordDaTesto(QString()).left(13), QStringLiteral("             "));
+}
+
+// Each line of the older article text becomes an article of the terminal as it stands: a record a CR cut,
+// wherever the CR stands, would become two, so nothing of the file is taken and the message names both pieces
+// with their text. The lines with honest line ends read as before.
+TEST(MeteorFile, ARecordACrCutsTakesNothingAndHonestLineEndsReadAsBefore) {
+    TestRoot t;
+    t.makeDataFolder();
+    const QList<QByteArray> righe{"X 8001234567890  YYPANE INTEGRALE", "X 8001234567883  YYLATTE INTERO", "X      1234567  YYBURRO"};
+    const QString file = t.real(QStringLiteral("c:\\meteor\\vecchi.txt"));
+    for (const CutRecord& c : cutAtEveryPlace(righe.at(1))) {
+        SCOPED_TRACE("a CR before character " + std::to_string(c.place + 1));
+        t.writeFile(QStringLiteral("c:\\meteor\\vecchi.txt"), righe.at(0) + "\r\n" + c.line + "\r\n" + righe.at(2) + "\r\n");
+        QStringList records;
+        QString errore;
+        EXPECT_FALSE(meteor::leggoTesto(file, records, &errore));
+        EXPECT_TRUE(records.isEmpty());
+        EXPECT_EQ(errore, QStringLiteral("ATTENZIONE !!!! Il file %1 contiene record spezzati da un ritorno a capo (CR): il file per il "
+                                         "terminalino non è stato scritto.\n")
+                              .arg(file) +
+                              c.messages(file, 2).join(QLatin1Char('\n')));
+    }
+    for (const HonestFile& f : honestFiles(righe)) {
+        SCOPED_TRACE(f.kind);
+        t.writeFile(QStringLiteral("c:\\meteor\\vecchi.txt"), f.data);
+        QStringList records;
+        QString errore;
+        ASSERT_TRUE(meteor::leggoTesto(file, records, &errore)) << errore.toStdString();
+        EXPECT_EQ(records, (QStringList{meteor::recordDaTesto(QString::fromLatin1(righe.at(0))), meteor::recordDaTesto(QString::fromLatin1(righe.at(1))),
+                                        meteor::recordDaTesto(QString::fromLatin1(righe.at(2)))}));
+    }
 }
 
 TEST(MeteorFile, ProgressCountsTheRecordsAndAStopKeepsTheOldFile) {
