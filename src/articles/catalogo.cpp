@@ -2,7 +2,6 @@
 
 #include "app/modulo1.h"
 #include "import/records.h"
-#include "import/report.h"
 #include "platform/convert.h"
 #include "platform/database.h"
 
@@ -200,19 +199,13 @@ Esito stampa(printer::Printer& p, QSqlDatabase db, const QString& file, const QS
     bool letta = false;
     // The rows print as the lines stand: a record a CR cut would print its pieces as articles, so the
     // catalogue is not printed.
-    imports::ImportReport spezzate;
-    while (reader.next(r)) {
-        if (const std::optional<imports::Problem> p = r.lineProblem()) {
-            spezzate.reject(r, p->field, p->reason);
-            continue;
-        }
-        ultima = r;
-        letta = true;
-    }
-    if (spezzate.rejected > 0) {
-        esito.errore = imports::cutRecordsRefusal(file, QStringLiteral("il catalogo non è stato stampato"), spezzate);
+    esito.errore = imports::eachLineAsItStands(reader, file, QStringLiteral("il catalogo non è stato stampato"),
+                                               [&](const imports::Record& riga) {
+                                                   ultima = riga;
+                                                   letta = true;
+                                               });
+    if (!esito.errore.isEmpty())
         return esito;
-    }
     if (letta) {
         m.valido_dal = QDateTime(ultima.date(dal).value, QTime(0, 0));
         m.valido_al = QDateTime(ultima.date(al).value, QTime(0, 0));

@@ -1,7 +1,6 @@
 #include "articles/stampavar.h"
 
 #include "import/records.h"
-#include "import/report.h"
 #include "platform/convert.h"
 
 #include <QDate>
@@ -51,17 +50,11 @@ std::optional<QStringList> leggoFile(const QString& path, QString* error) {
     // Every line is printed as it stands: a record a CR cut would print as two lines of wrong columns, so
     // the file is not printed.
     QStringList out;
-    imports::ImportReport spezzate;
-    imports::Record r;
-    while (reader.next(r)) {
-        if (const std::optional<imports::Problem> p = r.lineProblem())
-            spezzate.reject(r, p->field, p->reason);
-        else
-            out << r.raw();
-    }
-    if (spezzate.rejected > 0) {
+    const QString refusal = imports::eachLineAsItStands(reader, path, QStringLiteral("la stampa non è stata fatta"),
+                                                        [&](const imports::Record& r) { out << r.raw(); });
+    if (!refusal.isEmpty()) {
         if (error)
-            *error = imports::cutRecordsRefusal(path, QStringLiteral("la stampa non è stata fatta"), spezzate);
+            *error = refusal;
         return std::nullopt;
     }
     return out;

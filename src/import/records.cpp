@@ -1010,7 +1010,18 @@ bool openInput(QFile& f, const QString& path, ImportReport* report, QString* err
     return false;
 }
 
-QString cutRecordsRefusal(const QString& file, const QString& notDone, const ImportReport& pieces) {
+QString eachLineAsItStands(RecordReader& reader, const QString& file, const QString& notDone,
+                           const std::function<void(const Record&)>& take) {
+    ImportReport pieces;
+    Record r;
+    while (reader.next(r)) {
+        if (const std::optional<Problem> p = r.lineProblem())
+            pieces.reject(r, p->field, p->reason);
+        else
+            take(r);
+    }
+    if (pieces.rejected == 0)
+        return QString();
     return QStringLiteral("Il file %1 contiene record spezzati da un ritorno a capo (CR): %2.\n").arg(file, notDone) +
            pieces.shownRejections().join(QLatin1Char('\n'));
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -387,11 +388,13 @@ private:
 // missing file being an input at fault.
 bool openInput(QFile& f, const QString& path, ImportReport* report, QString* error);
 
-// Why a reader that takes every line of a file as it stands (a print, a file made of its lines), and so has
-// no bad record but the pieces of one a lone CR cut (Record::lineProblem), takes nothing of the file: the
-// file, what was not done ("la stampa non è stata fatta"), then the pieces as a message names rejected
-// lines (ImportReport::shownRejections).
-QString cutRecordsRefusal(const QString& file, const QString& notDone, const ImportReport& pieces);
+// Every line of an open file as it stands, for a reader that takes lines whole (a print, a file made of its
+// lines) and so has no bad record but the pieces of one a lone CR cut (Record::lineProblem): take() gets
+// each other line. Empty when the file holds no such piece; else why nothing of the file is to be taken, for
+// the caller to drop what it took: the file, what was not done ("la stampa non è stata fatta"), then the
+// pieces as a message names rejected lines (ImportReport::shownRejections).
+QString eachLineAsItStands(RecordReader& reader, const QString& file, const QString& notDone,
+                           const std::function<void(const Record&)>& take);
 
 // What the readers' nextValid() does with each record: true when it passes check(); otherwise false, and a
 // record read for the first time goes to the report (when there is one) as a rejected line.

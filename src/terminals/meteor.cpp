@@ -1,7 +1,6 @@
 #include "terminals/meteor.h"
 
 #include "import/records.h"
-#include "import/report.h"
 #include "platform/codec.h"
 #include "platform/convert.h"
 #include "platform/database.h"
@@ -74,19 +73,12 @@ bool leggoTesto(const QString& realPath, QStringList& records, QString* errore) 
     // Each line becomes an article of the terminal as it stands: a record a CR cut would become two, so
     // nothing of the file is taken.
     records.clear();
-    imports::ImportReport spezzate;
-    imports::Record r;
-    while (lettore.next(r)) {
-        if (const std::optional<imports::Problem> p = r.lineProblem())
-            spezzate.reject(r, p->field, p->reason);
-        else
-            records << recordDaTesto(r.view().toString());
-    }
-    if (spezzate.rejected > 0) {
+    const QString rifiuto = imports::eachLineAsItStands(lettore, realPath, QStringLiteral("il file per il terminalino non è stato scritto"),
+                                                        [&](const imports::Record& r) { records << recordDaTesto(r.view().toString()); });
+    if (!rifiuto.isEmpty()) {
         records.clear();
         if (errore)
-            *errore = QStringLiteral("ATTENZIONE !!!! ") +
-                      imports::cutRecordsRefusal(realPath, QStringLiteral("il file per il terminalino non è stato scritto"), spezzate);
+            *errore = QStringLiteral("ATTENZIONE !!!! ") + rifiuto;
         return false;
     }
     return true;

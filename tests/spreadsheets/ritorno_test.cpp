@@ -11,6 +11,30 @@ namespace {
 
 const int kAnno = QDate::currentDate().year();
 
+struct Linea {
+    qint64 articolo;
+    const char* ean;
+    const char* unita;
+    double imballo, quantita, colli, prezzo, totrig;
+};
+
+// The lines written into the order as they are given, through the order document.
+void scrivo(const orders::OrderKey& ordine, const QList<Linea>& linee) {
+    orders::LineWriter w(ft::db(), ordine);
+    for (const Linea& l : linee) {
+        orders::OrderLine o;
+        o.articoli = l.articolo;
+        o.eanrig = QString::fromLatin1(l.ean);
+        o.unitam = QString::fromLatin1(l.unita);
+        o.imballo = l.imballo;
+        o.quantita = l.quantita;
+        o.colli = l.colli;
+        o.prezzo = l.prezzo;
+        o.totrig = l.totrig;
+        ASSERT_GT(w.add(o), 0);
+    }
+}
+
 class Ritorno : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -47,34 +71,14 @@ protected:
 TEST_F(Ritorno, TheExportComesBackAsTheSameLinesAndAddsOnlyWithinAUnit) {
     const orders::OrderKey esportato{kAnno - 1, 3};
     ft::testa(esportato.anno, esportato.numero);
-    struct Linea {
-        qint64 articolo;
-        const char* ean;
-        const char* unita;
-        double imballo, quantita, colli, prezzo, totrig;
-    };
     // "PZ" per piece, every other unit per package.
-    const Linea ordine[] = {
+    const QList<Linea> ordine = {
         {1001, "8001234567890", "CT", 6, 2, 12, 1.5, 18},      {1001, "8001234567890", "PZ", 6, 5, 5, 1.5, 7.5},
         {1002, "8000000000001", "BS", 12, 3, 36, 0.25, 9},     {1002, "8000000000001", "CT", 12, 1.5, 18, 0.25, 4.5},
         {1003, "0000000000000", "FR", 4, 2, 8, 2, 16},         {1004, "8000000000004", "PD", 10, 1, 10, 0.8, 8},
         {1004, "8000000000004", "PZ", 10, 20, 20, 0.8, 16},
     };
-    {
-        orders::LineWriter w(ft::db(), esportato);
-        for (const Linea& l : ordine) {
-            orders::OrderLine o;
-            o.articoli = l.articolo;
-            o.eanrig = QString::fromLatin1(l.ean);
-            o.unitam = QString::fromLatin1(l.unita);
-            o.imballo = l.imballo;
-            o.quantita = l.quantita;
-            o.colli = l.colli;
-            o.prezzo = l.prezzo;
-            o.totrig = l.totrig;
-            ASSERT_GT(w.add(o), 0);
-        }
-    }
+    scrivo(esportato, ordine);
     const QStringList righe{
         QStringLiteral("1|1001|8001234567890|CT|6|2|12|1.5|18"),   QStringLiteral("2|1001|8001234567890|PZ|6|5|5|1.5|7.5"),
         QStringLiteral("3|1002|8000000000001|BS|12|3|36|0.25|9"),  QStringLiteral("4|1002|8000000000001|CT|12|1.5|18|0.25|4.5"),
@@ -156,21 +160,7 @@ TEST_F(Ritorno, ARowOfNoUsableCodeAndNoEanIsRefusedAndNamed) {
     ft::ean(QStringLiteral("0000000000000"), 950);
     const orders::OrderKey esportato{kAnno - 1, 3};
     ft::testa(esportato.anno, esportato.numero);
-    {
-        orders::LineWriter w(ft::db(), esportato);
-        for (const auto& [articolo, ean, prezzo] : {std::tuple{qint64(1001), "8001234567890", 1.5}, std::tuple{qint64(1234567891), "0000000000000", 3.0}}) {
-            orders::OrderLine o;
-            o.articoli = articolo;
-            o.eanrig = QString::fromLatin1(ean);
-            o.unitam = QStringLiteral("CT");
-            o.imballo = 3;
-            o.quantita = 3;
-            o.colli = 9;
-            o.prezzo = prezzo;
-            o.totrig = 9 * prezzo;
-            ASSERT_GT(w.add(o), 0);
-        }
-    }
+    scrivo(esportato, {{1001, "8001234567890", "CT", 3, 3, 9, 1.5, 13.5}, {1234567891, "0000000000000", "CT", 3, 3, 9, 3, 27}});
     ASSERT_EQ(orders::ensureExportTemplate(), QString());
     int scritte = 0;
     ASSERT_EQ(orders::writeExportWorkbook(ft::db(), esportato, &scritte), QString());

@@ -169,7 +169,6 @@ ord02* Ord01::editor(bool tell) {
 
 void Ord01::rigaScelta(const orders::StoredLine& riga) {
     rewrite_ = riga.bns;
-    handed_ = riga.line;
     M().riga_ord = int16_t(riga.bns);
     imports::ArticleLookup lookup(db());
     const orders::quick::HandedLine h = orders::quick::handedLine(lookup, riga.line);
@@ -181,6 +180,14 @@ void Ord01::rigaScelta(const orders::StoredLine& riga) {
     descrw->setText(h.description);
     umw->setText(h.unit);
     Notew->setText(h.note);
+}
+
+std::optional<orders::OrderLine> Ord01::handed() {
+    ord02* ed = rewrite_ > 0 ? forms::find<ord02>() : nullptr;
+    if (!ed)
+        return std::nullopt;
+    const std::optional<orders::StoredLine> stored = orders::readLine(db(), ed->ordine(), rewrite_);
+    return stored ? std::optional(stored->line) : std::nullopt;
 }
 
 void Ord01::setMode(orders::quick::Mode m) {
@@ -215,7 +222,8 @@ Ord01::Lookup Ord01::lookUpCode(bool emptyBoxFirst) {
     if (text.isEmpty())
         return Lookup::Empty;
     imports::ArticleLookup lookup(db());
-    const orders::quick::Code code = orders::quick::codeFor(lookup, text, mode(), handed_ ? &*handed_ : nullptr);
+    const std::optional<orders::OrderLine> line = handed();
+    const orders::quick::Code code = orders::quick::codeFor(lookup, text, mode(), line ? &*line : nullptr);
     if (code.eanMissing) {
         if (emptyBoxFirst) {
             codarw->clear();
@@ -258,8 +266,9 @@ void Ord01::colliw_Click() {
     if (text.isEmpty())
         return;
     imports::ArticleLookup lookup(db());
+    const std::optional<orders::OrderLine> line = handed();
     const orders::quick::Code code =
-        orders::quick::codeFor(lookup, text, mode(), handed_ ? &*handed_ : nullptr, orders::quick::Reading::QuantityClick);
+        orders::quick::codeFor(lookup, text, mode(), line ? &*line : nullptr, orders::quick::Reading::QuantityClick);
     if (code.eanMissing) {
         dialogs::critical(orders::quick::kArticleMissing);
         return;
@@ -337,7 +346,6 @@ void Ord01::carica() {
     // The handed-over line has been written again: later writes add lines, their codes read in the mode
     // the user had.
     rewrite_ = 0;
-    handed_.reset();
     if (modeBefore_) {
         setMode(modeBefore_->mode);
         dispw->setText(modeBefore_->caption);

@@ -68,8 +68,9 @@ protected:
 
 private:
     int rewrite_ = 0;
-    // The line handed over, as stored: its code, as handed over, names its own article.
-    std::optional<orders::OrderLine> handed_;
+    // The line handed over, as the order holds it now; none when no line is. Its code, as handed over,
+    // names its own article (orders::quick::codeFor).
+    std::optional<orders::OrderLine> handed();
     // The mode and its caption before a hand-over chose the mode its code is read in: back after the
     // handed-over line is written, unless the user chose a mode meanwhile.
     struct ModeShown {
