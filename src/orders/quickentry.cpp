@@ -60,7 +60,10 @@ HandedLine handedLine(imports::ArticleLookup& lookup, const OrderLine& line) {
     const Code byEan = codeOf(lookup, h.code, Mode::CodiceEan);
     if (byEan.eanMissing || byEan.codart != codart) {
         const QString number = QString::number(codart);
-        if (codeOf(lookup, number, Mode::NrRiga).codart == codart && lookup.article(codart)) {
+        const bool exists = lookup.article(codart).has_value();
+        // A gone article of no EAN still goes over by its number: an empty box would leave the line
+        // without a word on what became of its article.
+        if ((exists && codeOf(lookup, number, Mode::NrRiga).codart == codart) || (!exists && h.code.isEmpty())) {
             h.code = number;
             h.mode = Mode::NrRiga;
         }
@@ -75,10 +78,11 @@ HandedLine handedLine(imports::ArticleLookup& lookup, const OrderLine& line) {
 
 Code codeFor(imports::ArticleLookup& lookup, const QString& text, Mode mode, const OrderLine* handed, Reading reading) {
     if (handed) {
-        const HandedLine h = handedLine(lookup, *handed);
-        if (text == h.code && mode == h.mode) {
+        // The mode does not matter: the number handed over, read as an EAN in the other mode, may well
+        // name another article.
+        if (text == handedLine(lookup, *handed).code) {
             const qint64 own = handed->articoli.toLongLong();
-            return Code{own > 0 ? own : 0, {}, false};
+            return Code{own > 0 ? own : 0, {}, false, true};
         }
     }
     return reading == Reading::QuantityClick ? codeOfQuantityClick(lookup, text) : codeOf(lookup, text, mode);
@@ -113,8 +117,6 @@ Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewri
     Result r;
     if (e.code.isEmpty())
         return r;
-    if (e.unit.isEmpty())
-        return {Outcome::NoUnit, kNoUnit};
     imports::ArticleLookup lookup(db);
     std::optional<StoredLine> handed;
     if (rewrite > 0) {
@@ -124,9 +126,15 @@ Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewri
             return {Outcome::Failed, error};
     }
     const Code code = codeFor(lookup, e.code, e.mode, handed ? &handed->line : nullptr);
+    const std::optional<imports::Article> article = code.eanMissing ? std::nullopt : lookup.article(code.codart);
+    // The line's own article gone, nothing else in the boxes can make the line writable: saying so before
+    // any other check spares the user mending a quantity or a unit for a line that is not written anyway.
+    if (code.handedOver && !article)
+        return {Outcome::ArticleMissing, kArticleMissing};
+    if (e.unit.isEmpty())
+        return {Outcome::NoUnit, kNoUnit};
     if (code.eanMissing)
         return {Outcome::EanMissing, kArticleMissing};
-    const std::optional<imports::Article> article = lookup.article(code.codart);
     // The quantity the handed-over line holds, still in its box, is that quantity: rounding it to whole
     // packages would change a line the user did not change.
     bool number = false;

@@ -19,6 +19,7 @@ struct Code {
     qint64 codart = 0;    // the article number (0 when an EAN key was not found)
     QString eanKey;       // the 13-character key sought in codean; empty when the code carries the number
     bool eanMissing = false;  // an EAN key that codean does not hold
+    bool handedOver = false;  // the code as handed over with a line: that line's own article (codeFor())
 };
 
 // The code box under the mode: "Codice/Ean" takes the typed-code rule of the import machinery
@@ -38,8 +39,8 @@ std::optional<qint32> quantityOf(const QString& text);
 struct HandedLine {
     // The line's EAN in "Codice/Ean" mode when that finds the line's article; else, when the article
     // exists, its number in "Nr.Riga" mode (a line without an EAN, "0000000000000"; an EAN that codean
-    // does not hold, or that reads as an in-store barcode or names another article). Else the EAN, whose
-    // write then says the article is missing.
+    // does not hold, or that reads as an in-store barcode or names another article). Else the EAN, or the
+    // number when the line holds no EAN (empty or Null); its write then says the article is missing.
     QString code;
     Mode mode = Mode::CodiceEan;
     // The quantity the line holds, as val() reads it back (conv::valText: "1200", not the grid's "1.200").
@@ -51,10 +52,11 @@ HandedLine handedLine(imports::ArticleLookup& lookup, const OrderLine& line);
 // How the code box is read: at a write or an Enter in it, or at a click in the quantity box.
 enum class Reading { Box, QuantityClick };
 // What the code box names while a line handed over from the editor is in the window (handed: that line
-// as stored; null when none is). The code as it was handed over (handedLine()) names the line's own article,
-// whatever it finds today: the line's EAN may have gone to another article since, or the line's article
-// left the master, and then it names none (its number, which the article look-up does not find). Any
-// other code is read as codeOf() or codeOfQuantityClick() reads it.
+// as stored; null when none is). The code as it was handed over (handedLine()) names the line's own article
+// in either mode, whatever it finds today: the line's EAN may have gone to another article since, its
+// number read as an EAN may name another, or the line's article left the master, and then it names none
+// (its number, which the article look-up does not find). Any other code is read as codeOf() or
+// codeOfQuantityClick() reads it, in the mode chosen.
 Code codeFor(imports::ArticleLookup& lookup, const QString& text, Mode mode, const OrderLine* handed,
              Reading reading = Reading::Box);
 
@@ -97,7 +99,8 @@ inline const QString kQuantityTooLarge = QStringLiteral("ATTENZIONE !!!! Il Nume
 // line is ever overwritten by another. Checks run in the window's order: unit, EAN, quantity (none, or
 // past kQuantitaMassima either way), article.
 // A rewrite reads the code box by codeFor(): left as it was handed over, it names the line's own article,
-// and when that article is gone the line is not written (ArticleMissing). A rewrite whose quantity box reads
+// and when that article is gone the line is not written (ArticleMissing, before any other check, whatever
+// the quantity and unit boxes hold). A rewrite whose quantity box reads
 // the very quantity the line holds writes that quantity as it is: a line of 1.5 packages stays 1.5, where a
 // quantity typed anew is rounded to whole packages. Likewise an empty note box leaves a line without a note
 // as it was. A rewrite whose code, quantity and unit read what the line holds changes at most its note:

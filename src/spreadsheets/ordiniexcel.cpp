@@ -200,9 +200,10 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
 
         qint64 articolo = codiceRiga;
         if (articolo == 0) {
-            // No code to take and no EAN (an empty cell, 0): the row names no article, whatever codean
-            // keeps under 0000000000000.
-            if (ean == QStringLiteral("0000000000000")) {
+            // No code to take and no EAN (an empty cell, 0, or a nine-character code that reads as 0 and
+            // leaves the EAN unread): the row names no article, whatever codean keeps under 0000000000000
+            // or under an empty EAN.
+            if (ean.isEmpty() || ean == QStringLiteral("0000000000000")) {
                 report.reject(r, campoEan, QStringLiteral("la riga non ha né un codice articolo né un codice EAN"));
                 continue;
             }

@@ -148,9 +148,15 @@ TEST(PriceListPicker, SearchesTreeAndPriceSort) {
     enter(p, "gruw", QStringLiteral("123"));
     EXPECT_EQ(M().ean_lavoro.str(), QStringLiteral("0000000000123"));
     EXPECT_EQ(column(p, 1), QStringList{QStringLiteral("50")});
-    enter(p, "gruw", QStringLiteral("999"));
-    EXPECT_EQ(s.t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!! Codice Ean non esiste !!!"));
-    EXPECT_EQ(column(p, 1), QStringList{QStringLiteral("50")});
+    // An EAN codean does not hold, and the EAN of no EAN, whatever codean keeps under it: the grid stays.
+    exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES ('0000000000000', 100, '1')"));
+    for (const char* ean : {"999", "0", "0000000000000"}) {
+        SCOPED_TRACE(ean);
+        s.t.dialogs().messages.clear();
+        enter(p, "gruw", QString::fromLatin1(ean));
+        EXPECT_EQ(s.t.dialogs().lastText(), QStringLiteral("ATTENZIONE !!! Codice Ean non esiste !!!"));
+        EXPECT_EQ(column(p, 1), QStringList{QStringLiteral("50")});
+    }
     // A description with an apostrophe is a bound value: found, and the box is left as typed.
     enter(p, "ricw", QStringLiteral("l'olio"));
     EXPECT_EQ(column(p, 1), QStringList{QStringLiteral("50")});

@@ -98,8 +98,10 @@ Ord01* handOver(ord02* ed, int bns) {
 
 // How a handed-over line is written back: Enter in the quantity box, "Conferma", the option of the line's
 // own unit, Enter with the note changed, the option of another unit (pieces for a line of packages,
-// packages for any other); or only looked up again: Enter in the code box, a click in the quantity box.
-enum class Gesture { Enter, Conferma, OwnUnit, NoteChanged, OtherUnit, CodeEnter, QuantityClick };
+// packages for any other), Enter in the quantity box after choosing the other mode ("Codice/Ean" for a
+// line handed over by its number, "Nr.Riga" for one handed over by its EAN); or only looked up again:
+// Enter in the code box, a click in the quantity box.
+enum class Gesture { Enter, Conferma, OwnUnit, NoteChanged, OtherUnit, OtherMode, CodeEnter, QuantityClick };
 const QString kChangedNote = QStringLiteral("CONSEGNA MARTEDI");
 
 const char* otherUnit(const QString& unit) { return unit == QStringLiteral("CT") ? "PZ" : "CT"; }
@@ -127,6 +129,12 @@ void act(Ord01* w, Gesture g, const QString& unit) {
         break;
     case Gesture::OtherUnit:
         option(QString::fromLatin1(otherUnit(unit)));
+        break;
+    case Gesture::OtherMode:
+        w->findChild<QRadioButton*>(w->findChild<QRadioButton*>(QStringLiteral("Bext"))->isChecked() ? QStringLiteral("vosk")
+                                                                                                     : QStringLiteral("Bext"))
+            ->click();
+        enter(w, "colliw");
         break;
     case Gesture::CodeEnter:
         enter(w, "codarw");
@@ -641,7 +649,8 @@ TEST(QuickEntry, AQuantityPastWhatALineHoldsIsRefused) {
 // row with only a code leaves it, or one codean no longer holds) or another article goes over by its article
 // number. With only its note changed, only the note is written: quantity, pieces, price, amount, date and
 // EAN stay as stored. With another unit chosen, the line keeps its quantity, fractions too, and is priced as
-// quick entry prices.
+// quick entry prices. The code as handed over names the line's own article in the other mode too: a number
+// that read as an EAN names another article (12345 as 0000000012345), an EAN that reads as no number.
 TEST(QuickEntry, AHandedOverLineIsWrittenBackAsItWas) {
     Env s;
     Env::art(950, QStringLiteral("SOLO CODICE"), QStringLiteral("0000000000000"), QStringLiteral("PZ"), 12, 0.35);
@@ -665,6 +674,8 @@ TEST(QuickEntry, AHandedOverLineIsWrittenBackAsItWas) {
         {123, "SALE", "8000000000123", "PD", 1, 0.5, 0.125, false, nullptr, "8000000000123", false, "0.125"},
         {100, "ZUCCHERO", "8001234567890", "CT", 6, 1.5, 2.5, true, "", "8001234567890", false, "2.5"},
         {950, "SOLO CODICE", "0000000000000", "PZ", 12, 0.35, 24, false, "DAL FOGLIO ORDINI", "950", true, "24"},
+        // No EAN, and the number read as an EAN is another article's.
+        {12345, "PASTA", "0000000000000", "CT", 10, 0.8, 3, true, nullptr, "12345", true, "3"},
         {100, "ZUCCHERO", "8000000000999", "CT", 6, 1.5, 3, true, nullptr, "100", true, "3"},
         // The line's EAN now names another article, its own still in the master.
         {100, "ZUCCHERO", "8000000000014", "CT", 6, 1.5, 5, true, nullptr, "100", true, "5"},
@@ -695,7 +706,8 @@ TEST(QuickEntry, AHandedOverLineIsWrittenBackAsItWas) {
     ASSERT_NE(ed, nullptr);
     ASSERT_EQ(ed->cella(1, 2), QStringLiteral("1.200"));
 
-    for (const Gesture g : {Gesture::Enter, Gesture::Conferma, Gesture::OwnUnit, Gesture::NoteChanged, Gesture::OtherUnit}) {
+    for (const Gesture g :
+         {Gesture::Enter, Gesture::Conferma, Gesture::OwnUnit, Gesture::NoteChanged, Gesture::OtherUnit, Gesture::OtherMode}) {
         for (int i = 0; i < n; ++i) {
             const Case& c = cases[i];
             SCOPED_TRACE(testing::Message() << "gesture " << int(g) << ", line " << i + 1 << ": " << c.quantita << " " << c.unit);
@@ -712,8 +724,8 @@ TEST(QuickEntry, AHandedOverLineIsWrittenBackAsItWas) {
             act(w, g, QString::fromLatin1(c.unit));
             ASSERT_TRUE(s.t.dialogs().messages.isEmpty()) << s.t.dialogs().lastText().toStdString();
             EXPECT_EQ(w->rigaDaRiscrivere(), 0);
-            // Later codes are read in the mode the window had.
-            EXPECT_TRUE(w->findChild<QRadioButton*>(QStringLiteral("vosk"))->isChecked());
+            // Later codes are read in the mode the window had, or in the one the user chose.
+            EXPECT_EQ(w->findChild<QRadioButton*>(QStringLiteral("vosk"))->isChecked(), g != Gesture::OtherMode || c.byNumber);
             const auto l = lineOf(3, i + 1);
             ASSERT_TRUE(l.has_value());
             EXPECT_EQ(l->articoli, c.articoli);
@@ -750,8 +762,9 @@ TEST(QuickEntry, AHandedOverLineIsWrittenBackAsItWas) {
 
 // A line whose article has left the master, handed over from the editor, is written back as its own article
 // or not at all: its EAN, which the master now gives to another article, and the EAN of no EAN, which codean
-// names an article for, name none of them. Whatever the gesture, "Articolo inesistente" and the line stays as
-// it is; another code typed in the box is the user's choice, and is written.
+// names an article for, name none of them. A line that holds no EAN (empty or Null) goes over by its number.
+// Whatever the gesture, the mode and the quantity (0, a fraction below 1), "Articolo inesistente" and the line
+// stays as it is; another code typed in the box is the user's choice, and is written.
 TEST(QuickEntry, ALineWhoseArticleIsGoneIsNotWrittenAsAnother) {
     Env s;
     Env::art(601, QStringLiteral("MOZZARELLA"), QStringLiteral("8000000000601"), QStringLiteral("FR"), 1, 1.5);
@@ -760,36 +773,49 @@ TEST(QuickEntry, ALineWhoseArticleIsGoneIsNotWrittenAsAnother) {
     exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES ('8000000000702', 601, '1'), ('0000000000000', 950, '1')"));
     struct Gone {
         int articoli;
-        const char* ean;
+        const char* ean;  // nullptr: Null
         const char* descr;
         const char* unit;
         double imballo, quantita, colli, prezzo, totrig;
+        const char* code;  // what the code box gets
+        bool byNumber;     // ... read in "Nr.Riga" mode
     } gone[] = {
-        {702, "8000000000702", "PECORINO", "FR", 6, 1.5, 9, 1.45, 13.05},
-        {703, "0000000000000", "OLIO", "CT", 12, 2, 24, 2.1, 50.4},
+        {702, "8000000000702", "PECORINO", "FR", 6, 1.5, 9, 1.45, 13.05, "8000000000702", false},
+        {703, "0000000000000", "OLIO", "CT", 12, 2, 24, 2.1, 50.4, "0000000000000", false},
+        // Ordered by number from the group's file, of no EAN; the number read as an EAN is article 123's.
+        {12346, "", "ACETO", "CT", 6, 2, 12, 1, 12, "12346", true},
+        {12347, nullptr, "ORIGANO", "PZ", 1, 3, 3, 0.9, 2.7, "12347", true},
+        {12348, "8000000000702", "CAPPERI", "CT", 6, 0, 0, 1.2, 0, "8000000000702", false},
+        {12349, "", "PEPE", "PZ", 1, 0.5, 0.5, 2, 1, "12349", true},
     };
-    for (int i = 0; i < 2; ++i) {
+    exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES ('0000000012346', 123, '1'), ('0000000012347', 123, '1'), "
+                        "('0000000012349', 123, '1')"));
+    const int n = int(std::size(gone));
+    for (int i = 0; i < n; ++i) {
         const Gone& g = gone[i];
         line(thisYear(), 3,
              {.bns = i + 1, .articoli = g.articoli, .ean = QString::fromLatin1(g.ean), .descr = QString::fromLatin1(g.descr),
               .um = QString::fromLatin1(g.unit), .imballo = g.imballo, .quantita = g.quantita, .colli = g.colli,
               .prezzo = g.prezzo, .iva = 10, .totrig = g.totrig});
+        if (!g.ean)
+            exec(QStringLiteral("UPDATE movimenti SET eanrig = NULL WHERE bns = ?"), {i + 1});
     }
-    const QString before = QStringLiteral("SELECT group_concat(bns || '|' || articoli || '|' || eanrig || '|' || descrizione || '|' || "
-                                          "unitam || '|' || quantita || '|' || colli || '|' || prezzo || '|' || totrig || '|' || "
+    const QString before = QStringLiteral("SELECT group_concat(bns || '|' || articoli || '|' || ifnull(eanrig, '-') || '|' || descrizione || "
+                                          "'|' || unitam || '|' || quantita || '|' || colli || '|' || prezzo || '|' || totrig || '|' || "
                                           "ifnull(note, '-'), ';') FROM movimenti");
     const QString stored = value(before).toString();
     ord02* ed = openEditor(3);
     ASSERT_NE(ed, nullptr);
     auto& msgs = s.t.dialogs().messages;
-    for (const Gesture gesture : {Gesture::Enter, Gesture::Conferma, Gesture::OwnUnit, Gesture::NoteChanged, Gesture::CodeEnter,
-                                  Gesture::QuantityClick}) {
-        for (int i = 0; i < 2; ++i) {
+    for (const Gesture gesture : {Gesture::Enter, Gesture::Conferma, Gesture::OwnUnit, Gesture::NoteChanged, Gesture::OtherMode,
+                                  Gesture::CodeEnter, Gesture::QuantityClick}) {
+        for (int i = 0; i < n; ++i) {
             SCOPED_TRACE(testing::Message() << "gesture " << int(gesture) << ", line " << i + 1);
             msgs.clear();
             Ord01* w = handOver(ed, i + 1);
             ASSERT_NE(w, nullptr);
-            EXPECT_EQ(box(w, "codarw")->text(), QString::fromLatin1(gone[i].ean));
+            EXPECT_EQ(box(w, "codarw")->text(), QString::fromLatin1(gone[i].code));
+            EXPECT_EQ(w->findChild<QRadioButton*>(QStringLiteral("Bext"))->isChecked(), gone[i].byNumber);
             act(w, gesture, QString::fromLatin1(gone[i].unit));
             // Looked up again, the boxes keep the line's own description: no other article was found.
             EXPECT_EQ(box(w, "descrw")->text(), QString::fromLatin1(gone[i].descr));
@@ -800,7 +826,7 @@ TEST(QuickEntry, ALineWhoseArticleIsGoneIsNotWrittenAsAnother) {
             forms::unload(QStringLiteral("Ord01"));
         }
     }
-    EXPECT_EQ(lineCount(3), 2);
+    EXPECT_EQ(lineCount(3), n);
     // Typed or scanned, the EAN of no EAN names no article either.
     Ord01* w = forms::show<Ord01>();
     for (const char* code : {"0", "0000000000000"}) {
@@ -813,7 +839,7 @@ TEST(QuickEntry, ALineWhoseArticleIsGoneIsNotWrittenAsAnother) {
         ASSERT_EQ(msgs.size(), 1);
         EXPECT_EQ(msgs[0].text, orders::quick::kArticleMissing);
     }
-    EXPECT_EQ(lineCount(3), 2);
+    EXPECT_EQ(lineCount(3), n);
     // Another code typed over the handed-over one is written as that article.
     forms::unload(QStringLiteral("Ord01"));
     msgs.clear();

@@ -153,7 +153,9 @@ TEST_F(Ritorno, TheUnitColumnTakesTheProgramsUnitsAndPackagesForAnythingElse) {
 
 // A line whose code is too long to be read back as a code (ten digits or more) and that has no EAN names no
 // article in the exported workbook: it comes back refused and named, whatever codean keeps under the EAN of no
-// EAN, while the other lines come back as they went. A row with neither code nor EAN is refused the same way.
+// EAN, while the other lines come back as they went. A row with neither code nor EAN is refused the same way,
+// in the wholesaler's list too, where a nine-character code that reads as 0 leaves no EAN to look up: none is
+// sought, whatever codean keeps under an empty EAN.
 TEST_F(Ritorno, ARowOfNoUsableCodeAndNoEanIsRefusedAndNamed) {
     ft::articolo(1234567891, QStringLiteral("FARINA"), 3, 3, 4);
     ft::articolo(950, QStringLiteral("SOLO CODICE"), 12, 0.35, 4, QStringLiteral("0000000000000"));
@@ -177,15 +179,45 @@ TEST_F(Ritorno, ARowOfNoUsableCodeAndNoEanIsRefusedAndNamed) {
     EXPECT_TRUE(e.eanMancanti.isEmpty());
     EXPECT_FALSE(e.report.fullSuccess());
 
-    // A row of no code and no EAN at all, and one whose code and EAN are 0.
+    // A row of no code and no EAN at all, and one whose code and EAN are 0; in the wholesaler's list an empty
+    // code cell, 0, and nine characters that read as 0.
+    ft::ean(QStringLiteral(""), 950);
     const QVariant v;
-    ft::cartella(t, QStringLiteral("C:\\sorvel\\ordine.xlsx"), QStringLiteral("foglio1"),
-                 {{1001, v, v, QStringLiteral("CT"), v, v, 1}, {v, v, v, QStringLiteral("CT"), v, v, 2}, {0, 0, v, QStringLiteral("CT"), v, v, 4}});
-    const fogli::EsitoOrdine f = importo(QStringLiteral("C:\\sorvel\\ordine.xlsx"));
-    ASSERT_FALSE(f.report.failed()) << f.report.error.toStdString();
-    EXPECT_EQ(linee(kAnno, f.ordine.numero), QStringList{QStringLiteral("1|1001|0000000000000|CT|6|1|6|1.5|9")});
-    ASSERT_EQ(f.report.rejections.size(), 2);
-    EXPECT_EQ(f.report.rejections[0].line, 2);
-    EXPECT_EQ(f.report.rejections[1].line, 3);
+    const auto listino = [v](const QVariant& b, const QVariant& n) {
+        return QVariantList{v, b, QStringLiteral("descrizione"), v, v, v, QStringLiteral("cf"), v, v, v, v, v, v, n};
+    };
+    struct Caso {
+        fogli::Tracciato tracciato;
+        QString file, foglio;
+        QList<QVariantList> righe;
+        QString linea;
+    };
+    const Caso casi[] = {
+        {fogli::Tracciato::Ordine, QStringLiteral("C:\\sorvel\\ordine.xlsx"), QStringLiteral("foglio1"),
+         {{1001, v, v, QStringLiteral("CT"), v, v, 1}, {v, v, v, QStringLiteral("CT"), v, v, 2}, {0, 0, v, QStringLiteral("CT"), v, v, 4}},
+         QStringLiteral("1|1001|0000000000000|CT|6|1|6|1.5|9")},
+        {fogli::Tracciato::ListinoL3, QStringLiteral("C:\\sorvel\\listino.xlsx"), QStringLiteral("RUSL"),
+         {listino(8001234567890.0, 1), listino(v, 2), listino(0, 3), listino(QStringLiteral("000000000"), 4),
+          listino(QStringLiteral("0        "), 5)},
+         QStringLiteral("1|1001|8001234567890|CT|6|1|6|1.5|9")},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.file.toStdString());
+        ft::cartella(t, c.file, c.foglio, c.righe);
+        fogli::RichiestaOrdine ric;
+        ric.tracciato = c.tracciato;
+        ric.file = c.file;
+        const fogli::EsitoOrdine f = fogli::importoOrdine(ft::db(), ric);
+        ASSERT_FALSE(f.report.failed()) << f.report.error.toStdString();
+        EXPECT_EQ(linee(kAnno, f.ordine.numero), QStringList{c.linea});
+        ASSERT_EQ(f.report.rejections.size(), c.righe.size() - 1);
+        for (int i = 0; i < f.report.rejections.size(); ++i) {
+            const imports::Rejection& r = f.report.rejections.at(i);
+            EXPECT_EQ(r.line, i + 2);
+            EXPECT_EQ(r.column, 2);
+            EXPECT_TRUE(r.message().contains(QStringLiteral("né un codice articolo né un codice EAN"))) << r.message().toStdString();
+        }
+        EXPECT_TRUE(f.eanMancanti.isEmpty()) << f.eanMancanti.join(QLatin1Char(',')).toStdString();
+    }
     EXPECT_EQ(tt::conta(QStringLiteral("SELECT COUNT(*) FROM movimenti WHERE articoli = 950")), 0);
 }
