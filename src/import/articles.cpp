@@ -15,6 +15,16 @@ namespace imports {
 // a line or a record without an EAN would otherwise become that article.
 #define NAMES_AN_ARTICLE " typeof(codare) = 'integer' AND codare > 0 AND eanare <> '0000000000000' "
 
+namespace {
+
+// An EAN of nothing but blanks is no EAN: every eanare holds it and begins with it, and a codean row
+// written for an article without one must not make it the article of every line without one.
+bool blank(const QString& ean) {
+    return ean.trimmed().isEmpty();
+}
+
+}  // namespace
+
 // The look-ups run once per line of an import: their statements are prepared once, on first use, and
 // reused for every line.
 struct ArticleLookup::Impl {
@@ -160,6 +170,8 @@ std::optional<Article> ArticleLookup::article(qint64 codart) {
 }
 
 std::optional<qint64> ArticleLookup::codeOfEan(const QString& ean) {
+    if (blank(ean))
+        return std::nullopt;
     database::Statement& st = d->byEan;
     if (!d->ready(st, "SELECT codare FROM codean WHERE eanare = ? AND" NAMES_AN_ARTICLE "ORDER BY rowid LIMIT 1") ||
         !d->first(st, st.bindText(0, ean)))
@@ -198,6 +210,8 @@ std::optional<QString> ArticleLookup::firstEanOf(qint64 codart) {
 }
 
 std::optional<std::pair<QString, qint64>> ArticleLookup::firstEanContaining(const QString& text) {
+    if (blank(text))
+        return std::nullopt;
     database::Statement& st = d->containing;
     if (!d->ready(st, "SELECT eanare, codare FROM codean WHERE instr(eanare, ?) > 0 AND" NAMES_AN_ARTICLE "ORDER BY rowid LIMIT 1") ||
         !d->first(st, st.bindText(0, text)))
@@ -208,6 +222,8 @@ std::optional<std::pair<QString, qint64>> ArticleLookup::firstEanContaining(cons
 }
 
 std::optional<std::pair<QString, qint64>> ArticleLookup::firstEanStartingWith(const QString& prefix) {
+    if (blank(prefix))
+        return std::nullopt;
     database::Statement& st = d->startingWith;
     if (!d->ready(st, "SELECT eanare, codare FROM codean WHERE instr(eanare, ?) = 1 AND" NAMES_AN_ARTICLE "ORDER BY rowid LIMIT 1") ||
         !d->first(st, st.bindText(0, prefix)))

@@ -90,6 +90,18 @@ TEST(NoArticle, TheLookUpTakesACodeanRowOfNoArticleForNone) {
     }
     EXPECT_FALSE(lookup.firstEanStartingWith(QStringLiteral("0")));
     EXPECT_FALSE(lookup.eanKnown(QString::fromLatin1(kIgnoto)));
+    // An empty EAN, or one of blanks, names no article, though a codean row of that EAN names one: every
+    // EAN holds it and begins with it.
+    ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES ('', 123), (?, 123)"),
+                               {QString(13, QLatin1Char(' '))}));
+    for (const QString& vuoto : {QString(), QString(QLatin1Char(' ')), QString(13, QLatin1Char(' '))}) {
+        SCOPED_TRACE(vuoto.size());
+        EXPECT_FALSE(lookup.codeOfEan(vuoto));
+        EXPECT_FALSE(lookup.articleOfEan(vuoto));
+        EXPECT_FALSE(lookup.resolve(vuoto, false).found());
+        EXPECT_FALSE(lookup.firstEanContaining(vuoto));
+        EXPECT_FALSE(lookup.firstEanStartingWith(vuoto));
+    }
     EXPECT_TRUE(lookup.error().isEmpty());
 }
 
