@@ -752,8 +752,8 @@ TEST(Records, AFileJoinedToOthersReadsAsItReadsAlone) {
 
 // Batches of a few lines and bytes put their ends at every byte of small files: each reading a batch at a
 // time gives the lines and pieces of the file read whole, the last line cut by a CR, Ctrl-Zs and CRs after
-// it, a file of CR line ends whose only LF follows its Ctrl-Z, and a line of one character before an LF
-// just past the CR a batch ends at.
+// it, a file of CR line ends whose only LF follows its Ctrl-Z, a line of one character before an LF just
+// past the CR a batch ends at, and the empty piece before CRs after an LF that a batch ends inside.
 TEST(Records, EveryBatchEdgeGivesWhatTheFileReadWholeGives) {
     const QByteArray casi[] = {
         "ab\r\ncd\r\n",
@@ -778,6 +778,8 @@ TEST(Records, EveryBatchEdgeGivesWhatTheFileReadWholeGives) {
         "ab\x1A\rcd\r\n",
         "ab\r\n\x1A\rcd",
         "\xEF\xBB\xBF\rab\rcd\x1A",
+        // CRs after an LF that a batch ends inside, then more of the line: the empty piece before them is a line.
+        "ab\n\r\r\r\r\r\r\rcd\nef\n",
     };
     TestRoot root;
     for (const QByteArray& dati : casi) {
