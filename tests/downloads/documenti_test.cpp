@@ -18,6 +18,25 @@ QByteArray fixture(const QString& name) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// The data folder, and the database with the EAN codes of the document's articles, the water's and the
+// coffee's.
+QSqlDatabase cartellaConEan(TestRoot& root) {
+    root.makeDataFolder();
+    QSqlDatabase db = database::open(M().percorso_dati);
+    for (const auto& [ean, code] : {std::pair{"8001111111111", 4321}, std::pair{"8002222222222", 123456}})
+        EXPECT_TRUE(database::exec(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?, ?)"), {QString::fromLatin1(ean), code}));
+    return db;
+}
+
+// The lines of the document file, without their line ends.
+QList<QByteArray> righeDelDocumento() {
+    QList<QByteArray> righe = fixture(QStringLiteral("ibbe0001.000123")).split('\n');
+    righe.removeLast();  // after the last line end
+    for (QByteArray& r : righe)
+        r.chop(1);  // its CR
+    return righe;
+}
+
 // A document file of the co-operative (golden input) becomes the export file of the other program
 // (golden output): field by field, with the EAN of the article's first codean row.
 TEST(InvoiceExport, DocumentsBecomeTheExportLines) {
@@ -100,14 +119,8 @@ TEST(InvoiceExport, NoInvoiceRecordOrNoDocumentNumberWritesNothing) {
 // conversion names what it left out. The documents with honest line ends convert as before.
 TEST(InvoiceExport, ARecordACrCutsIsRefusedWholeAndHonestLineEndsConvertAsBefore) {
     TestRoot root;
-    root.makeDataFolder();
-    QSqlDatabase db = database::open(M().percorso_dati);
-    for (const auto& [ean, code] : {std::pair{"8001111111111", 4321}, std::pair{"8002222222222", 123456}})
-        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?, ?)"), {QString::fromLatin1(ean), code}));
-    QList<QByteArray> righe = fixture(QStringLiteral("ibbe0001.000123")).split('\n');
-    righe.removeLast();  // after the last line end
-    for (QByteArray& r : righe)
-        r.chop(1);  // its CR
+    QSqlDatabase db = cartellaConEan(root);
+    const QList<QByteArray> righe = righeDelDocumento();
     const QList<QByteArray> uscita = fixture(QStringLiteral("F00017.txt")).split('\n');
     const QString cartella = root.real(QStringLiteral("c:\\sorvel"));
     const auto converti = [&](const QByteArray& documento) {
@@ -150,14 +163,8 @@ TEST(InvoiceExport, ARecordACrCutsIsRefusedWholeAndHonestLineEndsConvertAsBefore
 // CR cut in one document is refused beside a document of CR line ends, which converts whole.
 TEST(InvoiceExport, EachDocumentIsReadByItsOwnLineEnds) {
     TestRoot root;
-    root.makeDataFolder();
-    QSqlDatabase db = database::open(M().percorso_dati);
-    for (const auto& [ean, code] : {std::pair{"8001111111111", 4321}, std::pair{"8002222222222", 123456}})
-        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?, ?)"), {QString::fromLatin1(ean), code}));
-    QList<QByteArray> righe = fixture(QStringLiteral("ibbe0001.000123")).split('\n');
-    righe.removeLast();  // after the last line end
-    for (QByteArray& r : righe)
-        r.chop(1);  // its CR
+    QSqlDatabase db = cartellaConEan(root);
+    const QList<QByteArray> righe = righeDelDocumento();
     // The heading, the water and the biscuits; the coffee in a document of its own.
     const QList<QByteArray> primo{righe.at(0), righe.at(1), righe.at(2)};
     const QList<QByteArray> secondo{righe.at(5)};
