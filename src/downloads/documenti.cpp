@@ -100,11 +100,9 @@ QString unisci(const QString& dataFolder) {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             return QStringLiteral("Impossibile leggere il documento %1: %2").arg(QFileInfo(path).fileName(), safefile::errorText(f));
-        QByteArray data = f.readAll();
-        // Each document keeps its own lines: one without a final line end would run into the next.
-        if (!data.isEmpty() && !data.endsWith('\n') && !data.endsWith('\r'))
-            data.append("\r\n");
-        all.append(data);
+        // Each document keeps its own lines, read by its own line ends: one of CR line ends beside one of CR
+        // LF would have every record cut, one without a final line end would run into the next.
+        all.append(imports::joinable(f.readAll()));
     }
     return safefile::write(QDir(dataFolder).filePath(kTotale), all);
 }
@@ -136,42 +134,18 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
     imports::Record r;
     QString numero;
     bool fatture = false;
-    while (reader.next(r)) {
-        // A piece of a record a CR cut holds no number of the document, whatever its first column says.
-        if (!r.isSplitPiece() && r.text("tipo") == QStringLiteral("C")) {
-            numero = r.trimmed("numero");
-            fatture = true;
-            break;
-        }
-    }
-    // A document without an invoice record, or without its number, would become an empty or nameless
-    // export file passed off as a conversion, and the documents would then be deleted on the server.
-    const QString restano = QStringLiteral(": il file delle fatture non è stato scritto e i documenti restano sul server.");
-    if (!fatture) {
-        c.report.fail(QStringLiteral("I documenti scaricati non contengono righe di fattura") + restano, imports::ErrorKind::Input);
-        return c;
-    }
-    if (numero.isEmpty()) {
-        c.report.fail(QStringLiteral("Il numero del documento è vuoto") + restano, imports::ErrorKind::Input);
-        return c;
-    }
-    static const QRegularExpression lettereCifre(QStringLiteral("^[A-Za-z0-9]*$"));
-    if (!lettereCifre.match(numero).hasMatch()) {
-        c.report.fail(QStringLiteral("Il numero del documento \"%1\" contiene caratteri non ammessi: il file delle fatture non è stato scritto.")
-                          .arg(numero),
-                      imports::ErrorKind::Input);
-        return c;
-    }
-    c.file = unita + QStringLiteral("\\programmi\\calve\\F") + numero + QStringLiteral(".txt");
-
     imports::ArticleLookup lookup(db);
     QByteArray out;
-    reader.rewind();
     while (reader.next(r)) {
         // Only invoice lines are converted; the piece of a record a CR cut is refused whatever its first
-        // column says, since the record it came from may have been one.
+        // column says, since the record it came from may have been one. Such a piece holds no number of
+        // the document either.
         if (!r.isSplitPiece() && r.text("tipo") != QStringLiteral("C"))
             continue;
+        if (!fatture && !r.isSplitPiece()) {
+            numero = r.trimmed("numero");
+            fatture = true;
+        }
         if (const auto problem = r.check()) {
             // Named as the user knows the file (the folder read is a real path, no name of the program's).
             c.report.reject(kTotale, r.line(), problem->field, problem->reason, r.head(imports::ImportReport::kKeptText));
@@ -183,6 +157,30 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
         ++c.righe;
         ++c.report.rowsWritten;
     }
+    // Documents that give no invoice line, or no number of the document, would become an empty or nameless
+    // export file passed off as a conversion, and the documents would then be deleted on the server. The
+    // records refused are named with the failure all the same.
+    const QString restano = QStringLiteral(": il file delle fatture non è stato scritto e i documenti restano sul server.");
+    if (!fatture && c.report.rejected == 0) {
+        c.report.fail(QStringLiteral("I documenti scaricati non contengono righe di fattura") + restano, imports::ErrorKind::Input);
+        return c;
+    }
+    if (fatture && numero.isEmpty()) {
+        c.report.fail(QStringLiteral("Il numero del documento è vuoto") + restano, imports::ErrorKind::Input);
+        return c;
+    }
+    static const QRegularExpression lettereCifre(QStringLiteral("^[A-Za-z0-9]*$"));
+    if (!lettereCifre.match(numero).hasMatch()) {
+        c.report.fail(QStringLiteral("Il numero del documento \"%1\" contiene caratteri non ammessi: il file delle fatture non è stato scritto.")
+                          .arg(numero),
+                      imports::ErrorKind::Input);
+        return c;
+    }
+    if (c.righe == 0) {
+        c.report.fail(QStringLiteral("Nessuna riga di fattura dei documenti scaricati è stata convertita") + restano, imports::ErrorKind::Input);
+        return c;
+    }
+    c.file = unita + QStringLiteral("\\programmi\\calve\\F") + numero + QStringLiteral(".txt");
     // A look-up the database could not answer would pass for an article without EAN.
     if (!lookup.error().isEmpty()) {
         c.report.fail(QStringLiteral("Lettura dei codici EAN non riuscita (%1): il file delle fatture non è stato scritto.").arg(lookup.error()));

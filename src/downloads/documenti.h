@@ -25,7 +25,8 @@ QString rigaExport(const QString& line, const QString& ean);
 inline const QString kTotale = QStringLiteral("totfatture.txt");
 
 // Joins every document file ("ibbe*") of the data folder (real path), in name order, into
-// "totfatture.txt". Returns an error text (also when there is no document file), or "" when done.
+// "totfatture.txt", each with its lines as it reads alone (imports::joinable), whatever line ends the others
+// have. Returns an error text (also when there is no document file), or "" when done.
 QString unisci(const QString& dataFolder);
 
 // Unpacks every archive code6*.zip of the data folder into it. Returns an error text or "".
@@ -33,10 +34,10 @@ QString unisci(const QString& dataFolder);
 QString estrai(const QString& dataFolder, const QString& code6, bool* nessuno);
 
 struct Conversione {
-    // The outcome: an error (the joined file unreadable, no invoice record, an empty or refused
-    // document number, EAN codes that
-    // could not be read, an unwritable file; an Italian message for the user) wrote no file. Invoice
-    // records whose code or amount is not a number are its rejected lines.
+    // The outcome: an error (the joined file unreadable, no invoice record, no invoice record left to
+    // convert, an empty or refused document number, EAN codes that could not be read, an unwritable file; an
+    // Italian message for the user) wrote no file. Invoice records whose code or amount is not a number, and
+    // the pieces of a record a CR cut, are its rejected lines, named with an error too.
     imports::ImportReport report;
     QString file;         // logical path of the export file written
     int righe = 0;

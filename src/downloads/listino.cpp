@@ -103,10 +103,15 @@ QString nomeFile(const QString& codListino) {
     return codListino == QStringLiteral("33") ? QStringLiteral("agelisrusel.txt") : QStringLiteral("lisrusel.txt");
 }
 
-QString scartate(int righe) {
-    return (righe == 1 ? QStringLiteral("Elaborazione terminata con 1 riga del listino scartata")
-                       : QStringLiteral("Elaborazione terminata con %1 righe del listino scartate").arg(righe)) +
-           QStringLiteral(": gli articoli non presenti nel listino non sono stati eliminati");
+QString scartate(int righe, int promozioni) {
+    QStringList parti;
+    if (righe > 0)
+        parti << (righe == 1 ? QStringLiteral("1 riga del listino scartata") : QStringLiteral("%1 righe del listino scartate").arg(righe)) +
+                     QStringLiteral(": gli articoli non presenti nel listino non sono stati eliminati");
+    if (promozioni > 0)
+        parti << (promozioni == 1 ? QStringLiteral("1 riga delle promozioni scartata")
+                                  : QStringLiteral("%1 righe delle promozioni scartate").arg(promozioni));
+    return QStringLiteral("Elaborazione terminata con ") + parti.join(QStringLiteral("; "));
 }
 
 int32_t percentuale(Currency vecchio, Currency nuovo) {
@@ -342,7 +347,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         if (!run.status(QStringLiteral("Aggiorno promozioni ...")))
             return failed();
         QString err;
-        if (!o.promozioni(db, progress, &err)) {
+        if (!o.promozioni(db, progress, &err, &res.promozioniScartate)) {
             if (err.isEmpty())
                 rep.cancelled = true;
             else
@@ -359,7 +364,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         const qsizetype avvisi = rep.warnings.size();
         if (!run.commit())
             return failed();
-        QString stato = scartate(res.scartate);
+        QString stato = scartate(res.scartate, res.promozioniScartate);
         if (rep.warnings.size() > avvisi)
             stato += QStringLiteral("; ") + rep.warnings.mid(avvisi).join(QStringLiteral("; "));
         return finish(stato);
@@ -394,10 +399,13 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
     const qsizetype avvisi = rep.warnings.size();
     if (!run.commit())
         return failed();
-    // The articles are kept; a file left behind is told, so it is not taken for one still to import.
+    // The articles are kept; a file left behind is told, so it is not taken for one still to import, and so
+    // are promotion lines left out, as the list's own are.
+    const QString stato = res.promozioniScartate > 0 ? scartate(0, res.promozioniScartate) : kTerminata;
     if (rep.warnings.size() > avvisi)
-        return finish(kTerminata + QStringLiteral(", ma: ") + rep.warnings.mid(avvisi).join(QStringLiteral("; ")));
-    return finish(kTerminata);
+        return finish(stato + (res.promozioniScartate > 0 ? QStringLiteral("; ") : QStringLiteral(", ma: ")) +
+                      rep.warnings.mid(avvisi).join(QStringLiteral("; ")));
+    return finish(stato);
 }
 
 }  // namespace listino

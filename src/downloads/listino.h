@@ -55,7 +55,8 @@ inline constexpr int kTotale = 20100;
 
 // The promotion import run inside the update's transaction. It returns false when it failed in a way
 // that must undo the whole update (a database error, a stop); missing promotion files are not a failure.
-using PromotionStep = std::function<bool(QSqlDatabase, const progress::Callback&, QString* error)>;
+// scartate gets the lines of the promotion files it left out of what it imported.
+using PromotionStep = std::function<bool(QSqlDatabase, const progress::Callback&, QString* error, int* scartate)>;
 
 struct Result {
     // The outcome, and the one place that says whether the update was made: an error (of kind Input
@@ -71,6 +72,7 @@ struct Result {
     // Article lines rejected (cut short, a number past its field): with any, the articles the file did
     // not confirm are kept (no sweep) and the status says how many lines were left out.
     int scartate = 0;
+    int promozioniScartate = 0;  // lines the promotion import left out: the status says so too
     int32_t ultimoCodice = 0;  // codart of the last article the sweep visited
 };
 
@@ -88,7 +90,8 @@ Result aggiorna(QSqlDatabase db, const Options& options, const progress::Callbac
 // Status texts of the update.
 inline const QString kNonRiuscita = QStringLiteral("Elaborazione non riuscita,riprovare più tardi ... ");
 inline const QString kTerminata = QStringLiteral("Elaborazione terminata con successo");
-// The closing status of an update that rejected article lines, and so swept nothing.
-QString scartate(int righe);
+// The closing status of an update that rejected article lines, and so swept nothing, or whose promotion
+// import left lines out.
+QString scartate(int righe, int promozioni = 0);
 
 }  // namespace listino

@@ -1010,6 +1010,32 @@ bool openInput(QFile& f, const QString& path, ImportReport* report, QString* err
     return false;
 }
 
+QByteArray joinable(QByteArrayView bytes) {
+    const qsizetype from = bytes.startsWith(kBom) ? qsizetype(sizeof kBom - 1) : 0;
+    const QByteArrayView text = bytes.first(qMax(from, textEnd(QLatin1StringView(bytes)))).sliced(from);
+    QByteArray out;
+    if (text.contains('\n')) {
+        // CRs after the last line's text are its line end, whatever follows the file.
+        qsizetype n = text.size();
+        while (n > 0 && text.at(n - 1) == '\r')
+            --n;
+        out = text.first(n).toByteArray();
+        if (!out.isEmpty() && !out.endsWith('\n'))
+            out += "\r\n";
+        return out;
+    }
+    // CRs however many end one line and hold none between them.
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = text.indexOf('\r', start);
+        if (end < 0)
+            end = text.size();
+        if (end > start)
+            out.append(text.sliced(start, end - start)).append("\r\n");
+        start = end + 1;
+    }
+    return out;
+}
+
 QString eachLineAsItStands(RecordReader& reader, const QString& file, const QString& notDone,
                            const std::function<void(const Record&)>& take) {
     ImportReport pieces;

@@ -388,6 +388,14 @@ private:
 // missing file being an input at fault.
 bool openInput(QFile& f, const QString& path, ImportReport* report, QString* error);
 
+// A text file's bytes made to read as they read alone when other files' bytes are joined before and after
+// them into one file: a byte-order mark before its first line and a Ctrl-Z that ends its text are left out
+// with the line ends after it; a file of CR line ends has each of its lines ended by CR LF (beside an LF
+// every lone CR would cut a record); a file that has an LF keeps its lines as they stand, a record a CR cut
+// still cut; and its last line, with CRs alone or no line end, ends in a line end of its own. Empty when the
+// file holds no line.
+QByteArray joinable(QByteArrayView bytes);
+
 // Every line of an open file as it stands, for a reader that takes lines whole (a print, a file made of its
 // lines) and so has no bad record but the pieces of one a lone CR cut (Record::lineProblem): take() gets
 // each other line. Empty when the file holds no such piece; else why nothing of the file is to be taken, for

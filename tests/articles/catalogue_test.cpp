@@ -300,7 +300,7 @@ TEST_F(CatalogueTest, AMissingPriceListIsLogged) {
 
 // The catalogue prints the price list's lines as they stand: a record a CR cut, wherever the CR stands, would
 // print its pieces as articles, so nothing is printed and the message names both pieces with their text. The
-// records with honest line ends print as before.
+// records with honest line ends print as before, after a heading line too.
 TEST_F(CatalogueTest, ARecordACrCutsPrintsNothingAndHonestLineEndsPrintAsBefore) {
     Line pasta{.code = QStringLiteral("1"), .desc = QStringLiteral("PASTA"), .group = QStringLiteral("ALIMENTARI")};
     Line olio{.code = QStringLiteral("2"), .desc = QStringLiteral("OLIO"), .group = QStringLiteral("CONDIMENTI")};
@@ -321,8 +321,15 @@ TEST_F(CatalogueTest, ARecordACrCutsPrintsNothingAndHonestLineEndsPrintAsBefore)
         EXPECT_TRUE(rec.recorded().isEmpty());
         EXPECT_TRUE(indice().isEmpty());
     }
+    // The same records after a heading line, whose columns hold no article's fields, print the same.
+    const QByteArray testata = "LISTINO PREZZI RUSEL 01 - AGGIORNAMENTO DEL 01/12/2026 ORE 06:00 - ARTICOLI ATTIVI";
+    QList<HonestFile> onesti = honestFiles(righe);
+    for (HonestFile f : honestFiles(QList<QByteArray>{testata} + righe)) {
+        f.kind += ", after a heading";
+        onesti << f;
+    }
     QList<Op> attese;
-    for (const HonestFile& f : honestFiles(righe)) {
+    for (const HonestFile& f : onesti) {
         SCOPED_TRACE(f.kind);
         ASSERT_TRUE(catalogo::svuotoIndice(db()));
         M().num_pagina = 0;

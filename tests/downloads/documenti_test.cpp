@@ -5,6 +5,7 @@
 #include "support/cutrecord.h"
 #include "support/testenv.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,25 @@ QByteArray fixture(const QString& name) {
     EXPECT_TRUE(fixtureExists(relative));
     QFile f(fixturePath(relative));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The data folder, and the database with the EAN codes of the document's articles, the water's and the
+// coffee's.
+QSqlDatabase cartellaConEan(TestRoot& root) {
+    root.makeDataFolder();
+    QSqlDatabase db = database::open(M().percorso_dati);
+    for (const auto& [ean, code] : {std::pair{"8001111111111", 4321}, std::pair{"8002222222222", 123456}})
+        EXPECT_TRUE(database::exec(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?, ?)"), {QString::fromLatin1(ean), code}));
+    return db;
+}
+
+// The lines of the document file, without their line ends.
+QList<QByteArray> righeDelDocumento() {
+    QList<QByteArray> righe = fixture(QStringLiteral("ibbe0001.000123")).split('\n');
+    righe.removeLast();  // after the last line end
+    for (QByteArray& r : righe)
+        r.chop(1);  // its CR
+    return righe;
 }
 
 // A document file of the co-operative (golden input) becomes the export file of the other program
@@ -56,14 +76,27 @@ TEST(InvoiceExport, AnEanLookUpThatFailsWritesNothing) {
 // Documents that give no invoice record, or no document number, write no export file: the conversion is
 // refused, so the documents stay on the server.
 TEST(InvoiceExport, NoInvoiceRecordOrNoDocumentNumberWritesNothing) {
+    const QByteArray rotto = "C0004220261210 00017     00A099      CODICE ERRATO                 CT22      001000  000000001"
+                             "                                       000001";
+    const QByteArray acqua = "C0004220261210 00017     004321      ACQUA MINERALE                PZ4       012600  000000005"
+                             "                                       000010";
     const struct {
         const char* caso;
         QByteArray documento;
         const char* motivo;
+        QStringList rifiutate = {};  // the records named with the failure
     } casi[] = {
         {"testata sola", "T solo testata\r\n", "non contengono righe di fattura"},
         {"vuoto", "", "non contengono righe di fattura"},
-        {"numero vuoto", QByteArray("C00001202612100     12345    000777").leftJustified(139, ' ') + "\r\n", "numero del documento è vuoto"},
+        {"numero vuoto", QByteArray("C00001202612100     12345    000777").leftJustified(139, ' ') + "\r\n", "numero del documento è vuoto",
+         {QStringLiteral("totfatture.txt, riga 1, campo importo: campo vuoto")}},
+        // Every invoice record refused: none is left to convert, and each is named.
+        {"ogni riga di fattura rifiutata", "T solo testata\r\n" + rotto + "\r\n", "Nessuna riga di fattura dei documenti scaricati è stata convertita",
+         {QStringLiteral("totfatture.txt, riga 2, campo articolo: \"00A099\" non è un numero intero")}},
+        {"l'unica riga di fattura spezzata da un CR", "T solo testata\r\n" + acqua.left(40) + "\r" + acqua.mid(40) + "\r\n",
+         "Nessuna riga di fattura dei documenti scaricati è stata convertita",
+         {QStringLiteral("totfatture.txt, riga 2: ") + cutPieceReason(acqua.left(40)),
+          QStringLiteral("totfatture.txt, riga 3: ") + cutPieceReason(acqua.mid(40))}},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.caso);
@@ -76,6 +109,8 @@ TEST(InvoiceExport, NoInvoiceRecordOrNoDocumentNumberWritesNothing) {
         EXPECT_TRUE(conv.report.error.contains(QString::fromUtf8(c.motivo))) << conv.report.error.toStdString();
         EXPECT_TRUE(conv.report.error.contains(QStringLiteral("restano sul server"))) << conv.report.error.toStdString();
         EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\programmi\\calve\\F.txt"))));
+        EXPECT_TRUE(QDir(root.real(QStringLiteral("c:\\programmi\\calve"))).entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(conv.report.rejectionMessages(), c.rifiutate);
     }
 }
 
@@ -84,14 +119,8 @@ TEST(InvoiceExport, NoInvoiceRecordOrNoDocumentNumberWritesNothing) {
 // conversion names what it left out. The documents with honest line ends convert as before.
 TEST(InvoiceExport, ARecordACrCutsIsRefusedWholeAndHonestLineEndsConvertAsBefore) {
     TestRoot root;
-    root.makeDataFolder();
-    QSqlDatabase db = database::open(M().percorso_dati);
-    for (const auto& [ean, code] : {std::pair{"8001111111111", 4321}, std::pair{"8002222222222", 123456}})
-        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO codean (eanare, codare) VALUES (?, ?)"), {QString::fromLatin1(ean), code}));
-    QList<QByteArray> righe = fixture(QStringLiteral("ibbe0001.000123")).split('\n');
-    righe.removeLast();  // after the last line end
-    for (QByteArray& r : righe)
-        r.chop(1);  // its CR
+    QSqlDatabase db = cartellaConEan(root);
+    const QList<QByteArray> righe = righeDelDocumento();
     const QList<QByteArray> uscita = fixture(QStringLiteral("F00017.txt")).split('\n');
     const QString cartella = root.real(QStringLiteral("c:\\sorvel"));
     const auto converti = [&](const QByteArray& documento) {
@@ -125,6 +154,62 @@ TEST(InvoiceExport, ARecordACrCutsIsRefusedWholeAndHonestLineEndsConvertAsBefore
         ASSERT_EQ(conv.report.rejections.size(), 1);
         EXPECT_EQ(conv.report.rejections.at(0).line, 5);
         EXPECT_EQ(conv.report.rejections.at(0).field, QStringLiteral("articolo"));
+    }
+}
+
+// Each document is read by its own line ends, whatever those of the others and whether or not its last
+// line has one: documents of every honest kind joined together convert as each does alone, and the joined
+// file holds each record on a line of its own, as one file of CR LF lines when the documents are. A record a
+// CR cut in one document is refused beside a document of CR line ends, which converts whole.
+TEST(InvoiceExport, EachDocumentIsReadByItsOwnLineEnds) {
+    TestRoot root;
+    QSqlDatabase db = cartellaConEan(root);
+    const QList<QByteArray> righe = righeDelDocumento();
+    // The heading, the water and the biscuits; the coffee in a document of its own.
+    const QList<QByteArray> primo{righe.at(0), righe.at(1), righe.at(2)};
+    const QList<QByteArray> secondo{righe.at(5)};
+    const QString cartella = root.real(QStringLiteral("c:\\sorvel"));
+    const auto converti = [&](const QByteArray& uno, const QByteArray& due) {
+        root.writeFile(QStringLiteral("c:\\sorvel\\ibbe0001.000123"), uno);
+        root.writeFile(QStringLiteral("c:\\sorvel\\ibbe0002.000123"), due);
+        EXPECT_EQ(documenti::unisci(cartella), QString());
+        return documenti::converti(db, cartella, QStringLiteral("c:"));
+    };
+    const QByteArray uscita = fixture(QStringLiteral("F00017.txt"));
+    const QList<QByteArray> uscite = uscita.split('\n');
+    for (const HonestFile& a : honestFiles(primo)) {
+        for (const HonestFile& b : honestFiles(secondo)) {
+            SCOPED_TRACE(a.kind + " beside " + b.kind);
+            const documenti::Conversione conv = converti(a.data, b.data);
+            ASSERT_FALSE(conv.report.failed()) << conv.report.error.toStdString();
+            EXPECT_EQ(conv.report.rejectionMessages(), QStringList());
+            EXPECT_EQ(conv.righe, 3);
+            EXPECT_EQ(root.readFile(conv.file).toStdString(), uscita.toStdString());
+            const QByteArray unito = root.readFile(QStringLiteral("c:\\sorvel\\totfatture.txt"));
+            if (a.kind == "CR LF" && b.kind == "CR LF") {
+                EXPECT_EQ(unito, a.data + b.data);
+            }
+            QList<QByteArray> linee;
+            for (QByteArray l : unito.split('\n')) {
+                while (l.endsWith('\r'))
+                    l.chop(1);
+                if (!l.isEmpty())
+                    linee << l;
+            }
+            EXPECT_EQ(linee, primo + secondo);
+        }
+    }
+    // The biscuits cut by a CR beside the coffee in CR line ends: the pieces are named at their lines of the
+    // joined file, the water and the coffee convert.
+    for (const HonestFile& b : honestFiles(secondo)) {
+        SCOPED_TRACE(b.kind);
+        const QByteArray biscotti = righe.at(2).left(50) + '\r' + righe.at(2).mid(50);
+        const documenti::Conversione conv = converti(righe.at(0) + "\r\n" + righe.at(1) + "\r\n" + biscotti + "\r\n", b.data);
+        ASSERT_FALSE(conv.report.failed()) << conv.report.error.toStdString();
+        EXPECT_EQ(conv.report.rejectionMessages(),
+                  (QStringList{QStringLiteral("totfatture.txt, riga 3: ") + cutPieceReason(righe.at(2).left(50)),
+                               QStringLiteral("totfatture.txt, riga 4: ") + cutPieceReason(righe.at(2).mid(50))}));
+        EXPECT_EQ(root.readFile(conv.file), uscite.at(0) + '\n' + uscite.at(2) + '\n');
     }
 }
 

@@ -7,10 +7,12 @@
 #include "app/modulo1.h"
 #include "downloads/documenti.h"
 #include "downloads/listino_fixture.h"
+#include "platform/codec.h"
 #include "platform/database.h"
 #include "platform/drive.h"
 #include "platform/settings.h"
 #include "promotions/promo_fixture.h"
+#include "support/cutrecord.h"
 #include "support/rar.h"
 #include "support/refused.h"
 #include "support/servers.h"
@@ -877,17 +879,19 @@ TEST_F(Windows, RefusedPromotionLinesAreNamedBesideThePriceLists) {
         std::function<void(TrxLis*)> esegui;
         QList<Atteso> messaggi;
         QStringList sezioni;  // of the list, "" when none is written
+        QString stato = {};   // the update's closing status, when it runs
     } casi[] = {
         {"promotion lines refused, fewer than a message shows", 0, true, 2, QString(), aggiorna,
-         {{dialogs::Icon::Exclamation, QStringLiteral("Promozioni: Importazione terminata con 2 righe scartate\nRighe lette: "), true}}, {}},
+         {{dialogs::Icon::Exclamation, QStringLiteral("Promozioni: Importazione terminata con 2 righe scartate\nRighe lette: "), true}}, {},
+         listino::scartate(0, 2)},
         {"both refuse more than a message shows", 25, true, 22, QString(), aggiorna,
          {{dialogs::Icon::Exclamation, QStringLiteral("Promozioni: Importazione terminata con 22 righe scartate\n"), true},
-          {dialogs::Icon::Exclamation, listino::scartate(25) + QLatin1Char('\n'), false}},
-         {lis, promo}},
+          {dialogs::Icon::Exclamation, listino::scartate(25, 22) + QLatin1Char('\n'), false}},
+         {lis, promo}, listino::scartate(25, 22)},
         {"the price list shows its lines, the promotions' go to the list", 2, true, 22, QString(), aggiorna,
          {{dialogs::Icon::Exclamation, QStringLiteral("Promozioni: Importazione terminata con 22 righe scartate\n"), true},
-          {dialogs::Icon::Exclamation, listino::scartate(2) + QLatin1Char('\n'), false}},
-         {lis, promo}},
+          {dialogs::Icon::Exclamation, listino::scartate(2, 22) + QLatin1Char('\n'), false}},
+         {lis, promo}, listino::scartate(2, 22)},
         // The lines read are the promotion file's three and the assignment.
         {"no readable promotion", 0, false, 3, QString(), aggiorna,
          {{dialogs::Icon::Critical,
@@ -933,6 +937,9 @@ TEST_F(Windows, RefusedPromotionLinesAreNamedBesideThePriceLists) {
             else
                 EXPECT_TRUE(testo.endsWith(QLatin1Char('\n') + righe.join(QLatin1Char('\n')))) << testo.toStdString();
         }
+        if (!c.stato.isEmpty()) {
+            EXPECT_EQ(label3(f), c.stato);
+        }
         if (c.sezioni.isEmpty()) {
             EXPECT_FALSE(QFile::exists(root.real(QStringLiteral("c:\\sorvel\\scartate.txt"))));
             continue;
@@ -946,6 +953,41 @@ TEST_F(Windows, RefusedPromotionLinesAreNamedBesideThePriceLists) {
         EXPECT_TRUE(scritto.startsWith(QStringLiteral("=== ") + lis + QStringLiteral(" ===\nRighe scartate dall'importazione del ")))
             << scritto.toStdString();
         EXPECT_LT(scritto.indexOf(righeListino.last()), scritto.indexOf(QStringLiteral("=== ") + promo + QStringLiteral(" ===\n")));
+    }
+}
+
+// A promotion record a CR cut, wherever the CR stands, leaves its pieces out of the promotions: the update
+// closes saying lines were left out, as it does for the price list's own, beside them too, and the
+// promotions' message names both pieces.
+TEST_F(Windows, APromotionRecordACrCutEndsTheUpdateSayingLinesWereLeftOut) {
+    M().modo_ftp = 1;
+    const QByteArray buona = codec::encode(promofix::riga(promofix::Riga{}));
+    promofix::Riga seconda;
+    seconda.codice = QStringLiteral("000000002");
+    seconda.ean = QStringLiteral("8000000000002");
+    const QList<CutRecord> tagli = cutAtEveryPlace(codec::encode(promofix::riga(seconda)));
+    const QString promo = QStringLiteral("c:\\sorvel\\promorusel.txt");
+    for (const int rotteListino : {0, 1}) {
+        for (const qsizetype dove : {qsizetype(0), qsizetype(1), qsizetype(40), tagli.size() - 1}) {
+            const CutRecord& c = tagli.at(dove);
+            SCOPED_TRACE("a CR before character " + std::to_string(c.place + 1) + ", price-list lines refused: " + std::to_string(rotteListino));
+            forms::unload(QStringLiteral("TrxLis"));
+            QStringList listino{riga(art("000000001", "0100000")), riga(art("000000002", "0200000"))};
+            if (rotteListino > 0)
+                listino << riga(art("000000003", "0200000")).left(50);
+            root.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"), fixture::file(listino));
+            root.writeFile(promo, buona + "\r\n" + c.line + "\r\n");
+            root.writeFile(QStringLiteral("c:\\sorvel\\abiprorusel.txt"), ass());
+            root.dialogs().messages.clear();
+            auto* f = forms::show<TrxLis>();
+            click(f, "Cmd_ric");
+            EXPECT_EQ(label3(f), listino::scartate(rotteListino, 2));
+            ASSERT_FALSE(root.dialogs().messages.isEmpty());
+            const QString avviso = root.dialogs().messages.first().text;
+            EXPECT_TRUE(avviso.startsWith(QStringLiteral("Promozioni: "))) << avviso.toStdString();
+            EXPECT_TRUE(avviso.endsWith(QLatin1Char('\n') + c.messages(promo, 2).join(QLatin1Char('\n')))) << avviso.toStdString();
+            EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locmo")).toInt(), 1);
+        }
     }
 }
 
@@ -1012,6 +1054,79 @@ TEST_F(Windows, DocumentsNotConvertedStillNameTheRecordsRefused) {
         EXPECT_TRUE(testo.endsWith(QStringLiteral("\nRighe lette: 3; righe scritte: 1; righe scartate: 1\n"
                                                   "totfatture.txt, riga 3, campo articolo: \"00A099\" non è un numero intero")))
             << testo.toStdString();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Delivery documents of different line ends, in the re-creation window and in the update alike: each is read
+// by its own, so all their invoice lines are converted and nothing is said; documents whose every invoice
+// record a CR cut convert nothing, the message names the pieces, and the documents stay on the server.
+TEST_F(Windows, EachDeliveryDocumentIsReadByItsOwnLineEnds) {
+    const QByteArray acqua = "C0004220261210 00017     004321      ACQUA MINERALE                PZ4       012600  000000005"
+                             "                                       000010";
+    const QByteArray biscotti = "C0004220261210 00017     000099      BISCOTTI AL BURRO             CT22      001000  000000001"
+                                "                                       000000";
+    const QByteArray esportate =
+        "2026;000042;00017;10/12/26;004321;             ;ACQUA MINERALE                ;0013;PZ;04;000010;0126000;000000005;0000000000000000000000000000000000000000\r\n"
+        "2026;000042;00017;10/12/26;000099;             ;BISCOTTI AL BURRO             ;0000;CT;22;000000;0010000;000000001;0000000000000000000000000000000000000000\r\n";
+    const struct {
+        const char* caso;
+        std::function<void(const QList<QPair<QByteArray, QByteArray>>&)> esegui;
+        bool suServer;
+    } entrate[] = {
+        {"re-creation",
+         [&](const QList<QPair<QByteArray, QByteArray>>& documenti) {
+             for (const auto& [nome, dati] : documenti)
+                 root.writeFile(QStringLiteral("c:\\sorvel\\") + QString::fromLatin1(nome), dati);
+             click(forms::show<Trxfat>(), "Cmd_ric");
+         },
+         false},
+        {"update",
+         [&](const QList<QPair<QByteArray, QByteArray>>& documenti) {
+             M().modo_ftp = 1;
+             server.put(QStringLiteral("000123doc1.zip"), zipOf(documenti));
+             auto* f = forms::show<TrxLis>();
+             child<QCheckBox>(f, "doc")->setChecked(true);
+             click(f, "Cmd_ric");
+         },
+         true},
+    };
+    for (const auto& e : entrate) {
+        SCOPED_TRACE(e.caso);
+        forms::unload(QStringLiteral("Trxfat"));
+        forms::unload(QStringLiteral("TrxLis"));
+        drive::remove(QStringLiteral("c:\\sorvel\\ibbe*.*"));
+        drive::remove(QStringLiteral("c:\\programmi\\calve\\*.*"));
+        root.dialogs().messages.clear();
+        // A heading and the water in CR LF, then the biscuits in CR line ends, its last line without one.
+        e.esegui({{"ibbe0001.000123", "T0000000000 TESTATA DOCUMENTO\r\n" + acqua + "\r\n"}, {"ibbe0002.000123", "T TESTATA\r" + biscotti}});
+        EXPECT_TRUE(root.dialogs().messages.isEmpty()) << root.dialogs().texts().join(QStringLiteral("\n\n")).toStdString();
+        EXPECT_EQ(root.readFile(QStringLiteral("c:\\programmi\\calve\\F00017.txt")).toStdString(), esportate.toStdString());
+        if (e.suServer) {
+            EXPECT_FALSE(server.exists(QStringLiteral("000123doc1.zip")));
+        }
+
+        // The only invoice record cut by a CR, beside a document of CR line ends that holds none.
+        forms::unload(QStringLiteral("Trxfat"));
+        forms::unload(QStringLiteral("TrxLis"));
+        drive::remove(QStringLiteral("c:\\sorvel\\ibbe*.*"));
+        drive::remove(QStringLiteral("c:\\programmi\\calve\\*.*"));
+        root.dialogs().messages.clear();
+        e.esegui({{"ibbe0001.000123", "T TESTATA\r\n" + acqua.left(60) + "\r" + acqua.mid(60) + "\r\n"}, {"ibbe0002.000123", "T TESTATA\rT ALTRA\r"}});
+        ASSERT_EQ(root.dialogs().messages.size(), 1) << root.dialogs().texts().join(QStringLiteral("\n\n")).toStdString();
+        EXPECT_EQ(root.dialogs().messages[0].icon, dialogs::Icon::Critical);
+        const QString testo = root.dialogs().lastText();
+        EXPECT_TRUE(testo.startsWith(QStringLiteral("Nessuna riga di fattura dei documenti scaricati è stata convertita"))) << testo.toStdString();
+        EXPECT_TRUE(testo.endsWith(QStringLiteral("\ntotfatture.txt, riga 2: ") + cutPieceReason(acqua.left(60)) +
+                                   QStringLiteral("\ntotfatture.txt, riga 3: ") + cutPieceReason(acqua.mid(60))))
+            << testo.toStdString();
+        EXPECT_TRUE(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).isEmpty());
+        if (e.suServer) {
+            EXPECT_TRUE(server.exists(QStringLiteral("000123doc1.zip")));
+        }
     }
 }
 

@@ -703,10 +703,57 @@ TEST(Records, ABatchEndsWhereTheFileReadWholeEndsNoLine) {
     }
 }
 
+// A file joined to others is read as it reads alone, whatever line ends the files before and after it have:
+// the same lines and the same pieces of lines a CR cut, in order, a file of CR line ends beside one of LF, a
+// last line without its line end or ended by CRs, a Ctrl-Z that ends a file's text and a byte-order mark
+// before its first line alike.
+TEST(Records, AFileJoinedToOthersReadsAsItReadsAlone) {
+    const QByteArray casi[] = {
+        "ab\r\ncd\r\n",
+        "ab\ncd",
+        "ab\rcd\r",
+        "ab\rcd",
+        "\r\rab\r\r\rcd\r\r",
+        "ab\r\r\ncd\r\r",
+        "ab\r\ncd\ref",
+        "ab\r\ncd\ref\r\r\x1A",
+        "ab\r\n\r\r\ncd\r\n\r\r",
+        "ab\rcd\x1A\r\n",
+        "ab\r\ncd\x1A",
+        "\xEF\xBB\xBF" "ab\rcd\r",
+        "\xEF\xBB\xBF" "ab\r\n",
+        "\r\r",
+        "",
+    };
+    const Layout layout = Layout{{.name = "riga", .start = 1, .length = 200}}.keepBlankLines();
+    // The lines of the data as "text", a piece of a line that a CR split marked " *".
+    const auto righe = [&](const QByteArray& dati) {
+        RecordReader lettore(layout);
+        lettore.setData(dati, QStringLiteral("f.txt"));
+        QStringList out;
+        Record r;
+        while (lettore.next(r))
+            out << r.view().toString() + (r.isSplitPiece() ? QStringLiteral(" *") : QString());
+        return out;
+    };
+    const auto nome = [](const QByteArray& dati) {
+        return QString::fromLatin1(dati).replace(QLatin1Char('\r'), QStringLiteral("<CR>")).replace(QLatin1Char('\n'), QStringLiteral("<LF>"))
+            .replace(QChar(0x1A), QStringLiteral("<^Z>")).toStdString();
+    };
+    for (const QByteArray& primo : casi) {
+        for (const QByteArray& secondo : casi) {
+            SCOPED_TRACE(nome(primo) + " then " + nome(secondo));
+            EXPECT_EQ(righe(joinable(primo) + joinable(secondo) + joinable(primo)), righe(primo) + righe(secondo) + righe(primo));
+        }
+    }
+    // Files of CR LF lines join as they stand.
+    EXPECT_EQ(joinable("ab\r\ncd\r\n") + joinable("ef\r\n"), QByteArray("ab\r\ncd\r\nef\r\n"));
+}
+
 // Batches of a few lines and bytes put their ends at every byte of small files: each reading a batch at a
 // time gives the lines and pieces of the file read whole, the last line cut by a CR, Ctrl-Zs and CRs after
-// it, a file of CR line ends whose only LF follows its Ctrl-Z, and a line of one character before an LF
-// just past the CR a batch ends at.
+// it, a file of CR line ends whose only LF follows its Ctrl-Z, a line of one character before an LF just
+// past the CR a batch ends at, and the empty piece before CRs after an LF that a batch ends inside.
 TEST(Records, EveryBatchEdgeGivesWhatTheFileReadWholeGives) {
     const QByteArray casi[] = {
         "ab\r\ncd\r\n",
@@ -731,6 +778,8 @@ TEST(Records, EveryBatchEdgeGivesWhatTheFileReadWholeGives) {
         "ab\x1A\rcd\r\n",
         "ab\r\n\x1A\rcd",
         "\xEF\xBB\xBF\rab\rcd\x1A",
+        // CRs after an LF that a batch ends inside, then more of the line: the empty piece before them is a line.
+        "ab\n\r\r\r\r\r\r\rcd\nef\n",
     };
     TestRoot root;
     for (const QByteArray& dati : casi) {

@@ -266,7 +266,7 @@ progress::Callback TrxLis::avanzamento() {
     };
 }
 
-bool TrxLis::promozioni(QSqlDatabase db, const progress::Callback& progress, QString* error) {
+bool TrxLis::promozioni(QSqlDatabase db, const progress::Callback& progress, QString* error, int* scartate) {
     ProgressBar1->setVisible(true);
     promozioni_ = ::promozioni::importa(db, cartellaDati(), M().ricarico, M().desc_fornitore.str(), progress,
                                         ProgressBar1->maximum())
@@ -279,6 +279,8 @@ bool TrxLis::promozioni(QSqlDatabase db, const progress::Callback& progress, QSt
         return true;
     if (r.failed() && error)
         *error = r.cancelled ? QString() : r.error;
+    if (!r.failed() && scartate)
+        *scartate = r.rejected;
     return !r.failed();
 }
 
@@ -347,8 +349,8 @@ void TrxLis::importa(const QString& logico, listino::Variante variante) {
     o.variante = variante;
     o.codListino = M().cod_listino.str();
     if (variante == listino::Variante::Aggiornamento)
-        o.promozioni = [this](QSqlDatabase d, const progress::Callback& p, QString* e) {
-            const bool ok = promozioni(d, p, e);
+        o.promozioni = [this](QSqlDatabase d, const progress::Callback& p, QString* e, int* scartate) {
+            const bool ok = promozioni(d, p, e, scartate);
             ProgressBar1->setVisible(true);
             return ok;
         };
