@@ -137,7 +137,8 @@ const Profilo& meteorDati1() {
         a.riga = RigaNonTrovato::Articolo999999;
         a.avanzamento = Avanzamento::PassoCiclico;
         a.registro = true;
-        // Articles without an EAN are told apart by nothing the merge keys on: each keeps its own line.
+        // The lines of article codes not found carry article 999999 and no EAN: nothing tells two of them
+        // apart, so each keeps a line of its own, as does each record of an article without an EAN.
         a.senzaEanApart = true;
         p.aggiunta = a;
         return p;
