@@ -267,6 +267,16 @@ const QList<Modello>& modelli() {
           QStringLiteral("7 1000234 6 18 18 [8000010002340]"), QStringLiteral("8 999999 1 0 0 [000000100023A]")},
          true, {QStringLiteral("Articolo non trovato:  0001999999999"), QStringLiteral("Articolo non trovato:  000000100023A")}, {}, {},
          meteor("c:\\meteor\\eacq.dat")},
+        // An article code whose only EAN is 0000000000000 has none: its code is read as an EAN, not found, and
+        // printed as the record gave it, never as 0000000000000.
+        {"METEOR EACQ, an article code whose only EAN is 0000000000000", "trxmetex", "c:\\meteor\\eacq.dat",
+         riga({{1, "1000903"}, {36, "    2"}}), 0, {}, {QStringLiteral("1 999999 2 0 0 [0000001000903]")}, true,
+         {QStringLiteral("Articolo non trovato:  0000001000903")}, {}, {},
+         [] {
+             meteor("c:\\meteor\\eacq.dat")();
+             tt::articolo(1000903, QStringLiteral("TORRONE"), 1, 4.0, 10);
+             tt::ean(QStringLiteral("0000000000000"), 1000903);
+         }},
         // The outlet whose file belongs to another program reads it from drive C and leaves it there.
         {"METEOR EACQ, outlet 110917", "trxmetex", "C:\\acuclient\\eia\\dati.dat", riga({{1, "8001234567890"}, {36, "1"}}), 0, {},
          {QStringLiteral("1 777 1 6 12 [8001234567890]")}, false, {}, {}, {}, meteor("c:\\acuclient\\eia\\dati.dat", 110917), false},
