@@ -60,6 +60,19 @@ protected:
         return fogli::importoOrdine(ft::db(), r);
     }
 
+    // A line of one package of CAFFE MOKA, as the order holds it.
+    static orders::OrderLine unPaccoDiCaffe() {
+        orders::OrderLine l;
+        l.articoli = 1001;
+        l.eanrig = QStringLiteral("8001234567890");
+        l.unitam = QStringLiteral("CT");
+        l.imballo = 6;
+        l.quantita = 1;
+        l.colli = 6;
+        l.prezzo = 1.255;
+        l.totrig = 7.53;
+        return l;
+    }
     void exec(const QString& sql) {
         QString why;
         ASSERT_TRUE(database::exec(ft::db(), sql, {}, &why)) << why.toStdString();
@@ -131,16 +144,7 @@ TEST_F(Ordini, AddingGoesToTheLastOpenOrderOnlyAndMergesByArticle) {
     ft::testa(kAnno - 1, 9, QStringLiteral("I"));
     {
         orders::LineWriter w(ft::db(), {kAnno, 5});
-        orders::OrderLine l;
-        l.articoli = 1001;
-        l.eanrig = QStringLiteral("8001234567890");
-        l.unitam = QStringLiteral("CT");
-        l.imballo = 6;
-        l.quantita = 1;
-        l.colli = 6;
-        l.prezzo = 1.255;
-        l.totrig = 7.53;
-        ASSERT_EQ(w.add(l), 1);
+        ASSERT_EQ(w.add(unPaccoDiCaffe()), 1);
     }
     const fogli::EsitoOrdine e = importo(fogli::Tracciato::Ordine, QStringLiteral("C:\\sorvel\\ordine.xlsx"), true);
     ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
@@ -193,16 +197,7 @@ TEST_F(Ordini, AddingJoinsARowOnlyToALineOfItsOwnArticle) {
             perso.eanrig = QStringLiteral("8000000000001");
             perso.quantita = 1;
             ASSERT_EQ(w.add(perso), 1);
-            orders::OrderLine l;
-            l.articoli = 1001;
-            l.eanrig = QStringLiteral("8001234567890");
-            l.unitam = QStringLiteral("CT");
-            l.imballo = 6;
-            l.quantita = 1;
-            l.colli = 6;
-            l.prezzo = 1.255;
-            l.totrig = 7.53;
-            ASSERT_EQ(w.add(l), 2);
+            ASSERT_EQ(w.add(unPaccoDiCaffe()), 2);
         }
         const QString file = QStringLiteral("C:\\sorvel\\aggiunta.xlsx");
         ft::cartella(t, file, QString::fromLatin1(c.foglio), c.righe);
