@@ -539,10 +539,13 @@ OrderMerge::OrderMerge(QSqlDatabase db, const OrderKey& key, Key by, const Rules
 
 namespace {
 
-// The line a code whose article was not found gets: notFoundLine()'s description, padded or not.
+// The line a code whose article was not found gets: notFoundLine()'s description, padded or not. Asked of
+// every row an import merges: a description held as text is looked at where it lies, not copied.
 bool ofCodeNotFound(const OrderLine& line) {
-    const QString descrizione = line.descrizione.toString();
-    return QStringView(descrizione).trimmed() == kNotFound;
+    const QVariant& d = line.descrizione;
+    if (d.typeId() == QMetaType::QString)
+        return QStringView(*static_cast<const QString*>(d.constData())).trimmed() == kNotFound;
+    return d.isValid() && QStringView(d.toString()).trimmed() == kNotFound;
 }
 
 }  // namespace
