@@ -974,9 +974,9 @@ bool RecordReader::next(Record& r) {
             continue;
         }
         if (layout_.repeats()) {
-            // A piece of a split line that holds no record of its own is given whole, so that what the CR
-            // cut off the records is refused rather than passed over.
-            if (r.isSplitPiece() && r.length() < layout_.repeatColumn())
+            // A piece of a split line is given whole, not as the records along it: what the CR cut off the
+            // records is refused rather than passed over, once, and named with the piece as the file holds it.
+            if (r.isSplitPiece())
                 return true;
             repeatLine_ = int(i);
             repeatAt_ = layout_.repeatColumn() - 1;

@@ -102,7 +102,8 @@ public:
     Layout& keepBlankLines(bool keep = true) { keepBlank_ = keep; return *this; }
     // Lines that hold records one after another: from the column on, one record every recordWidth
     // characters, each read while its first column lies within the line (the last one may be cut
-    // short). The fields' starts then count from the record's first column.
+    // short). The fields' starts then count from the record's first column. A piece of a line that a
+    // lone CR split is given whole, as one record to refuse.
     Layout& repeatFrom(int column, int recordWidth) { repeatColumn_ = column; repeatWidth_ = recordWidth; return *this; }
 
     // A line longer than this and than extent() holds no record of any honest file: a reader that reads

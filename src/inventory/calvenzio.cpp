@@ -185,7 +185,8 @@ terminali::RegolaCodice codiceCalvenzio(const ArticoliCalve& articoli) {
         imports::Resolved r;
         r.key = chiave(v.codice);
         r.article = articoli.cerca(r.key);
-        if (!r.article) {
+        // A code of zeros (0000000000000) names no article: no second key makes an article "0" of it.
+        if (!r.article && !r.key.trimmed().isEmpty()) {
             r.key = secondaChiave(r.key);
             r.article = articoli.cerca(r.key);
         }

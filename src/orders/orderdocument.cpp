@@ -1,6 +1,7 @@
 #include "orders/orderdocument.h"
 
 #include "app/modulo1.h"
+#include "orders/articleline.h"
 #include "platform/convert.h"
 #include "platform/database.h"
 
@@ -536,12 +537,34 @@ OrderMerge::OrderMerge(QSqlDatabase db, const OrderKey& key, Key by, const Rules
     firstNew_ = entries_.size();
 }
 
+namespace {
+
+// The line a code whose article was not found gets: notFoundLine()'s description, padded or not. Asked of
+// every row an import merges: a description held as text is looked at where it lies, not copied.
+bool ofCodeNotFound(const OrderLine& line) {
+    const QVariant& d = line.descrizione;
+    if (d.typeId() == QMetaType::QString)
+        return QStringView(*static_cast<const QString*>(d.constData())).trimmed() == kNotFound;
+    return d.isValid() && QStringView(d.toString()).trimmed() == kNotFound;
+}
+
+}  // namespace
+
 OrderMerge::LineKey OrderMerge::keyOf(const OrderLine& line) const {
     LineKey k;
-    if (by_ == Key::Ean)
-        k.ean = line.eanrig.toString();
-    else
+    k.notFound = ofCodeNotFound(line);
+    if (by_ == Key::Ean) {
+        k.ean = line.eanrig.toString().trimmed();
+        // A code not found is told by the code it keeps; an article's EAN within the article, where
+        // 0000000000000 is none, as blanks are.
+        if (!k.notFound) {
+            k.article = line.articoli.toLongLong();
+            if (k.ean == QLatin1String("0000000000000"))
+                k.ean.clear();
+        }
+    } else {
         k.article = line.articoli.toLongLong();
+    }
     if (rules_.byUnit && rules_.eachUnit)
         k.unit = line.unitam.toString().trimmed().toUpper();
     return k;
@@ -566,7 +589,7 @@ void OrderMerge::index(LineKey key, bool pieces, int entry) {
 }
 
 bool OrderMerge::blank(const LineKey& key) const {
-    return by_ == Key::Article ? key.article == 0 : key.ean.trimmed().isEmpty();
+    return by_ == Key::Article ? key.article == 0 : key.ean.isEmpty();
 }
 
 void OrderMerge::keepBlankKeysApart() {

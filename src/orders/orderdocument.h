@@ -230,8 +230,15 @@ std::optional<StoredLine> readLine(QSqlDatabase db, const OrderKey& key, int bns
 // (pieces and total follow); any other line is added after the highest line number. Lines whose number is
 // not their own (written without one, or sharing one) never take quantities, since a line is rewritten
 // by its number. Nothing is written until write(), inside the caller's transaction.
+//
+// A quantity joins only a line of its own article. A line written for a code whose article was not found
+// (described as notFoundLine() describes it) is no article's line, whatever article code it keeps: it takes
+// only the quantities of other such lines of the same code, and an article's never.
 class OrderMerge {
 public:
+    // Ean: the lines of one article and one EAN, where an EAN of blanks or 0000000000000 is none (an article's
+    // lines without an EAN meet among themselves, never another article's); the lines of codes not found by
+    // the code they keep, whatever article code they carry. Article: the article's code.
     enum class Key { Ean, Article };
 
     // How quantities meet. The defaults are the terminal appends': one line per key whatever its unit, the
@@ -260,8 +267,8 @@ public:
     bool isValid() const { return error_.isEmpty(); }
     QString error() const { return error_; }
 
-    // Lines whose key is blank (an EAN of blanks, article 0) stay lines of their own from now on: such a
-    // line takes no quantities, and a new one is always added.
+    // Lines whose key is blank (no EAN, article 0) stay lines of their own from now on: such a line takes no
+    // quantities, and a new one is always added.
     void keepBlankKeysApart();
 
     // Whether a line of this key would merge into one the order holds (or one added before).
@@ -290,10 +297,13 @@ private:
     struct LineKey {
         qint64 article = 0;
         QString ean;
+        bool notFound = false;  // a line of a code whose article was not found
         bool pieces = false;
         QString unit;
         bool operator==(const LineKey&) const = default;
-        friend size_t qHash(const LineKey& k, size_t seed = 0) { return qHashMulti(seed, k.article, k.ean, k.pieces, k.unit); }
+        friend size_t qHash(const LineKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.article, k.ean, k.notFound, k.pieces, k.unit);
+        }
     };
     LineKey keyOf(const OrderLine& line) const;
     bool isPieces(const OrderLine& line) const;

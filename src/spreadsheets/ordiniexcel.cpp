@@ -125,7 +125,8 @@ EsitoOrdine importoOrdine(QSqlDatabase db, const RichiestaOrdine& ric, const pro
         run.fail(unione.error());
         return nessuno();
     }
-    // Lines of no article (written for codes not found) never take a row's quantities.
+    // Lines of no article (article 0) never take a row's quantities, nor, by the merge's own rule, the lines
+    // a terminal import wrote for codes not found, whatever article code they keep.
     unione.keepBlankKeysApart();
     imports::ArticleLookup cerca(db);
     cerca.setWholeRow(false);

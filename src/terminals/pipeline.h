@@ -119,7 +119,8 @@ private:
     PrezzoRiga prezzo_;
 };
 
-// The records merged into an existing open order by EAN (the order document's merge).
+// The records merged into an existing open order (the order document's merge by EAN): a record joins only a
+// line of its own article and EAN, and a record not found only the line of its own code not found.
 class AggiuntaOrdine : public Destinazione {
 public:
     AggiuntaOrdine(const Profilo& p, const orders::OrderKey& ordine, const QDate& data, RigaNonTrovato riga);

@@ -211,7 +211,7 @@ using PrezzoRiga = std::function<Currency(QSqlDatabase db, const imports::Articl
 using PrezziRighe = std::function<PrezzoRiga(QSqlDatabase db)>;
 
 // How "Aggiunge a Ordine" reads the file and finds its articles; the merge into the order is the order
-// document's, by EAN.
+// document's, by EAN within each article (orders::OrderMerge::Key::Ean).
 struct Aggiunta {
     RegolaRecord regola;
     RegolaCodice codice;

@@ -148,21 +148,27 @@ TEST_F(Receiver, ARowOfNoArticleIsGivenTheLinesArticleByBothReceivers) {
 // The group EAN receiver leaves alone an EAN that already finds an article, gives the first of its rows
 // that name none the article when no row names one, and adds a row only for an EAN codean lacks. A row of
 // articolo of no article (code 0, Null or below 0) with the line's description is passed over for the article
-// after it, and a line that finds only such rows is a line of no article.
+// after it, and a line that finds only such rows is a line of no article. 0000000000000, the EAN of a line
+// that names an article without one, is no EAN: its rows stay as they are, none is added, and the article's
+// main EAN says it has none.
 TEST_F(Receiver, TheEanReceiverGivesAnEanOneRowThatFindsItsArticle) {
-    const QString ean = QStringLiteral("8000000000121");
     const struct {
         const char* quale;
         QStringList prima;  // codare of each row of the EAN before, in table order
         QStringList dopo;
+        QString ean = QStringLiteral("8000000000121");
     } casi[] = {
         {"assente", {}, {QStringLiteral("12")}},
         {"di un altro articolo", {QStringLiteral("13")}, {QStringLiteral("13")}},
         {"di nessuno, poi di un altro articolo", {QStringLiteral("0"), QStringLiteral("13")}, {QStringLiteral("0"), QStringLiteral("13")}},
         {"due di nessuno", {QStringLiteral("NULL"), QStringLiteral("0")}, {QStringLiteral("12"), QStringLiteral("0")}},
+        {"0000000000000 assente", {}, {}, QStringLiteral("0000000000000")},
+        {"0000000000000 di nessuno", {QStringLiteral("0")}, {QStringLiteral("0")}, QStringLiteral("0000000000000")},
+        {"0000000000000 di un altro articolo", {QStringLiteral("13")}, {QStringLiteral("13")}, QStringLiteral("0000000000000")},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.quale);
+        const QString& ean = c.ean;
         exec(QStringLiteral("DELETE FROM codean"));
         exec(QStringLiteral("DELETE FROM articolo"));
         const QString pasta = QStringLiteral("PASTA").leftJustified(30);

@@ -29,6 +29,14 @@ struct Prezzato : Ambiente {
         EXPECT_TRUE(articoli) << errore.toStdString();
         M().file_meteor = QStringLiteral("c:\\meteor\\dati1.dat");
     }
+    // The other program's articles become this table alone.
+    void soloArticoli(const mdb::Table& t) {
+        fonte = mdb::Tables();
+        fonte.add(t);
+        QString errore;
+        articoli = inventario::ArticoliCalve::leggi(fonte, QStringLiteral("prova.mdb"), &errore);
+        ASSERT_TRUE(articoli) << errore.toStdString();
+    }
     terminali::Esito importo(int anno = 2026, int mese = 3, const progress::Callback& progresso = {}) {
         return inventario::importa(inventario::calvenzio(*articoli), M().file_meteor, anno, mese, progresso);
     }
@@ -142,6 +150,23 @@ TEST(PricedCount, RowsPricedNumberedAfterTheMonthAndTheFileReadDeleted) {
     EXPECT_TRUE(righe().last().endsWith(QStringLiteral(" 1")));
 }
 
+// 0000000000000 names no article, not even one the other program keeps under "0": its line is an article not
+// found, with no key.
+TEST(PricedCount, ACodeOfZerosNamesNoArticle) {
+    Prezzato a;
+    mdb::Table t = inv::articoli();
+    riga(t, QStringLiteral("0"), QStringLiteral("ARTICOLO ZERO"), 5, {}, 22, QStringLiteral("PZ"));
+    riga(t, QStringLiteral("0555"), QStringLiteral("ACQUA"), 0.3, {}, 4, QStringLiteral("B"));
+    a.soloArticoli(t);
+    a.t.writeFile(M().file_meteor, linea("0000000000000", "3") + linea("0000000000555", "2"));
+    const terminali::Esito e = a.importo();
+    ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+    EXPECT_EQ(righe(), (QStringList{
+                           QStringLiteral("2026 3 0 [             ] 1 0 3 0 [%1] 0 [00] 0 1").arg(nonTrovato()),
+                           QStringLiteral("2026 3 0 [0555         ] 1 0.3 2 2 [%1] 4 [B ] 0.6 2").arg(QStringLiteral("ACQUA").leftJustified(30)),
+                       }));
+}
+
 TEST(PricedCount, AStopOrAFullMonthChangesNothingAndKeepsTheFile) {
     Prezzato a;
     QByteArray file;
@@ -169,11 +194,7 @@ TEST(PricedCount, AFileOfLinesAllRefusedIsKept) {
     Prezzato a;
     mdb::Table t = inv::articoli();
     riga(t, QStringLiteral("555"), QStringLiteral("ACQUA"), 1e300, {}, 4, QStringLiteral("B"));
-    a.fonte = mdb::Tables();
-    a.fonte.add(t);
-    QString errore;
-    a.articoli = inventario::ArticoliCalve::leggi(a.fonte, QStringLiteral("prova.mdb"), &errore);
-    ASSERT_TRUE(a.articoli) << errore.toStdString();
+    a.soloArticoli(t);
     a.t.writeFile(M().file_meteor, linea("0000000000555", "2") + linea("0000000000555", "1"));
     const terminali::Esito e = a.importo();
     EXPECT_FALSE(e.ok());

@@ -283,6 +283,16 @@ struct ModelloConteggio {
     bool zeroContato = true;     // a quantity of 0 is a row (Telxon); otherwise the line is left out
 };
 
+// Each count model, its line laid out around the code given.
+QList<ModelloConteggio> modelliConteggio(const QByteArray& codice) {
+    return {
+        {"Telxon", inventario::telxon(), codice, 4, false, true},
+        {"METEOR", inventario::meteor(false), codice + QByteArray(30, '.'), 5, false, false},
+        {"METEOR, outlet 809", inventario::meteor(true), codice + QByteArray(33, ' '), 5, false, false},
+        {"EACQ", inventario::eacq(), codice + QByteArray(22, '.'), 5, true, false},
+    };
+}
+
 QList<double> quantitaContate() {
     QList<double> out;
     QSqlQuery q = database::select(datinv(), QStringLiteral("SELECT quantita FROM Inventario ORDER BY rowid"));
@@ -300,12 +310,7 @@ QList<double> quantitaContate() {
 // before its quantity still counts 0, and a quantity that is no number refuses its line too.
 TEST(CountCutShort, ALineThatEndsInsideItsQuantityIsRefusedAsTheOrdersRefuseIt) {
     const QByteArray codice = "8001234567890";
-    const ModelloConteggio modelli[] = {
-        {"Telxon", inventario::telxon(), codice, 4, false, true},
-        {"METEOR", inventario::meteor(false), codice + QByteArray(30, '.'), 5, false, false},
-        {"METEOR, outlet 809", inventario::meteor(true), codice + QByteArray(33, ' '), 5, false, false},
-        {"EACQ", inventario::eacq(), codice + QByteArray(22, '.'), 5, true, false},
-    };
+    const QList<ModelloConteggio> modelli = modelliConteggio(codice);
     struct Caso {
         const char* caso;
         QByteArray quantita;  // what the line holds from the quantity's first column to its end
@@ -353,6 +358,35 @@ TEST(CountCutShort, ALineThatEndsInsideItsQuantityIsRefusedAsTheOrdersRefuseIt) 
             EXPECT_EQ(r.field, QStringLiteral("quantita"));
             EXPECT_TRUE(r.reason.contains(QString::fromUtf8(c.motivo ? c.motivo : "riga troppo corta"))) << r.reason.toStdString();
             EXPECT_TRUE(r.message().startsWith(file + QStringLiteral(", riga 2, campo quantita: "))) << r.message().toStdString();
+        }
+    }
+}
+
+// 0000000000000 names no article on any count, whatever article the codean row of 0000000000000 names: its
+// line is an article not found, beside the lines of the articles found.
+TEST(CountCodes, ACodeOfZerosIsAnArticleNotFoundOnEveryCount) {
+    for (const QByteArray& codice : {QByteArray("8001234567890"), QByteArray("0000000000000")}) {
+        for (const ModelloConteggio& m : modelliConteggio(codice)) {
+            SCOPED_TRACE(std::string(m.caso) + ", " + codice.constData());
+            Ambiente a;
+            articolo(10, QStringLiteral("PASTA"), 1.5, 4);
+            ean(QStringLiteral("8001234567890"), 10);
+            articolo(11, QStringLiteral("CARAMELLE"), 2.0, 10);
+            ean(QStringLiteral("0000000000000"), 11);
+            const QString file = QStringLiteral("c:\\conta.dat");
+            const auto quantita = [&m](const char* q) {
+                return m.bianchiInCoda ? QByteArray(q).leftJustified(m.larghezza, ' ') : QByteArray(q).rightJustified(m.larghezza, '0');
+            };
+            a.t.writeFile(file, m.prima + quantita("3") + "\r\n");
+            const terminali::Esito e = importo(m.variante, file);
+            ASSERT_TRUE(e.ok()) << e.report.error.toStdString();
+            QSqlQuery q = database::select(datinv(), QStringLiteral("SELECT descrizione, prezzo, quantita FROM Inventario"));
+            ASSERT_TRUE(q.next());
+            const bool trovato = codice != "0000000000000";
+            EXPECT_EQ(q.value(0).toString(), trovato ? QStringLiteral("PASTA").leftJustified(30) : nonTrovato());
+            EXPECT_DOUBLE_EQ(q.value(1).toDouble(), trovato ? 1.5 : 0);
+            EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 3);
+            EXPECT_FALSE(q.next());
         }
     }
 }

@@ -634,6 +634,80 @@ TEST(OrderDocument, AMergeAddsIntoTheFirstOfTwoLinesOfOneKey) {
     }
 }
 
+// A quantity joins only a line of its own article. By EAN: the same EAN of the same article, where blanks and
+// 0000000000000 are both no EAN; a line written for a code not found (whatever article code it keeps) joins
+// only such a line of the same code, and no article's line joins it. By article: never a line of a code not
+// found. Lines of no EAN stay apart when asked.
+TEST(OrderDocument, AMergeJoinsOnlyALineOfItsOwnArticle) {
+    using Key = orders::OrderMerge::Key;
+    struct Riga {
+        qint64 articolo;
+        const char* ean;
+        bool nonTrovato = false;
+    };
+    const struct {
+        const char* caso;
+        Key by;
+        Riga held, added;
+        bool joins;
+        bool blankApart = false;
+    } cases[] = {
+        {"same article, same EAN", Key::Ean, {7, "8000000000007"}, {7, "8000000000007"}, true},
+        {"the EAN held by another article", Key::Ean, {8, "8000000000007"}, {7, "8000000000007"}, false},
+        {"another EAN of the article", Key::Ean, {7, "8000000000014"}, {7, "8000000000007"}, false},
+        {"the article's line without an EAN, an EAN", Key::Ean, {7, "0000000000000"}, {7, "8000000000007"}, false},
+        {"the article without an EAN, 0000000000000 and blanks", Key::Ean, {7, "0000000000000"}, {7, "             "}, true},
+        {"0000000000000 of another article", Key::Ean, {8, "0000000000000"}, {7, "0000000000000"}, false},
+        {"0000000000000 of the article, kept apart", Key::Ean, {7, "0000000000000"}, {7, "0000000000000"}, false, true},
+        {"a code not found onto an article's line of no EAN", Key::Ean, {8, "0000000000000"}, {999999, "0000000000000", true}, false},
+        {"a code not found onto an article's line of its EAN", Key::Ean, {7, "8000000000007"}, {999999, "8000000000007", true}, false},
+        {"an article onto the line of its EAN not found", Key::Ean, {999999, "8000000000007", true}, {7, "8000000000007"}, false},
+        {"the same code not found, its article code kept", Key::Ean, {123, "8000000000007", true}, {999999, "8000000000007", true}, true},
+        {"another code not found", Key::Ean, {999999, "8000000000007", true}, {999999, "8000000000014", true}, false},
+        {"the same article", Key::Article, {7, "8000000000014"}, {7, "8000000000007"}, true},
+        {"an article onto a line of its code not found", Key::Article, {7, "8000000000007", true}, {7, "8000000000007"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caso);
+        TestRoot t;
+        t.makeDataFolder();
+        const OrderKey k{2026, 1};
+        addHeader(2026, 1);
+        const auto riga = [](const Riga& r, double quantita) {
+            orders::OrderLine l = unitLine(r.articolo, r.nonTrovato ? "00" : "CT", quantita, 6, 1, 6 * quantita);
+            l.eanrig = QString::fromLatin1(r.ean);
+            if (r.nonTrovato)
+                l.descrizione = QStringLiteral("Articolo non Trovato !!!!!!!").leftJustified(35);
+            return l;
+        };
+        {
+            orders::LineWriter w(db(), k);
+            ASSERT_EQ(w.add(riga(c.held, 1)), 1);
+        }
+        orders::OrderMerge m(db(), k, c.by);
+        ASSERT_TRUE(m.isValid());
+        if (c.blankApart)
+            m.keepBlankKeysApart();
+        EXPECT_EQ(m.holds(riga(c.added, 2)), c.joins);
+        ASSERT_TRUE(m.add(riga(c.added, 2)));
+        // A second line of the record's own takes the next one whatever the first did.
+        ASSERT_TRUE(m.add(riga(c.added, 4)));
+        ASSERT_TRUE(m.write()) << m.error().toStdString();
+        QStringList lines;
+        QSqlQuery q = database::select(db(), QStringLiteral("SELECT bns, articoli, quantita FROM movimenti ORDER BY bns"));
+        while (q.next())
+            lines << QStringLiteral("%1 %2 %3").arg(q.value(0).toInt()).arg(q.value(1).toLongLong()).arg(q.value(2).toDouble());
+        const QString first = QStringLiteral("1 %1 ").arg(c.held.articolo);
+        if (c.joins)
+            EXPECT_EQ(lines, QStringList{first + QStringLiteral("7")});
+        else if (c.blankApart)
+            EXPECT_EQ(lines, (QStringList{first + QStringLiteral("1"), QStringLiteral("2 %1 2").arg(c.added.articolo),
+                                          QStringLiteral("3 %1 4").arg(c.added.articolo)}));
+        else
+            EXPECT_EQ(lines, (QStringList{first + QStringLiteral("1"), QStringLiteral("2 %1 6").arg(c.added.articolo)}));
+    }
+}
+
 // No line merges past the most a line's quantity holds: the row that would take it there is refused, said
 // with its quantity, the line it met keeps what it had, and the merge goes on with the next row.
 TEST(OrderDocument, AMergeRefusesARowThatWouldTakeItsLinePastTheBound) {

@@ -5,6 +5,7 @@
 #include "spreadsheets/ordiniexcel.h"
 #include "spreadsheets/support.h"
 
+#include "orders/articleline.h"
 #include "orders/orderexport.h"
 #include "platform/forms/forms.h"
 #include "platform/printer.h"
@@ -57,6 +58,24 @@ protected:
         r.file = file;
         r.aggiunge = aggiunge;
         return fogli::importoOrdine(ft::db(), r);
+    }
+
+    // A line of one package of CAFFE MOKA, as the order holds it.
+    static orders::OrderLine unPaccoDiCaffe() {
+        orders::OrderLine l;
+        l.articoli = 1001;
+        l.eanrig = QStringLiteral("8001234567890");
+        l.unitam = QStringLiteral("CT");
+        l.imballo = 6;
+        l.quantita = 1;
+        l.colli = 6;
+        l.prezzo = 1.255;
+        l.totrig = 7.53;
+        return l;
+    }
+    void exec(const QString& sql) {
+        QString why;
+        ASSERT_TRUE(database::exec(ft::db(), sql, {}, &why)) << why.toStdString();
     }
 
     TestRoot t;
@@ -125,16 +144,7 @@ TEST_F(Ordini, AddingGoesToTheLastOpenOrderOnlyAndMergesByArticle) {
     ft::testa(kAnno - 1, 9, QStringLiteral("I"));
     {
         orders::LineWriter w(ft::db(), {kAnno, 5});
-        orders::OrderLine l;
-        l.articoli = 1001;
-        l.eanrig = QStringLiteral("8001234567890");
-        l.unitam = QStringLiteral("CT");
-        l.imballo = 6;
-        l.quantita = 1;
-        l.colli = 6;
-        l.prezzo = 1.255;
-        l.totrig = 7.53;
-        ASSERT_EQ(w.add(l), 1);
+        ASSERT_EQ(w.add(unPaccoDiCaffe()), 1);
     }
     const fogli::EsitoOrdine e = importo(fogli::Tracciato::Ordine, QStringLiteral("C:\\sorvel\\ordine.xlsx"), true);
     ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
@@ -155,6 +165,51 @@ TEST_F(Ordini, AddingGoesToTheLastOpenOrderOnlyAndMergesByArticle) {
     EXPECT_EQ(linee(kAnno, 7), kLineeOrdine);
     EXPECT_EQ(righe(QStringLiteral("SELECT fl3ts FROM testa WHERE Anno = ? ORDER BY Numero"), {kAnno}),
               (QStringList{QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("I")}));
+}
+
+// Adding joins a row only to a line of its own article: the line an earlier terminal import wrote for the
+// article's code when the master lacked it ("Articolo non Trovato", unit "00", no pack, no price) is no
+// line of the article, whichever layout the workbook has; the article's own line takes the row.
+TEST_F(Ordini, AddingJoinsARowOnlyToALineOfItsOwnArticle) {
+    const QVariant vuota;
+    const struct {
+        const char* caso;
+        fogli::Tracciato tracciato;
+        const char* foglio;
+        QList<QVariantList> righe;
+    } casi[] = {
+        {"order workbook", fogli::Tracciato::Ordine, "Foglio1",
+         {{1002, QStringLiteral("8000000000001"), QStringLiteral("ACQUA"), QStringLiteral("CT"), vuota, vuota, 2},
+          {1001, QStringLiteral("8001234567890"), QStringLiteral("CAFFE"), QStringLiteral("CT"), vuota, vuota, 1}}},
+        {"wholesaler's list", fogli::Tracciato::ListinoL3, "RUSL",
+         {{vuota, QStringLiteral("000001002"), vuota, vuota, vuota, vuota, QStringLiteral("CT"), vuota, vuota, vuota, vuota, vuota, vuota, 2},
+          {vuota, QStringLiteral("000001001"), vuota, vuota, vuota, vuota, QStringLiteral("CT"), vuota, vuota, vuota, vuota, vuota, vuota, 1}}},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        exec(QStringLiteral("DELETE FROM testa"));
+        exec(QStringLiteral("DELETE FROM movimenti"));
+        ft::testa(kAnno, 5, QStringLiteral("I"));
+        {
+            orders::LineWriter w(ft::db(), {kAnno, 5});
+            orders::OrderLine perso = orders::notFoundLine(1002);
+            perso.descrizione = orders::kNotFound.leftJustified(35);
+            perso.eanrig = QStringLiteral("8000000000001");
+            perso.quantita = 1;
+            ASSERT_EQ(w.add(perso), 1);
+            ASSERT_EQ(w.add(unPaccoDiCaffe()), 2);
+        }
+        const QString file = QStringLiteral("C:\\sorvel\\aggiunta.xlsx");
+        ft::cartella(t, file, QString::fromLatin1(c.foglio), c.righe);
+        const fogli::EsitoOrdine e = importo(c.tracciato, file, true);
+        ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+        EXPECT_EQ(e.ordine, (orders::OrderKey{kAnno, 5}));
+        EXPECT_EQ(linee(kAnno, 5), (QStringList{QStringLiteral("1|1002|8000000000001|00|0|1|0|0|0"),
+                                                QStringLiteral("2|1001|8001234567890|CT|6|2|12|1.255|15.06"),
+                                                QStringLiteral("3|1002|8000000000001|CT|6|2|12|0.5|6")}));
+        EXPECT_EQ(e.righeAggiornate, 1);
+        EXPECT_EQ(e.righeNuove, 1);
+    }
 }
 
 TEST_F(Ordini, WholesalerListOrdersPiecesOrPackagesRowByRow) {

@@ -99,6 +99,12 @@ TEST(TerminalRecordsCutShort, EachModelRefusesARecordShorterThanItsFields) {
          "quantita"},
         {"PDT 6100, a record that ends before its quantity", terminali::pdt6100, 0,
          kTesta6100 + "8001234567890" + "0000002" + "XX" + "8001234567890" + "\r\n", {QStringLiteral("777 2")}, {1}, "quantita"},
+        // A CR inside the second record of a line: each piece is refused once, the records along it with it,
+        // the first whole record too.
+        {"PDT 6100, a line of records split inside its second", terminali::pdt6100, 0,
+         kTesta6100 + "8001234567890" + "0000002" + "XX" + "80012345" + "\r" + "67890" + "0000001" + "XX" + "\r\n" + kTesta6100 +
+             "8001234567890" + "0000003" + "XX" + "\r\n",
+         {QStringLiteral("777 3")}, {1, 2}, "", "riga spezzata"},
         {"Telxon, cut before its quantity", terminali::telxon, 0, "8001234567890   2\r\n8001234567890\r\n", {QStringLiteral("777 2")}, {2},
          "quantita"},
         // Its quantity has blanks in front: a digit where the line ends is no quantity's last one.
@@ -456,11 +462,11 @@ TEST(TerminalRecordsSplit, EveryModelAppendAndCountRefusesARecordACrSplits) {
                 for (const imports::Rejection& r : e.report.rejections) {
                     rifiutate << r.line;
                     EXPECT_TRUE(r.reason.startsWith(QStringLiteral("riga spezzata"))) << r.message().toStdString();
-                    // Each piece is named with its text: the record read of it, the piece whole or, where records
-                    // follow each other along the line, the piece's last record.
-                    EXPECT_EQ(r.reason, cutPieceReason(r.text.toLatin1()));
-                    EXPECT_TRUE(f.pezzi.value(rifiutate.size() - 1).endsWith(r.text.toLatin1())) << r.message().toStdString();
-                    EXPECT_EQ(r.text.isEmpty(), f.pezzi.value(rifiutate.size() - 1).isEmpty()) << r.message().toStdString();
+                    // Each piece is named once with its text as the file holds it, on the models whose records
+                    // follow each other along the line too.
+                    const QByteArray pezzo = f.pezzi.value(rifiutate.size() - 1);
+                    EXPECT_EQ(r.reason, cutPieceReason(pezzo));
+                    EXPECT_EQ(r.text.toLatin1(), pezzo) << r.message().toStdString();
                     EXPECT_TRUE(r.message().startsWith(file)) << r.message().toStdString();
                 }
                 EXPECT_EQ(rifiutate, f.spezzate);

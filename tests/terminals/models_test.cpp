@@ -267,6 +267,16 @@ const QList<Modello>& modelli() {
           QStringLiteral("7 1000234 6 18 18 [8000010002340]"), QStringLiteral("8 999999 1 0 0 [000000100023A]")},
          true, {QStringLiteral("Articolo non trovato:  0001999999999"), QStringLiteral("Articolo non trovato:  000000100023A")}, {}, {},
          meteor("c:\\meteor\\eacq.dat")},
+        // An article code whose only EAN is 0000000000000 has none: its code is read as an EAN, not found, and
+        // printed as the record gave it, never as 0000000000000.
+        {"METEOR EACQ, an article code whose only EAN is 0000000000000", "trxmetex", "c:\\meteor\\eacq.dat",
+         riga({{1, "1000903"}, {36, "    2"}}), 0, {}, {QStringLiteral("1 999999 2 0 0 [0000001000903]")}, true,
+         {QStringLiteral("Articolo non trovato:  0000001000903")}, {}, {},
+         [] {
+             meteor("c:\\meteor\\eacq.dat")();
+             tt::articolo(1000903, QStringLiteral("TORRONE"), 1, 4.0, 10);
+             tt::ean(QStringLiteral("0000000000000"), 1000903);
+         }},
         // The outlet whose file belongs to another program reads it from drive C and leaves it there.
         {"METEOR EACQ, outlet 110917", "trxmetex", "C:\\acuclient\\eia\\dati.dat", riga({{1, "8001234567890"}, {36, "1"}}), 0, {},
          {QStringLiteral("1 777 1 6 12 [8001234567890]")}, false, {}, {}, {}, meteor("c:\\acuclient\\eia\\dati.dat", 110917), false},
@@ -450,7 +460,7 @@ struct Aggiunta {
     const char* file;
     QByteArray dati;
     std::function<void()> prima;
-    QList<QVariantList> ordine;  // the last order's lines: bns, articoli, eanrig, imballo, prezzo, quantita
+    QList<QVariantList> ordine;  // the last order's lines: bns, articoli, eanrig, imballo, prezzo, quantita[, descrizione]
     QStringList righe;           // "bns articoli quantita colli totrig [eanrig]" afterwards
     QStringList testi;           // printed
     std::optional<QStringList> registro;
@@ -465,6 +475,19 @@ const QByteArray kEacqSconosciuto = riga({{1, "8007777777777"}, {36, "    1"}});
 const QByteArray kEacqSenzaArticolo = riga({{1, "8009999999991"}, {36, "    3"}});
 const QByteArray kDati1Senza1 = riga({{1, "000997"}, {7, "00001"}});
 const QByteArray kDati1Senza2 = riga({{1, "000998"}, {7, "00002"}});
+const QByteArray kEacqNessuno3 = riga({{1, "0000000000000"}, {36, "    3"}});
+const QByteArray kEacqNessuno1 = riga({{1, "0000000000000"}, {36, "    1"}});
+
+// PASTA has no EAN: ordered by its code, its line carries 0000000000000. The price-list update gave the codean
+// row of 0000000000000 to CARAMELLE, the first article that carries it, and CARAMELLE has no other.
+void senzaEan() {
+    tt::articolo(901, QStringLiteral("PASTA"), 1, 19.2, 10);
+    tt::articolo(902, QStringLiteral("CARAMELLE"), 1, 1.5, 10);
+    tt::ean(QStringLiteral("0000000000000"), 902);
+}
+const QString kNessunEan = QStringLiteral("0000000000000");
+// The line an earlier append wrote for a code not found.
+const QString kRigaNonTrovato = QStringLiteral("Articolo non Trovato !!!!!!!").leftJustified(35);
 
 const QList<Aggiunta>& aggiunte() {
     static const QList<Aggiunta> righe = {
@@ -495,6 +518,43 @@ const QList<Aggiunta>& aggiunte() {
           QStringLiteral("5555555,1").leftJustified(40) + QStringLiteral(" Articolo non Trovato "),
           QStringLiteral("%,1").leftJustified(40) + QStringLiteral(" Articolo non Trovato ")},
          std::nullopt},
+        // A quantity joins only a line of its own article. 0000000000000 names none: its records are a code
+        // not found, printed and logged, in a line of their own, never PASTA's, whose line has no EAN. The
+        // EAN's records go to a line of their own article, neither to the line an earlier append wrote for
+        // the EAN when codean lacked it nor to the article's line without an EAN.
+        {"METEOR EACQ, codes that name no article", "trxmetex", "c:\\meteor\\eacq.dat",
+         kEacqNessuno3 + kEacqTrovato + kEacqNessuno1 + riga({{1, "8001234567890"}, {36, "    1"}}),
+         [] {
+             meteor("c:\\meteor\\eacq.dat")();
+             senzaEan();
+         },
+         {{7, 901, kNessunEan, 1, 19.2, 2},
+          {8, 999999, QStringLiteral("8001234567890"), 0, 0, 1, kRigaNonTrovato},
+          {9, 777, kNessunEan, 6, 2.0, 1}},
+         {QStringLiteral("7 901 2 2 38.4 [0000000000000]"), QStringLiteral("8 999999 1 0 0 [8001234567890]"),
+          QStringLiteral("9 777 1 6 12 [0000000000000]"), QStringLiteral("10 999999 4 0 0 [0000000000000]"),
+          QStringLiteral("11 777 3 18 36 [8001234567890]")},
+         {QStringLiteral("Articolo non trovato:  0000000000000"), QStringLiteral("Articolo non trovato:  0000000000000")},
+         QStringList{record(kEacqNessuno3, 40), record(kEacqNessuno1, 40)}},
+        // CARAMELLE's first EAN is 0000000000000, which is none: its records make a line of CARAMELLE, never
+        // PASTA's; PASTA's own record, of an article without an EAN, a line of its own.
+        {"METEOR dati1, an article whose only EAN is 0000000000000", "trxmete2", "c:\\meteor\\dati1.dat",
+         riga({{1, "000902"}, {7, "00003"}}) + riga({{1, "000901"}, {7, "00001"}}),
+         [] {
+             meteor("c:\\meteor\\dati1.dat")();
+             senzaEan();
+         },
+         {{3, 901, kNessunEan, 1, 19.2, 2}},
+         {QStringLiteral("3 901 2 2 38.4 [0000000000000]"), QStringLiteral("4 902 3 3 4.5 [0000000000000]"),
+          QStringLiteral("5 901 1 1 19.2 [             ]")},
+         {}, std::nullopt},
+        // The EAN is article 777's now: its record goes neither to the line written for it when it was not
+        // found nor to the line of article 456 that carried it before.
+        {"Cipherlab 8000, lines of the EAN that are not its article's", "trxc8000", "c:\\cipherlab\\dati.txt", "1234567890,2\r\n", {},
+         {{2, 999999, QStringLiteral("8001234567890"), 0, 0, 1, kRigaNonTrovato}, {3, 456, QStringLiteral("8001234567890"), 12, 1.0, 1}},
+         {QStringLiteral("2 999999 1 0 0 [8001234567890]"), QStringLiteral("3 456 1 12 12 [8001234567890]"),
+          QStringLiteral("4 777 2 12 24 [8001234567890]")},
+         {}, std::nullopt},
         // A Honeywell file's records end before the EACQ quantity begins: every one is refused, the order
         // stays as it was, and so do the file and the log of the last append.
         {"METEOR EACQ, a Honeywell file", "trxmetex", "c:\\meteor\\eacq.dat",
@@ -530,8 +590,9 @@ TEST(TerminalModels, EachAppendMergesItsFileIntoTheLastOrder) {
             const double imballo = l[3].toDouble(), prezzo = l[4].toDouble(), quantita = l[5].toDouble();
             ASSERT_TRUE(database::exec(tt::db(),
                                        QStringLiteral("INSERT INTO movimenti (bannoc, bnumer, bns, articoli, eanrig, imballo, prezzo, quantita, "
-                                                      "colli, totrig) VALUES (?, 5, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                                       {anno, l[0], l[1], l[2], imballo, prezzo, quantita, imballo * quantita, imballo * quantita * prezzo}));
+                                                      "colli, totrig, descrizione) VALUES (?, 5, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                                       {anno, l[0], l[1], l[2], imballo, prezzo, quantita, imballo * quantita, imballo * quantita * prezzo,
+                                        l.value(6)}));
         }
         const QString file = QString::fromLatin1(c.file);
         a.t.writeFile(file, c.dati);

@@ -17,14 +17,15 @@ bool eia() { return M().codice_fat == kEia; }
 
 // The EACQ file's codes: a code that begins with "1" names an article by the whole number in columns 1 to
 // 10 (digits, then blanks: "1000234   " is article 1000234) and is looked up by that article's first EAN;
-// any other code, one with anything but blanks after its digits, or an article code without an EAN, is an
-// EAN under the EACQ rule. The line keeps the EAN whether found or not.
+// any other code, one with anything but blanks after its digits, or an article code without an EAN (whose
+// first EAN is none, or 0000000000000), is an EAN under the EACQ rule. The line keeps the EAN whether found
+// or not.
 RegolaCodice codiceMeteorEacq() {
     return [eacq = codiceEacq()](imports::ArticleLookup& cerca, const Voce& v) {
         const qint64 interno =
             v.codice.startsWith(QLatin1Char('1')) ? imports::codes::digitsThenBlanks(QStringView(v.codice).left(10)) : -1;
         if (interno > 0) {
-            if (const auto ean = cerca.firstEanOf(interno)) {
+            if (const auto ean = cerca.firstEanOf(interno); ean && *ean != QLatin1String("0000000000000")) {
                 imports::Resolved r = cerca.resolve(*ean, false);
                 r.lineEan = r.key.leftJustified(13, QLatin1Char(' '), true);
                 return r;
@@ -137,7 +138,8 @@ const Profilo& meteorDati1() {
         a.riga = RigaNonTrovato::Articolo999999;
         a.avanzamento = Avanzamento::PassoCiclico;
         a.registro = true;
-        // Articles without an EAN are told apart by nothing the merge keys on: each keeps its own line.
+        // The lines of article codes not found carry article 999999 and no EAN: nothing tells two of them
+        // apart, so each keeps a line of its own, as does each record of an article without an EAN.
         a.senzaEanApart = true;
         p.aggiunta = a;
         return p;
