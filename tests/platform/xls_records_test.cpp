@@ -23,9 +23,12 @@ namespace bb = biffbook;
 QString reader() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sorvel-xls")); }
 
 // What sorvel-xls wrote for a file: its exit code and the cells of its frames, by sheet, row and column
-// (from 1), each as its kind and what it holds ("1" for TRUE, an error's text, a number as C prints it).
+// (from 1), each as its kind and what it holds ("1" for TRUE, an error's text, a number as C prints it;
+// a number shown as a date, then its format's number and code: "0.5 20 " or "12 164 [h]:mm"); the
+// folder it named where it could not keep a copy there.
 struct Reading {
     int exit = -1;
+    QByteArray noCopyFolder;
     QList<QByteArray> sheets;
     std::map<std::tuple<int, int, int>, std::pair<char, QByteArray>> cells;
     bool ended = false;
@@ -56,7 +59,7 @@ Reading readWith(const QString& file, const QStringList& more = {}, const QStrin
     r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     const QByteArray s = p.readAllStandardOutput();
     qsizetype i = 8;
-    if (!s.startsWith("SVXLS003"))
+    if (!s.startsWith("SVXLS004"))
         return r;
     const auto take = [&](qsizetype n) {
         const QByteArray b = s.mid(i, n);
@@ -69,8 +72,23 @@ Reading readWith(const QString& file, const QStringList& more = {}, const QStrin
         return v;
     };
     const auto text = [&] { return take(u32()); };
+    const auto u16 = [&] {
+        quint16 v = 0;
+        std::memcpy(&v, take(2).constData(), 2);
+        return v;
+    };
+    QList<QByteArray> formats;
     while (i < s.size()) {
         const char frame = s.at(i++);
+        if (frame == 'F') {
+            const quint16 id = u16();
+            formats << QByteArray::number(id) + ' ' + text();
+            continue;
+        }
+        if (frame == 'T') {
+            r.noCopyFolder = text();
+            break;
+        }
         if (frame == 'E') {
             r.ended = i == s.size();
             break;
@@ -81,14 +99,17 @@ Reading readWith(const QString& file, const QStringList& more = {}, const QStrin
             continue;
         }
         const quint32 row = u32();
-        quint16 col = 0;
-        std::memcpy(&col, take(2).constData(), 2);
+        const quint16 col = u16();
         const char kind = s.at(i++);
         QByteArray value;
         if (kind == 'n') {
             double d = 0;
             std::memcpy(&d, take(8).constData(), 8);
             value = QByteArray::number(d, 'g', 17);
+        } else if (kind == 'N') {
+            double d = 0;
+            std::memcpy(&d, take(8).constData(), 8);
+            value = QByteArray::number(d, 'g', 17) + ' ' + formats.value(u16(), "?");
         } else if (kind == 'b') {
             value = QByteArray::number(int(s.at(i++)));
         } else {
