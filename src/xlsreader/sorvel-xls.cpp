@@ -3,9 +3,9 @@
 // and the workbook's own records do not read it alike: the same sheets, of the same names and sizes, and
 // in each the same cells holding a value, and the same shared texts. ROOM (bytes; 256 MiB when not
 // given) is the most the reading of the records may hold. The program reads .xls files through it rather
-// than in its own memory. A workbook the library would read a sheet of as empty is given to it again as
-// a copy it reads whole, written in the folder TMPDIR names (/tmp when none) as a file of no name, gone
-// when the program ends.
+// than in its own memory. A workbook the library would read a sheet of as empty, or a stream of the
+// mini stream's cutoff of, is given to it again as a copy it reads whole, written in the folder TMPDIR
+// names (/tmp when none) as a file of no name, gone when the program ends.
 #include "xlsreader/xlsframes.h"
 #include "xlsreader/xlsrecords.h"
 
@@ -307,12 +307,12 @@ int main(int argc, char** argv)
     xlsrecords::Book book;
     if (!xlsrecords::read(argv[1], room, &book))
         return 1;
-    // Where the library would empty a sheet, it is given a copy of the workbook it reads whole, made
-    // for it; where the workbook allows no such copy, the workbook itself, whose emptied sheet the
-    // records then refuse.
+    // Where the library would empty a sheet, or look for the stream where it does not lie, it is given a
+    // copy of the workbook it reads whole, made for it; where the workbook allows no such copy, the
+    // workbook itself, which the records then refuse.
     std::string path = argv[1];
     FILE* copy = nullptr;
-    if (xlsrecords::emptiedByLibrary(book) != xlsrecords::kNone) {
+    if (xlsrecords::needsCopy(book)) {
         const std::string folder = tempFolder();
         int trouble = 0;
         copy = mendedCopy(argv[1], book, folder, &trouble);

@@ -109,6 +109,9 @@ struct Book {
     int version = 0;
     uint64_t end = 0;
     size_t last = kNone;
+    // The stream is as long as the cutoff, in a document with a mini stream: the library looks for it
+    // in the mini stream, where it does not lie.
+    bool cutoffSized = false;
 
     // The number formats that show a date or a time, as the cells' figures name them: the format's
     // number, and its code (UTF-8) where the workbook writes it out (none for a built-in one). A date in
@@ -335,7 +338,7 @@ public:
     // mini stream at all) lies in the mini stream, read from its start, its pieces taken as they lie
     // there; any other, one of the cutoff's size among them, in its own sectors to the end of their
     // chain. Here the bytes are the same, and a chain longer or shorter than its stream is not read.
-    bool workbook(std::unique_ptr<Stream>* out, bool* mini)
+    bool workbook(std::unique_ptr<Stream>* out, bool* mini, bool* cutoffSized = nullptr)
     {
         std::vector<uint32_t> dir;
         if (!chain(directory_, &dir))
@@ -356,6 +359,8 @@ public:
                     rootSize = size;
                 } else if (name == "Workbook" || name == "Book") {
                     *mini = miniFatSectors_ > 0 && size < cutoff_;
+                    if (cutoffSized)
+                        *cutoffSized = miniFatSectors_ > 0 && size == cutoff_;
                     if (*mini)
                         return size <= rootSize && streamOf(rootStart, size, rootSize, out);
                     return streamOf(start, size, size, out);
@@ -1103,7 +1108,7 @@ inline bool read(const char* path, size_t room, Book* out)
         if (book.open(f, size, &compound)) {
             std::unique_ptr<detail::Stream> stream;
             bool mini = false;
-            ok = reader.hold(book.held()) && book.workbook(&stream, &mini) && reader.hold(stream->held()) &&
+            ok = reader.hold(book.held()) && book.workbook(&stream, &mini, &out->cutoffSized) && reader.hold(stream->held()) &&
                  detail::follow(*stream, mini ? detail::kMiniEnds : detail::kSectorEnds, biff) && reader.finish();
         } else if (!compound && size > 0) {
             detail::Stream whole(f, {}, 4096, size);
@@ -1128,32 +1133,39 @@ inline size_t emptiedByLibrary(const Book& b)
     return std::any_of(b.sheets.begin(), b.sheets.end(), [](const Sheet& s) { return !s.sized; }) ? b.last : kNone;
 }
 
-// The workbook again, as a compound document of its own written to out, which the library reads with
-// every sheet's cells where it would empty one: the same stream up to the end of its last substream, but
-// for the place a sheet of no size and no value (empty, of formulas or blanks alone, a chart) has in the
+// Whether the library reads the workbook whole only from a copy (mend()).
+inline bool needsCopy(const Book& b) { return emptiedByLibrary(b) != kNone || b.cutoffSized; }
+
+// The workbook again, as a compound document of its own written to out, which the library reads whole:
+// the same stream up to the end of its last substream, in sectors of its own (a stream of the cutoff's
+// size is read from them, there being no mini stream); where the library would empty a sheet, but for
+// the place a sheet of no size and no value (empty, of formulas or blanks alone, a chart) has in the
 // sheet list, which names a substream of a start and an end alone put after the others. That sheet is
 // then the one the library reads last, and the one it makes room in again; the substream it had is no
-// sheet's, and holds nothing the library reads. False when the workbook has no such sheet, or cannot be
-// read again or written. It holds what the records' reading held of the file, a piece of the stream
-// in place of a record.
+// sheet's, and holds nothing the library reads. False when the workbook needs no copy or has no such
+// sheet, or cannot be read again or written. It holds what the records' reading held of the file, a
+// piece of the stream in place of a record.
 inline bool mend(const char* path, const Book& b, FILE* out)
 {
     using namespace detail;
-    const auto blank = std::find_if(b.sheets.begin(), b.sheets.end(), [](const Sheet& s) { return !s.sized && !s.written; });
-    if (emptiedByLibrary(b) == kNone || blank == b.sheets.end() || b.end > UINT32_MAX)
+    const bool emptied = emptiedByLibrary(b) != kNone;
+    const auto blank = emptied ? std::find_if(b.sheets.begin(), b.sheets.end(), [](const Sheet& s) { return !s.sized && !s.written; }) : b.sheets.end();
+    if (!needsCopy(b) || (emptied && blank == b.sheets.end()) || b.end > UINT32_MAX)
         return false;
     const auto le = [](std::string* to, uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i)
             to->push_back(char(v >> (8 * i) & 0xFF));
     };
-    std::string tail;  // a worksheet's start and its end
-    le(&tail, type::kBof, 2);
-    le(&tail, b.version == 8 ? 16 : 8, 2);
-    le(&tail, b.version == 8 ? 0x0600 : 0x0500, 2);
-    le(&tail, 0x0010, 2);
-    tail.resize(tail.size() + (b.version == 8 ? 12 : 4), '\0');
-    le(&tail, type::kEof, 2);
-    le(&tail, 0, 2);
+    std::string tail;  // a worksheet's start and its end, for the blank sheet
+    if (emptied) {
+        le(&tail, type::kBof, 2);
+        le(&tail, b.version == 8 ? 16 : 8, 2);
+        le(&tail, b.version == 8 ? 0x0600 : 0x0500, 2);
+        le(&tail, 0x0010, 2);
+        tail.resize(tail.size() + (b.version == 8 ? 12 : 4), '\0');
+        le(&tail, type::kEof, 2);
+        le(&tail, 0, 2);
+    }
 
     // Sectors of 4096 bytes: the table's, the stream's, the directory's; the header names every sector of
     // the table (109 of them: a stream of some 440 MB).
@@ -1205,7 +1217,7 @@ inline bool mend(const char* path, const Book& b, FILE* out)
         for (uint64_t at = 0; ok && at < b.end; at += piece.size()) {
             piece.resize(size_t(std::min<uint64_t>(kLongestBody, b.end - at)));
             ok = in->read(at, piece.size(), reinterpret_cast<unsigned char*>(piece.data()));
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; emptied && i < 4; ++i) {
                 const uint64_t byte = blank->listedAt + 4 + uint64_t(i);
                 if (byte >= at && byte < at + piece.size())
                     piece[size_t(byte - at)] = char(b.end >> (8 * i) & 0xFF);
