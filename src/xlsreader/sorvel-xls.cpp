@@ -138,16 +138,19 @@ int readBook(const void* handle, const xlsrecords::Book& book)
     unsigned int count = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0 || count != book.sheets.size())
         return 1;
-    // The library's shared texts are the records' own, as many and each the same, as far as it can name
-    // them (65,536).
+    // The library's shared texts are the records' own, each the same, as far as it can name them
+    // (65,536); past those the records hold, where the workbook counts more than it holds, it has empty
+    // ones only.
     if (book.version == 8) {
         unsigned int texts = 0;
-        if (freexl_get_info(handle, FREEXL_BIFF_STRING_COUNT, &texts) != FREEXL_OK || texts != book.texts.size())
+        if (freexl_get_info(handle, FREEXL_BIFF_STRING_COUNT, &texts) != FREEXL_OK || texts < book.texts.size())
             return 1;
         for (unsigned int i = 0; i < texts && i <= 0xFFFF; ++i) {
             const char* text = nullptr;
-            if (freexl_get_SST_string(handle, static_cast<unsigned short>(i), &text) != FREEXL_OK ||
-                xlsrecords::hashOf(text, text ? std::strlen(text) : 0) != book.texts[i])
+            if (freexl_get_SST_string(handle, static_cast<unsigned short>(i), &text) != FREEXL_OK)
+                return 1;
+            const size_t n = text ? std::strlen(text) : 0;
+            if (i < book.texts.size() ? xlsrecords::hashOf(text, n) != book.texts[i] : n != 0)
                 return 1;
         }
     }
