@@ -106,10 +106,7 @@ public:
             double v = 0;
             if (!get(&v))
                 return failed();
-            // A number no cell can hold is handed on as C writes it ("inf", "nan"), as an .xlsx cell that
-            // holds one is: a reader refuses it as the same text, rather than finding an error text it
-            // reads as nought.
-            cell_.value = std::isfinite(v) ? QVariant(v) : QVariant(QString::fromLatin1(std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf"));
+            cell_.value = numberValue(v);
         } else if (kind == xlsframes::kDated) {
             // A number shown as a date or a time is the number it holds, marked as a date, with the
             // format it is shown in.
@@ -117,7 +114,7 @@ public:
             quint16 format = 0;
             if (!get(&v) || !get(&format) || format >= dateFormats_.size())
                 return failed();
-            cell_.value = std::isfinite(v) ? QVariant(v) : QVariant(QString::fromLatin1(std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf"));
+            cell_.value = numberValue(v);
             cell_.date = std::isfinite(v);
             cell_.style = format;
         } else if (kind == xlsframes::kBool) {
@@ -172,6 +169,12 @@ public:
     CellData& cell() { return cell_; }
 
 private:
+    // A number no cell can hold is handed on as C writes it ("inf", "nan"), as an .xlsx cell that holds
+    // one is: a reader refuses it as the same text, rather than finding an error text it reads as nought.
+    static QVariant numberValue(double v)
+    {
+        return std::isfinite(v) ? QVariant(v) : QVariant(QString::fromLatin1(std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf"));
+    }
     XlsRead broken() { return why_ = XlsRead::Unreadable; }
     // A stream that makes no sense is read to its end all the same: one that would pass the workbook
     // limit is refused as too large, whatever it holds.

@@ -18,8 +18,11 @@
 // library reads a value from (a run of 8 bytes for the cells side by side in a row, as they first come),
 // and a mark of 8 bytes for each cell the library misreads (a truth, an error, a formula giving one, a
 // text typed after an apostrophe) or whose last record came after another of the same cell or of a cell
-// further on: a cell written twice is its last record. Besides, one byte per cell style (an Excel 2 to 4
-// workbook's styles are not read: none of its texts is marked). All of it, and the room a sort of the
+// further on: a cell written twice is its last record; and a figure of 16 bytes for each number cell in
+// a style the library could read as a date or a time (or written again), which holds the number the
+// library would not give. Besides, a few bytes per cell style (an Excel 2 to 4 workbook's styles are not
+// read: none of its texts is marked, none of its numbers a date) and a hash of 8 bytes per shared text,
+// held against the library's reading of the same texts. All of it, and the room a sort of the
 // marks takes, is counted against a room given by the caller; a workbook that needs more is not read. Of
 // the file only the piece of a stream being read and the compound document's sector table are held.
 //
