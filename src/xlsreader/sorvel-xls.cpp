@@ -48,18 +48,14 @@ bool flush()
 
 // The kind of frame a cell the library reads is written as; 0 for a cell that holds nothing. A number
 // the library reads as a date or a time of day is written as the number its figure holds, and a
-// number as a date where its figure's format shows one; a number in a date's kind with no figure, or
-// whose figure holds another number, is -1: the two readings part.
+// number as a date where its figure's format shows one; a number in a date's kind with no figure is
+// -1: the two readings part.
 int kindOf(const FreeXL_CellValue& v, const xlsrecords::Figure* figure)
 {
     switch (v.type) {
     case FREEXL_CELL_INT:
     case FREEXL_CELL_DOUBLE:
-        if (!figure)
-            return xlsframes::kNumber;
-        if (figure->format != xlsrecords::kNoDate)
-            return xlsframes::kDated;
-        return figure->value == (v.type == FREEXL_CELL_INT ? double(v.value.int_value) : v.value.double_value) ? xlsframes::kNumber : -1;
+        return figure && figure->format != xlsrecords::kNoDate ? xlsframes::kDated : xlsframes::kNumber;
     case FREEXL_CELL_DATE:
     case FREEXL_CELL_DATETIME:
     case FREEXL_CELL_TIME:
@@ -221,7 +217,8 @@ int readBook(const void* handle, const xlsrecords::Book& book)
                 } else if (kind == xlsframes::kError) {
                     putText(xlsrecords::errorText(xlsrecords::valueOf(*mark)));
                 } else if (kind == xlsframes::kNumber) {
-                    const double d = figure ? figure->value : v.type == FREEXL_CELL_INT ? double(v.value.int_value) : v.value.double_value;
+                    // The library's number where it gives one, else the figure's.
+                    const double d = v.type == FREEXL_CELL_INT ? double(v.value.int_value) : v.type == FREEXL_CELL_DOUBLE ? v.value.double_value : figure->value;
                     put(&d, sizeof d);
                 } else if (kind == xlsframes::kDated) {
                     put(&figure->value, sizeof figure->value);
