@@ -112,9 +112,13 @@ bool eachCell(const void* handle, uint32_t rows, uint32_t cols, const xlsrecords
                 ++next;
             while (run < sheet.values.size() && xlsrecords::runEnd(sheet.values[run]) <= key)
                 ++run;
-            while (fig < sheet.figures.size() && sheet.figures[fig].key < key)
-                ++fig;
-            const xlsrecords::Figure* figure = named && fig < sheet.figures.size() && sheet.figures[fig].key == key ? &sheet.figures[fig] : nullptr;
+            const xlsrecords::Figure* figure = nullptr;
+            if (fig < sheet.figures.size()) {
+                while (fig < sheet.figures.size() && sheet.figures[fig].key < key)
+                    ++fig;
+                if (named && fig < sheet.figures.size() && sheet.figures[fig].key == key)
+                    figure = &sheet.figures[fig];
+            }
             const uint64_t* mark = named && next < sheet.marks.size() && xlsrecords::keyOf(sheet.marks[next]) == key ? &sheet.marks[next] : nullptr;
             const bool listed = named && run < sheet.values.size() && xlsrecords::runStart(sheet.values[run]) <= key;
             FreeXL_CellValue v;

@@ -614,9 +614,9 @@ public:
             texts_.left = le32(b + 4);
             return sharedTexts(b + 8, n - 8, false) ? Step::Next : Step::Refuse;
         case type::kNumber:
-            return n < 14 ? Step::Refuse : number(b, le64double(b + 6));
+            return n < 14 ? Step::Refuse : number(b, false);
         case type::kRk:
-            return n < 10 ? Step::Refuse : number(b, rkValue(le32(b + 6)));
+            return n < 10 ? Step::Refuse : number(b, true);
         case type::kBoolErr:
             return n < 8 ? Step::Refuse : cell(b, b[7] ? Mark::Error : Mark::Truth, b[6], true);
         case type::kLabel:
@@ -632,7 +632,7 @@ public:
             uint16_t col = first;
             for (unsigned at = 4; at + 6 < n; at += 6, ++col) {
                 Step step = place(row, col, Mark::Plain, 0, true, col == first);
-                if (step == Step::Next)
+                if (step == Step::Next && needsFigure(le16(b + at)))
                     step = figure(row, col, le16(b + at), rkValue(le32(b + at + 2)));
                 if (step != Step::Next)
                     return step;
@@ -766,22 +766,27 @@ private:
         return style < quoted_.size() && quoted_[style] ? Mark::QuotedText : Mark::Plain;
     }
 
-    // A number's record: its cell, then its figure.
-    Step number(const unsigned char* b, double value)
+    // A number's record (of 64 bits, or of 30 as rk): its cell, then its figure where it needs one.
+    Step number(const unsigned char* b, bool rk)
     {
         const Step step = cell(b, Mark::Plain, 0, true);
-        return step == Step::Next ? figure(le16(b), le16(b + 2), le16(b + 4), value) : step;
+        if (step != Step::Next || !needsFigure(le16(b + 4)))
+            return step;
+        return figure(le16(b), le16(b + 2), le16(b + 4), rk ? rkValue(le32(b + 6)) : le64double(b + 6));
     }
 
-    // A number cell's figure, where its style could show it as a date or it came after another record
-    // of the cell (the last figure of a cell says whether its number is a date).
+    // Whether a number cell just placed takes a figure: where its style could show it as a date, or it
+    // came after another record of the cell (the last figure of a cell says whether its number is a date).
+    bool needsFigure(uint16_t style) const
+    {
+        return again_ || (style < styleKinds_.size() && styleKinds_[style] != kPlainStyle);
+    }
+
     Step figure(uint16_t row, uint16_t col, uint16_t style, double value)
     {
         if (!active_)
             return Step::Next;
         const uint16_t kind = style < styleKinds_.size() ? styleKinds_[style] : kPlainStyle;
-        if (kind == kPlainStyle && !again_)
-            return Step::Next;
         if (!room_.roomForOne(active_->figures))
             return Step::Refuse;
         const uint16_t format = kind == kPlainStyle || kind == kTimelessStyle ? kNoDate : kind;
