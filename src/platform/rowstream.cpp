@@ -171,7 +171,7 @@ struct RowStream::Source {
     int lastRow = 0, lastCol = 0;
     int at = 0;  // the row whose cells are held
     QString error;
-    // What shows a cell: text and .xls cells carry no formats of their own.
+    // What shows a cell: text cells carry no formats of their own, .xls cells those of their dates.
     WorkbookData book;
     std::vector<std::pair<int, CellData>> cells;  // the row's, by column
 };
@@ -895,6 +895,7 @@ struct XlsRows : RowStream::Source {
             const XlsChild::Frame f = child.next();
             if (f == XlsChild::Frame::Sheet && child.name().compare(wanted, Qt::CaseInsensitive) == 0) {
                 name = child.name();
+                book.styleFormats = child.dateFormats();
                 lastRow = child.lastRow();
                 lastCol = child.lastColumn();
                 return true;
@@ -909,12 +910,12 @@ struct XlsRows : RowStream::Source {
                 read = child.why();
             }
         }
-        error = xlsRefusal(read, path, cap);
+        error = xlsRefusal(read, child, path, cap);
         return false;
     }
     bool fail()
     {
-        error = xlsRefusal(child.why() == XlsRead::Done ? XlsRead::Unreadable : child.why(), path, cap);
+        error = xlsRefusal(child.why() == XlsRead::Done ? XlsRead::Unreadable : child.why(), child, path, cap);
         cells.clear();
         return false;
     }

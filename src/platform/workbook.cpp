@@ -329,9 +329,9 @@ std::unique_ptr<Workbook> Workbook::open(const QString& realPath, QString* error
         file.close();
         std::unique_ptr<Workbook> wb(new Workbook());
         const qint64 cap = maxWorkbookBytes();
-        const XlsRead read = openXls(*wb->d_, realPath, cap);
-        if (read != XlsRead::Done)
-            return fail(xlsRefusal(read, realPath, cap));
+        const QString refusal = openXls(*wb->d_, realPath, cap);
+        if (!refusal.isEmpty())
+            return fail(refusal);
         wb->d_->path = realPath;
         wb->d_->readOnly = true;
         wb->makeSheets();

@@ -2,6 +2,7 @@
 #include "platform/workbook_internal.h"
 
 #include "platform/convert.h"
+#include "platform/dateformat.h"
 #include "platform/csv.h"
 
 #include <QDate>
@@ -14,31 +15,7 @@ namespace workbook {
 
 bool isDateFormat(int id, const QString& code)
 {
-    if ((id >= 14 && id <= 22) || (id >= 45 && id <= 47))
-        return true;
-    bool quoted = false;
-    int bracket = 0;
-    for (int i = 0; i < code.size(); ++i) {
-        const QChar ch = code[i];
-        if (ch == QLatin1Char('"')) {
-            quoted = !quoted;
-        } else if (quoted) {
-        } else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) {
-            ++i;
-        } else if (ch == QLatin1Char('[')) {
-            ++bracket;
-        } else if (ch == QLatin1Char(']')) {
-            --bracket;
-        } else if (bracket == 0) {
-            const QChar l = ch.toLower();
-            if (l == QLatin1Char('d') || l == QLatin1Char('m') || l == QLatin1Char('y') || l == QLatin1Char('h')
-                || l == QLatin1Char('s'))
-                return true;
-            if (ch == QLatin1Char(';'))
-                return false;
-        }
-    }
-    return false;
+    return isDateCode(id, std::u16string_view(reinterpret_cast<const char16_t*>(code.utf16()), size_t(code.size())));
 }
 
 QString builtinFormat(int id)

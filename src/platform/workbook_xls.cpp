@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
 namespace workbook {
 
 XlsReader& xlsReader()
@@ -24,7 +27,7 @@ QString xlsReaderProgram()
 
 // The .xls library runs in sorvel-xls, not here: a damaged file that makes it read or write where it
 // should not ends that process, and this one reads the file as unreadable.
-XlsRead openXls(WorkbookData& d, const QString& path, qint64 cap)
+QString openXls(WorkbookData& d, const QString& path, qint64 cap)
 {
     XlsChild child;
     XlsRead result = child.start(path, cap);
@@ -48,15 +51,40 @@ XlsRead openXls(WorkbookData& d, const QString& path, qint64 cap)
             result = frame == XlsChild::Frame::Failed ? child.why() : XlsRead::Unreadable;
         }
     }
-    if (result != XlsRead::Done)
+    if (result != XlsRead::Done) {
         d.sheets.clear();
-    return result;
+        return xlsRefusal(result, child, path, cap);
+    }
+    d.styleFormats = child.dateFormats();
+    return {};
 }
 
+namespace {
+
+// Why a folder cannot hold a file, in a few words.
+QString folderTrouble(int error)
+{
+    switch (error) {
+    case ENOENT: return QStringLiteral("la cartella non esiste");
+    case ENOTDIR: return QStringLiteral("non è una cartella");
+    case EACCES:
+    case EPERM: return QStringLiteral("accesso negato");
+    case EROFS: return QStringLiteral("è di sola lettura");
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("spazio esaurito");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+}  // namespace
+
 // Why an .xls cannot be read, in the words of Workbook::open.
-QString xlsRefusal(XlsRead why, const QString& path, qint64 cap)
+QString xlsRefusal(XlsRead why, const XlsChild& child, const QString& path, qint64 cap)
 {
     switch (why) {
+    case XlsRead::NoTempFolder:
+        return QStringLiteral("Impossibile leggere la cartella di lavoro %1: la cartella temporanea %2 non può tenerne la copia da leggere (%3)")
+            .arg(path, child.tempFolder(), folderTrouble(child.tempError()));
     case XlsRead::TooLarge:
         return tooLarge(path, cap);
     case XlsRead::NoReader:

@@ -20,7 +20,7 @@ struct XlsReader {
 XlsReader& xlsReader();
 QString xlsReaderProgram();
 
-enum class XlsRead { Done, Unreadable, TooLarge, NoReader };
+enum class XlsRead { Done, Unreadable, TooLarge, NoReader, NoTempFolder };
 
 // The frames of xlsframes.h as a running sorvel-xls writes them, read as they come: a reader of the cells
 // need not hold them all. The stream is held to the workbook limit, and the reader to a time limit on how
@@ -44,6 +44,9 @@ public:
         pos_ = 0;
         read_ = 0;
         waited_ = 0;
+        dateFormats_.clear();
+        tempFolder_.clear();
+        tempError_ = 0;
         child_ = std::make_unique<QProcess>();
         child_->setStandardInputFile(QProcess::nullDevice());
         child_->setStandardErrorFile(QProcess::nullDevice());
@@ -57,12 +60,29 @@ public:
     }
 
     // The next frame: after Sheet, name() and the sheet's bounds; after Cell, row(), column() and cell().
-    // Failed when the stream breaks off, makes no sense, or passes a limit (why()).
+    // Failed when the stream breaks off, makes no sense, or passes a limit (why()). The date formats
+    // before the sheets are taken on the way (dateFormats()).
     Frame next()
     {
         char tag = 0;
         if (why_ != XlsRead::Done || !get(&tag))
             return failed();
+        while (tag == xlsframes::kDateFormat) {
+            quint16 id = 0;
+            QString code;
+            if (!get(&id) || !text(&code) || !get(&tag))
+                return failed();
+            // A built-in format's code, as an .xlsx's styles would name it.
+            dateFormats_.push_back(code.isEmpty() ? builtinFormat(id) : code);
+        }
+        if (tag == xlsframes::kNoCopy) {
+            qint32 error = 0;
+            if (!text(&tempFolder_) || !get(&error))
+                return failed();
+            tempError_ = error;
+            why_ = XlsRead::NoTempFolder;
+            return Frame::Failed;
+        }
         if (tag == xlsframes::kEnd)
             return Frame::End;
         if (tag == xlsframes::kSheet) {
@@ -86,10 +106,17 @@ public:
             double v = 0;
             if (!get(&v))
                 return failed();
-            // A number no cell can hold is handed on as C writes it ("inf", "nan"), as an .xlsx cell that
-            // holds one is: a reader refuses it as the same text, rather than finding an error text it
-            // reads as nought.
-            cell_.value = std::isfinite(v) ? QVariant(v) : QVariant(QString::fromLatin1(std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf"));
+            cell_.value = numberValue(v);
+        } else if (kind == xlsframes::kDated) {
+            // A number shown as a date or a time is the number it holds, marked as a date, with the
+            // format it is shown in.
+            double v = 0;
+            quint16 format = 0;
+            if (!get(&v) || !get(&format) || format >= dateFormats_.size())
+                return failed();
+            cell_.value = numberValue(v);
+            cell_.date = std::isfinite(v);
+            cell_.style = format;
         } else if (kind == xlsframes::kBool) {
             // A truth is a truth, as an .xlsx cell of t="b" is: never the figure 1 or 0.
             char truth = 0;
@@ -104,18 +131,6 @@ public:
         } else if (kind == xlsframes::kQuotedText) {
             cell_.value = text;
             cell_.quoted = true;
-        } else if (kind == xlsframes::kDate || kind == xlsframes::kDateTime) {
-            const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-            const QTime time = text.size() > 10 ? QTime::fromString(text.mid(11), QStringLiteral("HH:mm:ss")) : QTime(0, 0);
-            if (date.isValid()) {
-                cell_.value = serialFromDate(date) + (time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0);
-                cell_.date = true;
-            } else {
-                cell_.value = text;
-            }
-        } else if (kind == xlsframes::kTime) {
-            const QTime time = QTime::fromString(text, QStringLiteral("HH:mm:ss"));
-            cell_.value = time.isValid() ? time.msecsSinceStartOfDay() / 86400000.0 : 0.0;
         } else {
             return failed();
         }
@@ -141,6 +156,11 @@ public:
     }
 
     XlsRead why() const { return why_; }
+    // The formats of the cells marked as dates, by their style; where the reader could not keep its
+    // copy (NoTempFolder), the folder and the system's error number.
+    const std::vector<QString>& dateFormats() const { return dateFormats_; }
+    const QString& tempFolder() const { return tempFolder_; }
+    int tempError() const { return tempError_; }
     const QString& name() const { return name_; }
     int lastRow() const { return lastRow_; }
     int lastColumn() const { return lastCol_; }
@@ -149,6 +169,12 @@ public:
     CellData& cell() { return cell_; }
 
 private:
+    // A number no cell can hold is handed on as C writes it ("inf", "nan"), as an .xlsx cell that holds
+    // one is: a reader refuses it as the same text, rather than finding an error text it reads as nought.
+    static QVariant numberValue(double v)
+    {
+        return std::isfinite(v) ? QVariant(v) : QVariant(QString::fromLatin1(std::isnan(v) ? "nan" : v < 0 ? "-inf" : "inf"));
+    }
     XlsRead broken() { return why_ = XlsRead::Unreadable; }
     // A stream that makes no sense is read to its end all the same: one that would pass the workbook
     // limit is refused as too large, whatever it holds.
@@ -234,13 +260,17 @@ private:
     qint64 waited_ = 0;
     XlsRead why_ = XlsRead::Done;
     QString name_;
+    std::vector<QString> dateFormats_;
+    QString tempFolder_;
+    int tempError_ = 0;
     int lastRow_ = 0, lastCol_ = 0;
     int row_ = 0, col_ = 0;
     CellData cell_;
 };
 
-// A workbook read whole from its .xls (Workbook::open), and why one cannot be, in its words (workbook_xls.cpp).
-XlsRead openXls(WorkbookData& d, const QString& path, qint64 cap);
-QString xlsRefusal(XlsRead why, const QString& path, qint64 cap);
+// A workbook read whole from its .xls (Workbook::open): empty, or why it cannot be, in its words; and
+// why a reader's stream failed (workbook_xls.cpp).
+QString openXls(WorkbookData& d, const QString& path, qint64 cap);
+QString xlsRefusal(XlsRead why, const XlsChild& child, const QString& path, qint64 cap);
 
 }  // namespace workbook

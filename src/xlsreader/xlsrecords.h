@@ -18,8 +18,11 @@
 // library reads a value from (a run of 8 bytes for the cells side by side in a row, as they first come),
 // and a mark of 8 bytes for each cell the library misreads (a truth, an error, a formula giving one, a
 // text typed after an apostrophe) or whose last record came after another of the same cell or of a cell
-// further on: a cell written twice is its last record. Besides, one byte per cell style (an Excel 2 to 4
-// workbook's styles are not read: none of its texts is marked). All of it, and the room a sort of the
+// further on: a cell written twice is its last record; and a figure of 16 bytes for each number cell in
+// a style the library could read as a date or a time (or written again), which holds the number the
+// library would not give. Besides, a few bytes per cell style (an Excel 2 to 4 workbook's styles are not
+// read: none of its texts is marked, none of its numbers a date) and a hash of 8 bytes per shared text,
+// held against the library's reading of the same texts. All of it, and the room a sort of the
 // marks takes, is counted against a room given by the caller; a workbook that needs more is not read. Of
 // the file only the piece of a stream being read and the compound document's sector table are held.
 //
@@ -33,6 +36,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/dateformat.h"
 
 namespace xlsrecords {
 
@@ -63,6 +68,18 @@ inline uint64_t packed(uint32_t row, uint16_t col, Mark mark, uint8_t value)
 inline uint32_t runStart(uint64_t run) { return uint32_t(run >> 32); }
 inline uint32_t runEnd(uint64_t run) { return runStart(run) + uint32_t(run); }
 
+// A number cell's last record where its style could show it as a date or time, or where it came after
+// another record of the cell: the number it holds, and the date format it shows it in (an index into
+// Book::dateFormats), or kNoDate. The library hands such a number over as the date or time of day it
+// reads it as, never the number; and marks as a date a number whose format has an m and an s in quoted
+// text.
+constexpr uint16_t kNoDate = 0xFFFF, kNoFigure = 0xFFFE;  // kNoFigure: the cell's last record is no number's
+struct Figure {
+    uint32_t key;  // row << 16 | column
+    uint16_t format;
+    double value;
+};
+
 struct Sheet {
     std::string name;        // as the library gives it, where the workbook holds it in Unicode
     bool nameKnown = false;  // (an older workbook's names are in its code page: not compared)
@@ -72,6 +89,7 @@ struct Sheet {
     // The cells whose first record the library reads a value from, in runs by cell, rows first. Where
     // a cell has a mark, the mark says what its last record holds.
     std::vector<uint64_t> values;
+    std::vector<Figure> figures;  // by cell, rows first, one per cell
 
     // While the records are followed.
     uint64_t offset = 0;  // where its substream begins
@@ -94,7 +112,27 @@ struct Book {
     int version = 0;
     uint64_t end = 0;
     size_t last = kNone;
+    // The stream is as long as the cutoff, in a document with a mini stream: the library looks for it
+    // in the mini stream, where it does not lie.
+    bool cutoffSized = false;
+
+    // The number formats that show a date or a time, as the cells' figures name them: the format's
+    // number, and its code (UTF-8) where the workbook writes it out (none for a built-in one). A date in
+    // a workbook of the 1904 date system is counted from 1900 (its figures are moved so).
+    std::vector<std::pair<uint16_t, std::string>> dateFormats;
+    bool date1904 = false;
+    // Of an Excel 97 to 2003 workbook: a hash (hashOf) of each of its shared texts, in order, as UTF-8 up
+    // to its first character 0.
+    std::vector<uint64_t> texts;
 };
+
+// The hash of a text's UTF-8, compared with the library's reading of the same text.
+inline uint64_t hashOf(const char* text, size_t n, uint64_t h = 14695981039346656037ull)
+{
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(text[i])) * 1099511628211ull;
+    return h;
+}
 
 // Whether the cell of this key is in a sheet's runs.
 inline bool valueIn(const std::vector<uint64_t>& runs, uint32_t key)
@@ -125,6 +163,25 @@ namespace detail {
 
 inline uint16_t le16(const unsigned char* p) { return uint16_t(p[0] | p[1] << 8); }
 inline uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+inline double le64double(const unsigned char* p)
+{
+    const uint64_t bits = uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+// A number of 30 bits: whole, or a double's upper bits; either a hundredth of it where its lowest bit says.
+inline double rkValue(uint32_t rk)
+{
+    double d;
+    if (rk & 2) {
+        d = double(int32_t(rk) >> 2);
+    } else {
+        const uint64_t bits = uint64_t(rk & 0xFFFFFFFC) << 32;
+        std::memcpy(&d, &bits, sizeof d);
+    }
+    return rk & 1 ? d / 100 : d;
+}
 
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 
@@ -280,11 +337,11 @@ public:
     }
 
     // The workbook stream ("Workbook", or "Book" in older files), as the .xls library finds it: the first
-    // entry of the directory of either name. The library reads a stream no longer than the cutoff (when
-    // the document has a mini stream at all) from the start of the mini stream, its pieces taken as they
-    // lie there, and any other from its own sectors to the end of their chain; here the bytes are the
-    // same, and a chain longer or shorter than its stream is not read.
-    bool workbook(std::unique_ptr<Stream>* out, bool* mini)
+    // entry of the directory of either name. A stream shorter than the cutoff (when the document has a
+    // mini stream at all) lies in the mini stream, read from its start, its pieces taken as they lie
+    // there; any other, one of the cutoff's size among them, in its own sectors to the end of their
+    // chain. Here the bytes are the same, and a chain longer or shorter than its stream is not read.
+    bool workbook(std::unique_ptr<Stream>* out, bool* mini, bool* cutoffSized = nullptr)
     {
         std::vector<uint32_t> dir;
         if (!chain(directory_, &dir))
@@ -304,7 +361,9 @@ public:
                     rootStart = start;
                     rootSize = size;
                 } else if (name == "Workbook" || name == "Book") {
-                    *mini = miniFatSectors_ > 0 && size <= cutoff_;
+                    *mini = miniFatSectors_ > 0 && size < cutoff_;
+                    if (cutoffSized)
+                        *cutoffSized = miniFatSectors_ > 0 && size == cutoff_;
                     if (*mini)
                         return size <= rootSize && streamOf(rootStart, size, rootSize, out);
                     return streamOf(start, size, size, out);
@@ -394,7 +453,26 @@ bool follow(Stream& s, const Ends& ends, Take&& take)
     return true;
 }
 
-// UTF-8 of a sheet's name as the library makes it: one byte per character, or UTF-16; up to the first
+inline void appendUtf8(std::string& out, uint32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | c >> 6));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | c >> 12));
+        out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | c >> 18));
+        out.push_back(char(0x80 | (c >> 12 & 0x3F)));
+        out.push_back(char(0x80 | (c >> 6 & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// UTF-8 of a text as the library makes it: one byte per character, or UTF-16; up to the first
 // character 0, as the library's text ends there.
 inline std::string utf8Name(const unsigned char* p, unsigned chars, bool wide)
 {
@@ -410,21 +488,7 @@ inline std::string utf8Name(const unsigned char* p, unsigned chars, bool wide)
         }
         if (c == 0)
             break;
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | c >> 6));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | c >> 12));
-            out.push_back(char(0x80 | (c >> 6 & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | c >> 18));
-            out.push_back(char(0x80 | (c >> 12 & 0x3F)));
-            out.push_back(char(0x80 | (c >> 6 & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
+        appendUtf8(out, c);
     }
     return out;
 }
@@ -435,8 +499,24 @@ constexpr uint16_t kEof = 0x000A, kContinue = 0x003C, kFilePass = 0x002F, kBound
                    kDimension2 = 0x0000, kNumber = 0x0203, kNumber2 = 0x0003, kInteger2 = 0x0002, kBoolErr = 0x0205,
                    kBoolErr2 = 0x0005, kRk = 0x027E, kMulRk = 0x00BD, kLabel = 0x0204, kLabel2 = 0x0004, kLabelSst = 0x00FD,
                    kRString = 0x00D6, kBlank = 0x0201, kBlank2 = 0x0001, kMulBlank = 0x00BE, kFormula = 0x0006,
-                   kFormula3 = 0x0206, kFormula4 = 0x0406;
+                   kFormula3 = 0x0206, kFormula4 = 0x0406, kFormat = 0x041E, kDateMode = 0x0022, kSst = 0x00FC;
 }
+
+// Where the reading of the shared texts stands, their records cut anywhere.
+struct Texts {
+    bool active = false;  // the records being read are the shared texts'
+    uint32_t left = 0;    // texts still to come
+    bool within = false;  // a text begun
+    enum class Part { Head, Chars, Tail } part = Part::Head;
+    unsigned char head[9] = {};  // its length, flags, count of runs and size of phonetic marks
+    unsigned have = 0, need = 3;
+    uint32_t chars = 0;  // characters still to come
+    uint64_t tail = 0;   // bytes of runs and phonetic marks still to come
+    bool wide = false, charsCut = false;
+    uint64_t hash = hashOf(nullptr, 0);
+    bool ended = false;  // a character 0 came
+    uint32_t high = 0;   // a surrogate waiting for its pair
+};
 
 // The sheets of a workbook, from its records in the order the stream holds them.
 class Reader {
@@ -450,7 +530,8 @@ public:
     Step biff(uint64_t at, uint16_t t, const unsigned char* b, uint16_t n)
     {
         if (t == type::kContinue)
-            return Step::Next;
+            return texts_.active && !sharedTexts(b, n, true) ? Step::Refuse : Step::Next;
+        texts_.active = false;
         if (state_ == State::First) {
             if (t != type::kBof || n < 2 || (le16(b) != 0x0500 && le16(b) != 0x0600))
                 return Step::Refuse;
@@ -478,7 +559,7 @@ public:
             active_ = nullptr;
             if (!globalsRead_) {
                 globalsRead_ = true;
-                return placeSheets() ? Step::Next : Step::Refuse;
+                return placeSheets() && classifyStyles() ? Step::Next : Step::Refuse;
             }
             return Step::Next;
         case type::kBof:
@@ -513,14 +594,29 @@ public:
             active_->columns = le16(b + (version_ == 8 ? 10 : 6));
             return Step::Next;
         case type::kXf:
-            if (n < 6 || !room_.roomForOne(quoted_))
+            if (n < 6 || !room_.roomForOne(quoted_) || !room_.roomForOne(styleFormats_))
                 return Step::Refuse;
             quoted_.push_back((b[4] & 0x08) != 0);
+            styleFormats_.push_back(le16(b + 2));
             return Step::Next;
+        case type::kFormat:
+            return format(b, n) ? Step::Next : Step::Refuse;
+        case type::kDateMode:
+            if (!active_ && n >= 2)
+                book_->date1904 = le16(b) == 1;
+            return Step::Next;
+        case type::kSst:
+            if (version_ != 8 || active_)
+                return Step::Next;
+            if (n < 8 || textsRead_)
+                return Step::Refuse;
+            textsRead_ = texts_.active = true;
+            texts_.left = le32(b + 4);
+            return sharedTexts(b + 8, n - 8, false) ? Step::Next : Step::Refuse;
         case type::kNumber:
-            return n < 14 ? Step::Refuse : cell(b, Mark::Plain, 0, true);
+            return n < 14 ? Step::Refuse : number(b, false);
         case type::kRk:
-            return n < 10 ? Step::Refuse : cell(b, Mark::Plain, 0, true);
+            return n < 10 ? Step::Refuse : number(b, true);
         case type::kBoolErr:
             return n < 8 ? Step::Refuse : cell(b, b[7] ? Mark::Error : Mark::Truth, b[6], true);
         case type::kLabel:
@@ -529,8 +625,20 @@ public:
             if (version_ != 8)
                 return Step::Next;
             return n < 10 ? Step::Refuse : cell(b, styleMark(b), 0, true);
-        case type::kMulRk:
-            return n < 6 ? Step::Refuse : run(b, n, 6, Mark::Plain, true);
+        case type::kMulRk: {
+            if (n < 6)
+                return Step::Refuse;
+            const uint16_t row = le16(b), first = le16(b + 2);
+            uint16_t col = first;
+            for (unsigned at = 4; at + 6 < n; at += 6, ++col) {
+                Step step = place(row, col, Mark::Plain, 0, true, col == first);
+                if (step == Step::Next && needsFigure(le16(b + at)))
+                    step = figure(row, col, le16(b + at), rkValue(le32(b + at + 2)));
+                if (step != Step::Next)
+                    return step;
+            }
+            return Step::Next;
+        }
         case type::kMulBlank:
             return n < 6 ? Step::Refuse : run(b, n, 2, Mark::Unread, false);
         case type::kBlank:
@@ -658,6 +766,198 @@ private:
         return style < quoted_.size() && quoted_[style] ? Mark::QuotedText : Mark::Plain;
     }
 
+    // A number's record (of 64 bits, or of 30 as rk): its cell, then its figure where it needs one.
+    Step number(const unsigned char* b, bool rk)
+    {
+        const Step step = cell(b, Mark::Plain, 0, true);
+        if (step != Step::Next || !needsFigure(le16(b + 4)))
+            return step;
+        return figure(le16(b), le16(b + 2), le16(b + 4), rk ? rkValue(le32(b + 6)) : le64double(b + 6));
+    }
+
+    // Whether a number cell just placed takes a figure: where its style could show it as a date, or it
+    // came after another record of the cell (the last figure of a cell says whether its number is a date).
+    bool needsFigure(uint16_t style) const
+    {
+        return again_ || (style < styleKinds_.size() && styleKinds_[style] != kPlainStyle);
+    }
+
+    Step figure(uint16_t row, uint16_t col, uint16_t style, double value)
+    {
+        if (!active_)
+            return Step::Next;
+        const uint16_t kind = style < styleKinds_.size() ? styleKinds_[style] : kPlainStyle;
+        if (!room_.roomForOne(active_->figures))
+            return Step::Refuse;
+        const uint16_t format = kind == kPlainStyle || kind == kTimelessStyle ? kNoDate : kind;
+        // A date of the 1904 system, counted from 1900.
+        const double days = format != kNoDate && book_->date1904 ? value + 1462 : value;
+        active_->figures.push_back(Figure{uint32_t(row) << 16 | col, format, days});
+        return Step::Next;
+    }
+
+    // A number format the workbook writes out: its number and code, 8-bit in an Excel 5 workbook.
+    bool format(const unsigned char* b, uint16_t n)
+    {
+        if (n < 3)
+            return true;  // the library reads no code of it either
+        const bool eight = version_ == 8;
+        const unsigned chars = eight ? (n >= 5 ? le16(b + 2) : 0) : b[2];
+        const bool wide = eight && n >= 5 && (b[4] & 1);
+        const unsigned from = eight ? 5 : 3;
+        if (n < from + chars * (wide ? 2 : 1))
+            return true;
+        std::u16string code;
+        for (unsigned i = 0; i < chars; ++i)
+            code.push_back(char16_t(wide ? le16(b + from + 2 * i) : b[from + i]));
+        const bool dated = workbook::isDateCode(-1, code);
+        Format f{le16(b), dated, dated || mayShowDate(code), dated ? utf8Name(b + from, chars, wide) : std::string()};
+        if (!room_.roomForOne(formats_) || !room_.take(f.code.size()))
+            return false;
+        formats_.push_back(std::move(f));
+        return true;
+    }
+
+    // A code whose letters the library could take for a date's or a time's, wherever they stand.
+    static bool mayShowDate(std::u16string_view code)
+    {
+        return code.find_first_of(u"dmyhsDMYHS") != std::u16string_view::npos;
+    }
+
+    // Each cell style's kind of number, by its format once every format is read: a date format (its
+    // place in dateFormats), one the library could read as a date or time but that shows none, or none.
+    bool classifyStyles()
+    {
+        if (!room_.take(styleFormats_.size() * sizeof(uint16_t)))
+            return false;
+        styleKinds_.reserve(styleFormats_.size());
+        for (const uint16_t id : styleFormats_) {
+            const auto f = std::find_if(formats_.rbegin(), formats_.rend(), [&](const Format& x) { return x.id == id; });
+            const bool builtin = f == formats_.rend();
+            const bool dated = builtin ? workbook::isDateCode(id, u"") : f->dated;
+            const bool plainId = id <= 13 || (id >= 37 && id <= 44) || id == 48 || id == 49;
+            if (!dated) {
+                styleKinds_.push_back((builtin ? !plainId : f->suspect) || workbook::isDateCode(id, u"") ? kTimelessStyle : kPlainStyle);
+                continue;
+            }
+            const std::string code = builtin ? std::string() : f->code;
+            auto& known = book_->dateFormats;
+            auto at = std::find(known.begin(), known.end(), std::make_pair(id, code));
+            if (at == known.end()) {
+                if (known.size() >= kTimelessStyle || !room_.roomForOne(known) || !room_.take(code.size()))
+                    return false;
+                known.emplace_back(id, code);
+                at = known.end() - 1;
+            }
+            styleKinds_.push_back(uint16_t(at - known.begin()));
+        }
+        return true;
+    }
+
+    // The shared texts' bytes, from the record of the texts or of one continuing them (continued): each
+    // text hashed as the library gives it. False where the library reads them otherwise: a rich text
+    // (or one of phonetic marks) whose characters a record cuts and whose runs (or marks) the next cuts,
+    // after which the library leaves the texts empty or out of step.
+    bool sharedTexts(const unsigned char* p, size_t n, bool continued)
+    {
+        Texts& x = texts_;
+        if (continued && x.within) {
+            if (x.part == Texts::Part::Chars) {
+                if (n == 0)
+                    return true;
+                x.wide = p[0] & 1;  // where a record cuts the characters, the next says their width again
+                ++p;
+                --n;
+                x.charsCut = true;
+            } else if (x.part == Texts::Part::Tail && x.charsCut) {
+                return false;
+            }
+        }
+        for (;;) {
+            if (!x.within) {
+                if (x.left == 0 || n == 0)
+                    return true;
+                const uint32_t left = x.left;
+                x = Texts{};
+                x.active = x.within = true;
+                x.left = left;
+            }
+            if (x.part == Texts::Part::Head) {
+                while (n > 0 && x.have < x.need) {
+                    x.head[x.have++] = *p++;
+                    --n;
+                    if (x.have == 3)
+                        x.need = 3 + ((x.head[2] & 0x08) ? 2 : 0) + ((x.head[2] & 0x04) ? 4 : 0);
+                }
+                if (x.have < x.need)
+                    return true;
+                const uint8_t flags = x.head[2];
+                x.chars = le16(x.head);
+                x.wide = flags & 1;
+                x.tail = (flags & 0x08) ? 4u * le16(x.head + 3) : 0;
+                if (flags & 0x04)
+                    x.tail += le32(x.head + ((flags & 0x08) ? 5 : 3));
+                x.part = Texts::Part::Chars;
+            }
+            if (x.part == Texts::Part::Chars) {
+                const size_t unit = x.wide ? 2 : 1;
+                while (x.chars > 0 && n >= unit) {
+                    take(x, x.wide ? le16(p) : *p);
+                    p += unit;
+                    n -= unit;
+                    --x.chars;
+                }
+                if (x.chars > 0) {
+                    if (n > 0)
+                        return false;  // a character cut in two
+                    return true;
+                }
+                take(x, 0x10000);  // flushes a lone surrogate
+                x.part = Texts::Part::Tail;
+            }
+            const size_t skip = size_t(std::min<uint64_t>(x.tail, n));
+            p += skip;
+            n -= skip;
+            x.tail -= skip;
+            if (x.tail > 0)
+                return true;
+            if (!room_.roomForOne(book_->texts))
+                return false;
+            book_->texts.push_back(x.hash);
+            x.within = false;
+            --x.left;
+        }
+    }
+
+    // A character of a shared text into its hash; 0x10000 at the text's end.
+    static void take(Texts& x, uint32_t c)
+    {
+        const auto put = [&x](uint32_t ch) {
+            if (x.ended || ch == 0) {
+                x.ended = true;
+                return;
+            }
+            std::string u;
+            appendUtf8(u, ch);
+            x.hash = hashOf(u.data(), u.size(), x.hash);
+        };
+        if (x.high) {
+            const uint32_t high = x.high;
+            x.high = 0;
+            if (c >= 0xDC00 && c < 0xE000) {
+                put(0x10000 + ((high - 0xD800) << 10) + (c - 0xDC00));
+                return;
+            }
+            put(high);
+        }
+        if (c == 0x10000)
+            return;
+        if (c >= 0xD800 && c < 0xDC00)
+            x.high = c;
+        else
+            put(c);
+    }
+
     Step formula(const unsigned char* b, const unsigned char* result)
     {
         // A result that is no number has 0xFFFF where a number's last two bytes would be, and its kind
@@ -695,8 +995,16 @@ private:
         Sheet& s = *active_;
         const uint32_t key = uint32_t(row) << 16 | col;
         const bool again = s.any && key <= s.lastKey;
-        if (again)
+        again_ = again;
+        if (again) {
             s.ordered = false;
+            // A figure the cell had is not its last record's, but where a number's record follows.
+            if (!s.figures.empty()) {
+                if (!room_.roomForOne(s.figures))
+                    return Step::Refuse;
+                s.figures.push_back(Figure{key, kNoFigure, 0});
+            }
+        }
         s.lastKey = std::max(s.lastKey, key);
         s.any = true;
         if (writer) {
@@ -737,6 +1045,17 @@ private:
             return false;
         std::stable_sort(s.marks.begin(), s.marks.end(), [](uint64_t a, uint64_t b) { return keyOf(a) < keyOf(b); });
         room_.give(scratch);
+        const size_t figureScratch = (s.figures.size() + 1) / 2 * sizeof(Figure);
+        if (!room_.take(figureScratch))
+            return false;
+        std::stable_sort(s.figures.begin(), s.figures.end(), [](const Figure& a, const Figure& b) { return a.key < b.key; });
+        room_.give(figureScratch);
+        size_t lastOfEach = 0;
+        for (size_t i = 0; i < s.figures.size(); ++i) {
+            if ((i + 1 == s.figures.size() || s.figures[i + 1].key != s.figures[i].key) && s.figures[i].format != kNoFigure)
+                s.figures[lastOfEach++] = s.figures[i];
+        }
+        s.figures.resize(lastOfEach);
         size_t kept = 0;
         for (size_t i = 0; i < s.marks.size(); ++i) {
             if (i + 1 < s.marks.size() && keyOf(s.marks[i + 1]) == keyOf(s.marks[i]))
@@ -757,6 +1076,21 @@ private:
     Sheet* active_ = nullptr;
     std::vector<std::pair<uint64_t, uint32_t>> places_;
     std::vector<uint8_t> quoted_;  // by cell style: whether it marks a text typed after an apostrophe
+    bool again_ = false;           // the cell of the last record placed had a record before
+
+    struct Format {
+        uint16_t id;
+        bool dated;    // shows a date or a time
+        bool suspect;  // has a letter the library could take for a date's
+        std::string code;  // UTF-8, of a dated one
+    };
+    static constexpr uint16_t kPlainStyle = 0xFFFF, kTimelessStyle = 0xFFFE;
+    std::vector<Format> formats_;
+    std::vector<uint16_t> styleFormats_;  // by cell style: its format's number
+    std::vector<uint16_t> styleKinds_;    // by cell style, once the formats are read: see classifyStyles
+
+    Texts texts_;
+    bool textsRead_ = false;
 };
 
 }  // namespace detail
@@ -782,7 +1116,7 @@ inline bool read(const char* path, size_t room, Book* out)
         if (book.open(f, size, &compound)) {
             std::unique_ptr<detail::Stream> stream;
             bool mini = false;
-            ok = reader.hold(book.held()) && book.workbook(&stream, &mini) && reader.hold(stream->held()) &&
+            ok = reader.hold(book.held()) && book.workbook(&stream, &mini, &out->cutoffSized) && reader.hold(stream->held()) &&
                  detail::follow(*stream, mini ? detail::kMiniEnds : detail::kSectorEnds, biff) && reader.finish();
         } else if (!compound && size > 0) {
             detail::Stream whole(f, {}, 4096, size);
@@ -807,32 +1141,39 @@ inline size_t emptiedByLibrary(const Book& b)
     return std::any_of(b.sheets.begin(), b.sheets.end(), [](const Sheet& s) { return !s.sized; }) ? b.last : kNone;
 }
 
-// The workbook again, as a compound document of its own written to out, which the library reads with
-// every sheet's cells where it would empty one: the same stream up to the end of its last substream, but
-// for the place a sheet of no size and no value (empty, of formulas or blanks alone, a chart) has in the
+// Whether the library reads the workbook whole only from a copy (mend()).
+inline bool needsCopy(const Book& b) { return emptiedByLibrary(b) != kNone || b.cutoffSized; }
+
+// The workbook again, as a compound document of its own written to out, which the library reads whole:
+// the same stream up to the end of its last substream, in sectors of its own (a stream of the cutoff's
+// size is read from them, there being no mini stream); where the library would empty a sheet, but for
+// the place a sheet of no size and no value (empty, of formulas or blanks alone, a chart) has in the
 // sheet list, which names a substream of a start and an end alone put after the others. That sheet is
 // then the one the library reads last, and the one it makes room in again; the substream it had is no
-// sheet's, and holds nothing the library reads. False when the workbook has no such sheet, or cannot be
-// read again or written. It holds what the records' reading held of the file, a piece of the stream
-// in place of a record.
+// sheet's, and holds nothing the library reads. False when the workbook needs no copy or has no such
+// sheet, or cannot be read again or written. It holds what the records' reading held of the file, a
+// piece of the stream in place of a record.
 inline bool mend(const char* path, const Book& b, FILE* out)
 {
     using namespace detail;
-    const auto blank = std::find_if(b.sheets.begin(), b.sheets.end(), [](const Sheet& s) { return !s.sized && !s.written; });
-    if (emptiedByLibrary(b) == kNone || blank == b.sheets.end() || b.end > UINT32_MAX)
+    const bool emptied = emptiedByLibrary(b) != kNone;
+    const auto blank = emptied ? std::find_if(b.sheets.begin(), b.sheets.end(), [](const Sheet& s) { return !s.sized && !s.written; }) : b.sheets.end();
+    if (!needsCopy(b) || (emptied && blank == b.sheets.end()) || b.end > UINT32_MAX)
         return false;
     const auto le = [](std::string* to, uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i)
             to->push_back(char(v >> (8 * i) & 0xFF));
     };
-    std::string tail;  // a worksheet's start and its end
-    le(&tail, type::kBof, 2);
-    le(&tail, b.version == 8 ? 16 : 8, 2);
-    le(&tail, b.version == 8 ? 0x0600 : 0x0500, 2);
-    le(&tail, 0x0010, 2);
-    tail.resize(tail.size() + (b.version == 8 ? 12 : 4), '\0');
-    le(&tail, type::kEof, 2);
-    le(&tail, 0, 2);
+    std::string tail;  // a worksheet's start and its end, for the blank sheet
+    if (emptied) {
+        le(&tail, type::kBof, 2);
+        le(&tail, b.version == 8 ? 16 : 8, 2);
+        le(&tail, b.version == 8 ? 0x0600 : 0x0500, 2);
+        le(&tail, 0x0010, 2);
+        tail.resize(tail.size() + (b.version == 8 ? 12 : 4), '\0');
+        le(&tail, type::kEof, 2);
+        le(&tail, 0, 2);
+    }
 
     // Sectors of 4096 bytes: the table's, the stream's, the directory's; the header names every sector of
     // the table (109 of them: a stream of some 440 MB).
@@ -884,7 +1225,7 @@ inline bool mend(const char* path, const Book& b, FILE* out)
         for (uint64_t at = 0; ok && at < b.end; at += piece.size()) {
             piece.resize(size_t(std::min<uint64_t>(kLongestBody, b.end - at)));
             ok = in->read(at, piece.size(), reinterpret_cast<unsigned char*>(piece.data()));
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; emptied && i < 4; ++i) {
                 const uint64_t byte = blank->listedAt + 4 + uint64_t(i);
                 if (byte >= at && byte < at + piece.size())
                     piece[size_t(byte - at)] = char(b.end >> (8 * i) & 0xFF);

@@ -2,6 +2,7 @@
 #include "import/import.h"
 #include "platform/codec.h"
 #include "platform/workbook.h"
+#include "support/biffbook.h"
 #include "support/testenv.h"
 #include "support/xlsstandin.h"
 
@@ -136,6 +137,31 @@ TEST(Sheets, RowsAreReportedAsTheSameLinesOfATextFile) {
     // The text file's own messages name the field as ever.
     EXPECT_EQ(text.report.rejectionMessages().at(0),
               QStringLiteral("c:\\sorvel\\listino.csv, riga 2, campo codice: \"12A\" non è un numero intero"));
+}
+
+// A number in a time format is a time, in an .xls as in an .xlsx: no figure, refused with the time it
+// shows; one whose format's quoted text holds an m and an s is the number.
+TEST(Sheets, AnXlsNumberShownAsATimeIsNoFigure) {
+    TestRoot root;
+    namespace bb = biffbook;
+    const QByteArray styles = bb::format(164, QStringLiteral("0\" misure\"")) + bb::format(165, QStringLiteral("#,##0.00\" € al mese\"")) +
+                              bb::style(20) + bb::style(164) + bb::style(165);
+    const QByteArray cells = bb::number(0, 0, 12, 17) + bb::number(0, 1, 1.5, 17) + bb::number(0, 2, 12, 18) + bb::number(0, 3, 1.5, 19);
+    root.writeFile(QStringLiteral("c:\\sorvel\\ore.xls"), bb::compound(bb::workbookStream({bb::Sheet{"Foglio1", cells, 1, 4}}, {}, styles)));
+    const Layout layout{{.name = "dodici", .start = 1, .kind = Kind::Decimal},
+                        {.name = "unoemezzo", .start = 2, .kind = Kind::Decimal},
+                        {.name = "misure", .start = 3, .kind = Kind::Decimal},
+                        {.name = "mese", .start = 4, .kind = Kind::Decimal}};
+    SheetReader reader(layout);
+    ASSERT_TRUE(reader.open(QStringLiteral("c:\\sorvel\\ore.xls"), QStringLiteral("Foglio1"))) << reader.error().toStdString();
+    Record r;
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r.number("dodici").problem, QStringLiteral("\"00:00\" non è un numero"));
+    EXPECT_EQ(r.number("unoemezzo").problem, QStringLiteral("\"12:00\" non è un numero"));
+    EXPECT_EQ(r.number("misure").value, 12);
+    EXPECT_TRUE(r.number("misure").ok());
+    EXPECT_EQ(r.number("mese").value, 1.5);
+    EXPECT_TRUE(r.number("mese").ok());
 }
 
 TEST(Sheets, ANumberIsReadAsTheNumberNotAsItsShownText) {

@@ -3,6 +3,7 @@
 #include "platform/codec.h"
 #include "platform/settings.h"
 #include "heldmemory.h"
+#include "support/biffbook.h"
 #include "support/testenv.h"
 
 #include <QDir>
@@ -1027,6 +1028,82 @@ TEST(Workbook, ReadsXlsWorkbooks)
 
     EXPECT_FALSE(s->setValue(1, 1, 1));
     EXPECT_FALSE(wb->save().isEmpty());
+}
+
+// An .xls number shown as a time or a date is the number it holds, marked as a date by the rule an .xlsx
+// cell's format follows, and shown in its format; a number whose format has an m and an s only in
+// quoted text is a number. The workbook and the row stream read it alike.
+TEST(Workbook, AnXlsNumberShownAsATimeIsTheNumberItHolds)
+{
+    QTemporaryDir dir;
+    namespace bb = biffbook;
+    const QByteArray styles = bb::format(164, QStringLiteral("0\" misure\"")) + bb::style(20) + bb::style(164) + bb::style(14);
+    const QByteArray cells = bb::number(0, 0, 12, 17) + bb::number(1, 0, 1.5, 17) + bb::number(2, 0, 12, 18) + bb::number(3, 0, 45000, 19);
+    const QString path = dir.filePath(QStringLiteral("ore.xls"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bb::compound(bb::workbookStream({bb::Sheet{"Foglio1", cells, 4, 1}}, {}, styles)));
+    f.close();
+    struct Expected {
+        double value;
+        bool date;
+        const char* text;
+    };
+    const Expected expected[] = {{12, true, "00:00"}, {1.5, true, "12:00"}, {12, false, "12"}, {45000, true, "15/03/2023"}};
+    QString error;
+    const auto wb = Workbook::open(path, &error);
+    ASSERT_TRUE(wb) << error.toStdString();
+    auto stream = workbook::RowStream::open(path, QStringLiteral("Foglio1"), &error);
+    ASSERT_TRUE(stream) << error.toStdString();
+    for (int row = 1; row <= 4; ++row) {
+        SCOPED_TRACE(row);
+        const Expected& e = expected[row - 1];
+        QVariant value;
+        QString text;
+        bool date = false;
+        ASSERT_TRUE(wb->sheet(QStringLiteral("Foglio1"))->cell(row, 1, &value, &text, &date));
+        EXPECT_EQ(value, QVariant(e.value));
+        EXPECT_EQ(date, e.date);
+        EXPECT_EQ(text, QString::fromUtf8(e.text));
+        ASSERT_TRUE(stream->seek(row));
+        ASSERT_TRUE(stream->cell(1, &value, &text, &date));
+        EXPECT_EQ(value, QVariant(e.value));
+        EXPECT_EQ(date, e.date);
+        EXPECT_EQ(text, QString::fromUtf8(e.text));
+    }
+}
+
+// An .xls the reader reads from a copy of its own, where the temporary folder cannot hold one, is
+// refused naming that folder and why, not the workbook.
+TEST(Workbook, AnXlsWhoseCopyTheTemporaryFolderCannotHoldNamesTheFolder)
+{
+    QTemporaryDir dir;
+    namespace bb = biffbook;
+    const QString path = dir.filePath(QStringLiteral("fogli.xls"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bb::compound(bb::workbookStream({bb::Sheet{"vuoto", {}, 0, 0, false}, bb::Sheet{"Foglio1", bb::number(0, 0, 7), 1, 1}})));
+    f.close();
+    const QString missing = dir.filePath(QStringLiteral("manca"));
+    const QByteArray was = qgetenv("TMPDIR");
+    qputenv("TMPDIR", missing.toUtf8());
+    QString bookError, streamError;
+    const auto wb = Workbook::open(path, &bookError);
+    const auto stream = workbook::RowStream::open(path, QStringLiteral("Foglio1"), &streamError);
+    if (was.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", was);
+    EXPECT_FALSE(wb);
+    EXPECT_FALSE(stream);
+    const QString refusal = QStringLiteral("Impossibile leggere la cartella di lavoro %1: la cartella temporanea %2 non può tenerne la copia da "
+                                           "leggere (la cartella non esiste)").arg(path, missing);
+    EXPECT_EQ(bookError, refusal);
+    EXPECT_EQ(streamError, refusal);
+    // With a folder that can, the same workbook is read.
+    const auto read = Workbook::open(path, &bookError);
+    ASSERT_TRUE(read) << bookError.toStdString();
+    EXPECT_EQ(read->sheet(QStringLiteral("Foglio1"))->value(1, 1), QVariant(7.0));
 }
 
 namespace {

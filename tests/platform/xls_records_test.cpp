@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -23,9 +24,12 @@ namespace bb = biffbook;
 QString reader() { return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("sorvel-xls")); }
 
 // What sorvel-xls wrote for a file: its exit code and the cells of its frames, by sheet, row and column
-// (from 1), each as its kind and what it holds ("1" for TRUE, an error's text, a number as C prints it).
+// (from 1), each as its kind and what it holds ("1" for TRUE, an error's text, a number as C prints it;
+// a number shown as a date, then its format's number and code: "0.5 20 " or "12 164 [h]:mm"); the
+// folder it named where it could not keep a copy there.
 struct Reading {
     int exit = -1;
+    QByteArray noCopyFolder;
     QList<QByteArray> sheets;
     std::map<std::tuple<int, int, int>, std::pair<char, QByteArray>> cells;
     bool ended = false;
@@ -56,7 +60,7 @@ Reading readWith(const QString& file, const QStringList& more = {}, const QStrin
     r.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     const QByteArray s = p.readAllStandardOutput();
     qsizetype i = 8;
-    if (!s.startsWith("SVXLS003"))
+    if (!s.startsWith("SVXLS004"))
         return r;
     const auto take = [&](qsizetype n) {
         const QByteArray b = s.mid(i, n);
@@ -69,8 +73,23 @@ Reading readWith(const QString& file, const QStringList& more = {}, const QStrin
         return v;
     };
     const auto text = [&] { return take(u32()); };
+    const auto u16 = [&] {
+        quint16 v = 0;
+        std::memcpy(&v, take(2).constData(), 2);
+        return v;
+    };
+    QList<QByteArray> formats;
     while (i < s.size()) {
         const char frame = s.at(i++);
+        if (frame == 'F') {
+            const quint16 id = u16();
+            formats << QByteArray::number(id) + ' ' + text();
+            continue;
+        }
+        if (frame == 'T') {
+            r.noCopyFolder = text();
+            break;
+        }
         if (frame == 'E') {
             r.ended = i == s.size();
             break;
@@ -81,14 +100,17 @@ Reading readWith(const QString& file, const QStringList& more = {}, const QStrin
             continue;
         }
         const quint32 row = u32();
-        quint16 col = 0;
-        std::memcpy(&col, take(2).constData(), 2);
+        const quint16 col = u16();
         const char kind = s.at(i++);
         QByteArray value;
         if (kind == 'n') {
             double d = 0;
             std::memcpy(&d, take(8).constData(), 8);
             value = QByteArray::number(d, 'g', 17);
+        } else if (kind == 'N') {
+            double d = 0;
+            std::memcpy(&d, take(8).constData(), 8);
+            value = QByteArray::number(d, 'g', 17) + ' ' + formats.value(u16(), "?");
         } else if (kind == 'b') {
             value = QByteArray::number(int(s.at(i++)));
         } else {
@@ -273,13 +295,18 @@ TEST(XlsRecords, ACellWrittenTwiceIsItsLastRecord)
         {"a text typed after an apostrophe, then a plain one", bb::shared(1, 6, 0, bb::kQuoted), bb::shared(1, 6, 0), {'t', "8001234567890"}},
         {"a plain text, then one typed after an apostrophe", bb::shared(1, 6, 0), bb::shared(1, 6, 0, bb::kQuoted), {'q', "8001234567890"}},
         {"a text typed after an apostrophe, then TRUE", bb::shared(1, 6, 0, bb::kQuoted), bb::truth(1, 6, true), {'b', "1"}},
+        {"a run of figures, then the cell just after it", bb::wholeNumbers(1, 4, {4, 5}), bb::number(1, 6, 6), {'n', "6"}},
+        {"a date, then a number in no date's style", bb::number(1, 6, 45000, 16 + 1), bb::number(1, 6, 7), {'n', "7"}},
+        {"a number, then a date", bb::number(1, 6, 7), bb::number(1, 6, 45000, 16 + 1), {'N', "45000 14 "}},
+        {"a date, then TRUE", bb::number(1, 6, 45000, 16 + 1), bb::truth(1, 6, true), {'b', "1"}},
     };
     const QByteArray further = bb::number(2, 7, 9) + bb::truth(3, 0, false);
     for (const Case& c : cases) {
         for (const bool atOnce : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (atOnce ? ", at once" : ", after cells further on"));
             const QByteArray cells = atOnce ? c.first + c.last + further : c.first + further + c.last;
-            const Reading r = readWith(writeFile(dir, QStringLiteral("due.xls"), book(cells, 8, 8, {"8001234567890"})));
+            const QByteArray file = bb::compound(bb::workbookStream({bb::Sheet{"foglio1", cells, 8, 8}}, {"8001234567890"}, bb::style(14)));
+            const Reading r = readWith(writeFile(dir, QStringLiteral("due.xls"), file));
             ASSERT_EQ(r.exit, 0);
             EXPECT_EQ(r.at(1, 2, 7), c.expected);
             EXPECT_EQ(r.at(1, 3, 8), (Frame{'n', "9"}));
@@ -308,6 +335,127 @@ TEST(XlsRecords, ACellWrittenTwiceIsItsLastRecord)
         wrong += r.at(1, row + 1, 1) != last;
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// A number is sent as the number it holds, whatever the library makes of it: a date or a time by the
+// rule an .xlsx cell's format follows, with its format, and never the time of day it shows; a number
+// whose format has the letters of a date only in quoted text, or escaped, is a number. A date of the
+// 1904 system is sent as the same day counted from 1900.
+TEST(XlsRecords, ANumberIsSentAsTheNumberItHolds)
+{
+    QTemporaryDir dir;
+    const QByteArray styles = bb::format(164, QStringLiteral("[h]:mm")) + bb::format(165, QStringLiteral("0\" misure\"")) +
+                              bb::format(166, QStringLiteral("#,##0.00\" € al mese\"")) + bb::format(167, QStringLiteral("dd/mm/yyyy")) +
+                              bb::format(168, QStringLiteral("0.00\\m\\s")) + bb::style(20) + bb::style(164) + bb::style(165) +
+                              bb::style(166) + bb::style(167) + bb::style(168) + bb::style(14);
+    struct Case {
+        const char* what;
+        uint16_t style;
+        double value;
+        char kind;
+        QByteArray format;  // of a date: its number and code
+    };
+    const Case cases[] = {
+        {"12 in h:mm", 17, 12, 'N', "20 "},
+        {"1.5 in h:mm", 17, 1.5, 'N', "20 "},
+        {"12 in [h]:mm", 18, 12, 'N', "164 [h]:mm"},
+        {"12 in 0\" misure\"", 19, 12, 'n', {}},
+        {"1.5 in 0\" misure\"", 19, 1.5, 'n', {}},
+        {"12 in #,##0.00\" € al mese\"", 20, 12, 'n', {}},
+        {"a day in dd/mm/yyyy", 21, 45000, 'N', "167 dd/mm/yyyy"},
+        {"12 in 0.00\\m\\s", 22, 12, 'n', {}},
+        {"a day in the built-in date format", 23, 45000.25, 'N', "14 "},
+        {"12 in General", bb::kPlain, 12, 'n', {}},
+    };
+    for (const bool date1904 : {false, true}) {
+        QByteArray cells;
+        for (const Case& c : cases) {
+            const uint16_t row = uint16_t(&c - cases);
+            cells += bb::number(row, 0, c.value, c.style);
+            // The same as a figure of 30 bits, in hundredths.
+            cells += bb::rec(0x027E, bb::at(row, 1, c.style) + bb::le(uint32_t(std::lround(c.value * 100)) << 2 | 3));
+        }
+        const QByteArray extra = styles + (date1904 ? bb::rec(0x0022, bb::le<uint16_t>(1)) : QByteArray());
+        const Reading r = readWith(writeFile(dir, QStringLiteral("date.xls"),
+                                             bb::compound(bb::workbookStream({bb::Sheet{"foglio1", cells, uint32_t(std::size(cases)), 2}}, {}, extra))));
+        ASSERT_EQ(r.exit, 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (date1904 ? ", 1904" : ""));
+            const int row = int(&c - cases) + 1;
+            const double sent = c.kind == 'N' && date1904 ? c.value + 1462 : c.value;
+            const std::pair<char, QByteArray> expected{c.kind, QByteArray::number(sent, 'g', 17) + (c.kind == 'N' ? ' ' + c.format : QByteArray())};
+            EXPECT_EQ(r.at(1, row, 1), expected);
+            EXPECT_EQ(r.at(1, row, 2), expected);
+        }
+    }
+}
+
+// The shared texts sent are the workbook's own, however their records cut them: a text continued in the
+// next record, a rich text whose characters one record cuts and whose runs the next cuts. Where the
+// library would read the texts after one otherwise, the workbook is refused.
+TEST(XlsRecords, TheSharedTextsAreTheWorkbooksOwn)
+{
+    QTemporaryDir dir;
+    const QByteArray longText(3000, 'a');
+    // A text's head: its length and flags (rich: its runs follow the characters).
+    const auto head = [](int chars, bool rich, int runs = 0) {
+        return bb::le(uint16_t(chars)) + char(rich ? 0x08 : 0x00) + (rich ? bb::le(uint16_t(runs)) : QByteArray());
+    };
+    const QByteArray texts4 = bb::le<uint32_t>(4) + bb::le<uint32_t>(4);
+    QByteArray wideLong;
+    for (const char ch : longText)
+        wideLong += ch + QByteArray(1, '\0');
+    const auto wideHead = [](int chars, int runs) { return bb::le(uint16_t(chars)) + char(0x09) + bb::le(uint16_t(runs)); };
+    const QByteArray first = head(3, false) + "uno";
+    const QByteArray after = head(2, false) + "TE" + head(5, false) + "CAFFE";
+    const auto runs = [](int n) {
+        QByteArray out;
+        for (int i = 0; i < n; ++i)
+            out += bb::le(uint16_t(i)) + bb::le<uint16_t>(0);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        QByteArray records;
+        QList<QByteArray> texts;  // as they are to be read
+    };
+    const Case cases[] = {
+        {"a text cut once, continued plain",
+         bb::rec(0x00FC, texts4 + first + head(3000, false) + longText.left(1000)) + bb::rec(0x003C, char(0) + longText.mid(1000) + after),
+         {"uno", longText, "TE", "CAFFE"}},
+        {"a rich text whose characters a record cuts, its runs whole in the next",
+         bb::rec(0x00FC, texts4 + first + head(3000, true, 10) + longText.left(1000)) +
+             bb::rec(0x003C, char(0) + longText.mid(1000) + runs(10) + after),
+         {"uno", longText, "TE", "CAFFE"}},
+        {"a rich text whose characters one record cuts and whose runs the next cuts",
+         bb::rec(0x00FC, texts4 + first + head(3000, true, 10) + longText.left(1000)) +
+             bb::rec(0x003C, char(0) + longText.mid(1000) + runs(10).left(12)) + bb::rec(0x003C, runs(10).mid(12) + after),
+         {"uno", longText, "TE", "CAFFE"}},
+        {"a rich text of wide characters whose characters one record cuts and whose runs the next cuts",
+         bb::rec(0x00FC, texts4 + first + wideHead(3000, 10) + wideLong.left(2000)) +
+             bb::rec(0x003C, char(1) + wideLong.mid(2000) + runs(10).left(12)) + bb::rec(0x003C, runs(10).mid(12) + after),
+         {"uno", longText, "TE", "CAFFE"}},
+        {"a rich text whose characters one record cuts and whose runs begin the next",
+         bb::rec(0x00FC, texts4 + first + head(3000, true, 10) + longText.left(1000)) +
+             bb::rec(0x003C, char(0) + longText.mid(1000)) + bb::rec(0x003C, runs(10) + after),
+         {"uno", longText, "TE", "CAFFE"}},
+        {"a rich text whose characters one record cuts, compressed, and the next, wide, whose runs a third cuts",
+         bb::rec(0x00FC, texts4 + first + head(3000, true, 10) + longText.left(1000)) +
+             bb::rec(0x003C, char(1) + wideLong.mid(2000, 2000)) + bb::rec(0x003C, char(0) + longText.mid(2000) + runs(10).left(12)) +
+             bb::rec(0x003C, runs(10).mid(12) + after),
+         {"uno", longText, "TE", "CAFFE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray cells = bb::shared(0, 0, 0) + bb::shared(1, 0, 1) + bb::shared(2, 0, 2) + bb::shared(3, 0, 3);
+        const Reading r = readWith(writeFile(dir, QStringLiteral("testi.xls"),
+                                             bb::compound(bb::workbookStream({bb::Sheet{"foglio1", cells, 4, 1}}, {}, {}, {}, c.records))));
+        if (r.exit == 1)
+            continue;
+        ASSERT_EQ(r.exit, 0);
+        for (int row = 1; row <= 4; ++row)
+            EXPECT_EQ(r.at(1, row, 1), (std::pair<char, QByteArray>{'t', c.texts[row - 1]})) << "A" << row;
+    }
 }
 
 // A text whose cell style marks it typed after an apostrophe (the apostrophe is not in the text) is sent
@@ -422,8 +570,10 @@ TEST(XlsRecords, TheTruthsHeldStayWithinTheirRoom)
 // The library reads a sheet whose substream comes last as holding nothing where another sheet gives no
 // size: a sheet of nothing the library reads (empty, of formulas or blanks alone, a chart of its start and
 // end alone) before the sheet of the rows. Every sheet comes out with its own cells, whatever the order of
-// the list and of the substreams; a workbook the library cannot read whole is refused, never sent short,
-// as it is where the reader has no room for a file of its own (in which it mends such a workbook).
+// the list and of the substreams; a workbook the library cannot read whole is refused, never sent short;
+// one the reader has no room for a file of its own to mend it in is refused with that folder's name.
+// A workbook stream of 4096 bytes, as the office program pads a small one to, lies in sectors of its own
+// even where a summary lies in the mini stream.
 TEST(XlsRecords, EachSheetKeepsItsCellsAfterASheetOfNoSize)
 {
     QTemporaryDir dir;
@@ -448,6 +598,7 @@ TEST(XlsRecords, EachSheetKeepsItsCellsAfterASheetOfNoSize)
         QList<Kind> sheets;
         QList<int> order;  // where the substreams lie, as biffbook takes it
         bool refused = false;
+        QByteArray summary = {};  // a stream beside the workbook's, in the mini stream
     };
     const Case cases[] = {
         {"an empty sheet of no size, then the rows", {empty, data}, {}},
@@ -462,6 +613,8 @@ TEST(XlsRecords, EachSheetKeepsItsCellsAfterASheetOfNoSize)
         {"two sheets listed in another order than their substreams", {other, data}, {1, 0}},
         {"a sheet of no size, then the rows giving no size either", {empty, unsizedData}, {}},
         {"rows giving no size, then another sheet", {unsizedData, other}, {}, true},
+        {"the rows, their stream of 4096 bytes beside a summary in the mini stream", {other, data}, {}, false, QByteArray(200, 'x')},
+        {"the same after an empty sheet of no size", {empty, data}, {}, false, QByteArray(200, 'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -473,8 +626,12 @@ TEST(XlsRecords, EachSheetKeepsItsCellsAfterASheetOfNoSize)
                 expected[{i + 1, at.first, at.second}] = frame;
         }
         const QString path = writeFile(dir, QStringLiteral("fogli-%1.xls").arg(&c - cases),
-                                       bb::compound(bb::workbookStream(sheets, {"8001234567890"}, {}, c.order)));
-        const Reading r = readWith(path);
+                                       bb::compound(bb::workbookStream(sheets, {"8001234567890"}, {}, c.order), c.summary));
+        // The copy the reader makes lies in no folder, not even while it is read.
+        const QString temp = dir.filePath(QStringLiteral("temp-%1").arg(&c - cases));
+        ASSERT_TRUE(QDir().mkpath(temp));
+        const Reading r = readWith(path, {}, temp);
+        EXPECT_TRUE(QDir(temp).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
         if (c.refused) {
             EXPECT_EQ(r.exit, 1);
             continue;
@@ -486,9 +643,12 @@ TEST(XlsRecords, EachSheetKeepsItsCellsAfterASheetOfNoSize)
             names << sheet.name;
         EXPECT_EQ(r.sheets, names);
         EXPECT_EQ(r.cells, expected);
+        // Where the folder cannot hold the copy, the reader names it rather than reading the workbook short.
         const Reading unmended = readWith(path, {}, dir.filePath(QStringLiteral("manca")));
-        if (unmended.exit != 1) {
-            EXPECT_EQ(unmended.exit, 0);
+        if (unmended.exit != 0) {
+            EXPECT_EQ(unmended.exit, 1);
+            EXPECT_EQ(unmended.noCopyFolder, dir.filePath(QStringLiteral("manca")).toUtf8());
+        } else {
             EXPECT_EQ(unmended.cells, expected);
         }
     }

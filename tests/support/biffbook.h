@@ -53,6 +53,20 @@ inline QByteArray formula(uint16_t r, uint16_t c, int kind, double value)
     return rec(0x0006, at(r, c, kPlain) + result + le<uint16_t>(0) + le<uint32_t>(0) + le(uint16_t(tokens.size())) + tokens);
 }
 
+// A number format the workbook writes out, and a cell style of a format: the styles put among the
+// extra records of workbookStream are the cell styles 17, 18 and on.
+inline QByteArray format(uint16_t id, const QString& code)
+{
+    QByteArray chars;
+    for (const QChar ch : code)
+        chars += le<uint16_t>(ch.unicode());
+    return rec(0x041E, le(id) + le(uint16_t(code.size())) + char(1) + chars);
+}
+inline QByteArray style(uint16_t format)
+{
+    return rec(0x00E0, le<uint16_t>(0) + le(format) + le<uint16_t>(0x0001) + QByteArray::fromHex("20000000") + QByteArray(8, '\0') + QByteArray::fromHex("c020"));
+}
+
 struct Sheet {
     QByteArray name;
     QByteArray cells;  // the records between its size and its end
@@ -65,8 +79,9 @@ struct Sheet {
 // The workbook stream: its own substream (fonts, styles, the sheet list, the shared texts; extra records
 // before the sheet list), then each sheet's, padded to 4096 bytes as a stream of its own sectors is. The
 // sheets' substreams lie in the order given (their places in the list; the list's own order when none).
+// sharedTexts: the records of the shared texts as they are to lie, in place of those of texts.
 inline QByteArray workbookStream(const QList<Sheet>& sheets, const QList<QByteArray>& texts = {}, const QByteArray& extra = {},
-                                 QList<int> order = {})
+                                 QList<int> order = {}, const QByteArray& sharedTexts = {})
 {
     if (order.isEmpty()) {
         for (int i = 0; i < sheets.size(); ++i)
@@ -87,7 +102,7 @@ inline QByteArray workbookStream(const QList<Sheet>& sheets, const QList<QByteAr
         g += extra;
         for (int i = 0; i < sheets.size(); ++i)
             g += rec(0x0085, le(offsets.value(i)) + char(0) + char(0) + char(sheets[i].name.size()) + char(0) + sheets[i].name);
-        return g + rec(0x00FC, sst) + eof();
+        return g + (sharedTexts.isEmpty() ? rec(0x00FC, sst) : sharedTexts) + eof();
     };
     QList<uint32_t> offsets(sheets.size(), 0);
     uint32_t pos = uint32_t(globals(offsets).size());
@@ -106,25 +121,30 @@ inline QByteArray workbookStream(const QList<Sheet>& sheets, const QList<QByteAr
 }
 
 // A compound document of 4096-byte sectors holding the stream as "Workbook": the table's sectors first,
-// then the stream's, then the directory.
-inline QByteArray compound(QByteArray stream)
+// then the stream's, then the directory. summary, where given: a stream beside it, shorter than 4096
+// bytes, which lies in the mini stream as a document's summary does (its mini table and the mini stream
+// after the directory).
+inline QByteArray compound(QByteArray stream, const QByteArray& summary = {})
 {
     constexpr uint32_t kSector = 4096, kPer = kSector / 4, kEnd = 0xFFFFFFFE, kFree = 0xFFFFFFFF, kTable = 0xFFFFFFFD;
     const uint32_t size = uint32_t(stream.size());
     const uint32_t n = (size + kSector - 1) / kSector;
     stream += QByteArray(int(n * kSector - size), '\0');
     uint32_t fat = 1;
-    while (fat * kPer < fat + n + 1)
+    while (fat * kPer < fat + n + 1 + (summary.isEmpty() ? 0 : 2))
         ++fat;
+    const uint32_t minis = uint32_t(summary.size() + 63) / 64;
     QByteArray table;
     for (uint32_t i = 0; i < fat; ++i)
         table += le(kTable);
     for (uint32_t i = 0; i < n; ++i)
         table += le(i + 1 < n ? fat + i + 1 : kEnd);
     table += le(kEnd);
+    if (!summary.isEmpty())
+        table += le(kEnd) + le(kEnd);  // the mini table's sector, the mini stream's
     while (uint32_t(table.size()) < fat * kSector)
         table += le(kFree);
-    const auto entry = [](const QString& name, uint8_t type, uint32_t child, uint32_t start, uint32_t bytes) {
+    const auto entry = [](const QString& name, uint8_t type, uint32_t child, uint32_t start, uint32_t bytes, uint32_t right = 0xFFFFFFFF) {
         QByteArray raw;
         for (const QChar ch : name)
             raw += le<uint16_t>(ch.unicode());
@@ -132,17 +152,31 @@ inline QByteArray compound(QByteArray stream)
             raw += le<uint16_t>(0);
         const uint16_t rawSize = uint16_t(raw.size());
         raw += QByteArray(64 - raw.size(), '\0');
-        return raw + le(rawSize) + char(type) + char(name.isEmpty() ? 0 : 1) + le(kFree) + le(kFree) + le(child) + QByteArray(36, '\0') + le(start) + le(bytes) + le<uint32_t>(0);
+        return raw + le(rawSize) + char(type) + char(name.isEmpty() ? 0 : 1) + le(kFree) + le(right) + le(child) + QByteArray(36, '\0') + le(start) + le(bytes) + le<uint32_t>(0);
     };
-    QByteArray directory = entry(QStringLiteral("Root Entry"), 5, 1, kEnd, 0) + entry(QStringLiteral("Workbook"), 2, kFree, fat, size);
+    const uint32_t miniTable = fat + n + 1, miniStream = fat + n + 2;
+    QByteArray directory;
+    QByteArray minis64;
+    if (summary.isEmpty()) {
+        directory = entry(QStringLiteral("Root Entry"), 5, 1, kEnd, 0) + entry(QStringLiteral("Workbook"), 2, kFree, fat, size);
+    } else {
+        directory = entry(QStringLiteral("Root Entry"), 5, 1, miniStream, minis * 64) + entry(QStringLiteral("Workbook"), 2, kFree, fat, size, 2) +
+                    entry(QChar(5) + QStringLiteral("SummaryInformation"), 2, kFree, 0, uint32_t(summary.size()));
+        for (uint32_t i = 0; i < minis; ++i)
+            minis64 += le(i + 1 < minis ? i + 1 : kEnd);
+        while (minis64.size() < int(kSector))
+            minis64 += le(kFree);
+        minis64 += summary + QByteArray(int(kSector) - summary.size(), '\0');
+    }
     directory += QByteArray(int(kSector) - directory.size(), '\0');
     QByteArray header = QByteArray::fromHex("D0CF11E0A1B11AE1") + QByteArray(16, '\0') + le<uint16_t>(0x003E) + le<uint16_t>(4) + le<uint16_t>(0xFFFE) +
                         le<uint16_t>(12) + le<uint16_t>(6) + QByteArray(6, '\0') + le<uint32_t>(1) + le(fat) + le(fat + n) + le<uint32_t>(0) +
-                        le<uint32_t>(4096) + le(kEnd) + le<uint32_t>(0) + le(kEnd) + le<uint32_t>(0);
+                        le<uint32_t>(4096) + (summary.isEmpty() ? le(kEnd) + le<uint32_t>(0) : le(miniTable) + le<uint32_t>(1)) + le(kEnd) +
+                        le<uint32_t>(0);
     for (uint32_t i = 0; i < 109; ++i)
         header += le(i < fat ? i : kFree);
     header += QByteArray(int(kSector) - header.size(), '\0');
-    return header + table + stream + directory;
+    return header + table + stream + directory + minis64;
 }
 
 }  // namespace biffbook
