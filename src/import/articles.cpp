@@ -25,6 +25,11 @@ bool blank(const QString& ean) {
 
 }  // namespace
 
+bool findsNoEan(QStringView code) {
+    const QStringView c = code.trimmed();
+    return std::all_of(c.cbegin(), c.cend(), [](QChar ch) { return ch == QLatin1Char('0'); });
+}
+
 // The look-ups run once per line of an import: their statements are prepared once, on first use, and
 // reused for every line.
 struct ArticleLookup::Impl {
@@ -210,7 +215,7 @@ std::optional<QString> ArticleLookup::firstEanOf(qint64 codart) {
 }
 
 std::optional<std::pair<QString, qint64>> ArticleLookup::firstEanContaining(const QString& text) {
-    if (blank(text))
+    if (findsNoEan(text))
         return std::nullopt;
     database::Statement& st = d->containing;
     if (!d->ready(st, "SELECT eanare, codare FROM codean WHERE instr(eanare, ?) > 0 AND" NAMES_AN_ARTICLE "ORDER BY rowid LIMIT 1") ||
@@ -222,7 +227,7 @@ std::optional<std::pair<QString, qint64>> ArticleLookup::firstEanContaining(cons
 }
 
 std::optional<std::pair<QString, qint64>> ArticleLookup::firstEanStartingWith(const QString& prefix) {
-    if (blank(prefix))
+    if (findsNoEan(prefix))
         return std::nullopt;
     database::Statement& st = d->startingWith;
     if (!d->ready(st, "SELECT eanare, codare FROM codean WHERE instr(eanare, ?) = 1 AND" NAMES_AN_ARTICLE "ORDER BY rowid LIMIT 1") ||

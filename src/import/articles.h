@@ -41,6 +41,11 @@ struct Resolved {
     bool found() const { return article.has_value(); }
 };
 
+// Whether a code sought inside the EAN codes, or at their start, finds no EAN whatever codean holds: a
+// code of blanks, which every EAN holds, and a code of zeros alone, blanks around it or not, which nearly
+// every EAN holds (the zeros of every code zero-filled to 13, and 0000000000000, the EAN of no EAN).
+bool findsNoEan(QStringView code);
+
 class ArticleLookup {
 public:
     explicit ArticleLookup(QSqlDatabase db);
@@ -67,7 +72,7 @@ public:
     // The first EAN (in table order) of an article; nullopt when codean has none, or the code is 0 or below.
     std::optional<QString> firstEanOf(qint64 codart);
     // The first codean row naming an article whose eanare holds the text, or begins with it: its EAN and
-    // article code.
+    // article code; none for a text that findsNoEan.
     std::optional<std::pair<QString, qint64>> firstEanContaining(const QString& text);
     std::optional<std::pair<QString, qint64>> firstEanStartingWith(const QString& prefix);
 

@@ -26,7 +26,7 @@ struct Query {
 // The management type's articles, those carrying a picked quantity first.
 Query opening(const QString& tipges);
 // The article of the first EAN holding the digits typed (whatever its management type); codart 0
-// when none holds them (then the list is empty).
+// when none holds them, or they are zeros alone (then the list is empty).
 Query eanSearch(QSqlDatabase db, const QString& text, qint64* codart);
 // Descriptions holding the text, or every article of the type for an empty text.
 Query descriptionSearch(const QString& text, const QString& tipges);

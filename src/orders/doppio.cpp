@@ -1,5 +1,6 @@
 #include "orders/doppio.h"
 
+#include "import/articles.h"
 #include "orders/picker.h"
 #include "platform/convert.h"
 #include "platform/database.h"
@@ -36,8 +37,12 @@ Query byCode(const QString& campi, const QString& text, const QString& tipges) {
 }
 
 Query byEan(const QString& campi, const QString& text, const QString& tipges) {
-    return {campi, QStringLiteral(" WHERE  eanare ") + kLike + QStringLiteral("  and tipges= ? and codare=codart "),
+    Query q{campi, QStringLiteral(" WHERE  eanare ") + kLike + QStringLiteral("  and tipges= ? and codare=codart "),
             {containing(text), tipges}, QStringLiteral(" ORDER BY [desgru],[desart]"), 1};
+    // Zeros alone stand in nearly every EAN and name none of their articles: the search lists no row.
+    if (imports::findsNoEan(text))
+        q.filtro += QStringLiteral(" and 1 = 0 ");
+    return q;
 }
 
 namespace {

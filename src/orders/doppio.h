@@ -28,7 +28,7 @@ struct Query {
 Query opening(const QString& tipges);
 // From the code typed on (its leading number, halves to even).
 Query byCode(const QString& campi, const QString& text, const QString& tipges);
-// EAN codes holding the text.
+// EAN codes holding the text; none for zeros alone (see imports::findsNoEan).
 Query byEan(const QString& campi, const QString& text, const QString& tipges);
 // Descriptions holding the text, narrowed by group, subgroup and supplier when given.
 Query byDescription(const QString& campi, const QString& text, const QString& group, const QString& subgroup,

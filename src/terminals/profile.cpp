@@ -218,9 +218,7 @@ RegolaCodice codiceContenuto(int caratteri) {
         r.key = v.codice;
         r.lineEan = QString(13, QLatin1Char(' '));
         const QString testo = caratteri > 0 ? v.codice.left(caratteri) : v.codice;
-        // Every EAN holds the empty text: a record without a code would take the first article of all.
-        if (testo.isEmpty())
-            return r;
+        // A record without a code, or of zeros alone, finds no EAN: the look-up refuses what every EAN holds.
         if (const auto trovato = cerca.firstEanContaining(testo)) {
             r.key = trovato->first;
             r.lineEan = trovato->first.leftJustified(13, QLatin1Char(' '), true);

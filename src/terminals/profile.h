@@ -111,7 +111,8 @@ using RegolaCodice = std::function<imports::Resolved(imports::ArticleLookup& cer
 // codean and articolo.
 RegolaCodice codiceCondiviso(const imports::codes::ArticleCodeRules& regole = {});
 // The first EAN of codean (in table order) that holds the record's code (its first `caratteri` characters,
-// when given) as literal text; the line keeps that EAN. A record without a code is not found.
+// when given) as literal text; the line keeps that EAN. A record without a code, or whose code is zeros
+// alone, is not found.
 RegolaCodice codiceContenuto(int caratteri = 0);
 // The code looked up in codean exactly as read; the line keeps it as its EAN.
 RegolaCodice codiceEsatto();

@@ -72,7 +72,7 @@ TEST(NoArticle, TheLookUpTakesACodeanRowOfNoArticleForNone) {
     }
     EXPECT_EQ(lookup.codeOfEan(QStringLiteral("8000000000600")), 123);
     EXPECT_EQ(lookup.firstEanStartingWith(QStringLiteral("80000000006"))->second, 123);
-    EXPECT_EQ(lookup.firstEanContaining(QStringLiteral("0000000")), (std::pair{QStringLiteral("8000000000600"), qint64(123)}));
+    EXPECT_EQ(lookup.firstEanContaining(QStringLiteral("800000000")), (std::pair{QStringLiteral("8000000000600"), qint64(123)}));
     // Article 0 is nobody's: neither its EANs nor its row in articolo are found by its code.
     EXPECT_FALSE(lookup.firstEanOf(0));
     EXPECT_FALSE(lookup.article(0));
@@ -102,6 +102,29 @@ TEST(NoArticle, TheLookUpTakesACodeanRowOfNoArticleForNone) {
         EXPECT_FALSE(lookup.firstEanContaining(vuoto));
         EXPECT_FALSE(lookup.firstEanStartingWith(vuoto));
     }
+    EXPECT_TRUE(lookup.error().isEmpty());
+}
+
+// Zeros alone stand in nearly every EAN: sought inside the EANs, or at their start, they find none, whatever
+// article the first EAN that holds them names. Any other digits keep finding the first EAN that holds them.
+TEST(NoArticle, ACodeOfZerosIsFoundInsideNoEan) {
+    tt::Ambiente a;
+    tt::articolo(1, QStringLiteral("CODICE UNO"), 1, 1, 22);
+    tt::ean(QStringLiteral("0000000000001"), 1);  // a short code zero-filled to 13
+    tt::articolo(601, QStringLiteral("BISCOTTI"), 6, 2, 10);
+    tt::ean(QStringLiteral("8000000000601"), 601);
+    imports::ArticleLookup lookup(tt::db());
+    for (const char* zeri : {"0", "00", "0000000", "000000000", "000000000000", "0000000000000", " 00 ", "0000000   "}) {
+        SCOPED_TRACE(zeri);
+        const QString codice = QString::fromLatin1(zeri);
+        EXPECT_TRUE(imports::findsNoEan(codice));
+        EXPECT_FALSE(lookup.firstEanContaining(codice));
+        EXPECT_FALSE(lookup.firstEanStartingWith(codice));
+    }
+    EXPECT_EQ(lookup.firstEanContaining(QStringLiteral("601")), (std::pair{QStringLiteral("8000000000601"), qint64(601)}));
+    EXPECT_EQ(lookup.firstEanContaining(QStringLiteral("0000001")), (std::pair{QStringLiteral("0000000000001"), qint64(1)}));
+    EXPECT_EQ(lookup.firstEanStartingWith(QStringLiteral("800"))->second, 601);
+    EXPECT_FALSE(imports::findsNoEan(QStringLiteral("0 0")));
     EXPECT_TRUE(lookup.error().isEmpty());
 }
 

@@ -174,6 +174,15 @@ TEST(ArticleList, SearchesAndPriceSort) {
     enter(w, "codw");
     EXPECT_EQ(w->righe(), 0);
     EXPECT_EQ(s.t.dialogs().lastText(), QStringLiteral("Codice Ean non esiste"));
+    // Zeros alone stand in every EAN here and name none of their articles.
+    for (const char* zeri : {"0", "00", "0000000", " 000 "}) {
+        SCOPED_TRACE(zeri);
+        s.t.dialogs().messages.clear();
+        box(w, "codw")->setText(QString::fromLatin1(zeri));
+        enter(w, "codw");
+        EXPECT_EQ(w->righe(), 0);
+        EXPECT_EQ(s.t.dialogs().lastText(), QStringLiteral("Codice Ean non esiste"));
+    }
     // Description search: typed text is a value, apostrophes and wildcards included.
     exec(QStringLiteral("UPDATE articolo SET desart = 'L''OLIO 100%' WHERE codart = 300"));
     box(w, "ricw")->setText(QStringLiteral("'OLIO 100%"));

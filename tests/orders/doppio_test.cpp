@@ -151,6 +151,12 @@ TEST(PickerOverEanView, SearchesAndTheTree) {
     EXPECT_EQ(codes(w), (QStringList{QStringLiteral("100"), QStringLiteral("100"), QStringLiteral("200")}));
     enter(w, "gruw", QStringLiteral("0101"));
     EXPECT_EQ(codes(w), QStringList{QStringLiteral("100")});
+    // Zeros alone stand in every EAN here and name none of their articles: no row.
+    for (const char* zeri : {"0", "000000000", " 00 "}) {
+        SCOPED_TRACE(zeri);
+        enter(w, "gruw", QString::fromLatin1(zeri));
+        EXPECT_EQ(w->righe(), 0);
+    }
     enter(w, "ricw", QStringLiteral("L'OLIO"));
     EXPECT_EQ(codes(w), QStringList{QStringLiteral("50")});
     EXPECT_EQ(box(w, "ricw")->text(), QStringLiteral("L'OLIO"));

@@ -316,6 +316,14 @@ const QList<Modello>& modelli() {
              + riga({{1, "R12345678"}, {17, "   3"}}) + riga({{1, "R8007777777777"}, {17, "0001"}}) + riga({{1, "R12AB"}, {17, "   1"}}),
          0, {}, {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 456 3 36 36 [0000012345670]")}, true,
          {freccia("8007777777777"), freccia("12AB         ")}, {}, {}, [] { tt::ean(QStringLiteral("0000012345670"), 456); }},
+        // A code of zeros, the twelve digits sought for it zeros alone, finds no EAN, though 0000000000001
+        // holds them: each is printed, as any code not found.
+        {"Cipherlab 8001, codes of zeros", "trxc8001", "c:\\cipherlab\\8001\\prova.txt",
+         riga({{1, "R0"}, {17, "   2"}}) + riga({{1, "R000000000000"}, {17, "   1"}}) + riga({{1, "R 00"}, {17, "   1"}})
+             + riga({{1, "R8001234567899"}, {17, "   3"}}),
+         0, {}, {QStringLiteral("1 777 3 18 36 [8001234567890]")}, true,
+         {freccia("0000000000000"), freccia("0000000000000"), freccia("0000000000000")}, {}, {},
+         [] { tt::ean(QStringLiteral("0000000000001"), 456); }},
         // velira: whole EANs, short article codes, in-store codes; a quantity of 0 or blank is 1.
         {"velira", "velira", "c:\\ordini\\ordine.txt",
          riga({{1, "8001234567890"}, {14, "   5 "}}) + riga({{1, "456"}}) + riga({{1, "21234565"}, {14, "  2.5"}})
@@ -339,6 +347,10 @@ const QList<Modello>& modelli() {
          riga({{1, "1234567"}, {21, "    12"}}) + riga({{1, "800123456789"}, {21, "3"}}) + riga({{1, "1_34567"}, {21, "1"}}) + riga({}),
          0, {}, {QStringLiteral("1 777 12 72 144 [8001234567890]"), QStringLiteral("2 777 3 18 36 [8001234567890]")}, true,
          {freccia("1_34567"), freccia("       ")}, {}},
+        // Zeros alone, of seven characters or twelve, are no code: every EAN of an article holds the seven.
+        {"Datalogic WCE, codes of zeros", "trxwce", "c:\\term\\movim.txt",
+         riga({{1, "0000000"}, {21, "2"}}) + riga({{1, "000000000000"}, {21, "1"}}) + riga({{1, "1234567"}, {21, "3"}}), 0, {},
+         {QStringLiteral("1 777 3 18 36 [8001234567890]")}, true, {freccia("0000000"), freccia("000000000000")}, {}},
         // Telxon: every record is a line, the ones not found under 999999 and in the not-found log; an
         // internal code takes its article's main EAN; the file stays.
         {"Telxon", "Trxtelex", "c:\\00809.DAT",
@@ -517,6 +529,27 @@ const QList<Aggiunta>& aggiunte() {
          {QStringLiteral("senza virgola").leftJustified(40) + QStringLiteral(" Articolo non Trovato "),
           QStringLiteral("5555555,1").leftJustified(40) + QStringLiteral(" Articolo non Trovato "),
           QStringLiteral("%,1").leftJustified(40) + QStringLiteral(" Articolo non Trovato ")},
+         std::nullopt},
+        // Zeros alone, blanks around them or not, are in nearly every EAN and name no article: each such
+        // record is a line not found of its own, printed as read, never added to the line of the article
+        // whose EAN holds them. 601 stands inside 8000000000601 only: its record joins 601's line.
+        {"Cipherlab 8000, codes of zeros", "trxc8000", "c:\\cipherlab\\dati.txt",
+         "0,4\r\n00,1\r\n0000000,1\r\n000000000,1\r\n 00 ,1\r\n00000000,1\r\n601,2\r\n",
+         [] {
+             tt::articolo(601, QStringLiteral("BISCOTTI"), 6, 2.0, 10);
+             tt::ean(QStringLiteral("8000000000601"), 601);
+         },
+         {{2, 601, QStringLiteral("8000000000601"), 6, 2.0, 1}},
+         {QStringLiteral("2 601 3 18 36 [8000000000601]"), QStringLiteral("3 999999 4 0 0 [             ]"),
+          QStringLiteral("4 999999 1 0 0 [             ]"), QStringLiteral("5 999999 1 0 0 [             ]"),
+          QStringLiteral("6 999999 1 0 0 [             ]"), QStringLiteral("7 999999 1 0 0 [             ]"),
+          QStringLiteral("8 999999 1 0 0 [             ]")},
+         {QStringLiteral("0,4").leftJustified(40) + QStringLiteral(" Articolo non Trovato "),
+          QStringLiteral("00,1").leftJustified(40) + QStringLiteral(" Articolo non Trovato "),
+          QStringLiteral("0000000,1").leftJustified(40) + QStringLiteral(" Articolo non Trovato "),
+          QStringLiteral("000000000,1").leftJustified(40) + QStringLiteral(" Articolo non Trovato "),
+          QStringLiteral(" 00 ,1").leftJustified(40) + QStringLiteral(" Articolo non Trovato "),
+          QStringLiteral("00000000,1").leftJustified(40) + QStringLiteral(" Articolo non Trovato ")},
          std::nullopt},
         // A quantity joins only a line of its own article. 0000000000000 names none: its records are a code
         // not found, printed and logged, in a line of their own, never PASTA's, whose line has no EAN. The
