@@ -202,17 +202,23 @@ TEST(InvoiceExport, EachDocumentIsReadByItsOwnLineEnds) {
             EXPECT_EQ(linee, primo + secondo);
         }
     }
-    // The biscuits cut by a CR beside the coffee in CR line ends: the pieces are named at their lines of the
-    // joined file, the water and the coffee convert.
-    for (const HonestFile& b : honestFiles(secondo)) {
-        SCOPED_TRACE(b.kind);
-        const QByteArray biscotti = righe.at(2).left(50) + '\r' + righe.at(2).mid(50);
-        const documenti::Conversione conv = converti(righe.at(0) + "\r\n" + righe.at(1) + "\r\n" + biscotti + "\r\n", b.data);
-        ASSERT_FALSE(conv.report.failed()) << conv.report.error.toStdString();
-        EXPECT_EQ(conv.report.rejectionMessages(),
-                  (QStringList{QStringLiteral("totfatture.txt, riga 3: ") + cutPieceReason(righe.at(2).left(50)),
-                               QStringLiteral("totfatture.txt, riga 4: ") + cutPieceReason(righe.at(2).mid(50))}));
-        EXPECT_EQ(root.readFile(conv.file), uscite.at(0) + '\n' + uscite.at(2) + '\n');
+    // The biscuits cut by a CR, in a document of CR LF lines or of LF lines (no CR LF in it), beside the coffee
+    // in a document of each honest kind: the pieces are named at their lines of the joined file, the water
+    // and the coffee convert. Cut in its quantity, the first piece would otherwise read as a whole record.
+    for (const auto& [righeDi, fine] : {std::pair{"CR LF", "\r\n"}, std::pair{"LF", "\n"}}) {
+        for (const int taglio : {50, 136}) {
+            for (const HonestFile& b : honestFiles(secondo)) {
+                SCOPED_TRACE(std::string(righeDi) + ", a CR before character " + std::to_string(taglio + 1) +
+                             ", beside " + b.kind);
+                const QByteArray biscotti = righe.at(2).left(taglio) + '\r' + righe.at(2).mid(taglio);
+                const documenti::Conversione conv = converti(righe.at(0) + fine + righe.at(1) + fine + biscotti + fine, b.data);
+                ASSERT_FALSE(conv.report.failed()) << conv.report.error.toStdString();
+                EXPECT_EQ(conv.report.rejectionMessages(),
+                          (QStringList{QStringLiteral("totfatture.txt, riga 3: ") + cutPieceReason(righe.at(2).left(taglio)),
+                                       QStringLiteral("totfatture.txt, riga 4: ") + cutPieceReason(righe.at(2).mid(taglio))}));
+                EXPECT_EQ(root.readFile(conv.file), uscite.at(0) + '\n' + uscite.at(2) + '\n');
+            }
+        }
     }
 }
 
