@@ -26,6 +26,17 @@ QStringList fileDocumenti(const QString& dataFolder) {
     return out;
 }
 
+// What keeps a record out of the export: its own fault, or no number of its document. The number is the
+// record's own (documents joined keep theirs): without one its line would go out under no document, in the
+// file named after another.
+std::optional<imports::Problem> problema(const imports::Record& r) {
+    if (auto p = r.check())
+        return p;
+    if (r.trimmed("numero").isEmpty())
+        return imports::Problem{QStringLiteral("numero"), QStringLiteral("numero del documento vuoto")};
+    return std::nullopt;
+}
+
 }  // namespace
 
 QString code6(int32_t codiceFat) { return conv::format(codiceFat, QStringLiteral("000000")); }
@@ -52,7 +63,7 @@ const imports::Layout& layout() {
 }
 
 QString rigaExport(const imports::Record& r, const QString& ean) {
-    if (r.check())
+    if (problema(r))
         return {};
     const auto num = [&](const char* f) { return imports::numericValue(r.fieldView(r.layout().col(f))); };
     const double valore = num("importo") / 100.0;
@@ -132,7 +143,7 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
     if (!reader.open(QDir(dataFolder).filePath(kTotale)))
         return c;
     imports::Record r;
-    QString numero;
+    QString numero;  // of the first invoice record that has one: it names the export file
     bool fatture = false;
     imports::ArticleLookup lookup(db);
     QByteArray out;
@@ -142,11 +153,12 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
         // the document either.
         if (!r.isSplitPiece() && r.text("tipo") != QStringLiteral("C"))
             continue;
-        if (!fatture && !r.isSplitPiece()) {
-            numero = r.trimmed("numero");
+        if (!r.isSplitPiece()) {
             fatture = true;
+            if (numero.isEmpty())
+                numero = r.trimmed("numero");
         }
-        if (const auto problem = r.check()) {
+        if (const auto problem = problema(r)) {
             // Named as the user knows the file (the folder read is a real path, no name of the program's).
             c.report.reject(kTotale, r.line(), problem->field, problem->reason, r.head(imports::ImportReport::kKeptText));
             continue;
@@ -157,9 +169,9 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
         ++c.righe;
         ++c.report.rowsWritten;
     }
-    // Documents that give no invoice line, or no number of the document, would become an empty or nameless
-    // export file passed off as a conversion, and the documents would then be deleted on the server. The
-    // records refused are named with the failure all the same.
+    // Documents that give no invoice line, or none with a document number, would become an empty or
+    // nameless export file passed off as a conversion, and the documents would then be deleted on the
+    // server. The records refused are named with the failure all the same.
     const QString restano = QStringLiteral(": il file delle fatture non è stato scritto e i documenti restano sul server.");
     if (!fatture && c.report.rejected == 0) {
         c.report.fail(QStringLiteral("I documenti scaricati non contengono righe di fattura") + restano, imports::ErrorKind::Input);
@@ -171,8 +183,7 @@ Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& 
     }
     static const QRegularExpression lettereCifre(QStringLiteral("^[A-Za-z0-9]*$"));
     if (!lettereCifre.match(numero).hasMatch()) {
-        c.report.fail(QStringLiteral("Il numero del documento \"%1\" contiene caratteri non ammessi: il file delle fatture non è stato scritto.")
-                          .arg(numero),
+        c.report.fail(QStringLiteral("Il numero del documento \"%1\" contiene caratteri non ammessi").arg(numero) + restano,
                       imports::ErrorKind::Input);
         return c;
     }

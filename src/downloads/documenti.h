@@ -18,7 +18,8 @@ QString code6(int32_t codiceFat);
 // The invoice record as the conversion reads it (139 characters).
 const imports::Layout& layout();
 // The export line of one invoice record (a line with "C" in column 1), with its EAN already looked up
-// ("" when none). Empty when the record's article code or amount is not a number.
+// ("" when none). Empty when the record's article code or amount is not a number, or its document number
+// (columns 16-20) is blank.
 QString rigaExport(const imports::Record& record, const QString& ean);
 QString rigaExport(const QString& line, const QString& ean);
 
@@ -35,9 +36,10 @@ QString estrai(const QString& dataFolder, const QString& code6, bool* nessuno);
 
 struct Conversione {
     // The outcome: an error (the joined file unreadable, no invoice record, no invoice record left to
-    // convert, an empty or refused document number, EAN codes that could not be read, an unwritable file; an
-    // Italian message for the user) wrote no file. Invoice records whose code or amount is not a number, and
-    // the pieces of a record a CR cut, are its rejected lines, named with an error too.
+    // convert, no invoice record with a document number, a number refused for the file's name, EAN codes
+    // that could not be read, an unwritable file; an Italian message for the user) wrote no file. Invoice
+    // records whose code or amount is not a number or whose document number is blank, and the pieces of a
+    // record a CR cut, are its rejected lines, named with an error too.
     imports::ImportReport report;
     QString file;         // logical path of the export file written
     int righe = 0;
@@ -46,7 +48,8 @@ struct Conversione {
 // then `elenco` (where the user reads them all); "" when none was.
 QString scartate(const Conversione& c, const QString& elenco = QString());
 // Converts "totfatture.txt" of the data folder (real path) into the export file
-// unita & "\programmi\calve\F" & document number & ".txt", written whole.
+// unita & "\programmi\calve\F" & document number & ".txt", written whole: the number of the first
+// invoice record that has one, each line keeping its own record's number.
 Conversione converti(QSqlDatabase db, const QString& dataFolder, const QString& unita);
 
 struct Scarico {

@@ -2,6 +2,7 @@
 
 #include "app/modulo1.h"
 #include "platform/database.h"
+#include "platform/drive.h"
 #include "support/cutrecord.h"
 #include "support/testenv.h"
 
@@ -97,6 +98,8 @@ TEST(InvoiceExport, NoInvoiceRecordOrNoDocumentNumberWritesNothing) {
          "Nessuna riga di fattura dei documenti scaricati è stata convertita",
          {QStringLiteral("totfatture.txt, riga 2: ") + cutPieceReason(acqua.left(40)),
           QStringLiteral("totfatture.txt, riga 3: ") + cutPieceReason(acqua.mid(40))}},
+        // A number no export file can be named after.
+        {"numero con caratteri non ammessi", QByteArray(acqua).replace(15, 5, "..\\x1") + "\r\n", "contiene caratteri non ammessi"},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.caso);
@@ -199,17 +202,75 @@ TEST(InvoiceExport, EachDocumentIsReadByItsOwnLineEnds) {
             EXPECT_EQ(linee, primo + secondo);
         }
     }
-    // The biscuits cut by a CR beside the coffee in CR line ends: the pieces are named at their lines of the
-    // joined file, the water and the coffee convert.
-    for (const HonestFile& b : honestFiles(secondo)) {
-        SCOPED_TRACE(b.kind);
-        const QByteArray biscotti = righe.at(2).left(50) + '\r' + righe.at(2).mid(50);
-        const documenti::Conversione conv = converti(righe.at(0) + "\r\n" + righe.at(1) + "\r\n" + biscotti + "\r\n", b.data);
-        ASSERT_FALSE(conv.report.failed()) << conv.report.error.toStdString();
-        EXPECT_EQ(conv.report.rejectionMessages(),
-                  (QStringList{QStringLiteral("totfatture.txt, riga 3: ") + cutPieceReason(righe.at(2).left(50)),
-                               QStringLiteral("totfatture.txt, riga 4: ") + cutPieceReason(righe.at(2).mid(50))}));
-        EXPECT_EQ(root.readFile(conv.file), uscite.at(0) + '\n' + uscite.at(2) + '\n');
+    // The biscuits cut by a CR, in a document of CR LF lines or of LF lines (no CR LF in it), beside the coffee
+    // in a document of each honest kind: the pieces are named at their lines of the joined file, the water
+    // and the coffee convert. Cut in its quantity, the first piece would otherwise read as a whole record.
+    for (const auto& [righeDi, fine] : {std::pair{"CR LF", "\r\n"}, std::pair{"LF", "\n"}}) {
+        for (const int taglio : {50, 136}) {
+            for (const HonestFile& b : honestFiles(secondo)) {
+                SCOPED_TRACE(std::string(righeDi) + ", a CR before character " + std::to_string(taglio + 1) +
+                             ", beside " + b.kind);
+                const QByteArray biscotti = righe.at(2).left(taglio) + '\r' + righe.at(2).mid(taglio);
+                const documenti::Conversione conv = converti(righe.at(0) + fine + righe.at(1) + fine + biscotti + fine, b.data);
+                ASSERT_FALSE(conv.report.failed()) << conv.report.error.toStdString();
+                EXPECT_EQ(conv.report.rejectionMessages(),
+                          (QStringList{QStringLiteral("totfatture.txt, riga 3: ") + cutPieceReason(righe.at(2).left(taglio)),
+                                       QStringLiteral("totfatture.txt, riga 4: ") + cutPieceReason(righe.at(2).mid(taglio))}));
+                EXPECT_EQ(root.readFile(conv.file), uscite.at(0) + '\n' + uscite.at(2) + '\n');
+            }
+        }
+    }
+}
+
+// A record with no document number (columns 16-20 blank) is refused and named with its line and text,
+// whichever place its document takes among those joined: the other documents' records convert as they do
+// alone, into the file named after their number, and none is written with an empty number. A document of
+// such records alone converts nothing, and the documents stay on the server.
+TEST(InvoiceExport, ARecordWithoutItsDocumentNumberIsRefusedWhereverItsDocumentStands) {
+    TestRoot root;
+    QSqlDatabase db = cartellaConEan(root);
+    const QList<QByteArray> righe = righeDelDocumento();
+    const auto senzaNumero = [](QByteArray r) { return r.replace(15, 5, "     "); };
+    // The heading, the water, the biscuits and the coffee; the water and the biscuits again without a number.
+    const QByteArray numerato = righe.at(0) + "\r\n" + righe.at(1) + "\r\n" + righe.at(2) + "\r\n" + righe.at(5) + "\r\n";
+    const QList<QByteArray> anonime{senzaNumero(righe.at(1)), senzaNumero(righe.at(2))};
+    const QByteArray anonimo = righe.at(0) + "\r\n" + anonime.at(0) + "\r\n" + anonime.at(1) + "\r\n";
+    const QString cartella = root.real(QStringLiteral("c:\\sorvel"));
+    const QString esportato = root.real(QStringLiteral("c:\\programmi\\calve\\F00017.txt"));
+    const struct {
+        const char* caso;
+        QList<QByteArray> documenti;
+        int primaRifiutata;  // the line of the joined file of the first record without a number
+    } casi[] = {
+        {"after a document with a number", {numerato, anonimo}, 6},
+        {"before a document with a number", {anonimo, numerato}, 2},
+        {"alone", {anonimo}, 2},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        drive::remove(QStringLiteral("c:\\sorvel\\ibbe*.*"));
+        QFile::remove(esportato);
+        for (int i = 0; i < c.documenti.size(); ++i)
+            root.writeFile(QStringLiteral("c:\\sorvel\\ibbe000%1.000123").arg(i + 1), c.documenti.at(i));
+        ASSERT_EQ(documenti::unisci(cartella), QString());
+        const documenti::Conversione conv = documenti::converti(db, cartella, QStringLiteral("c:"));
+        QStringList attese;
+        for (int i = 0; i < anonime.size(); ++i)
+            attese << QStringLiteral("totfatture.txt, riga %1, campo numero: numero del documento vuoto").arg(c.primaRifiutata + i);
+        EXPECT_EQ(conv.report.rejectionMessages(), attese);
+        for (int i = 0; i < conv.report.rejections.size() && i < anonime.size(); ++i)
+            EXPECT_EQ(conv.report.rejections.at(i).text, QString::fromLatin1(anonime.at(i)));
+        if (c.documenti.size() == 1) {
+            EXPECT_TRUE(conv.report.failed());
+            EXPECT_TRUE(conv.report.error.startsWith(QStringLiteral("Il numero del documento è vuoto"))) << conv.report.error.toStdString();
+            EXPECT_TRUE(conv.report.error.contains(QStringLiteral("restano sul server"))) << conv.report.error.toStdString();
+            EXPECT_TRUE(QDir(root.real(QStringLiteral("c:\\programmi\\calve"))).entryList(QDir::Files).isEmpty());
+        } else {
+            ASSERT_FALSE(conv.report.failed()) << conv.report.error.toStdString();
+            EXPECT_EQ(conv.file, QStringLiteral("c:\\programmi\\calve\\F00017.txt"));
+            EXPECT_EQ(conv.righe, 3);
+            EXPECT_EQ(root.readFile(conv.file).toStdString(), fixture(QStringLiteral("F00017.txt")).toStdString());
+        }
     }
 }
 

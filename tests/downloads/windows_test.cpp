@@ -105,6 +105,27 @@ protected:
     QByteArray promo() { return fixture::file({promofix::riga(promofix::Riga{})}); }
     QByteArray ass() { return fixture::file({promofix::assegnazione(QStringLiteral("2026"), QStringLiteral("31"), QStringLiteral("123"))}); }
     QString label3(QWidget* f) { return child<QLabel>(f, "Label3")->text(); }
+    // The delivery documents (name, content) converted afresh, by the re-creation window from the data
+    // folder or by the update from one archive of the outlet on the server; the earlier runs' windows,
+    // document and export files and messages are gone first.
+    void convertiDocumenti(bool scarico, const QList<QPair<QByteArray, QByteArray>>& documenti) {
+        forms::unload(QStringLiteral("Trxfat"));
+        forms::unload(QStringLiteral("TrxLis"));
+        drive::remove(QStringLiteral("c:\\sorvel\\ibbe*.*"));
+        drive::remove(QStringLiteral("c:\\programmi\\calve\\*.*"));
+        root.dialogs().messages.clear();
+        if (!scarico) {
+            for (const auto& [nome, dati] : documenti)
+                root.writeFile(QStringLiteral("c:\\sorvel\\") + QString::fromLatin1(nome), dati);
+            click(forms::show<Trxfat>(), "Cmd_ric");
+            return;
+        }
+        M().modo_ftp = 1;
+        server.put(QStringLiteral("000123doc1.zip"), zipOf(documenti));
+        auto* f = forms::show<TrxLis>();
+        child<QCheckBox>(f, "doc")->setChecked(true);
+        click(f, "Cmd_ric");
+    }
 
     TestRoot root;
     FtpTestServer server;
@@ -1072,50 +1093,18 @@ TEST_F(Windows, EachDeliveryDocumentIsReadByItsOwnLineEnds) {
     const QByteArray esportate =
         "2026;000042;00017;10/12/26;004321;             ;ACQUA MINERALE                ;0013;PZ;04;000010;0126000;000000005;0000000000000000000000000000000000000000\r\n"
         "2026;000042;00017;10/12/26;000099;             ;BISCOTTI AL BURRO             ;0000;CT;22;000000;0010000;000000001;0000000000000000000000000000000000000000\r\n";
-    const struct {
-        const char* caso;
-        std::function<void(const QList<QPair<QByteArray, QByteArray>>&)> esegui;
-        bool suServer;
-    } entrate[] = {
-        {"re-creation",
-         [&](const QList<QPair<QByteArray, QByteArray>>& documenti) {
-             for (const auto& [nome, dati] : documenti)
-                 root.writeFile(QStringLiteral("c:\\sorvel\\") + QString::fromLatin1(nome), dati);
-             click(forms::show<Trxfat>(), "Cmd_ric");
-         },
-         false},
-        {"update",
-         [&](const QList<QPair<QByteArray, QByteArray>>& documenti) {
-             M().modo_ftp = 1;
-             server.put(QStringLiteral("000123doc1.zip"), zipOf(documenti));
-             auto* f = forms::show<TrxLis>();
-             child<QCheckBox>(f, "doc")->setChecked(true);
-             click(f, "Cmd_ric");
-         },
-         true},
-    };
-    for (const auto& e : entrate) {
-        SCOPED_TRACE(e.caso);
-        forms::unload(QStringLiteral("Trxfat"));
-        forms::unload(QStringLiteral("TrxLis"));
-        drive::remove(QStringLiteral("c:\\sorvel\\ibbe*.*"));
-        drive::remove(QStringLiteral("c:\\programmi\\calve\\*.*"));
-        root.dialogs().messages.clear();
+    for (const bool scarico : {false, true}) {
+        SCOPED_TRACE(scarico ? "update" : "re-creation");
         // A heading and the water in CR LF, then the biscuits in CR line ends, its last line without one.
-        e.esegui({{"ibbe0001.000123", "T0000000000 TESTATA DOCUMENTO\r\n" + acqua + "\r\n"}, {"ibbe0002.000123", "T TESTATA\r" + biscotti}});
+        convertiDocumenti(scarico, {{"ibbe0001.000123", "T0000000000 TESTATA DOCUMENTO\r\n" + acqua + "\r\n"}, {"ibbe0002.000123", "T TESTATA\r" + biscotti}});
         EXPECT_TRUE(root.dialogs().messages.isEmpty()) << root.dialogs().texts().join(QStringLiteral("\n\n")).toStdString();
         EXPECT_EQ(root.readFile(QStringLiteral("c:\\programmi\\calve\\F00017.txt")).toStdString(), esportate.toStdString());
-        if (e.suServer) {
+        if (scarico) {
             EXPECT_FALSE(server.exists(QStringLiteral("000123doc1.zip")));
         }
 
         // The only invoice record cut by a CR, beside a document of CR line ends that holds none.
-        forms::unload(QStringLiteral("Trxfat"));
-        forms::unload(QStringLiteral("TrxLis"));
-        drive::remove(QStringLiteral("c:\\sorvel\\ibbe*.*"));
-        drive::remove(QStringLiteral("c:\\programmi\\calve\\*.*"));
-        root.dialogs().messages.clear();
-        e.esegui({{"ibbe0001.000123", "T TESTATA\r\n" + acqua.left(60) + "\r" + acqua.mid(60) + "\r\n"}, {"ibbe0002.000123", "T TESTATA\rT ALTRA\r"}});
+        convertiDocumenti(scarico, {{"ibbe0001.000123", "T TESTATA\r\n" + acqua.left(60) + "\r" + acqua.mid(60) + "\r\n"}, {"ibbe0002.000123", "T TESTATA\rT ALTRA\r"}});
         ASSERT_EQ(root.dialogs().messages.size(), 1) << root.dialogs().texts().join(QStringLiteral("\n\n")).toStdString();
         EXPECT_EQ(root.dialogs().messages[0].icon, dialogs::Icon::Critical);
         const QString testo = root.dialogs().lastText();
@@ -1124,7 +1113,49 @@ TEST_F(Windows, EachDeliveryDocumentIsReadByItsOwnLineEnds) {
                                    QStringLiteral("\ntotfatture.txt, riga 3: ") + cutPieceReason(acqua.mid(60))))
             << testo.toStdString();
         EXPECT_TRUE(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).isEmpty());
-        if (e.suServer) {
+        if (scarico) {
+            EXPECT_TRUE(server.exists(QStringLiteral("000123doc1.zip")));
+        }
+    }
+}
+
+// Delivery documents where one has no number, in the re-creation window and in the update alike, before or
+// after the other: the message names its records, the other document's lines are written under its own
+// number and the documents are deleted on the server. Alone, it converts nothing, the message names its
+// records and the documents stay on the server.
+TEST_F(Windows, ADeliveryDocumentWithoutANumberIsNamedAndTheOthersConvert) {
+    const QByteArray acqua = "C0004220261210 00017     004321      ACQUA MINERALE                PZ4       012600  000000005"
+                             "                                       000010";
+    const QByteArray anonima = QByteArray(acqua).replace(15, 5, "     ");
+    const QByteArray numerato = "T TESTATA\r\n" + acqua + "\r\n";
+    const QByteArray anonimo = "T TESTATA\r\n" + anonima + "\r\n";
+    const QString rifiutata = QStringLiteral("\ntotfatture.txt, riga %1, campo numero: numero del documento vuoto");
+    for (const bool scarico : {false, true}) {
+        for (const bool primo : {true, false}) {
+            SCOPED_TRACE(std::string(scarico ? "update" : "re-creation") + (primo ? ", the document without a number first" : ", last"));
+            convertiDocumenti(scarico, {{"ibbe0001.000123", primo ? anonimo : numerato}, {"ibbe0002.000123", primo ? numerato : anonimo}});
+            ASSERT_EQ(root.dialogs().messages.size(), 1) << root.dialogs().texts().join(QStringLiteral("\n\n")).toStdString();
+            EXPECT_EQ(root.dialogs().messages[0].icon, dialogs::Icon::Exclamation);
+            EXPECT_EQ(root.dialogs().lastText(),
+                      QStringLiteral("Righe di totfatture.txt non convertite nel file delle fatture (1):") + rifiutata.arg(primo ? 2 : 4));
+            EXPECT_EQ(root.readFile(QStringLiteral("c:\\programmi\\calve\\F00017.txt")).toStdString(),
+                      "2026;000042;00017;10/12/26;004321;             ;ACQUA MINERALE                ;0013;PZ;04;000010;0126000;000000005;"
+                      "0000000000000000000000000000000000000000\r\n");
+            EXPECT_EQ(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).size(), 1);
+            if (scarico) {
+                EXPECT_FALSE(server.exists(QStringLiteral("000123doc1.zip")));
+            }
+        }
+        SCOPED_TRACE(scarico ? "update, the document without a number alone" : "re-creation, the document without a number alone");
+        convertiDocumenti(scarico, {{"ibbe0001.000123", anonimo}});
+        ASSERT_EQ(root.dialogs().messages.size(), 1) << root.dialogs().texts().join(QStringLiteral("\n\n")).toStdString();
+        EXPECT_EQ(root.dialogs().messages[0].icon, dialogs::Icon::Critical);
+        const QString testo = root.dialogs().lastText();
+        EXPECT_TRUE(testo.startsWith(QStringLiteral("Il numero del documento è vuoto"))) << testo.toStdString();
+        EXPECT_TRUE(testo.contains(QStringLiteral("restano sul server"))) << testo.toStdString();
+        EXPECT_TRUE(testo.endsWith(rifiutata.arg(2))) << testo.toStdString();
+        EXPECT_TRUE(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).isEmpty());
+        if (scarico) {
             EXPECT_TRUE(server.exists(QStringLiteral("000123doc1.zip")));
         }
     }

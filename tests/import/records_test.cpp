@@ -704,9 +704,9 @@ TEST(Records, ABatchEndsWhereTheFileReadWholeEndsNoLine) {
 }
 
 // A file joined to others is read as it reads alone, whatever line ends the files before and after it have:
-// the same lines and the same pieces of lines a CR cut, in order, a file of CR line ends beside one of LF, a
-// last line without its line end or ended by CRs, a Ctrl-Z that ends a file's text and a byte-order mark
-// before its first line alike.
+// the same lines and the same pieces of lines a CR cut (in a file of CR LF lines or of LF lines), in order, a
+// file of CR line ends beside one of LF, a last line without its line end or ended by CRs, a Ctrl-Z that
+// ends a file's text and a byte-order mark before its first line alike.
 TEST(Records, AFileJoinedToOthersReadsAsItReadsAlone) {
     const QByteArray casi[] = {
         "ab\r\ncd\r\n",
@@ -717,6 +717,7 @@ TEST(Records, AFileJoinedToOthersReadsAsItReadsAlone) {
         "ab\r\r\ncd\r\r",
         "ab\r\ncd\ref",
         "ab\r\ncd\ref\r\r\x1A",
+        "ab\ncd\ref\n",
         "ab\r\n\r\r\ncd\r\n\r\r",
         "ab\rcd\x1A\r\n",
         "ab\r\ncd\x1A",
