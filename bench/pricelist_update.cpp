@@ -477,11 +477,11 @@ int main(int argc, char** argv) {
         listino::Options o;
         o.file = m.unita_disco + m.cartella_dati + QStringLiteral("lisrusel.txt");
         o.codListino = QStringLiteral("01");
-        o.promozioni = [&](QSqlDatabase db, const progress::Callback& p, QString* e, int* scartate) {
+        o.promozioni = [&](QSqlDatabase db, const progress::Callback& p, QString* e, listino::EsitoPromozioni* esito) {
             const promozioni::Result pr = promozioni::importa(db, m.unita_disco + m.cartella_dati, 0, QString(45, QLatin1Char(' ')), p);
             promoLines = pr.accettate;
             *e = pr.report.error;
-            *scartate = pr.report.rejected;
+            esito->scartate = pr.report.rejected;
             return !pr.report.failed();
         };
         bench::resetPeak();

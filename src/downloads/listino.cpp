@@ -103,14 +103,15 @@ QString nomeFile(const QString& codListino) {
     return codListino == QStringLiteral("33") ? QStringLiteral("agelisrusel.txt") : QStringLiteral("lisrusel.txt");
 }
 
-QString scartate(int righe, int promozioni) {
+QString scartate(int righe, int promozioni, bool nonModificate) {
     QStringList parti;
     if (righe > 0)
         parti << (righe == 1 ? QStringLiteral("1 riga del listino scartata") : QStringLiteral("%1 righe del listino scartate").arg(righe)) +
                      QStringLiteral(": gli articoli non presenti nel listino non sono stati eliminati");
     if (promozioni > 0)
         parti << (promozioni == 1 ? QStringLiteral("1 riga delle promozioni scartata")
-                                  : QStringLiteral("%1 righe delle promozioni scartate").arg(promozioni));
+                                  : QStringLiteral("%1 righe delle promozioni scartate").arg(promozioni)) +
+                     (nonModificate ? QStringLiteral(": le promozioni non sono state modificate") : QString());
     return QStringLiteral("Elaborazione terminata con ") + parti.join(QStringLiteral("; "));
 }
 
@@ -347,7 +348,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         if (!run.status(QStringLiteral("Aggiorno promozioni ...")))
             return failed();
         QString err;
-        if (!o.promozioni(db, progress, &err, &res.promozioniScartate)) {
+        if (!o.promozioni(db, progress, &err, &res.promozioni)) {
             if (err.isEmpty())
                 rep.cancelled = true;
             else
@@ -364,7 +365,7 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
         const qsizetype avvisi = rep.warnings.size();
         if (!run.commit())
             return failed();
-        QString stato = scartate(res.scartate, res.promozioniScartate);
+        QString stato = scartate(res.scartate, res.promozioni.scartate, res.promozioni.nonModificate);
         if (rep.warnings.size() > avvisi)
             stato += QStringLiteral("; ") + rep.warnings.mid(avvisi).join(QStringLiteral("; "));
         return finish(stato);
@@ -400,10 +401,12 @@ Result aggiorna(QSqlDatabase db, const Options& o, const progress::Callback& pro
     if (!run.commit())
         return failed();
     // The articles are kept; a file left behind is told, so it is not taken for one still to import, and so
-    // are promotion lines left out, as the list's own are.
-    const QString stato = res.promozioniScartate > 0 ? scartate(0, res.promozioniScartate) : kTerminata;
+    // are promotion lines left out, as the list's own are: an update that kept no promotion of its file did
+    // not end well, whatever became of the articles.
+    const bool promozioniScartate = res.promozioni.scartate > 0;
+    const QString stato = promozioniScartate ? scartate(0, res.promozioni.scartate, res.promozioni.nonModificate) : kTerminata;
     if (rep.warnings.size() > avvisi)
-        return finish(stato + (res.promozioniScartate > 0 ? QStringLiteral("; ") : QStringLiteral(", ma: ")) +
+        return finish(stato + (promozioniScartate ? QStringLiteral("; ") : QStringLiteral(", ma: ")) +
                       rep.warnings.mid(avvisi).join(QStringLiteral("; ")));
     return finish(stato);
 }

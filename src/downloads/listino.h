@@ -53,10 +53,16 @@ enum class Variante { Aggiornamento, Manuale };
 // Returning false stops the update (nothing changes).
 inline constexpr int kTotale = 20100;
 
+// What the promotion import tells the update that closes it.
+struct EsitoPromozioni {
+    int scartate = 0;            // lines of the promotion files it left out
+    bool nonModificate = false;  // it kept the promotions as they were (files missing, none readable)
+};
+
 // The promotion import run inside the update's transaction. It returns false when it failed in a way
-// that must undo the whole update (a database error, a stop); missing promotion files are not a failure.
-// scartate gets the lines of the promotion files it left out of what it imported.
-using PromotionStep = std::function<bool(QSqlDatabase, const progress::Callback&, QString* error, int* scartate)>;
+// that must undo the whole update (a database error, a stop); missing promotion files, or a promotion file
+// of no readable promotion, are not a failure: the update goes on and the promotions stay as they were.
+using PromotionStep = std::function<bool(QSqlDatabase, const progress::Callback&, QString* error, EsitoPromozioni* esito)>;
 
 struct Result {
     // The outcome, and the one place that says whether the update was made: an error (of kind Input
@@ -72,7 +78,9 @@ struct Result {
     // Article lines rejected (cut short, a number past its field): with any, the articles the file did
     // not confirm are kept (no sweep) and the status says how many lines were left out.
     int scartate = 0;
-    int promozioniScartate = 0;  // lines the promotion import left out: the status says so too
+    // Lines the promotion import left out: the status says so too, and, when it kept the promotions as
+    // they were for them, that the promotions were not changed.
+    EsitoPromozioni promozioni;
     int32_t ultimoCodice = 0;  // codart of the last article the sweep visited
 };
 
@@ -91,7 +99,7 @@ Result aggiorna(QSqlDatabase db, const Options& options, const progress::Callbac
 inline const QString kNonRiuscita = QStringLiteral("Elaborazione non riuscita,riprovare più tardi ... ");
 inline const QString kTerminata = QStringLiteral("Elaborazione terminata con successo");
 // The closing status of an update that rejected article lines, and so swept nothing, or whose promotion
-// import left lines out.
-QString scartate(int righe, int promozioni = 0);
+// import left lines out; nonModificate, when it left out every promotion and so kept them as they were.
+QString scartate(int righe, int promozioni = 0, bool nonModificate = false);
 
 }  // namespace listino

@@ -291,7 +291,7 @@ TEST_F(PriceListUpdate, AnUpdateStoppedPartWayLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(fixture::snapshot(db), before);
 
     // A promotion import that fails after its own changes undoes the whole update.
-    r = run(write(standardFile()), listino::Variante::Aggiornamento, [](QSqlDatabase d, const progress::Callback&, QString* e, int*) {
+    r = run(write(standardFile()), listino::Variante::Aggiornamento, [](QSqlDatabase d, const progress::Callback&, QString* e, listino::EsitoPromozioni*) {
         database::exec(d, QStringLiteral("DELETE FROM articolo"));
         *e = QStringLiteral("disco pieno");
         return false;
@@ -377,7 +377,7 @@ TEST_F(PriceListUpdate, TheOutletsListIsAddedWhenMissingWithItsDates) {
 }
 
 TEST_F(PriceListUpdate, PromotionArticlesSurviveTheSweep) {
-    const auto promo = [](QSqlDatabase d, const progress::Callback&, QString*, int*) {
+    const auto promo = [](QSqlDatabase d, const progress::Callback&, QString*, listino::EsitoPromozioni*) {
         return database::exec(d, QStringLiteral("INSERT INTO articolo (codart, fl3art, stato) VALUES (77, 'Si', 'PROM')"));
     };
     const listino::Result r = run(write(standardFile()), listino::Variante::Aggiornamento, promo);

@@ -353,7 +353,7 @@ TEST_F(Windows, UnreadablePromotionsAreToldAndThePriceListGoesOn) {
     auto* f = forms::show<TrxLis>();
     click(f, "Cmd_ric");
     EXPECT_TRUE(root.dialogs().lastText().contains(QStringLiteral("non contiene promozioni leggibili")));
-    EXPECT_EQ(label3(f), QStringLiteral("Elaborazione terminata con successo"));
+    EXPECT_EQ(label3(f), QStringLiteral("Elaborazione terminata con 1 riga delle promozioni scartata: le promozioni non sono state modificate"));
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM locte")).toInt(), 1);
     EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo")).toInt(), 2);
 }
@@ -1157,6 +1157,141 @@ TEST_F(Windows, ADeliveryDocumentWithoutANumberIsNamedAndTheOthersConvert) {
         EXPECT_TRUE(drive::list(QStringLiteral("c:\\programmi\\calve\\*.*")).isEmpty());
         if (scarico) {
             EXPECT_TRUE(server.exists(QStringLiteral("000123doc1.zip")));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The update's closing status beside the lines it left out of the price list and of the promotions.
+class UpdateStatus : public Windows {
+protected:
+    void SetUp() override {
+        Windows::SetUp();
+        M().modo_ftp = 1;
+        // A promotion line of an earlier update, to tell promotions kept as they were from promotions rebuilt.
+        ASSERT_TRUE(database::exec(db, QStringLiteral("INSERT INTO locmo (bnumer, bannoc) VALUES (99, 2025)")));
+    }
+
+    // Runs the update on a price list of two whole article lines and `rotte` cut short, with the promotion
+    // file given, and gives the status it closed with.
+    QString aggiorna(int rotte, const QByteArray& promozioni) {
+        forms::unload(QStringLiteral("TrxLis"));
+        QStringList linee{riga(art("000000001", "0100000")), riga(art("000000002", "0200000"))};
+        for (int n = 3; n < 3 + rotte; ++n)
+            linee << riga(art(QStringLiteral("%1").arg(n, 9, 10, QLatin1Char('0')).toLatin1().constData(), "0200000")).left(50);
+        root.writeFile(QStringLiteral("c:\\sorvel\\lisrusel.txt"), fixture::file(linee));
+        root.writeFile(QStringLiteral("c:\\sorvel\\promorusel.txt"), promozioni);
+        root.writeFile(QStringLiteral("c:\\sorvel\\abiprorusel.txt"), ass());
+        root.dialogs().messages.clear();
+        auto* f = forms::show<TrxLis>();
+        click(f, "Cmd_ric");
+        return label3(f);
+    }
+
+    // A promotion file of a whole line when buona, then `rotte` lines whose cost is no number.
+    static QByteArray promozioni(bool buona, int rotte) {
+        QStringList linee;
+        if (buona)
+            linee << promofix::riga(promofix::Riga{});
+        promofix::Riga rotta;
+        rotta.costo = QStringLiteral("0000A0000");
+        for (; rotte > 0; --rotte)
+            linee << promofix::riga(rotta);
+        return fixture::file(linee);
+    }
+
+    // With price-list lines left out the update closes with a message of its own, which opens with the status.
+    void expectClosingMessage(int rotteListino, const QString& stato) {
+        if (rotteListino == 0)
+            return;
+        ASSERT_FALSE(root.dialogs().messages.isEmpty());
+        EXPECT_EQ(root.dialogs().messages.constLast().icon, dialogs::Icon::Exclamation);
+        EXPECT_TRUE(root.dialogs().lastText().startsWith(stato + QLatin1Char('\n'))) << root.dialogs().lastText().toStdString();
+    }
+    // The promotion numbers of the promotion lines held, one for each line.
+    QString promozioniTenute() { return value(QStringLiteral("SELECT group_concat(bnumer, ' ') FROM locmo")).toString(); }
+};
+
+// However many promotion lines the update left out, one or more, its status counts them in Italian that
+// reads right, beside the price list's own lines, and ends as a sentence; with none left out of either it
+// ended well.
+TEST_F(UpdateStatus, ThePromotionLinesLeftOutAreCountedBesideThePriceLists) {
+    const struct {
+        int listino;
+        int promozioni;
+        const char* stato;
+    } casi[] = {
+        {0, 0, "Elaborazione terminata con successo"},
+        {0, 1, "Elaborazione terminata con 1 riga delle promozioni scartata"},
+        {0, 3, "Elaborazione terminata con 3 righe delle promozioni scartate"},
+        {1, 0, "Elaborazione terminata con 1 riga del listino scartata: gli articoli non presenti nel listino non sono stati eliminati"},
+        {1, 1, "Elaborazione terminata con 1 riga del listino scartata: gli articoli non presenti nel listino non sono stati eliminati; "
+               "1 riga delle promozioni scartata"},
+        {1, 3, "Elaborazione terminata con 1 riga del listino scartata: gli articoli non presenti nel listino non sono stati eliminati; "
+               "3 righe delle promozioni scartate"},
+        {3, 0, "Elaborazione terminata con 3 righe del listino scartate: gli articoli non presenti nel listino non sono stati eliminati"},
+        {3, 1, "Elaborazione terminata con 3 righe del listino scartate: gli articoli non presenti nel listino non sono stati eliminati; "
+               "1 riga delle promozioni scartata"},
+        {3, 3, "Elaborazione terminata con 3 righe del listino scartate: gli articoli non presenti nel listino non sono stati eliminati; "
+               "3 righe delle promozioni scartate"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE("price-list lines left out: " + std::to_string(c.listino) + ", promotion lines: " + std::to_string(c.promozioni));
+        const QString stato = QString::fromUtf8(c.stato);
+        EXPECT_EQ(aggiorna(c.listino, promozioni(true, c.promozioni)), stato);
+        expectClosingMessage(c.listino, stato);
+        if (c.listino == 0 && c.promozioni == 0) {
+            EXPECT_TRUE(root.dialogs().messages.isEmpty()) << root.dialogs().lastText().toStdString();
+        }
+        // The whole promotion line is taken, in place of the earlier update's.
+        EXPECT_EQ(promozioniTenute(), QStringLiteral("31"));
+    }
+}
+
+// A promotion file whose every record is refused (for its cost, or the one record cut by a lone CR) leaves
+// the promotions as they were: the update never closes saying it ended well, but says how many promotion
+// lines it left out and that the promotions were not changed, beside the price list's own lines.
+TEST_F(UpdateStatus, NoReadablePromotionEndsTheUpdateSayingThePromotionsWereNotChanged) {
+    const QList<CutRecord> tagli = cutAtEveryPlace(codec::encode(promofix::riga(promofix::Riga{})));
+    const struct {
+        const char* caso;
+        QByteArray promozioni;
+        const char* parte;  // of the status, after the price list's
+    } file[] = {
+        {"one record, its cost no number", promozioni(false, 1), "1 riga delle promozioni scartata: le promozioni non sono state modificate"},
+        {"three records, their cost no number", promozioni(false, 3), "3 righe delle promozioni scartate: le promozioni non sono state modificate"},
+        {"the one record, a CR as its first character", tagli.first().line + "\r\n",
+         "2 righe delle promozioni scartate: le promozioni non sono state modificate"},
+        {"the one record, a CR inside its cost", tagli.at(104).line + "\r\n",
+         "2 righe delle promozioni scartate: le promozioni non sono state modificate"},
+    };
+    const struct {
+        int rotte;
+        const char* parte;  // of the status, before the promotions'
+    } listini[] = {
+        {0, ""},
+        {1, "1 riga del listino scartata: gli articoli non presenti nel listino non sono stati eliminati; "},
+        {3, "3 righe del listino scartate: gli articoli non presenti nel listino non sono stati eliminati; "},
+    };
+    for (const auto& l : listini) {
+        for (const auto& p : file) {
+            SCOPED_TRACE(std::string(p.caso) + ", price-list lines left out: " + std::to_string(l.rotte));
+            const QString stato = QStringLiteral("Elaborazione terminata con ") + QString::fromUtf8(l.parte) + QString::fromUtf8(p.parte);
+            EXPECT_EQ(aggiorna(l.rotte, p.promozioni), stato);
+            ASSERT_FALSE(root.dialogs().messages.isEmpty());
+            EXPECT_EQ(root.dialogs().messages.first().icon, dialogs::Icon::Critical);
+            EXPECT_TRUE(root.dialogs().messages.first().text.startsWith(
+                QStringLiteral("Il file delle promozioni promorusel.txt non contiene promozioni leggibili: "
+                               "le promozioni non sono state modificate\n")))
+                << root.dialogs().messages.first().text.toStdString();
+            expectClosingMessage(l.rotte, stato);
+            EXPECT_EQ(root.dialogs().messages.size(), l.rotte > 0 ? 2 : 1);
+            // The earlier update's promotions stay; the articles of the price list are taken.
+            EXPECT_EQ(promozioniTenute(), QStringLiteral("99"));
+            EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM articolo WHERE codart IN (1, 2)")).toInt(), 2);
         }
     }
 }

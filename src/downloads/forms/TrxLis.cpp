@@ -266,7 +266,7 @@ progress::Callback TrxLis::avanzamento() {
     };
 }
 
-bool TrxLis::promozioni(QSqlDatabase db, const progress::Callback& progress, QString* error, int* scartate) {
+bool TrxLis::promozioni(QSqlDatabase db, const progress::Callback& progress, QString* error, listino::EsitoPromozioni* esito) {
     ProgressBar1->setVisible(true);
     promozioni_ = ::promozioni::importa(db, cartellaDati(), M().ricarico, M().desc_fornitore.str(), progress,
                                         ProgressBar1->maximum())
@@ -274,13 +274,14 @@ bool TrxLis::promozioni(QSqlDatabase db, const progress::Callback& progress, QSt
     ProgressBar1->setVisible(false);
     const imports::ImportReport& r = *promozioni_;
     // Files missing or without one readable promotion: the price list goes on, the promotions stay as
-    // they were.
-    if (!r.error.isEmpty() && r.errorKind == imports::ErrorKind::Input)
+    // they were, and the lines refused are told all the same.
+    const bool nonModificate = !r.error.isEmpty() && r.errorKind == imports::ErrorKind::Input;
+    if (esito && (nonModificate || !r.failed()))
+        *esito = {.scartate = r.rejected, .nonModificate = nonModificate};
+    if (nonModificate)
         return true;
     if (r.failed() && error)
         *error = r.cancelled ? QString() : r.error;
-    if (!r.failed() && scartate)
-        *scartate = r.rejected;
     return !r.failed();
 }
 
@@ -349,8 +350,8 @@ void TrxLis::importa(const QString& logico, listino::Variante variante) {
     o.variante = variante;
     o.codListino = M().cod_listino.str();
     if (variante == listino::Variante::Aggiornamento)
-        o.promozioni = [this](QSqlDatabase d, const progress::Callback& p, QString* e, int* scartate) {
-            const bool ok = promozioni(d, p, e, scartate);
+        o.promozioni = [this](QSqlDatabase d, const progress::Callback& p, QString* e, listino::EsitoPromozioni* esito) {
+            const bool ok = promozioni(d, p, e, esito);
             ProgressBar1->setVisible(true);
             return ok;
         };

@@ -55,7 +55,7 @@ private:
     void importa(const QString& logico, listino::Variante variante);
     // The promotion import, inside the update or on its own: its report is kept for the message the
     // command shows at its end.
-    bool promozioni(QSqlDatabase db, const progress::Callback& progress, QString* error, int* scartate = nullptr);
+    bool promozioni(QSqlDatabase db, const progress::Callback& progress, QString* error, listino::EsitoPromozioni* esito = nullptr);
     // The promotion import's message: why it took nothing (files missing or unreadable) with the lines it
     // refused after it, or the lines it refused; nota is the line scartate::elenco gave it.
     void avvisoPromozioni(const imports::ImportReport& r, const QString& nota);
