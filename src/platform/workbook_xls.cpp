@@ -61,18 +61,31 @@ QString openXls(WorkbookData& d, const QString& path, qint64 cap)
 
 namespace {
 
-// Why a folder cannot hold a file, in a few words.
-QString folderTrouble(int error)
+// Why a folder cannot hold a file: the system's reason, in a few Italian words.
+QString folderTrouble(const QString& folder, int error)
 {
     switch (error) {
-    case ENOENT: return QStringLiteral("la cartella non esiste");
+    case ENOENT:
+        // The system says a file or a folder is missing. Where the folder is there (one of the system's
+        // own, as /proc, makes no file in it), it is the file.
+        if (QFileInfo(folder).isDir())
+            return QStringLiteral("il file non esiste o non può essere creato");
+        return QStringLiteral("la cartella non esiste");
     case ENOTDIR: return QStringLiteral("non è una cartella");
     case EACCES:
     case EPERM: return QStringLiteral("accesso negato");
     case EROFS: return QStringLiteral("è di sola lettura");
     case ENOSPC:
     case EDQUOT: return QStringLiteral("spazio esaurito");
-    default: return QString::fromLocal8Bit(std::strerror(error));
+    case EOPNOTSUPP: return QStringLiteral("operazione non supportata");
+    case ELOOP: return QStringLiteral("troppi collegamenti simbolici nel percorso");
+    case ENAMETOOLONG: return QStringLiteral("nome troppo lungo");
+    case EMFILE:
+    case ENFILE: return QStringLiteral("troppi file aperti");
+    case ENOMEM: return QStringLiteral("memoria esaurita");
+    case EIO: return QStringLiteral("errore di lettura o scrittura sul disco");
+    case EFBIG: return QStringLiteral("file troppo grande");
+    default: return QStringLiteral("errore di sistema n. %1: %2").arg(error).arg(QString::fromLocal8Bit(std::strerror(error)));
     }
 }
 
@@ -84,7 +97,7 @@ QString xlsRefusal(XlsRead why, const XlsChild& child, const QString& path, qint
     switch (why) {
     case XlsRead::NoTempFolder:
         return QStringLiteral("Impossibile leggere la cartella di lavoro %1: la cartella temporanea %2 non può tenerne la copia da leggere (%3)")
-            .arg(path, child.tempFolder(), folderTrouble(child.tempError()));
+            .arg(path, child.tempFolder(), folderTrouble(child.tempFolder(), child.tempError()));
     case XlsRead::TooLarge:
         return tooLarge(path, cap);
     case XlsRead::NoReader:

@@ -1073,17 +1073,28 @@ TEST(Workbook, AnXlsNumberShownAsATimeIsTheNumberItHolds)
     }
 }
 
+namespace {
+
+// An .xls the reader reads from a copy of its own (an empty sheet of no size before the rows), written
+// in the folder as fogli.xls; its path.
+QString xlsReadFromACopy(const QTemporaryDir& dir)
+{
+    namespace bb = biffbook;
+    const QString path = dir.filePath(QStringLiteral("fogli.xls"));
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bb::compound(bb::workbookStream({bb::Sheet{"vuoto", {}, 0, 0, false}, bb::Sheet{"Foglio1", bb::number(0, 0, 7), 1, 1}})));
+    return path;
+}
+
+}  // namespace
+
 // An .xls the reader reads from a copy of its own, where the temporary folder cannot hold one, is
 // refused naming that folder and why, not the workbook.
 TEST(Workbook, AnXlsWhoseCopyTheTemporaryFolderCannotHoldNamesTheFolder)
 {
     QTemporaryDir dir;
-    namespace bb = biffbook;
-    const QString path = dir.filePath(QStringLiteral("fogli.xls"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bb::compound(bb::workbookStream({bb::Sheet{"vuoto", {}, 0, 0, false}, bb::Sheet{"Foglio1", bb::number(0, 0, 7), 1, 1}})));
-    f.close();
+    const QString path = xlsReadFromACopy(dir);
     const QString missing = dir.filePath(QStringLiteral("manca"));
     const QByteArray was = qgetenv("TMPDIR");
     qputenv("TMPDIR", missing.toUtf8());
@@ -1104,6 +1115,31 @@ TEST(Workbook, AnXlsWhoseCopyTheTemporaryFolderCannotHoldNamesTheFolder)
     const auto read = Workbook::open(path, &bookError);
     ASSERT_TRUE(read) << bookError.toStdString();
     EXPECT_EQ(read->sheet(QStringLiteral("Foglio1"))->value(1, 1), QVariant(7.0));
+}
+
+// A temporary folder that is there, or a path under a file, that cannot hold the copy is named with the
+// reason the system gives, never as a folder that does not exist.
+TEST(Workbook, AnXlsWhoseCopyAFolderThatIsThereCannotHoldGivesTheSystemsReason)
+{
+    QTemporaryDir dir;
+    const QString path = xlsReadFromACopy(dir);
+    const std::pair<QString, const char*> cases[] = {
+        {QStringLiteral("/proc"), "il file non esiste o non può essere creato"},
+        {dir.filePath(QStringLiteral("fogli.xls/temp")), "non è una cartella"},
+    };
+    const QByteArray was = qgetenv("TMPDIR");
+    for (const auto& [folder, why] : cases) {
+        SCOPED_TRACE(folder.toStdString());
+        qputenv("TMPDIR", folder.toUtf8());
+        QString error;
+        EXPECT_FALSE(Workbook::open(path, &error));
+        EXPECT_EQ(error, QStringLiteral("Impossibile leggere la cartella di lavoro %1: la cartella temporanea %2 non può tenerne la copia da "
+                                        "leggere (%3)").arg(path, folder, QString::fromUtf8(why)));
+    }
+    if (was.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", was);
 }
 
 namespace {

@@ -663,3 +663,150 @@ TEST(XlsRecords, EachSheetKeepsItsCellsAfterASheetOfNoSize)
                                                                 {{3, 3, 1}, {'n', "1003"}}, {{3, 3, 2}, {'n', "2.5"}}};
     EXPECT_EQ(mini.cells, rowsOfMini);
 }
+
+// Only a workbook the library cannot read whole is read from a copy: a stream of exactly 4096 bytes in a
+// document that has a mini stream, or a sheet the library would empty. Any other workbook, one saved with
+// a summary among them, is read where the temporary folder cannot hold a file.
+TEST(XlsRecords, OnlyAWorkbookTheLibraryCannotReadWholeNeedsTheTemporaryFolder)
+{
+    QTemporaryDir dir;
+    using Frame = std::pair<char, QByteArray>;
+    QByteArray manyRows;
+    for (uint16_t r = 0; r < 400; ++r)
+        manyRows += bb::number(r, 0, 1000 + r);
+    const bb::Sheet small{"foglio1", bb::number(0, 0, 7) + bb::number(1, 1, 8), 2, 2};
+    const bb::Sheet large{"foglio1", manyRows, 400, 1};
+    const bb::Sheet empty{"vuoto", {}, 0, 0, false};
+    const QByteArray summary(200, 'x');
+    struct Case {
+        const char* what;
+        QList<bb::Sheet> sheets;
+        QByteArray summary;
+        bool copied;
+    };
+    const Case cases[] = {
+        {"a stream longer than 4096 bytes beside a summary", {large}, summary, false},
+        {"a stream longer than 4096 bytes alone", {large}, {}, false},
+        {"a stream of 4096 bytes alone", {small}, {}, false},
+        {"a stream of 4096 bytes beside a summary", {small}, summary, true},
+        {"an empty sheet of no size before the rows, a stream longer than 4096 bytes", {empty, large}, summary, true},
+    };
+    const QString unusable = dir.filePath(QStringLiteral("manca"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray stream = bb::workbookStream(c.sheets);
+        ASSERT_EQ(stream.size() == 4096, c.sheets.last().rows == 2);
+        const QString path = writeFile(dir, QStringLiteral("copia-%1.xls").arg(&c - cases), bb::compound(stream, c.summary));
+        const Reading r = readWith(path, {}, unusable);
+        if (c.copied) {
+            EXPECT_EQ(r.exit, 1);
+            EXPECT_EQ(r.noCopyFolder, unusable.toUtf8());
+            EXPECT_EQ(readWith(path).exit, 0);
+            continue;
+        }
+        ASSERT_EQ(r.exit, 0);
+        EXPECT_TRUE(r.ended);
+        const int sheet = int(c.sheets.size());
+        if (c.sheets.last().rows == 2) {
+            EXPECT_EQ(r.cells.size(), 2u);
+            EXPECT_EQ(r.at(sheet, 1, 1), (Frame{'n', "7"}));
+            EXPECT_EQ(r.at(sheet, 2, 2), (Frame{'n', "8"}));
+        } else {
+            EXPECT_EQ(r.cells.size(), 400u);
+            EXPECT_EQ(r.at(sheet, 1, 1), (Frame{'n', "1000"}));
+            EXPECT_EQ(r.at(sheet, 400, 1), (Frame{'n', "1399"}));
+        }
+    }
+}
+
+// A number format the workbook writes out under a built-in format's number is the written one: a date's
+// number written as a figure's format shows a figure, and a figure's number written as a date's shows a
+// date.
+TEST(XlsRecords, AFormatWrittenOverABuiltInNumberIsTheWrittenOne)
+{
+    QTemporaryDir dir;
+    const QByteArray styles = bb::format(14, QStringLiteral("0.00")) + bb::format(2, QStringLiteral("dd/mm/yyyy")) + bb::style(14) +
+                              bb::style(2) + bb::style(22);
+    const QByteArray cells = bb::number(0, 0, 45000, 17) + bb::number(1, 0, 45000, 18) + bb::number(2, 0, 45000.5, 19);
+    const Reading r = readWith(writeFile(dir, QStringLiteral("formati.xls"),
+                                         bb::compound(bb::workbookStream({bb::Sheet{"foglio1", cells, 3, 1}}, {}, styles))));
+    ASSERT_EQ(r.exit, 0);
+    using Frame = std::pair<char, QByteArray>;
+    EXPECT_EQ(r.at(1, 1, 1), (Frame{'n', "45000"}));
+    EXPECT_EQ(r.at(1, 2, 1), (Frame{'N', "45000 2 dd/mm/yyyy"}));
+    EXPECT_EQ(r.at(1, 3, 1), (Frame{'N', "45000.5 22 "}));
+}
+
+// Dates written twice, the whole column and then again: each cell is its last record's number, a date
+// where its last style shows one, whatever order the figures of one cell are put in.
+TEST(XlsRecords, DatesWrittenTwiceAreTheirLastNumbers)
+{
+    QTemporaryDir dir;
+    constexpr int kRows = 300;
+    constexpr uint16_t kDate = 17;
+    QByteArray cells;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int r = 0; r < kRows; ++r)
+            cells += bb::number(uint16_t(r), 0, (pass ? 45000 : 40000) + r, pass && r % 2 ? bb::kPlain : kDate);
+    }
+    const Reading r = readWith(writeFile(dir, QStringLiteral("date-due-volte.xls"),
+                                         bb::compound(bb::workbookStream({bb::Sheet{"foglio1", cells, kRows, 1}}, {}, bb::style(14)))));
+    ASSERT_EQ(r.exit, 0);
+    int wrong = 0;
+    for (int row = 0; row < kRows; ++row) {
+        const QByteArray number = QByteArray::number(45000 + row);
+        const std::pair<char, QByteArray> last = row % 2 ? std::pair<char, QByteArray>{'n', number} : std::pair<char, QByteArray>{'N', number + " 14 "};
+        wrong += r.at(1, row + 1, 1) != last;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// A record continuing a shared text says again how wide its characters are: a text begun in one byte a
+// character and continued in two (a character no byte holds among them), and the other way round.
+TEST(XlsRecords, ASharedTextContinuedInAnotherWidthIsItsOwn)
+{
+    QTemporaryDir dir;
+    const auto wide = [](const QString& text) {
+        QByteArray out;
+        for (const QChar ch : text)
+            out += bb::le<uint16_t>(ch.unicode());
+        return out;
+    };
+    const QByteArray count = bb::le<uint32_t>(3) + bb::le<uint32_t>(3);
+    const QByteArray first = bb::le<uint16_t>(3) + char(0) + "uno";
+    const QByteArray last = bb::le<uint16_t>(3) + char(0) + "tre";
+    const QByteArray records = bb::rec(0x00FC, count + first + bb::le<uint16_t>(11) + char(0) + "PREZZO ") +
+                               bb::rec(0x003C, char(1) + wide(QStringLiteral("IN €")) + last);
+    const QByteArray back = bb::rec(0x00FC, count + first + bb::le<uint16_t>(11) + char(1) + wide(QStringLiteral("€ IN "))) +
+                            bb::rec(0x003C, char(0) + QByteArray("PREZZO") + last);
+    const QByteArray cells = bb::shared(0, 0, 0) + bb::shared(1, 0, 1) + bb::shared(2, 0, 2);
+    for (const auto& [what, sst, text] : {std::tuple{"one byte, then two", records, "PREZZO IN €"}, std::tuple{"two bytes, then one", back, "€ IN PREZZO"}}) {
+        SCOPED_TRACE(what);
+        const Reading r = readWith(writeFile(dir, QStringLiteral("larghezza.xls"),
+                                             bb::compound(bb::workbookStream({bb::Sheet{"foglio1", cells, 3, 1}}, {}, {}, {}, sst))));
+        ASSERT_EQ(r.exit, 0);
+        EXPECT_EQ(r.at(1, 1, 1), (std::pair<char, QByteArray>{'t', "uno"}));
+        EXPECT_EQ(r.at(1, 2, 1), (std::pair<char, QByteArray>{'t', QByteArray(text)}));
+        EXPECT_EQ(r.at(1, 3, 1), (std::pair<char, QByteArray>{'t', "tre"}));
+    }
+}
+
+// The shared texts end with their own records: a drawing's record and the one continuing it after them
+// hold no text, even where the workbook counts more texts than it holds.
+TEST(XlsRecords, TheSharedTextsEndWithTheirRecords)
+{
+    QTemporaryDir dir;
+    const QByteArray texts = bb::le<uint16_t>(3) + char(0) + "uno" + bb::le<uint16_t>(3) + char(0) + "due";
+    // A drawing's bytes continued by a record that, read as shared texts, would hold one more.
+    const QByteArray drawing = bb::rec(0x00EB, QByteArray(20, '\x0F')) + bb::rec(0x003C, bb::le<uint16_t>(3) + char(0) + "tre");
+    const QByteArray cells = bb::shared(0, 0, 0) + bb::shared(1, 0, 1);
+    for (const uint32_t counted : {2u, 3u}) {
+        SCOPED_TRACE(counted);
+        const QByteArray records = bb::rec(0x00FC, bb::le(counted) + bb::le(counted) + texts) + drawing;
+        const Reading r = readWith(writeFile(dir, QStringLiteral("disegno.xls"),
+                                             bb::compound(bb::workbookStream({bb::Sheet{"foglio1", cells, 2, 1}}, {}, {}, {}, records))));
+        ASSERT_EQ(r.exit, 0);
+        EXPECT_EQ(r.at(1, 1, 1), (std::pair<char, QByteArray>{'t', "uno"}));
+        EXPECT_EQ(r.at(1, 2, 1), (std::pair<char, QByteArray>{'t', "due"}));
+    }
+}
