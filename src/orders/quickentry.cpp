@@ -41,8 +41,8 @@ Code codeOf(imports::ArticleLookup& lookup, const QString& text, Mode mode) {
     return resolve(lookup, imports::codes::typedCode(text));
 }
 
-Code codeOfQuantityClick(imports::ArticleLookup& lookup, const QString& text) {
-    return resolve(lookup, imports::codes::typedCodeOnClick(text));
+QString modeName(Mode mode) {
+    return mode == Mode::NrRiga ? QStringLiteral("Nr.Riga") : QStringLiteral("Codice/Ean");
 }
 
 std::optional<qint32> quantityOf(const QString& text) {
@@ -76,7 +76,7 @@ HandedLine handedLine(imports::ArticleLookup& lookup, const OrderLine& line) {
     return h;
 }
 
-Code codeFor(imports::ArticleLookup& lookup, const QString& text, Mode mode, const OrderLine* handed, Reading reading) {
+Code codeFor(imports::ArticleLookup& lookup, const QString& text, Mode mode, const OrderLine* handed) {
     if (handed) {
         // The mode does not matter: the number handed over, read as an EAN in the other mode, may well
         // name another article.
@@ -85,7 +85,7 @@ Code codeFor(imports::ArticleLookup& lookup, const QString& text, Mode mode, con
             return Code{own > 0 ? own : 0, {}, false, true};
         }
     }
-    return reading == Reading::QuantityClick ? codeOfQuantityClick(lookup, text) : codeOf(lookup, text, mode);
+    return codeOf(lookup, text, mode);
 }
 
 int pageStart(int bns) { return (bns / 19) * 19; }
@@ -135,6 +135,15 @@ Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewri
         return {Outcome::NoUnit, kNoUnit};
     if (code.eanMissing)
         return {Outcome::EanMissing, kArticleMissing};
+    if (e.shown && article && article->codart != *e.shown) {
+        // The boxes show the handed-over line as it reads, any other article as the master has it.
+        const std::optional<imports::Article> shown = lookup.article(*e.shown);
+        const QString described = handed && handed->line.articoli.toLongLong() == *e.shown
+                                      ? handed->line.descrizione.toString()
+                                      : (shown ? shown->desart : QString());
+        return {Outcome::OtherArticle, kOtherArticle.arg(e.code, modeName(e.mode), QString::number(article->codart),
+                                                         article->desart, QString::number(*e.shown), described)};
+    }
     // The quantity the handed-over line holds, still in its box, is that quantity: rounding it to whole
     // packages would change a line the user did not change.
     bool number = false;

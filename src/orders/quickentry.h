@@ -13,6 +13,8 @@ namespace orders::quick {
 
 // "Codice/Ean": in-store barcodes and EANs; "Nr.Riga": the number typed is the article number.
 enum class Mode { CodiceEan, NrRiga };
+// The mode as its option and the window's "Stato" name it.
+QString modeName(Mode mode);
 
 // What a code stands for.
 struct Code {
@@ -26,8 +28,6 @@ struct Code {
 // (imports::codes::typedCode: in-store barcodes and EANs, the EAN looked up in codean); "Nr.Riga" takes
 // the number as the article number.
 Code codeOf(imports::ArticleLookup& lookup, const QString& text, Mode mode);
-// A click in the quantity box, whatever the mode (imports::codes::typedCodeOnClick).
-Code codeOfQuantityClick(imports::ArticleLookup& lookup, const QString& text);
 
 // The quantity typed: its leading number (a full stop as decimal mark), rounded half to even; nullopt
 // when it does not fit a 32-bit number. A line takes at most kQuantitaMassima of it (writeLine()).
@@ -49,16 +49,14 @@ struct HandedLine {
 };
 HandedLine handedLine(imports::ArticleLookup& lookup, const OrderLine& line);
 
-// How the code box is read: at a write or an Enter in it, or at a click in the quantity box.
-enum class Reading { Box, QuantityClick };
-// What the code box names while a line handed over from the editor is in the window (handed: that line
-// as stored; null when none is). The code as it was handed over (handedLine()) names the line's own article
-// in either mode, whatever it finds today: the line's EAN may have gone to another article since, its
-// number read as an EAN may name another, or the line's article left the master, and then it names none
-// (its number, which the article look-up does not find). Any other code is read as codeOf() or
-// codeOfQuantityClick() reads it, in the mode chosen.
-Code codeFor(imports::ArticleLookup& lookup, const QString& text, Mode mode, const OrderLine* handed,
-             Reading reading = Reading::Box);
+// What the code box names, the one reading of it: at a write, at an Enter in it and at a click in the
+// quantity box, so the article a look-up shows is the article a write finds. handed: the line handed over
+// from the editor, as stored; null when none is. The code as it was handed over (handedLine()) names the
+// line's own article in either mode, whatever it finds today: the line's EAN may have gone to another
+// article since, its number read as an EAN may name another, or the line's article left the master, and
+// then it names none (its number, which the article look-up does not find). Any other code is read as
+// codeOf() reads it, in the mode chosen.
+Code codeFor(imports::ArticleLookup& lookup, const QString& text, Mode mode, const OrderLine* handed);
 
 // The boxes of the window at a write.
 struct Entry {
@@ -67,6 +65,10 @@ struct Entry {
     QString unit;
     QString note;
     Mode mode = Mode::CodiceEan;
+    // The article whose description and unit the boxes show (a look-up or a hand-over filled them); none
+    // when none does. A code that names another article is not written: the user sees one article and
+    // would get another.
+    std::optional<qint64> shown = std::nullopt;
 };
 
 enum class Outcome {
@@ -77,6 +79,7 @@ enum class Outcome {
     ZeroQuantity,
     QuantityTooLarge,  // more than a line's quantity holds, either way
     ArticleMissing,
+    OtherArticle,     // the code names an article other than the one the boxes show
     Failed,           // the database refused the write (message holds why)
 };
 
@@ -90,6 +93,10 @@ struct Result {
 inline const QString kArticleMissing = QStringLiteral("ATTENZIONE !!!! Articolo inesistente ...");
 inline const QString kNoUnit = QStringLiteral("ATTENZIONE !!!! Unità di misura non valida ...");
 inline const QString kZeroQuantity = QStringLiteral("ATTENZIONE !!!! Il Numero Colli è zero ...");
+// %1: the code as typed, %2: the mode it was read in, %3 %4: the article it names, %5 %6: the article shown.
+inline const QString kOtherArticle = QStringLiteral(
+    "ATTENZIONE !!!! Il codice \"%1\" letto in modalità %2 indica l'articolo %3 %4, non l'articolo mostrato %5 %6: "
+    "la riga non è stata scritta. Premere Invio sul codice per cercare l'articolo ...");
 // %1: the quantity as typed.
 inline const QString kQuantityTooLarge = QStringLiteral("ATTENZIONE !!!! Il Numero Colli \"%1\" supera il massimo di 9.999.999 ...");
 
@@ -97,7 +104,9 @@ inline const QString kQuantityTooLarge = QStringLiteral("ATTENZIONE !!!! Il Nume
 // order still has it, it is rewritten (its other fields kept); otherwise, and for every other write,
 // the line is new and numbered one above the highest number the order holds at that moment, so no
 // line is ever overwritten by another. Checks run in the window's order: unit, EAN, quantity (none, or
-// past kQuantitaMassima either way), article.
+// past kQuantitaMassima either way), article. A code that names an existing article other than the one
+// the boxes show (Entry::shown) is refused after the EAN, before the quantity: the mode switched or the
+// code changed since the look-up, and the boxes' description, unit and quantity belong to another article.
 // A rewrite reads the code box by codeFor(): left as it was handed over, it names the line's own article,
 // and when that article is gone the line is not written (ArticleMissing, before any other check, whatever
 // the quantity and unit boxes hold). A rewrite whose quantity box reads

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
+#include <vector>
 
 using namespace ordtest;
 using orders::quick::Mode;
@@ -106,13 +108,24 @@ const QString kChangedNote = QStringLiteral("CONSEGNA MARTEDI");
 
 const char* otherUnit(const QString& unit) { return unit == QStringLiteral("CT") ? "PZ" : "CT"; }
 
-void act(Ord01* w, Gesture g, const QString& unit) {
+// The option of unit u: sets the unit and writes the line.
+void chooseUnit(Ord01* w, const QString& u) {
     const QStringList options{QStringLiteral("CT"), QStringLiteral("PZ"), QStringLiteral("FR"), QStringLiteral("BS"), QStringLiteral("PD")};
-    const auto option = [&](const QString& u) {
-        ASSERT_TRUE(options.contains(u)) << u.toStdString();
-        w->findChild<QRadioButton*>(QStringLiteral("Option%1").arg(options.indexOf(u) + 1))->click();
-        QApplication::processEvents();
-    };
+    ASSERT_TRUE(options.contains(u)) << u.toStdString();
+    w->findChild<QRadioButton*>(QStringLiteral("Option%1").arg(options.indexOf(u) + 1))->click();
+    QApplication::processEvents();
+}
+
+void chooseMode(Ord01* w, Mode m) {
+    w->findChild<QRadioButton*>(m == Mode::NrRiga ? QStringLiteral("Bext") : QStringLiteral("vosk"))->click();
+}
+
+void clickQuantity(Ord01* w) {
+    QTest::mouseClick(box(w, "colliw"), Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+void act(Ord01* w, Gesture g, const QString& unit) {
     switch (g) {
     case Gesture::Enter:
         enter(w, "colliw");
@@ -121,27 +134,28 @@ void act(Ord01* w, Gesture g, const QString& unit) {
         click(w, "Command1");
         break;
     case Gesture::OwnUnit:
-        option(unit);
+        // A line of no unit has no option of its own: Enter in the unit list writes it as it is.
+        if (unit.isEmpty())
+            enter(w, "DBCombo2");
+        else
+            chooseUnit(w, unit);
         break;
     case Gesture::NoteChanged:
         setText(w, "Notew", kChangedNote);
         enter(w, "colliw");
         break;
     case Gesture::OtherUnit:
-        option(QString::fromLatin1(otherUnit(unit)));
+        chooseUnit(w, QString::fromLatin1(otherUnit(unit)));
         break;
     case Gesture::OtherMode:
-        w->findChild<QRadioButton*>(w->findChild<QRadioButton*>(QStringLiteral("Bext"))->isChecked() ? QStringLiteral("vosk")
-                                                                                                     : QStringLiteral("Bext"))
-            ->click();
+        chooseMode(w, w->findChild<QRadioButton*>(QStringLiteral("Bext"))->isChecked() ? Mode::CodiceEan : Mode::NrRiga);
         enter(w, "colliw");
         break;
     case Gesture::CodeEnter:
         enter(w, "codarw");
         break;
     case Gesture::QuantityClick:
-        QTest::mouseClick(box(w, "colliw"), Qt::LeftButton);
-        QApplication::processEvents();
+        clickQuantity(w);
         break;
     }
 }
@@ -185,11 +199,6 @@ TEST(QuickEntryCodes, CodeBoxRulesByMode) {
             EXPECT_EQ(code.codart, c.codart);
         }
     }
-    // The quantity box's own rule, whatever the mode.
-    EXPECT_EQ(orders::quick::codeOfQuantityClick(lookup, QStringLiteral("123")).codart, 123);
-    EXPECT_EQ(orders::quick::codeOfQuantityClick(lookup, QStringLiteral("80012345")).eanKey, QStringLiteral("0000080012345"));
-    EXPECT_EQ(orders::quick::codeOfQuantityClick(lookup, QStringLiteral("800123456789")).eanKey,
-              QStringLiteral("800123456789 "));
     // Quantities: leading number, halves to even; letters read 0; nothing past 32 bits.
     EXPECT_EQ(orders::quick::quantityOf(QStringLiteral("2.5")), 2);
     EXPECT_EQ(orders::quick::quantityOf(QStringLiteral("3.5")), 4);
@@ -370,21 +379,31 @@ TEST(QuickEntry, UnitChoicesAndTheQuantityBoxLookUp) {
     emit combo->activated(fr);
     EXPECT_EQ(umw->text(), QStringLiteral("FR"));
 
-    // A click in the quantity box looks the code up by its own rule and shows 1.
+    // A click in the quantity box looks the code up as a write reads it, in the mode chosen, and shows 1:
+    // in "Codice/Ean" 123 is the EAN key 0000000000123, which codean does not hold; the boxes stay.
+    auto& msgs = s.t.dialogs().messages;
     w->findChild<QRadioButton*>(QStringLiteral("vosk"))->click();
     setText(w, "codarw", QStringLiteral("123"));
     setText(w, "colliw", QStringLiteral("9"));
+    msgs.clear();
     QTest::mouseClick(box(w, "colliw"), Qt::LeftButton);
-    EXPECT_EQ(box(w, "descrw")->text(), QStringLiteral("SALE"));
-    EXPECT_EQ(box(w, "colliw")->text(), QStringLiteral("1"));
+    ASSERT_EQ(msgs.size(), 1);
+    EXPECT_EQ(msgs[0].text, orders::quick::kArticleMissing);
+    EXPECT_EQ(box(w, "codarw")->text(), QStringLiteral("123"));
+    EXPECT_TRUE(box(w, "descrw")->text().isEmpty());
+    EXPECT_EQ(box(w, "colliw")->text(), QStringLiteral("9"));
     // Enter in the unit list writes the line.
     QTest::keyClick(combo, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(lineCount(3), 0) << "Codice/Ean reads 123 as an EAN key";
     w->findChild<QRadioButton*>(QStringLiteral("Bext"))->click();
     setText(w, "codarw", QStringLiteral("123"));
+    QTest::mouseClick(box(w, "colliw"), Qt::LeftButton);
+    EXPECT_EQ(box(w, "descrw")->text(), QStringLiteral("SALE"));
+    EXPECT_EQ(box(w, "umw")->text(), QStringLiteral("PZ"));
+    EXPECT_EQ(box(w, "colliw")->text(), QStringLiteral("1"));
     setText(w, "colliw", QStringLiteral("4"));
-    s.t.dialogs().messages.clear();
+    msgs.clear();
     QTest::keyClick(combo, Qt::Key_Return);
     QApplication::processEvents();
     const auto l = lineOf(3, 1);
@@ -410,6 +429,7 @@ TEST(QuickEntry, ALineChosenInTheGridIsRewrittenOnceAndNeverAnother) {
 
     w->findChild<QRadioButton*>(QStringLiteral("Bext"))->click();
     setText(w, "codarw", QStringLiteral("12345"));
+    enter(w, "codarw");  // looked up: the boxes show the article to be written
     setText(w, "colliw", QStringLiteral("3"));
     setText(w, "umw", QStringLiteral("CT"));
     enter(w, "colliw");
@@ -763,8 +783,9 @@ TEST(QuickEntry, AHandedOverLineIsWrittenBackAsItWas) {
 // A line whose article has left the master, handed over from the editor, is written back as its own article
 // or not at all: its EAN, which the master now gives to another article, and the EAN of no EAN, which codean
 // names an article for, name none of them. A line that holds no EAN (empty or Null) goes over by its number.
-// Whatever the gesture, the mode and the quantity (0, a fraction below 1), "Articolo inesistente" and the line
-// stays as it is; another code typed in the box is the user's choice, and is written.
+// Whatever the gesture, the mode, the quantity (0, a fraction below 1) and the unit (none, said only after the
+// article), "Articolo inesistente" and the line stays as it is; another code typed in the box and looked up is
+// the user's choice, and is written.
 TEST(QuickEntry, ALineWhoseArticleIsGoneIsNotWrittenAsAnother) {
     Env s;
     Env::art(601, QStringLiteral("MOZZARELLA"), QStringLiteral("8000000000601"), QStringLiteral("FR"), 1, 1.5);
@@ -787,6 +808,8 @@ TEST(QuickEntry, ALineWhoseArticleIsGoneIsNotWrittenAsAnother) {
         {12347, nullptr, "ORIGANO", "PZ", 1, 3, 3, 0.9, 2.7, "12347", true},
         {12348, "8000000000702", "CAPPERI", "CT", 6, 0, 0, 1.2, 0, "8000000000702", false},
         {12349, "", "PEPE", "PZ", 1, 0.5, 0.5, 2, 1, "12349", true},
+        // Of no unit: the gone article is said before the unit.
+        {12350, "8000000000702", "SENAPE", "", 6, 2, 12, 1, 12, "8000000000702", false},
     };
     exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES ('0000000012346', 123, '1'), ('0000000012347', 123, '1'), "
                         "('0000000012349', 123, '1')"));
@@ -840,13 +863,14 @@ TEST(QuickEntry, ALineWhoseArticleIsGoneIsNotWrittenAsAnother) {
         EXPECT_EQ(msgs[0].text, orders::quick::kArticleMissing);
     }
     EXPECT_EQ(lineCount(3), n);
-    // Another code typed over the handed-over one is written as that article.
+    // Another code typed over the handed-over one and looked up is written as that article.
     forms::unload(QStringLiteral("Ord01"));
     msgs.clear();
     w = handOver(ed, 1);
     ASSERT_NE(w, nullptr);
     w->findChild<QRadioButton*>(QStringLiteral("Bext"))->click();
     setText(w, "codarw", QStringLiteral("601"));
+    enter(w, "codarw");
     enter(w, "colliw");
     ASSERT_TRUE(msgs.isEmpty()) << s.t.dialogs().lastText().toStdString();
     const auto l = lineOf(3, 1);
@@ -870,4 +894,144 @@ TEST(QuickEntry, AHandedOverFractionIsKeptForItsOwnArticleOnly) {
     ASSERT_TRUE(l.has_value());
     EXPECT_EQ(l->articoli, 100);
     EXPECT_DOUBLE_EQ(l->quantita, 2);
+}
+
+// The line written is the article the boxes show, in the unit and with the description shown, or nothing
+// and a message that says why. The quantity box's look-up reads the code as the write reads it, in the mode
+// chosen (612 in "Codice/Ean" is the EAN 0000000000612, article 606, whatever its length); a code that no
+// longer names the article shown (the mode switched, the code edited or typed anew over a handed-over line
+// without a look-up) writes nothing. A code without an article shown is written as it reads.
+TEST(QuickEntry, TheLineWrittenIsTheArticleTheBoxesShow) {
+    Env s;
+    Env::art(612, QStringLiteral("NUMERO COME EAN"), QStringLiteral("8000000000612"), QStringLiteral("PZ"), 1, 2);
+    Env::art(606, QStringLiteral("OFFERTA"), QStringLiteral("8000000000606"), QStringLiteral("CT"), 6, 1.5);
+    exec(QStringLiteral("INSERT INTO codean (eanare, codare, statoe) VALUES ('0000000000612', 606, '1')"));
+    const std::map<int, QString> named{{606, QStringLiteral("OFFERTA")},
+                                       {612, QStringLiteral("NUMERO COME EAN")},
+                                       {12345, QStringLiteral("PASTA")}};
+    struct Step {
+        enum Kind { CodiceEan, NrRiga, Type, Quantity, ClickQuantity, EnterCode, EnterQuantity, Conferma, Unit } kind;
+        const char* text = "";
+    };
+    using S = Step;
+    struct Case {
+        const char* what;
+        bool handedOver;  // line 1, PASTA of no EAN, handed over by its number in "Nr.Riga"
+        std::vector<Step> steps;
+        int written;                 // the article written; 0: nothing
+        const char* code = nullptr;  // refused: the code, the mode it was read in, what it named and what was shown
+        const char* readAs = nullptr;
+        int names = 0, shown = 0;
+    } cases[] = {
+        {"612 looked up by a click in Codice/Ean", false,
+         {{S::CodiceEan}, {S::Type, "612"}, {S::ClickQuantity}, {S::Quantity, "2"}, {S::EnterQuantity}}, 606},
+        {"612 looked up by a click in Nr.Riga", false, {{S::NrRiga}, {S::Type, "612"}, {S::ClickQuantity}, {S::EnterQuantity}}, 612},
+        {"the mode switched after the click", false,
+         {{S::NrRiga}, {S::Type, "612"}, {S::ClickQuantity}, {S::CodiceEan}, {S::Unit, "PZ"}}, 0, "612", "Codice/Ean", 606, 612},
+        {"the mode switched after Enter in the code box", false,
+         {{S::CodiceEan}, {S::Type, "612"}, {S::EnterCode}, {S::NrRiga}, {S::Conferma}}, 0, "612", "Nr.Riga", 612, 606},
+        {"the code edited after the look-up", false,
+         {{S::CodiceEan}, {S::Type, "612"}, {S::ClickQuantity}, {S::Type, "8000000000612"}, {S::EnterQuantity}}, 0, "8000000000612",
+         "Codice/Ean", 612, 606},
+        {"the code edited to another code of the article shown", false,
+         {{S::CodiceEan}, {S::Type, "612"}, {S::EnterCode}, {S::Type, "0000000000612"}, {S::EnterQuantity}}, 606},
+        {"a code typed and written without a look-up", false, {{S::NrRiga}, {S::Type, "612"}, {S::Quantity, "2"}, {S::Unit, "PZ"}}, 612},
+        {"a hand-over, the mode switched, a code typed anew and clicked", true,
+         {{S::CodiceEan}, {S::Type, "612"}, {S::ClickQuantity}, {S::EnterQuantity}}, 606},
+        {"a hand-over, a code typed anew without a look-up", true, {{S::CodiceEan}, {S::Type, "612"}, {S::EnterQuantity}}, 0, "612",
+         "Codice/Ean", 606, 12345},
+        {"a hand-over, a code typed anew and looked up", true, {{S::Type, "612"}, {S::EnterCode}, {S::Conferma}}, 612},
+        {"a hand-over, the mode switched, the code as handed over clicked", true,
+         {{S::CodiceEan}, {S::ClickQuantity}, {S::EnterQuantity}}, 12345},
+    };
+    const QString lines = QStringLiteral("SELECT group_concat(bns || '|' || articoli || '|' || descrizione || '|' || unitam || '|' || "
+                                         "quantita, ';') FROM movimenti");
+    ord02* ed = openEditor(3);
+    ASSERT_NE(ed, nullptr);
+    auto& msgs = s.t.dialogs().messages;
+    // Each case on its own: a failed assertion ends only that case.
+    const auto run = [&](const Case& c) {
+        forms::unload(QStringLiteral("Ord01"));
+        exec(QStringLiteral("DELETE FROM movimenti"));
+        line(thisYear(), 3,
+             {.bns = 1, .articoli = 12345, .ean = QStringLiteral("0000000000000"), .descr = QStringLiteral("PASTA"),
+              .um = QStringLiteral("CT"), .imballo = 10, .quantita = 3, .colli = 30, .prezzo = 0.8, .totrig = 24});
+        ed->vedo();
+        Ord01* w = c.handedOver ? handOver(ed, 1) : forms::show<Ord01>();
+        ASSERT_NE(w, nullptr);
+        if (c.handedOver) {
+            ASSERT_EQ(box(w, "codarw")->text(), QStringLiteral("12345"));
+        }
+        msgs.clear();
+        const QString before = value(lines).toString();
+        QString descr, unit, quantity;
+        for (const Step& step : c.steps) {
+            const bool writes = step.kind == S::EnterQuantity || step.kind == S::Conferma || step.kind == S::Unit;
+            if (step.kind == S::Unit)
+                setText(w, "umw", QString::fromLatin1(step.text));
+            if (writes) {
+                descr = box(w, "descrw")->text();
+                unit = box(w, "umw")->text();
+                quantity = box(w, "colliw")->text();
+            }
+            switch (step.kind) {
+            case S::CodiceEan:
+                chooseMode(w, Mode::CodiceEan);
+                break;
+            case S::NrRiga:
+                chooseMode(w, Mode::NrRiga);
+                break;
+            case S::Type:
+                setText(w, "codarw", QString::fromLatin1(step.text));
+                break;
+            case S::Quantity:
+                setText(w, "colliw", QString::fromLatin1(step.text));
+                break;
+            case S::ClickQuantity:
+                clickQuantity(w);
+                break;
+            case S::EnterCode:
+                enter(w, "codarw");
+                break;
+            case S::EnterQuantity:
+                enter(w, "colliw");
+                break;
+            case S::Conferma:
+                click(w, "Command1");
+                break;
+            case S::Unit:
+                chooseUnit(w, QString::fromLatin1(step.text));
+                break;
+            }
+        }
+        if (c.written) {
+            ASSERT_TRUE(msgs.isEmpty()) << s.t.dialogs().lastText().toStdString();
+            const auto l = lineOf(3, c.handedOver ? 1 : 2);
+            ASSERT_TRUE(l.has_value());
+            EXPECT_EQ(l->articoli, c.written);
+            EXPECT_EQ(l->descrizione, named.at(c.written));
+            // What the boxes showed at the write; a code written without a look-up shows no description.
+            if (!descr.isEmpty()) {
+                EXPECT_EQ(l->descrizione, descr);
+            }
+            EXPECT_EQ(l->unitam, unit);
+            EXPECT_DOUBLE_EQ(l->quantita, quantity.toDouble());
+            EXPECT_EQ(lineCount(3), c.handedOver ? 1 : 2);
+        } else {
+            ASSERT_EQ(msgs.size(), 1);
+            EXPECT_EQ(msgs[0].text, orders::quick::kOtherArticle.arg(QString::fromLatin1(c.code), QString::fromLatin1(c.readAs),
+                                                                     QString::number(c.names), named.at(c.names),
+                                                                     QString::number(c.shown), named.at(c.shown)));
+            EXPECT_EQ(msgs[0].icon, dialogs::Icon::Critical);
+            EXPECT_EQ(value(lines).toString(), before);
+            // The boxes stay as they were, to be looked up again.
+            EXPECT_EQ(box(w, "codarw")->text(), QString::fromLatin1(c.code));
+            EXPECT_EQ(box(w, "descrw")->text(), descr);
+            EXPECT_EQ(box(w, "umw")->text(), unit);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run(c);
+    }
 }

@@ -169,6 +169,7 @@ ord02* Ord01::editor(bool tell) {
 
 void Ord01::rigaScelta(const orders::StoredLine& riga) {
     rewrite_ = riga.bns;
+    shown_ = riga.line.articoli.toLongLong();
     M().riga_ord = int16_t(riga.bns);
     imports::ArticleLookup lookup(db());
     const orders::quick::HandedLine h = orders::quick::handedLine(lookup, riga.line);
@@ -193,9 +194,8 @@ std::optional<orders::OrderLine> Ord01::handed() {
 void Ord01::setMode(orders::quick::Mode m) {
     if (mode() == m)
         return;
-    const bool nrRiga = m == orders::quick::Mode::NrRiga;
-    (nrRiga ? Bext : vosk)->setChecked(true);
-    dispw->setText(nrRiga ? QStringLiteral("Nr.Riga") : QStringLiteral("Codice/Ean"));
+    (m == orders::quick::Mode::NrRiga ? Bext : vosk)->setChecked(true);
+    dispw->setText(orders::quick::modeName(m));
 }
 
 orders::quick::Mode Ord01::mode() const {
@@ -209,15 +209,15 @@ void Ord01::chiaro() {
 
 void Ord01::vosk_Click() {
     modeBefore_.reset();
-    dispw->setText(QStringLiteral("Codice/Ean"));
+    dispw->setText(orders::quick::modeName(orders::quick::Mode::CodiceEan));
 }
 
 void Ord01::Bext_Click() {
     modeBefore_.reset();
-    dispw->setText(QStringLiteral("Nr.Riga"));
+    dispw->setText(orders::quick::modeName(orders::quick::Mode::NrRiga));
 }
 
-Ord01::Lookup Ord01::lookUpCode(bool emptyBoxFirst) {
+Ord01::Lookup Ord01::lookUpCode(EmptyCode empty) {
     const QString text = codarw->text();
     if (text.isEmpty())
         return Lookup::Empty;
@@ -225,15 +225,14 @@ Ord01::Lookup Ord01::lookUpCode(bool emptyBoxFirst) {
     const std::optional<orders::OrderLine> line = handed();
     const orders::quick::Code code = orders::quick::codeFor(lookup, text, mode(), line ? &*line : nullptr);
     if (code.eanMissing) {
-        if (emptyBoxFirst) {
+        if (empty == EmptyCode::BeforeMessage) {
             codarw->clear();
             codarw->repaint();
             codarw->setFocus();
-            dialogs::critical(orders::quick::kArticleMissing);
-        } else {
-            dialogs::critical(orders::quick::kArticleMissing);
-            codarw->clear();
         }
+        dialogs::critical(orders::quick::kArticleMissing);
+        if (empty == EmptyCode::AfterMessage)
+            codarw->clear();
         return Lookup::EanMissing;
     }
     const auto article = lookup.article(code.codart);
@@ -244,11 +243,12 @@ Ord01::Lookup Ord01::lookUpCode(bool emptyBoxFirst) {
     descrw->setText(article->desart);
     umw->setText(article->umart);
     colliw->setText(QStringLiteral("1"));
+    shown_ = article->codart;
     return Lookup::Found;
 }
 
 void Ord01::codarw_KeyPress() {
-    if (lookUpCode(false) == Lookup::Found) {
+    if (lookUpCode(EmptyCode::AfterMessage) == Lookup::Found) {
         colliw->setFocus();
         colliw->selectAll();
     }
@@ -262,25 +262,8 @@ void Ord01::colliw_KeyPress() {
 void Ord01::colliw_Click() {
     chiaro();
     grid::paintYellow(colliw);
-    const QString text = codarw->text();
-    if (text.isEmpty())
-        return;
-    imports::ArticleLookup lookup(db());
-    const std::optional<orders::OrderLine> line = handed();
-    const orders::quick::Code code =
-        orders::quick::codeFor(lookup, text, mode(), line ? &*line : nullptr, orders::quick::Reading::QuantityClick);
-    if (code.eanMissing) {
-        dialogs::critical(orders::quick::kArticleMissing);
-        return;
-    }
-    const auto article = lookup.article(code.codart);
-    if (!article) {
-        dialogs::critical(orders::quick::kArticleMissing);
-        return;
-    }
-    descrw->setText(article->desart);
-    umw->setText(article->umart);
-    colliw->setText(QStringLiteral("1"));
+    // The code read as the write will read it: what the boxes then show is what Enter writes.
+    lookUpCode(EmptyCode::Never);
 }
 
 void Ord01::umw_DblClick() {
@@ -325,6 +308,7 @@ void Ord01::carica() {
     e.unit = umw->text();
     e.note = Notew->text();
     e.mode = mode();
+    e.shown = shown_;
     const orders::quick::Result r = orders::quick::writeLine(db(), ed->ordine(), e, rewrite_);
     switch (r.outcome) {
     case Outcome::NothingToDo:
@@ -335,6 +319,7 @@ void Ord01::carica() {
         return;
     case Outcome::NoUnit:
     case Outcome::EanMissing:
+    case Outcome::OtherArticle:
     case Outcome::ZeroQuantity:
     case Outcome::QuantityTooLarge:
     case Outcome::Failed:
@@ -346,6 +331,7 @@ void Ord01::carica() {
     // The handed-over line has been written again: later writes add lines, their codes read in the mode
     // the user had.
     rewrite_ = 0;
+    shown_.reset();
     if (modeBefore_) {
         setMode(modeBefore_->mode);
         dispw->setText(modeBefore_->caption);
@@ -407,7 +393,7 @@ void Ord01b::codarw_KeyPress() {
     if (codarw->text().isEmpty())
         return;
     // Scanned codes follow one another: the line goes in at once and the code box is ready again.
-    if (lookUpCode(true) == Lookup::Found) {
+    if (lookUpCode(EmptyCode::BeforeMessage) == Lookup::Found) {
         colliw->setFocus();
         colliw->selectAll();
         carica();
