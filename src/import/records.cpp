@@ -170,6 +170,10 @@ QString plainNumber(double v) { return conv::general15(v); }
 
 bool holdsNumber(const QVariant* v) { return v && v->typeId() == QMetaType::Double; }
 
+// A sheet's date or time: no figure, whatever its format shows of it ("2023" of a day shown as its year,
+// "36" of a day and a half shown as the hours gone by).
+bool holdsDate(const QVariant* v) { return v && v->typeId() == QMetaType::QDate; }
+
 template <class V>
 int twoDigits(V t, qsizetype at) { return (t[at].unicode() - u'0') * 10 + (t[at + 1].unicode() - u'0'); }
 
@@ -432,6 +436,10 @@ Got<qint64> wholeOf(const Record& r, Col c, V field, const QVariant* cell) {
     V t;
     if (settledBeforeParsing(r, c, field, g, t))
         return g;
+    if (holdsDate(cell)) {
+        g.problem = quoted(t) + QStringLiteral(" non è un numero intero");
+        return g;
+    }
     if (holdsNumber(cell)) {
         const double d = cell->toDouble();
         g.value = conv::roundHalfEven(d);
@@ -453,6 +461,10 @@ Got<Currency> decimalOf(const Record& r, Col c, V field, const QVariant* cell) {
     if (settledBeforeParsing(r, c, field, g, t))
         return g;
     const int decimals = r.layout().field(c).decimals;
+    if (holdsDate(cell)) {
+        g.problem = quoted(t) + QStringLiteral(" non è un numero");
+        return g;
+    }
     if (holdsNumber(cell)) {
         g.value = impliedDecimals(cell->toDouble(), decimals);
         return g;
@@ -526,6 +538,10 @@ Got<double> numberOf(const Record& r, Col c, V field, const QVariant* cell, int 
     if (settledBeforeParsing(r, c, field, g, t)) {
         if (lenient)
             g.problem.clear();
+        return g;
+    }
+    if (holdsDate(cell)) {
+        g.problem = quoted(t) + QStringLiteral(" non è un numero");
         return g;
     }
     if (holdsNumber(cell)) {

@@ -3,6 +3,7 @@
 #include "platform/codec.h"
 #include "platform/workbook.h"
 #include "support/biffbook.h"
+#include "support/formatbook.h"
 #include "support/testenv.h"
 #include "support/xlsstandin.h"
 
@@ -132,7 +133,9 @@ TEST(Sheets, RowsAreReportedAsTheSameLinesOfATextFile) {
                                book + QStringLiteral(", foglio Foglio1, riga 7, colonna A (codice): \"1007.5\" non è un numero intero"),
                                book + QStringLiteral(", foglio Foglio1, riga 8, colonna D (data): campo vuoto")}));
         ASSERT_FALSE(sheet.report.rejections.isEmpty());
-        EXPECT_EQ(sheet.report.rejections.at(0).text, QStringLiteral("12A;Tè verde;300;16/03/2023"));
+        // The row as the sheet shows it: the older workbook's program wrote its dates in the format m/d/yyyy.
+        const QString date = book.endsWith(QLatin1String(".xls")) ? QStringLiteral("3/16/2023") : QStringLiteral("16/03/2023");
+        EXPECT_EQ(sheet.report.rejections.at(0).text, QStringLiteral("12A;Tè verde;300;") + date);
     }
     // The text file's own messages name the field as ever.
     EXPECT_EQ(text.report.rejectionMessages().at(0),
@@ -162,6 +165,39 @@ TEST(Sheets, AnXlsNumberShownAsATimeIsNoFigure) {
     EXPECT_TRUE(r.number("misure").ok());
     EXPECT_EQ(r.number("mese").value, 1.5);
     EXPECT_TRUE(r.number("mese").ok());
+}
+
+// A date or a time is no figure, in an .xls as in an .xlsx, whatever its format shows of it (the hours
+// gone by, a year alone, a day): its field is refused quoting the cell as the sheet shows it.
+TEST(Sheets, ADateOrATimeIsNoFigureAndIsQuotedAsTheSheetShowsIt) {
+    TestRoot root;
+    const QList<formatbook::Cell> cells = {
+        {1, 1, 1.5, -1, QStringLiteral("[h]")},   {1, 2, 1.5, -1, QStringLiteral("[h]:mm")}, {1, 3, 1.5, -1, QStringLiteral("mm:ss")},
+        {1, 4, 36008, 15, {}},                     {1, 5, 45000.5, -1, QStringLiteral("yyyy")}, {1, 6, 45000.5, -1, QStringLiteral("d")},
+        {1, 7, 45000.5, -1, QStringLiteral("hh")}, {1, 8, 37438, 27, {}},
+    };
+    const Layout layout{{.name = "ore", .start = 1, .kind = Kind::Decimal},     {.name = "orario", .start = 2, .kind = Kind::Decimal},
+                        {.name = "minuti", .start = 3, .kind = Kind::Decimal},  {.name = "giorno", .start = 4, .kind = Kind::Decimal},
+                        {.name = "anno", .start = 5, .kind = Kind::Decimal},    {.name = "intero", .start = 6, .kind = Kind::Whole},
+                        {.name = "lenta", .start = 7, .kind = Kind::Number},    {.name = "scritta", .start = 8, .kind = Kind::Decimal}};
+    for (const QString& name : {QStringLiteral("c:\\sorvel\\date.xls"), QStringLiteral("c:\\sorvel\\date.xlsx")}) {
+        SCOPED_TRACE(name.toStdString());
+        root.writeFile(name, formatbook::bytes(name, QStringLiteral("Foglio1"), cells));
+        SheetReader reader(layout);
+        ASSERT_TRUE(reader.open(name, QStringLiteral("Foglio1"))) << reader.error().toStdString();
+        Record r;
+        ASSERT_TRUE(reader.next(r));
+        EXPECT_EQ(r.number("ore").problem, QStringLiteral("\"36\" non è un numero"));
+        EXPECT_EQ(r.decimal("ore").problem, QStringLiteral("\"36\" non è un numero"));
+        EXPECT_EQ(r.decimal("orario").problem, QStringLiteral("\"36:00\" non è un numero"));
+        EXPECT_EQ(r.decimal("minuti").problem, QStringLiteral("\"00:00\" non è un numero"));
+        EXPECT_EQ(r.decimal("giorno").problem, QStringLiteral("\"1-ago-98\" non è un numero"));
+        EXPECT_EQ(r.decimal("anno").problem, QStringLiteral("\"2023\" non è un numero"));
+        EXPECT_EQ(r.number("anno").problem, QStringLiteral("\"2023\" non è un numero"));
+        EXPECT_EQ(r.whole("intero").problem, QStringLiteral("\"15\" non è un numero intero"));
+        EXPECT_EQ(r.number("lenta").problem, QStringLiteral("\"12\" non è un numero"));
+        EXPECT_EQ(r.decimal("scritta").problem, QStringLiteral("\"01/07/2002\" non è un numero"));
+    }
 }
 
 TEST(Sheets, ANumberIsReadAsTheNumberNotAsItsShownText) {

@@ -6,6 +6,7 @@
 #include "spreadsheets/listinofornitore.h"
 #include "spreadsheets/ordiniexcel.h"
 #include "spreadsheets/support.h"
+#include "support/formatbook.h"
 
 #include <QDate>
 
@@ -213,6 +214,39 @@ TEST_F(Cifre, ACellThatIsNoFigureOfItsFieldRefusesItsRowAndNamesIt) {
             EXPECT_EQ(scritto, QStringList{QStringLiteral("1|1001|8001234567890|CT|6|2|12|1.255|15.06")});
         else
             EXPECT_EQ(scritto, QStringList{QStringLiteral("1|123456789|8000000000002|PZ|12|6|6|1.5|9")});
+    }
+}
+
+// A quantity in a format of a date or a time is no quantity, in an .xls as in an .xlsx: a day and a half
+// shown as the hours gone by ("36") orders no 1.5 packages, a day shown as its year no 2023; each row is
+// refused quoting the cell as the sheet shows it, and the good row beside them is ordered.
+TEST_F(Cifre, AQuantityShownAsADateOrATimeIsRefusedAsTheSheetShowsIt) {
+    const QString foglio = fogli::foglioDi(fogli::Tracciato::Ordine);
+    const auto riga = [](int r, double quantita, int formato, const QString& codice) {
+        return QList<formatbook::Cell>{{r, 1, 1001, 0, {}}, {r, 7, quantita, formato, codice}};
+    };
+    const QList<formatbook::Cell> celle = riga(1, 2, 0, {}) + riga(2, 1.5, -1, QStringLiteral("[h]")) +
+                                          riga(3, 1.5, -1, QStringLiteral("[h]\" ore\"")) + riga(4, 36008, 15, {}) +
+                                          riga(5, 45000.5, -1, QStringLiteral("yyyy"));
+    for (const QString& file : {QStringLiteral("C:\\sorvel\\ordine.xls"), QStringLiteral("C:\\sorvel\\ordine.xlsx")}) {
+        SCOPED_TRACE(file.toStdString());
+        anagrafica();
+        t.writeFile(file, formatbook::bytes(file, foglio, celle));
+        fogli::RichiestaOrdine ric;
+        ric.file = file;
+        const fogli::EsitoOrdine e = fogli::importoOrdine(ft::db(), ric);
+        ASSERT_FALSE(e.report.failed()) << e.report.error.toStdString();
+        // What the message says after the quote ("non è un numero") is the same as for any other cell.
+        const QString dove = QStringLiteral("%1, foglio %2, riga %3, colonna G (quantita): \"%4\" ");
+        const QStringList attesi = {dove.arg(file, foglio, QStringLiteral("2"), QStringLiteral("36")),
+                                    dove.arg(file, foglio, QStringLiteral("3"), QStringLiteral("36 ore")),
+                                    dove.arg(file, foglio, QStringLiteral("4"), QStringLiteral("1-ago-98")),
+                                    dove.arg(file, foglio, QStringLiteral("5"), QStringLiteral("2023"))};
+        QStringList letti;
+        for (qsizetype i = 0; i < e.report.rejections.size(); ++i)
+            letti << e.report.rejections[i].message().left(i < attesi.size() ? attesi[i].size() : -1);
+        EXPECT_EQ(letti, attesi);
+        EXPECT_EQ(linee(QDate::currentDate().year(), e.ordine.numero), QStringList{QStringLiteral("1|1001|0000000000000|CT|6|2|12|1.255|15.06")});
     }
 }
 
