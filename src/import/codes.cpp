@@ -115,4 +115,12 @@ TypedCode typedCode(QStringView text) {
     return {0, text.size() >= 13 ? text.left(13).toString() : thirteenDigits(n, text)};
 }
 
+TypedCode typedCodeOnClick(QStringView text) {
+    if (text.size() == 8)
+        return {0, thirteenDigits(conv::val(text.toString()), text)};
+    if (text.size() >= 9)
+        return {0, text.left(13).toString().leftJustified(13, QLatin1Char(' '))};
+    return {typedArticle(conv::val(text.toString())), {}};
+}
+
 }  // namespace imports::codes

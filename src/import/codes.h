@@ -56,4 +56,8 @@ struct TypedCode {
 // digits and leading zeros.
 TypedCode typedCode(QStringView text);
 
+// A click in the quantity box: 8 characters are a number written with 13 digits and leading zeros, 9
+// or more give their first 13 (filled with blanks to 13); anything shorter is the article code itself.
+TypedCode typedCodeOnClick(QStringView text);
+
 }  // namespace imports::codes

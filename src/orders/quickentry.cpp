@@ -41,6 +41,10 @@ Code codeOf(imports::ArticleLookup& lookup, const QString& text, Mode mode) {
     return resolve(lookup, imports::codes::typedCode(text));
 }
 
+Code codeOfQuantityClick(imports::ArticleLookup& lookup, const QString& text) {
+    return resolve(lookup, imports::codes::typedCodeOnClick(text));
+}
+
 QString modeName(Mode mode) {
     return mode == Mode::NrRiga ? QStringLiteral("Nr.Riga") : QStringLiteral("Codice/Ean");
 }
@@ -76,7 +80,7 @@ HandedLine handedLine(imports::ArticleLookup& lookup, const OrderLine& line) {
     return h;
 }
 
-Code codeFor(imports::ArticleLookup& lookup, const QString& text, Mode mode, const OrderLine* handed) {
+Code codeFor(imports::ArticleLookup& lookup, const QString& text, Mode mode, const OrderLine* handed, Reading reading) {
     if (handed) {
         // The mode does not matter: the number handed over, read as an EAN in the other mode, may well
         // name another article.
@@ -85,7 +89,7 @@ Code codeFor(imports::ArticleLookup& lookup, const QString& text, Mode mode, con
             return Code{own > 0 ? own : 0, {}, false, true};
         }
     }
-    return codeOf(lookup, text, mode);
+    return reading == Reading::QuantityClick ? codeOfQuantityClick(lookup, text) : codeOf(lookup, text, mode);
 }
 
 int pageStart(int bns) { return (bns / 19) * 19; }
@@ -125,7 +129,9 @@ Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewri
         if (!error.isEmpty())
             return {Outcome::Failed, error};
     }
-    const Code code = codeFor(lookup, e.code, e.mode, handed ? &handed->line : nullptr);
+    // The code box still holding the text looked up names what the boxes show.
+    const Code code = e.shown && e.code == e.shown->text ? e.shown->code
+                                                          : codeFor(lookup, e.code, e.mode, handed ? &handed->line : nullptr);
     const std::optional<imports::Article> article = code.eanMissing ? std::nullopt : lookup.article(code.codart);
     // The line's own article gone, nothing else in the boxes can make the line writable: saying so before
     // any other check spares the user mending a quantity or a unit for a line that is not written anyway.
@@ -135,14 +141,16 @@ Result writeLine(QSqlDatabase db, const OrderKey& key, const Entry& e, int rewri
         return {Outcome::NoUnit, kNoUnit};
     if (code.eanMissing)
         return {Outcome::EanMissing, kArticleMissing};
-    if (e.shown && article && article->codart != *e.shown) {
+    if (e.shown && article && article->codart != e.shown->code.codart) {
         // The boxes show the handed-over line as it reads, any other article as the master has it.
-        const std::optional<imports::Article> shown = lookup.article(*e.shown);
-        const QString described = handed && handed->line.articoli.toLongLong() == *e.shown
+        const qint64 shownCode = e.shown->code.codart;
+        const std::optional<imports::Article> shown = lookup.article(shownCode);
+        // Descriptions are kept filled with blanks to their width; the message reads them as words.
+        const QString described = handed && handed->line.articoli.toLongLong() == shownCode
                                       ? handed->line.descrizione.toString()
                                       : (shown ? shown->desart : QString());
-        return {Outcome::OtherArticle, kOtherArticle.arg(e.code, modeName(e.mode), QString::number(article->codart),
-                                                         article->desart, QString::number(*e.shown), described)};
+        return {Outcome::OtherArticle, kOtherArticle.arg(e.code.trimmed(), modeName(e.mode), QString::number(article->codart),
+                                                         article->desart.trimmed(), QString::number(shownCode), described.trimmed())};
     }
     // The quantity the handed-over line holds, still in its box, is that quantity: rounding it to whole
     // packages would change a line the user did not change.

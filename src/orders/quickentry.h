@@ -28,6 +28,9 @@ struct Code {
 // (imports::codes::typedCode: in-store barcodes and EANs, the EAN looked up in codean); "Nr.Riga" takes
 // the number as the article number.
 Code codeOf(imports::ArticleLookup& lookup, const QString& text, Mode mode);
+// A click in the quantity box, whatever the mode (imports::codes::typedCodeOnClick): a short code is the
+// article number.
+Code codeOfQuantityClick(imports::ArticleLookup& lookup, const QString& text);
 
 // The quantity typed: its leading number (a full stop as decimal mark), rounded half to even; nullopt
 // when it does not fit a 32-bit number. A line takes at most kQuantitaMassima of it (writeLine()).
@@ -49,14 +52,23 @@ struct HandedLine {
 };
 HandedLine handedLine(imports::ArticleLookup& lookup, const OrderLine& line);
 
-// What the code box names, the one reading of it: at a write, at an Enter in it and at a click in the
-// quantity box, so the article a look-up shows is the article a write finds. handed: the line handed over
-// from the editor, as stored; null when none is. The code as it was handed over (handedLine()) names the
-// line's own article in either mode, whatever it finds today: the line's EAN may have gone to another
-// article since, its number read as an EAN may name another, or the line's article left the master, and
-// then it names none (its number, which the article look-up does not find). Any other code is read as
-// codeOf() reads it, in the mode chosen.
-Code codeFor(imports::ArticleLookup& lookup, const QString& text, Mode mode, const OrderLine* handed);
+// How the code box is read: at a write or an Enter in it, or at a click in the quantity box.
+enum class Reading { Box, QuantityClick };
+// What the code box names while a line handed over from the editor is in the window (handed: that line
+// as stored; null when none is). The code as it was handed over (handedLine()) names the line's own article
+// in either mode, whatever it finds today: the line's EAN may have gone to another article since, its
+// number read as an EAN may name another, or the line's article left the master, and then it names none
+// (its number, which the article look-up does not find). Any other code is read as codeOf() or
+// codeOfQuantityClick() reads it, in the mode chosen.
+Code codeFor(imports::ArticleLookup& lookup, const QString& text, Mode mode, const OrderLine* handed,
+             Reading reading = Reading::Box);
+
+// What the boxes show after a look-up (Enter in the code box, a click in the quantity box, a scan) or a
+// hand-over: the code box's text as it was read, and what it was read as. The article shown is code.codart.
+struct Shown {
+    QString text;
+    Code code;
+};
 
 // The boxes of the window at a write.
 struct Entry {
@@ -65,10 +77,11 @@ struct Entry {
     QString unit;
     QString note;
     Mode mode = Mode::CodiceEan;
-    // The article whose description and unit the boxes show (a look-up or a hand-over filled them); none
-    // when none does. A code that names another article is not written: the user sees one article and
-    // would get another.
-    std::optional<qint64> shown = std::nullopt;
+    // What the boxes show (a look-up or a hand-over filled them); none when they show no article. The code
+    // box still holding the text looked up writes the article shown, whatever the mode: the two readings
+    // of a short code (the click's and the mode's) would otherwise name two articles. A code changed since,
+    // that names another article, is not written: the user sees one article and would get another.
+    std::optional<Shown> shown = std::nullopt;
 };
 
 enum class Outcome {
@@ -105,8 +118,8 @@ inline const QString kQuantityTooLarge = QStringLiteral("ATTENZIONE !!!! Il Nume
 // the line is new and numbered one above the highest number the order holds at that moment, so no
 // line is ever overwritten by another. Checks run in the window's order: unit, EAN, quantity (none, or
 // past kQuantitaMassima either way), article. A code that names an existing article other than the one
-// the boxes show (Entry::shown) is refused after the EAN, before the quantity: the mode switched or the
-// code changed since the look-up, and the boxes' description, unit and quantity belong to another article.
+// the boxes show (Entry::shown) is refused after the EAN, before the quantity: the code changed since the
+// look-up, and the boxes' description, unit and quantity belong to another article.
 // A rewrite reads the code box by codeFor(): left as it was handed over, it names the line's own article,
 // and when that article is gone the line is not written (ArticleMissing, before any other check, whatever
 // the quantity and unit boxes hold). A rewrite whose quantity box reads

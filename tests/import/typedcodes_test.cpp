@@ -33,3 +33,15 @@ TEST(TypedCodes, InStoreBarcodesAndEanKeys) {
         }
     }
 }
+
+TEST(TypedCodes, QuantityBoxClickRule) {
+    // 8 characters: a zero-filled number; 9 or more: the first 13, blank-filled; shorter: the article.
+    EXPECT_EQ(codes::typedCodeOnClick(u"80012345").eanKey, QStringLiteral("0000080012345"));
+    EXPECT_EQ(codes::typedCodeOnClick(u"800123456789").eanKey, QStringLiteral("800123456789 "));
+    EXPECT_EQ(codes::typedCodeOnClick(u"80012345678901").eanKey, QStringLiteral("8001234567890"));
+    const codes::TypedCode shortCode = codes::typedCodeOnClick(u"123");
+    EXPECT_TRUE(shortCode.eanKey.isEmpty());
+    EXPECT_EQ(shortCode.articleCode, 123);
+    // Eight letters read as the number 0.
+    EXPECT_EQ(codes::typedCodeOnClick(u"abcdefgh").eanKey, QStringLiteral("0000000000000"));
+}

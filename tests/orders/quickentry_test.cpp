@@ -379,37 +379,38 @@ TEST(QuickEntry, UnitChoicesAndTheQuantityBoxLookUp) {
     emit combo->activated(fr);
     EXPECT_EQ(umw->text(), QStringLiteral("FR"));
 
-    // A click in the quantity box looks the code up as a write reads it, in the mode chosen, and shows 1:
-    // in "Codice/Ean" 123 is the EAN key 0000000000123, which codean does not hold; the boxes stay.
-    auto& msgs = s.t.dialogs().messages;
+    // A click in the quantity box looks the code up by its own rule and shows 1.
     w->findChild<QRadioButton*>(QStringLiteral("vosk"))->click();
     setText(w, "codarw", QStringLiteral("123"));
     setText(w, "colliw", QStringLiteral("9"));
-    msgs.clear();
-    QTest::mouseClick(box(w, "colliw"), Qt::LeftButton);
-    ASSERT_EQ(msgs.size(), 1);
-    EXPECT_EQ(msgs[0].text, orders::quick::kArticleMissing);
-    EXPECT_EQ(box(w, "codarw")->text(), QStringLiteral("123"));
-    EXPECT_TRUE(box(w, "descrw")->text().isEmpty());
-    EXPECT_EQ(box(w, "colliw")->text(), QStringLiteral("9"));
-    // Enter in the unit list writes the line.
-    QTest::keyClick(combo, Qt::Key_Return);
-    QApplication::processEvents();
-    EXPECT_EQ(lineCount(3), 0) << "Codice/Ean reads 123 as an EAN key";
-    w->findChild<QRadioButton*>(QStringLiteral("Bext"))->click();
-    setText(w, "codarw", QStringLiteral("123"));
     QTest::mouseClick(box(w, "colliw"), Qt::LeftButton);
     EXPECT_EQ(box(w, "descrw")->text(), QStringLiteral("SALE"));
-    EXPECT_EQ(box(w, "umw")->text(), QStringLiteral("PZ"));
     EXPECT_EQ(box(w, "colliw")->text(), QStringLiteral("1"));
-    setText(w, "colliw", QStringLiteral("4"));
-    msgs.clear();
+    // Enter in the unit list writes the line: the article the boxes show, though "Codice/Ean" reads 123
+    // typed as an EAN key.
+    s.t.dialogs().messages.clear();
     QTest::keyClick(combo, Qt::Key_Return);
     QApplication::processEvents();
-    const auto l = lineOf(3, 1);
+    EXPECT_TRUE(s.t.dialogs().messages.isEmpty()) << s.t.dialogs().lastText().toStdString();
+    const auto shown = lineOf(3, 1);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->articoli, 123);
+    EXPECT_EQ(shown->descrizione, QStringLiteral("SALE"));
+    EXPECT_EQ(shown->unitam, QStringLiteral("PZ"));
+    EXPECT_EQ(shown->quantita, 1);
+    // Typed in "Nr.Riga" and written without a look-up, 123 is the article number.
+    w->findChild<QRadioButton*>(QStringLiteral("Bext"))->click();
+    setText(w, "codarw", QStringLiteral("123"));
+    setText(w, "colliw", QStringLiteral("4"));
+    setText(w, "umw", QStringLiteral("PZ"));
+    s.t.dialogs().messages.clear();
+    QTest::keyClick(combo, Qt::Key_Return);
+    QApplication::processEvents();
+    const auto l = lineOf(3, 2);
     ASSERT_TRUE(l.has_value());
     EXPECT_EQ(l->articoli, 123);
     EXPECT_EQ(l->unitam, QStringLiteral("PZ"));
+    EXPECT_EQ(l->quantita, 4);
 }
 
 TEST(QuickEntry, ALineChosenInTheGridIsRewrittenOnceAndNeverAnother) {
@@ -897,10 +898,12 @@ TEST(QuickEntry, AHandedOverFractionIsKeptForItsOwnArticleOnly) {
 }
 
 // The line written is the article the boxes show, in the unit and with the description shown, or nothing
-// and a message that says why. The quantity box's look-up reads the code as the write reads it, in the mode
-// chosen (612 in "Codice/Ean" is the EAN 0000000000612, article 606, whatever its length); a code that no
-// longer names the article shown (the mode switched, the code edited or typed anew over a handed-over line
-// without a look-up) writes nothing. A code without an article shown is written as it reads.
+// and a message that says why. A look-up reads the code by its own rule (a click in the quantity box takes
+// a short code as the article number whatever the mode; Enter in the code box reads it in the mode chosen,
+// 612 in "Codice/Ean" being the EAN 0000000000612 of article 606), and the code box left as looked up writes
+// what it found, whatever the mode is at the write. A code changed since (edited, or typed anew over a
+// handed-over line) that names another article writes nothing. A code without an article shown is written
+// as it reads.
 TEST(QuickEntry, TheLineWrittenIsTheArticleTheBoxesShow) {
     Env s;
     Env::art(612, QStringLiteral("NUMERO COME EAN"), QStringLiteral("8000000000612"), QStringLiteral("PZ"), 1, 2);
@@ -924,20 +927,21 @@ TEST(QuickEntry, TheLineWrittenIsTheArticleTheBoxesShow) {
         int names = 0, shown = 0;
     } cases[] = {
         {"612 looked up by a click in Codice/Ean", false,
-         {{S::CodiceEan}, {S::Type, "612"}, {S::ClickQuantity}, {S::Quantity, "2"}, {S::EnterQuantity}}, 606},
+         {{S::CodiceEan}, {S::Type, "612"}, {S::ClickQuantity}, {S::Quantity, "2"}, {S::EnterQuantity}}, 612},
+        {"612 looked up by Enter in Codice/Ean", false, {{S::CodiceEan}, {S::Type, "612"}, {S::EnterCode}, {S::EnterQuantity}}, 606},
         {"612 looked up by a click in Nr.Riga", false, {{S::NrRiga}, {S::Type, "612"}, {S::ClickQuantity}, {S::EnterQuantity}}, 612},
         {"the mode switched after the click", false,
-         {{S::NrRiga}, {S::Type, "612"}, {S::ClickQuantity}, {S::CodiceEan}, {S::Unit, "PZ"}}, 0, "612", "Codice/Ean", 606, 612},
+         {{S::NrRiga}, {S::Type, "612"}, {S::ClickQuantity}, {S::CodiceEan}, {S::Unit, "PZ"}}, 612},
         {"the mode switched after Enter in the code box", false,
-         {{S::CodiceEan}, {S::Type, "612"}, {S::EnterCode}, {S::NrRiga}, {S::Conferma}}, 0, "612", "Nr.Riga", 612, 606},
+         {{S::CodiceEan}, {S::Type, "612"}, {S::EnterCode}, {S::NrRiga}, {S::Conferma}}, 606},
         {"the code edited after the look-up", false,
-         {{S::CodiceEan}, {S::Type, "612"}, {S::ClickQuantity}, {S::Type, "8000000000612"}, {S::EnterQuantity}}, 0, "8000000000612",
-         "Codice/Ean", 612, 606},
+         {{S::CodiceEan}, {S::Type, "612"}, {S::ClickQuantity}, {S::Type, "0000000000612"}, {S::EnterQuantity}}, 0, "0000000000612",
+         "Codice/Ean", 606, 612},
         {"the code edited to another code of the article shown", false,
          {{S::CodiceEan}, {S::Type, "612"}, {S::EnterCode}, {S::Type, "0000000000612"}, {S::EnterQuantity}}, 606},
         {"a code typed and written without a look-up", false, {{S::NrRiga}, {S::Type, "612"}, {S::Quantity, "2"}, {S::Unit, "PZ"}}, 612},
         {"a hand-over, the mode switched, a code typed anew and clicked", true,
-         {{S::CodiceEan}, {S::Type, "612"}, {S::ClickQuantity}, {S::EnterQuantity}}, 606},
+         {{S::CodiceEan}, {S::Type, "612"}, {S::ClickQuantity}, {S::EnterQuantity}}, 612},
         {"a hand-over, a code typed anew without a look-up", true, {{S::CodiceEan}, {S::Type, "612"}, {S::EnterQuantity}}, 0, "612",
          "Codice/Ean", 606, 12345},
         {"a hand-over, a code typed anew and looked up", true, {{S::Type, "612"}, {S::EnterCode}, {S::Conferma}}, 612},

@@ -169,10 +169,10 @@ ord02* Ord01::editor(bool tell) {
 
 void Ord01::rigaScelta(const orders::StoredLine& riga) {
     rewrite_ = riga.bns;
-    shown_ = riga.line.articoli.toLongLong();
     M().riga_ord = int16_t(riga.bns);
     imports::ArticleLookup lookup(db());
     const orders::quick::HandedLine h = orders::quick::handedLine(lookup, riga.line);
+    shown_ = orders::quick::Shown{h.code, orders::quick::codeFor(lookup, h.code, h.mode, &riga.line)};
     if (!modeBefore_)
         modeBefore_ = ModeShown{mode(), dispw->text()};
     setMode(h.mode);
@@ -217,13 +217,13 @@ void Ord01::Bext_Click() {
     dispw->setText(orders::quick::modeName(orders::quick::Mode::NrRiga));
 }
 
-Ord01::Lookup Ord01::lookUpCode(EmptyCode empty) {
+Ord01::Lookup Ord01::lookUpCode(EmptyCode empty, orders::quick::Reading reading) {
     const QString text = codarw->text();
     if (text.isEmpty())
         return Lookup::Empty;
     imports::ArticleLookup lookup(db());
     const std::optional<orders::OrderLine> line = handed();
-    const orders::quick::Code code = orders::quick::codeFor(lookup, text, mode(), line ? &*line : nullptr);
+    const orders::quick::Code code = orders::quick::codeFor(lookup, text, mode(), line ? &*line : nullptr, reading);
     if (code.eanMissing) {
         if (empty == EmptyCode::BeforeMessage) {
             codarw->clear();
@@ -243,7 +243,7 @@ Ord01::Lookup Ord01::lookUpCode(EmptyCode empty) {
     descrw->setText(article->desart);
     umw->setText(article->umart);
     colliw->setText(QStringLiteral("1"));
-    shown_ = article->codart;
+    shown_ = orders::quick::Shown{text, code};
     return Lookup::Found;
 }
 
@@ -262,8 +262,8 @@ void Ord01::colliw_KeyPress() {
 void Ord01::colliw_Click() {
     chiaro();
     grid::paintYellow(colliw);
-    // The code read as the write will read it: what the boxes then show is what Enter writes.
-    lookUpCode(EmptyCode::Never);
+    // A short code is the article number here, whatever the mode; the write then takes the article shown.
+    lookUpCode(EmptyCode::Never, orders::quick::Reading::QuantityClick);
 }
 
 void Ord01::umw_DblClick() {

@@ -50,12 +50,13 @@ protected:
     orders::quick::Mode mode() const;
     // The order the editor shows; none (and a message) when the editor is closed.
     ord02* editor(bool tell);
-    // Looks the code box's text up as a write reads it (orders::quick::codeFor) and fills description,
-    // unit and quantity ("1"). An EAN that codean does not hold empties the code box after its message
-    // (Enter in the code box), before it (a scan written at once), or leaves it (a click in the quantity box).
+    // Looks the code box's text up (orders::quick::codeFor, by the reading given) and fills description,
+    // unit and quantity ("1"); a write of that text then takes the article found. An EAN that codean does
+    // not hold empties the code box after its message (Enter in the code box), before it (a scan written at
+    // once), or leaves it (a click in the quantity box).
     enum class Lookup { Found, EanMissing, ArticleMissing, Empty };
     enum class EmptyCode { AfterMessage, BeforeMessage, Never };
-    Lookup lookUpCode(EmptyCode empty);
+    Lookup lookUpCode(EmptyCode empty, orders::quick::Reading reading = orders::quick::Reading::Box);
     void clearUnitChoice();
     // Selects the mode as its option would, without the option's click.
     void setMode(orders::quick::Mode m);
@@ -80,9 +81,9 @@ private:
         QString caption;
     };
     std::optional<ModeShown> modeBefore_;
-    // The article whose description and unit the boxes show, from the last look-up or hand-over; none
-    // once a write has emptied them. A write whose code names another is refused (Entry::shown).
-    std::optional<qint64> shown_;
+    // What the boxes show, from the last look-up or hand-over; none once a write has emptied them
+    // (Entry::shown).
+    std::optional<orders::quick::Shown> shown_;
     QPointer<ord02> followed_;
 };
 
